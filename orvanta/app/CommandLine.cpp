@@ -1,0 +1,53 @@
+#include "app/CommandLine.h"
+
+namespace orv {
+
+CommandLine CommandLine::parse(const QStringList& args) {
+    CommandLine c;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString a = args.at(i);
+        auto value = [&](QString& out) {
+            if (i + 1 >= args.size()) {
+                c.error = QStringLiteral("%1 needs a value").arg(a);
+                return false;
+            }
+            out = args.at(++i);
+            return true;
+        };
+        if (a == QLatin1String("--version")) c.version = true;
+        else if (a == QLatin1String("--help") || a == QLatin1String("-h")) c.help = true;
+        else if (a == QLatin1String("--no-splash")) c.noSplash = true;
+        else if (a == QLatin1String("--station")) {
+            if (!value(c.station)) return c;
+        } else if (a == QLatin1String("--check-station")) {
+            if (!value(c.checkStation)) return c;
+        } else if (a == QLatin1String("--seed")) {
+            QString s;
+            if (!value(s)) return c;
+            bool ok = false;
+            const unsigned long long n = s.toULongLong(&ok);
+            if (!ok) {
+                c.error = QStringLiteral("--seed needs a whole number, not '%1'").arg(s);
+                return c;
+            }
+            c.seed = n;
+        } else {
+            c.error = QStringLiteral("unknown option '%1'").arg(a);
+            return c;
+        }
+    }
+    return c;
+}
+
+QString CommandLine::usage() {
+    return QStringLiteral(
+        "Usage: orvanta [options]\n"
+        "  --station FILE        open this station file at start\n"
+        "  --check-station FILE  check a station file and its line database, print the problems\n"
+        "  --seed N              fix the random numbers (reproducible runs)\n"
+        "  --no-splash           start without the loading window\n"
+        "  --version             print the version and exit\n"
+        "  --help                this text\n");
+}
+
+}  // namespace orv

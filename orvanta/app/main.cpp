@@ -1,0 +1,78 @@
+// orvanta: the station simulator.
+
+#include <QApplication>
+#include <QDir>
+#include <QTextStream>
+#include <QTimer>
+#include <memory>
+
+#include "app/CheckStation.h"
+#include "app/CommandLine.h"
+#include "gui/QtOperator.h"
+#include "orvanta_version.h"
+#include "session/MainProgram.h"
+#include "session/frmPrincipale.h"
+#include "session/frmScreenshoot.h"
+#include "time/Timers.h"
+#include "time/WallClock.h"
+#include "util/Random.h"
+
+namespace {
+
+// The program folder: where DB/, snd/, the pictures and Manuale/ live.
+QString programFolder() {
+    const QByteArray home = qgetenv("ORVANTA_HOME");
+    if (!home.isEmpty()) return QDir(QString::fromLocal8Bit(home)).absolutePath();
+    return QCoreApplication::applicationDirPath();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("orvanta"));
+    QApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION_TEXT));
+
+    QStringList args = QApplication::arguments();
+    args.removeFirst();
+    const orv::CommandLine cl = orv::CommandLine::parse(args);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (!cl.error.isEmpty()) {
+        err << "orvanta: " << cl.error << "\n" << orv::CommandLine::usage();
+        return 64;
+    }
+    if (cl.help) {
+        out << orv::CommandLine::usage();
+        return 0;
+    }
+    if (cl.version) {
+        out << "orvanta " << ORVANTA_VERSION_TEXT << "\n";
+        return 0;
+    }
+    if (!cl.checkStation.isEmpty()) return orv::runCheckStation(cl.checkStation, programFolder(), out);
+
+    orv::SystemWallClock wallClock;
+    orv::Random random = cl.seed ? orv::Random(*cl.seed) : orv::Random();
+    orv::QtTimerHost timers;
+    orv::QtOperator op;
+    orv::MainProgram program(op, timers, wallClock, random, programFolder());
+    orv::frmPrincipale window(program);
+    op.setParent(&window);
+    program.hooks.refresh = [&window] { window.refresh(); };
+
+    auto showMain = [&] {
+        window.showMaximized();
+        if (!cl.station.isEmpty()) {
+            const QString path = QFileInfo(cl.station).absoluteFilePath();
+            QTimer::singleShot(0, &window, [&program, path] { program.openStationFile(path); });
+        }
+    };
+    if (cl.noSplash || !cl.station.isEmpty()) {
+        showMain();
+    } else {
+        auto* splash = new orv::frmScreenshoot(random, showMain);
+        splash->start();
+    }
+    return app.exec();
+}

@@ -1,0 +1,306 @@
+#include "session/MainProgram.h"
+
+#include <QDir>
+
+#include "util/Vb.h"
+
+namespace orv {
+
+const QString MainProgram::kOpenTitle = QStringLiteral("Scegli un Posto di Servizio");
+const QString MainProgram::kNotADatabase =
+    QStringLiteral("Il file selezionato non è un database Microsoft Access 2000 valido.");
+const QString MainProgram::kNotAStation =
+    QStringLiteral("Il file selezionato non è un PdS utilizzabile in questo programma.") + QLatin1Char('\n') +
+    QStringLiteral("Probabilmente è stato selezionato un database di linea. Si tratta di database coaudiuvanti dei "
+                   "database dei Posti di Servizio, che forniscono le informazioni per l'esercizio dei treni e "
+                   "contengono gli orari dei treni circolanti.");
+
+namespace {
+const QString kAutItNone = QStringLiteral("Automazione Itinerari (non presente)");
+const QString kAutItOff = QStringLiteral("Automazione Itinerari (non attivata)");
+const QString kAutItOn = QStringLiteral("Automazione Itinerari (attivata)");
+const QString kTelIdle = QStringLiteral("Telefono di stazione (nessuna chiamata non risposta)");
+const QString kTelWaiting = QStringLiteral("Telefono di stazione (una chiamata non risposta)");
+const QString kTelTaken = QStringLiteral("Telefono (nessuna chiamata non risposta)");
+}  // namespace
+
+QString MainProgram::stationFileFilter() { return QStringLiteral("Pds O R V A N T A 2 (*.sqlite)"); }
+
+MainProgram::MainProgram(Operator& op, TimerHost& timers, const WallClock& clock, Random& random, QString appPath)
+    : op_(op), timers_(timers), clock_(clock), random_(random), appPath_(std::move(appPath)),
+      menus_(MenuModel::mainMenu()) {
+    lib_.App_path = appPath_;
+    caption_ = kProductName;
+    panels_[0] = {QString(), QStringLiteral("Ora della simulazione"), true};
+    panels_[1] = {QString(), QString(), true};
+    panels_[2] = {QStringLiteral("TEL"), kTelIdle, false};
+    panels_[3] = {QStringLiteral("Aut-It"), kAutItOff, false};
+    tmrOra_ = timers_.createTimer(QStringLiteral("tmrOra"), kClockIntervalMs, [this](SimTimer&) { clockTick(); });
+    tmrAutIt_ = timers_.createTimer(QStringLiteral("tmrAutIt"), 500);
+    tmrAutAs_ = timers_.createTimer(QStringLiteral("tmrAutAs"), 60000);
+    tmrEventiRari_ = timers_.createTimer(QStringLiteral("tmrEventiRari"), 50000);
+    tmrEventiRari_->tag = QStringLiteral("0 1");
+    menus_.changed = [this](const QString&) { refresh(); };
+    ChiusuraPdS = false;
+}
+
+MainProgram::~MainProgram() {
+    for (SimTimer* t : {tmrOra_, tmrAutIt_, tmrAutAs_, tmrEventiRari_}) timers_.destroyTimer(t);
+}
+
+QString MainProgram::dbFolder() const { return QDir(appPath_).filePath(QStringLiteral("DB")); }
+
+void MainProgram::refresh() {
+    if (hooks.refresh) hooks.refresh();
+}
+
+void MainProgram::setPanel(int i, const QString* text, const QString* tooltip, const bool* enabled) {
+    StatusPanel& p = panels_.at(static_cast<size_t>(i - 1));
+    if (text) p.text = *text;
+    if (tooltip) p.tooltip = *tooltip;
+    if (enabled) p.enabled = *enabled;
+    refresh();
+}
+
+// ------------------------------------------------------------ open station
+
+void MainProgram::openStation() {
+    ChiusuraPdS = false;
+    const QString path = op_.chooseOpenFile(kOpenTitle, dbFolder(), stationFileFilter());
+    if (path.isEmpty()) return;
+    openStationFile(path);
+}
+
+void MainProgram::openStationFile(const QString& path) {
+    ChiusuraPdS = false;
+    const int stage = lib_.VerificaDB(path, QStringLiteral("PdS"));
+    if (stage == 0) {
+        op_.error(kNotADatabase);
+        return;
+    }
+    if (stage < 7) {
+        op_.error(kNotAStation);
+        return;
+    }
+
+    try {
+        // A station whose properties row is missing cannot be used; find out
+        // before the shared connection touches the file.
+        {
+            auto probe = db::Connection::open(path, db::Connection::Options{true});
+            if (probe->query(QStringLiteral("SELECT * FROM proprieta")).empty()) return;
+        }
+        stationConnection = db::Connection::open(path);
+        stationPath = path;
+        lib_.DB_stazione = path;
+        lib_.Connetti_DBstazione_DLL();
+
+        const auto rs = stationConnection->query(QStringLiteral("SELECT * FROM proprieta"));
+        if (rs.empty()) return;
+        NomeStazione = rs.text(0, 0);
+        CartellaImmaginiQL = rs.text(0, 1);
+        CartellaImmaginiBanco = rs.text(0, 2);
+        FileDBLinea = rs.text(0, 4);
+        TipoStazione = rs.text(0, 6);
+        informationFlags = rs.fieldCount() > 12 ? rs.text(0, 12) : QString();
+        auto flag = [&](int i) { return informationFlags.size() >= i && informationFlags.at(i - 1) == QLatin1Char('1'); };
+        if (flag(1)) menus_.setEnabled(QStringLiteral("mnuSIInfoCircolazione"), true);
+        if (flag(2)) menus_.setEnabled(QStringLiteral("mnuSIInfoConvogli"), true);
+        if (flag(4)) menus_.setEnabled(QStringLiteral("mnuSITrainGraph"), true);
+
+        lineConnection = db::Connection::open(corvel::cmdl1::lineDatabasePath(path, FileDBLinea));
+        lib_.DB_linea = FileDBLinea;
+        lib_.Connetti_DBlinea_DLL();
+    } catch (const std::exception&) {
+        return;  // any other failure ends the command silently
+    }
+
+    menus_.setEnabled(QStringLiteral("mnuChiudiPds"), true);
+    menus_.setEnabled(QStringLiteral("mnuApriPds"), false);
+    state_ = SessionState::Opened;
+    refresh();
+    if (hooks.showStartup) hooks.showStartup();
+}
+
+// ----------------------------------------------------------- start session
+
+void MainProgram::setSimulationStart(std::int32_t start, bool deferred) {
+    OraSimulazione = start;
+    InizioSimulazione = start;
+    TempoDifferito = deferred;
+}
+
+void MainProgram::startSession(int routeMode, int infoMode) {
+    tmrOra_->setEnabled(true);
+
+    const bool no = false, yes = true;
+    switch (routeMode) {
+        case 0:
+            menus_.setEnabled(QStringLiteral("mnuAutomazioniIt"), false);
+            setPanel(4, nullptr, &kAutItNone, &no);
+            tmrAutIt_->setEnabled(false);
+            break;
+        case 1:
+            menus_.setEnabled(QStringLiteral("mnuAutomazioniIt"), true);
+            menus_.setEnabled(QStringLiteral("mnuAutomazioniItAttiva"), true);
+            for (const char* n : {"mnuAutomazioniItDisattiva", "mnuAutomazioniItEscludiTreno",
+                                  "mnuAutomazioniItTogliesclusione"})
+                menus_.setEnabled(QLatin1String(n), false);
+            setPanel(4, nullptr, &kAutItOff, &no);
+            tmrAutIt_->setEnabled(false);
+            break;
+        case 2:
+            menus_.setEnabled(QStringLiteral("mnuAutomazioniIt"), true);
+            menus_.setEnabled(QStringLiteral("mnuAutomazioniItAttiva"), false);
+            for (const char* n : {"mnuAutomazioniItDisattiva", "mnuAutomazioniItEscludiTreno",
+                                  "mnuAutomazioniItTogliesclusione"})
+                menus_.setEnabled(QLatin1String(n), true);
+            setPanel(4, nullptr, &kAutItOn, &yes);
+            tmrAutIt_->setEnabled(true);
+            break;
+        default:
+            break;
+    }
+
+    switch (infoMode) {
+        case 0:
+            menus_.setEnabled(QStringLiteral("mnuAutomazioniAs"), false);
+            tmrAutAs_->setEnabled(false);
+            break;
+        case 1:
+            menus_.setEnabled(QStringLiteral("mnuAutomazioniAs"), true);
+            menus_.setEnabled(QStringLiteral("mnuAutomazioniAsAttiva"), true);
+            menus_.setEnabled(QStringLiteral("mnuAutomazioniAsDisattiva"), false);
+            tmrAutAs_->setEnabled(false);
+            break;
+        case 2:
+            menus_.setEnabled(QStringLiteral("mnuAutomazioniAs"), true);
+            menus_.setEnabled(QStringLiteral("mnuAutomazioniAsAttiva"), false);
+            menus_.setEnabled(QStringLiteral("mnuAutomazioniAsDisattiva"), true);
+            tmrAutAs_->setEnabled(true);
+            break;
+        default:
+            break;
+    }
+
+    if (hooks.showPanelAndDesk) hooks.showPanelAndDesk();
+
+    for (const char* n : {"mnuVisualizzaQuadroLuminoso", "mnuVisualizzaBancoDiManovra", "mnuVisualizzaListaTreni",
+                          "mnuVisualizzaM53", "mnuTacitazioniAT", "mnuChiudiPds", "mnuTelefonoChiama",
+                          "mnuStrumentiModulistica", "mnuStrumentiPaletta", "mnuSIStatoManutenzione",
+                          "mnuSICambianumerotreno", "mnuSIInserisciCausaRitardo", "mnuSICambiaBinarioTreno"})
+        menus_.setEnabled(QLatin1String(n), true);
+
+    tmrEventiRari_->setEnabled(true);
+    caption_ = kProductName + QStringLiteral(" - ") + NomeStazione;
+    state_ = SessionState::Running;
+    refresh();
+}
+
+// ----------------------------------------------------------- close station
+
+void MainProgram::closeStation() {
+    ChiusuraPdS = true;
+
+    tmrEventiRari_->tag = QStringLiteral("0 1");
+    tmrEventiRari_->setEnabled(false);
+    tmrAutIt_->setEnabled(false);
+    tmrAutAs_->setEnabled(false);
+
+    stationConnection.reset();
+    lineConnection.reset();
+    lib_.Disconnetti_DB();
+
+    if (hooks.unloadChildWindows) hooks.unloadChildWindows();
+
+    menus_.setEnabled(QStringLiteral("mnuChiudiPds"), false);
+    menus_.setEnabled(QStringLiteral("mnuApriPds"), true);
+    for (const char* n :
+         {"mnuVisualizzaQuadroLuminoso", "mnuVisualizzaBancoDiManovra", "mnuVisualizzaDispositiviDiBanalizzazione",
+          "mnuVisualizzaM53", "mnuVisualizzaListaTreni", "mnuTacitazioniAT", "mnuTacitazioniSuoneriaBAB",
+          "mnuTelefonoRispondi", "mnuSIInfoCircolazione", "mnuSIInfoConvogli", "mnuTelefonoChiama",
+          "mnuStrumentiModulistica", "mnuStrumentiModulisticaM40BanBa", "mnuStrumentiPaletta",
+          "mnuSIStatoManutenzione", "mnuSITrainGraph", "mnuSICambianumerotreno", "mnuSIInserisciCausaRitardo",
+          "mnuSICambiaBinarioTreno", "mnuAutomazioniIt", "mnuAutomazioniAs"})
+        menus_.setEnabled(QLatin1String(n), false);
+    menus_.setVisible(QStringLiteral("mnuVisualizzaTabulatore"), false);
+
+    caption_ = kProductName;
+    state_ = SessionState::NoStation;
+    refresh();
+}
+
+void MainProgram::exitProgram() {
+    if (state_ != SessionState::NoStation) closeStation();
+    else if (hooks.unloadChildWindows) hooks.unloadChildWindows();
+    tmrOra_->setEnabled(false);
+}
+
+// ------------------------------------------------------------------- clock
+
+void MainProgram::clockTick() {
+    OraSimulazione += 1;
+    const QDateTime t = lib_.UnMkTime(OraSimulazione);
+    panels_[0].text = vb::FormatDate(t, QStringLiteral("h.nn"));
+    panels_[0].tooltip = QStringLiteral("Ora della simulazione (") +
+                         vb::FormatDate(t, QStringLiteral("dddd d mmmm yyyy")) + QLatin1Char(')');
+    if (OraSimulazione % 10 == 0 && !TempoDifferito) {
+        const QDateTime now = clock_.now();
+        try {
+            OraSimulazione = lib_.MkTime(now.time().hour(), now.time().minute(), now.time().second(), now.date().day(),
+                                         now.date().month(), now.date().year());
+        } catch (const std::exception&) {
+            // The computer's clock outside the time-stamp range: keep counting.
+        }
+    }
+    refresh();
+}
+
+// ------------------------------------------------------- status-bar clicks
+
+void MainProgram::panelClicked(int panel) {
+    if (tmrAutIt_->tag.isEmpty()) return;
+    const QStringList parts = tmrAutIt_->tag.split(QLatin1Char('|'));
+    if (!panels_[3].enabled || panel != 4) return;
+    const QString train = parts.size() > 1 ? parts.at(1) : QString();
+    EsclusioniAutIt += QLatin1Char('|') + train;
+    tmrAutIt_->tag.clear();
+    panels_[3].tooltip = kAutItOn;
+    panels_[3].text = QStringLiteral("Aut-It");
+    refresh();
+}
+
+void MainProgram::panelDoubleClicked(int panel) {
+    if (panel < 1 || panel > 4) return;
+    const StatusPanel& p = panels_[static_cast<size_t>(panel - 1)];
+    if (p.text == QLatin1String("TEL") && panels_[2].enabled) {
+        panels_[2].enabled = false;
+        panels_[2].tooltip = kTelTaken;
+        menus_.setEnabled(QStringLiteral("mnuTelefonoRispondi"), false);
+        refresh();
+        if (hooks.showIncomingCall) hooks.showIncomingCall();
+        return;
+    }
+    if (p.text == QLatin1String("Aut-It")) toggleRouteAutomation();
+}
+
+void MainProgram::toggleRouteAutomation() {
+    const bool wasActive = panels_[3].enabled;
+    panels_[3].enabled = !wasActive;
+    tmrAutIt_->setEnabled(panels_[3].enabled);
+    panels_[3].tooltip = wasActive ? kAutItOff : kAutItOn;
+    menus_.setEnabled(QStringLiteral("mnuAutomazioniItAttiva"), wasActive);
+    for (const char* n : {"mnuAutomazioniItDisattiva", "mnuAutomazioniItEscludiTreno",
+                          "mnuAutomazioniItTogliesclusione"})
+        menus_.setEnabled(QLatin1String(n), !wasActive);
+    refresh();
+}
+
+void MainProgram::incomingCallWaiting() {
+    panels_[2].enabled = true;
+    panels_[2].tooltip = kTelWaiting;
+    menus_.setEnabled(QStringLiteral("mnuTelefonoRispondi"), true);
+    refresh();
+}
+
+}  // namespace orv

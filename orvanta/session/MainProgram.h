@@ -1,0 +1,129 @@
+#pragma once
+// The main window's logic: the session lifecycle (open, start, close a
+// station), the menu states, the simulated clock and the status bar. The
+// window frmPrincipale is only its view: it draws these models and
+// forwards the user's commands here.
+
+#include <QString>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "corvel/cmdl1.h"
+#include "db/Database.h"
+#include "session/MenuModel.h"
+#include "time/Timers.h"
+#include "time/WallClock.h"
+#include "util/Operator.h"
+#include "util/Random.h"
+
+namespace orv {
+
+enum class SessionState { NoStation, Opened, Running };
+
+struct StatusPanel {
+    QString text;
+    QString tooltip;
+    bool enabled = true;
+};
+
+// What the logic asks of the windows around it. Every member is optional:
+// an unset one does nothing (tests set only what they watch).
+struct MainViewHooks {
+    std::function<void()> showStartup;            // initial settings, after a station opens
+    std::function<void()> showPanelAndDesk;       // session start: panel, then desk on top
+    std::function<void()> unloadChildWindows;     // close station: every window but the main one
+    std::function<void()> showIncomingCall;       // TEL double-click
+    std::function<void()> refresh;                // menus, status bar or caption changed
+};
+
+class MainProgram {
+public:
+    static constexpr int kClockIntervalMs = 800;
+
+    MainProgram(Operator& op, TimerHost& timers, const WallClock& clock, Random& random, QString appPath);
+    ~MainProgram();
+
+    // ---- commands ------------------------------------------------------
+    void openStation();                   // "Apri Pds...": asks for the file
+    void openStationFile(const QString& path);  // the same, with the file chosen
+    // Starts the running session once the initial settings are confirmed;
+    // the automation modes are the first and last characters of
+    // proprieta.Automazioni as numbers.
+    void startSession(int routeAutomationMode, int passengerInfoMode);
+    void closeStation();                  // "Chiudi PdS"
+    void exitProgram();                   // "Esci" or the window's close box
+    void toggleRouteAutomation();         // "Attiva"/"Disattiva" and panel 4 double-click
+    void panelClicked(int panel);         // 1-based status-bar panel
+    void panelDoubleClicked(int panel);
+    void clockTick();                     // tmrOra
+
+    // An incoming call waits (the telephone rings): panel 3 and "Rispondi..." light up.
+    void incomingCallWaiting();
+
+    // Sets the start of a session (initial settings' results).
+    void setSimulationStart(std::int32_t start, bool deferred);
+
+    // ---- state read by other windows -----------------------------------
+    SessionState state() const { return state_; }
+    bool ChiusuraPdS = false;
+    QString stationPath;
+    db::ConnectionPtr stationConnection;
+    db::ConnectionPtr lineConnection;
+    corvel::cmdl1& library() { return lib_; }
+
+    QString NomeStazione;
+    QString CartellaImmaginiQL;
+    QString CartellaImmaginiBanco;
+    QString FileDBLinea;
+    QString TipoStazione;
+    QString informationFlags;
+
+    std::int32_t OraSimulazione = 0;
+    std::int32_t InizioSimulazione = 0;
+    bool TempoDifferito = false;
+    QString EsclusioniAutIt;
+
+    MenuModel& menus() { return menus_; }
+    const MenuModel& menus() const { return menus_; }
+    const StatusPanel& panel(int i) const { return panels_.at(static_cast<size_t>(i - 1)); }
+    QString caption() const { return caption_; }
+    QString appPath() const { return appPath_; }
+    QString dbFolder() const;
+
+    SimTimer* tmrOra() const { return tmrOra_; }
+    // The route-automation timer: its tag holds a pending proposal as
+    // "countdown|train|route"; its tick belongs to the panel.
+    SimTimer* tmrAutIt() const { return tmrAutIt_; }
+    SimTimer* tmrAutAs() const { return tmrAutAs_; }
+    // Random events: tag "0 1" at rest.
+    SimTimer* tmrEventiRari() const { return tmrEventiRari_; }
+
+    MainViewHooks hooks;
+
+    static QString stationFileFilter();
+    static const QString kOpenTitle;
+    static const QString kNotADatabase;
+    static const QString kNotAStation;
+
+private:
+    void refresh();
+    void setPanel(int i, const QString* text, const QString* tooltip, const bool* enabled);
+
+    Operator& op_;
+    TimerHost& timers_;
+    const WallClock& clock_;
+    Random& random_;
+    QString appPath_;
+    corvel::cmdl1 lib_;
+    SessionState state_ = SessionState::NoStation;
+    MenuModel menus_;
+    std::array<StatusPanel, 4> panels_;
+    QString caption_;
+    SimTimer* tmrOra_ = nullptr;
+    SimTimer* tmrAutIt_ = nullptr;
+    SimTimer* tmrAutAs_ = nullptr;
+    SimTimer* tmrEventiRari_ = nullptr;
+};
+
+}  // namespace orv

@@ -1,0 +1,101 @@
+#include "session/MenuModel.h"
+
+#include <stdexcept>
+
+namespace orv {
+
+int MenuModel::find(const QString& name) const {
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+const MenuItem& MenuModel::item(const QString& name) const {
+    const int i = find(name);
+    if (i < 0) throw std::out_of_range(("no menu item " + name).toStdString());
+    return items_[static_cast<size_t>(i)];
+}
+
+void MenuModel::setEnabled(const QString& name, bool on) {
+    const int i = find(name);
+    if (i < 0) return;
+    items_[static_cast<size_t>(i)].enabled = on;
+    if (changed) changed(name);
+}
+
+void MenuModel::setVisible(const QString& name, bool on) {
+    const int i = find(name);
+    if (i < 0) return;
+    items_[static_cast<size_t>(i)].visible = on;
+    if (changed) changed(name);
+}
+
+MenuModel MenuModel::mainMenu() {
+    MenuModel m;
+    auto top = [&](const char* name, const char* caption) {
+        m.add({QString::fromLatin1(name), QString::fromUtf8(caption), QString(), true, true, false});
+    };
+    auto it = [&](const char* parent, const char* name, const char* caption, bool enabled, bool visible = true,
+                  bool sep = false) {
+        m.add({QString::fromLatin1(name), QString::fromUtf8(caption), QString::fromLatin1(parent), enabled, visible,
+               sep});
+    };
+
+    top("mnuFile", "&File");
+    it("mnuFile", "mnuApriPds", "&Apri Pds...", true);
+    it("mnuFile", "mnuChiudiPds", "&Chiudi PdS", false);
+    it("mnuFile", "mnuFileEsci", "&Esci", true);
+
+    top("mnuVisualizza", "&Visualizza");
+    it("mnuVisualizza", "mnuVisualizzaQuadroLuminoso", "&Quadro Luminoso", false);
+    it("mnuVisualizza", "mnuVisualizzaBancoDiManovra", "&Banco di manovra", false);
+    it("mnuVisualizza", "mnuVisualizzaTabulatore", "&Tabulatore comandi itinerari", false, false);
+    it("mnuVisualizza", "mnuVisualizzaDispositiviDiBanalizzazione", "&Dispositivi di banalizzazione", false);
+    it("mnuVisualizza", "mnuVisualizzaListaTreni", "&Lista Treni", false);
+    it("mnuVisualizza", "mnuVisualizzaM53", "&M-53", false);
+
+    top("mnuTacitazioni", "&Tacitazioni");
+    it("mnuTacitazioni", "mnuTacitazioniAT", "Suoneria &AT", false);
+    it("mnuTacitazioni", "mnuTacitazioniSuoneriaBAB", "Suoneria &FS/Inv BAB", false);
+
+    top("mnuSI", "&Sistemi informativi e SSD");
+    it("mnuSI", "mnuSIInfoCircolazione", "&Informazioni circolazione treni...", false);
+    it("mnuSI", "mnuSIInfoConvogli", "Informazioni c&onvogli...", false);
+    it("mnuSI", "mnuSITrainGraph", "&Train Graph...", false);
+    it("mnuSI", "mnuSIStatoManutenzione", "&Stato manutenzione enti...", false);
+    it("mnuSI", "mnuSIInserisciCausaRitardo", "Ins&erisci causa ritardo", false, true, true);
+    it("mnuSI", "mnuSICambianumerotreno", "&Cambia numero treno", false);
+    it("mnuSI", "mnuSICambiaBinarioTreno", "Cambia &binario di ricevimento treno", false);
+
+    top("mnuTelefono", "T&elefono");
+    it("mnuTelefono", "mnuTelefonoRispondi", "&Rispondi...", false);
+    it("mnuTelefono", "mnuTelefonoChiama", "&Chiama...", false);
+
+    top("mnuStrumenti", "St&rumenti");
+    it("mnuStrumenti", "mnuStrumentiModulistica", "&Modulistica", false);
+    it("mnuStrumentiModulistica", "mnuStrumentiModulisticaM40BanBa", "M 40 D.L./&BAN (B.A.)...", false);
+    it("mnuStrumentiModulistica", "mnuStrumentiModulisticaM40dbBa", "M 40 D.L./d.b. (B.&A.)...", true);
+    it("mnuStrumentiModulistica", "mnuStrumentiModulisticaM40dbBmBacBTel", "M 40 D.L./d.b. (B.&m./B.ca./b.tel.)...",
+       true);
+    it("mnuStrumenti", "mnuStrumentiPaletta", "&Paletta di comando (prendi)", false);
+
+    top("mnuAutomazioni", "A&utomazioni");
+    it("mnuAutomazioni", "mnuAutomazioniIt", "&Automazione Itinerari (Aut-It)", false);
+    it("mnuAutomazioniIt", "mnuAutomazioniItAttiva", "&Attiva", true);
+    it("mnuAutomazioniIt", "mnuAutomazioniItDisattiva", "&Disattiva", false);
+    it("mnuAutomazioniIt", "mnuAutomazioniItEscludiTreno", "&Escludi treno dall'automazione", false);
+    it("mnuAutomazioniIt", "mnuAutomazioniItTogliesclusione", "&Togli esclusione automazione a treno", false);
+    it("mnuAutomazioni", "mnuAutomazioniAs", "Automazione I&nformazioni al pubblico (Aut-Info)", false);
+    it("mnuAutomazioniAs", "mnuAutomazioniAsAttiva", "&Attiva creazione file esportazione per SSI", true);
+    it("mnuAutomazioniAs", "mnuAutomazioniAsDisattiva", "&Disattiva creazione file esportazione per SSI", false);
+
+    top("mnuQuestion", "&?");
+    it("mnuQuestion", "mnuQuestionGuidaManualeUtente", "&Guida / Manuale utente", true);
+    it("mnuQuestion", "mnuQuestionSupportoTecnico", "&Supporto tecnico", true, true, true);
+    it("mnuQuestion", "mnuQuestionAttualmenteInLavorazione", "&Attualmente in lavorazione", true, false);
+    it("mnuQuestion", "mnuQuestionVerificaAggiornamenti", "&Verifica aggiornamenti", true, false);
+    it("mnuQuestion", "mnuQuestionInformazioniSu", "&Informazioni su...", true, true, true);
+    return m;
+}
+
+}  // namespace orv

@@ -1,0 +1,149 @@
+#include "session/frmPrincipale.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QUrl>
+
+#include "session/frmInformazioniSu.h"
+
+namespace orv {
+
+frmPrincipale::frmPrincipale(MainProgram& program, QWidget* parent) : QMainWindow(parent), program_(program) {
+    setObjectName(QStringLiteral("frmPrincipale"));
+    mdi_ = new QMdiArea(this);
+    mdi_->setObjectName(QStringLiteral("mdiArea"));
+    mdi_->setBackground(QColor(96, 104, 112));
+    setCentralWidget(mdi_);
+    buildMenus();
+    buildStatusBar();
+    resize(1280, 800);
+    refresh();
+}
+
+void frmPrincipale::buildMenus() {
+    const auto& items = program_.menus().items();
+    auto hasChildren = [&](const QString& name) {
+        for (const auto& it : items)
+            if (it.parent == name) return true;
+        return false;
+    };
+    for (const auto& it : items) {
+        QMenu* parentMenu = it.parent.isEmpty() ? nullptr : menus_.value(it.parent);
+        if (!it.parent.isEmpty() && !parentMenu) continue;
+        if (it.separatorBefore && parentMenu) parentMenu->addSeparator();
+        if (hasChildren(it.name)) {
+            QMenu* m = parentMenu ? parentMenu->addMenu(it.caption) : menuBar()->addMenu(it.caption);
+            m->setObjectName(it.name);
+            menus_.insert(it.name, m);
+            actions_.insert(it.name, m->menuAction());
+        } else {
+            QAction* a = parentMenu->addAction(it.caption);
+            a->setObjectName(it.name);
+            const QString name = it.name;
+            connect(a, &QAction::triggered, this, [this, name] { command(name); });
+            actions_.insert(it.name, a);
+        }
+    }
+}
+
+namespace {
+// A status-bar panel that reports clicks and double-clicks.
+class PanelLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+};
+}  // namespace
+
+void frmPrincipale::buildStatusBar() {
+    static const int kWidths[] = {70, 0, 50, 110};
+    for (int i = 0; i < 4; ++i) {
+        auto* l = new PanelLabel(this);
+        l->setObjectName(QStringLiteral("sbPrincipalePanel%1").arg(i + 1));
+        l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        l->setAlignment(i == 1 ? Qt::AlignVCenter | Qt::AlignLeft : Qt::AlignCenter);
+        if (kWidths[i] > 0) l->setMinimumWidth(kWidths[i]);
+        l->installEventFilter(this);
+        panels_[static_cast<size_t>(i)] = l;
+        if (i == 1) statusBar()->addWidget(l, 1);  // the notices take the rest
+        else statusBar()->addPermanentWidget(l);
+    }
+    // Keep the order left to right: time, notices, TEL, Aut-It.
+    statusBar()->removeWidget(panels_[0]);
+    statusBar()->insertWidget(0, panels_[0]);
+    panels_[0]->show();
+}
+
+bool frmPrincipale::eventFilter(QObject* watched, QEvent* e) {
+    for (int i = 0; i < 4; ++i) {
+        if (watched != panels_[static_cast<size_t>(i)]) continue;
+        // Clicks reach a panel even while it is shown disabled.
+        if (e->type() == QEvent::MouseButtonRelease) program_.panelClicked(i + 1);
+        else if (e->type() == QEvent::MouseButtonDblClick) program_.panelDoubleClicked(i + 1);
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void frmPrincipale::refresh() {
+    for (const auto& it : program_.menus().items()) {
+        if (QAction* a = actions_.value(it.name)) {
+            a->setEnabled(it.enabled);
+            a->setVisible(it.visible);
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        const StatusPanel& p = program_.panel(i + 1);
+        QLabel* l = panels_[static_cast<size_t>(i)];
+        l->setText(p.text);
+        l->setToolTip(p.tooltip);
+        // A disabled panel is drawn greyed but still takes clicks.
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, p.enabled ? palette().color(QPalette::WindowText)
+                                                      : palette().color(QPalette::Disabled, QPalette::WindowText));
+        l->setPalette(pal);
+    }
+    setWindowTitle(program_.caption());
+}
+
+void frmPrincipale::resizeEvent(QResizeEvent* e) { QMainWindow::resizeEvent(e); }
+
+void frmPrincipale::openManual(const QString& anchor) {
+    QUrl url = QUrl::fromLocalFile(QDir(program_.appPath()).filePath(QStringLiteral("Manuale/index.htm")));
+    if (!anchor.isEmpty()) url.setFragment(anchor);
+    QDesktopServices::openUrl(url);
+}
+
+void frmPrincipale::command(const QString& name) {
+    if (name == QLatin1String("mnuApriPds")) program_.openStation();
+    else if (name == QLatin1String("mnuChiudiPds")) program_.closeStation();
+    else if (name == QLatin1String("mnuFileEsci")) close();
+    else if (name == QLatin1String("mnuAutomazioniItAttiva") || name == QLatin1String("mnuAutomazioniItDisattiva"))
+        program_.toggleRouteAutomation();
+    else if (name == QLatin1String("mnuQuestionGuidaManualeUtente")) openManual();
+    else if (name == QLatin1String("mnuQuestionSupportoTecnico")) openManual(QStringLiteral("supporto"));
+    else if (name == QLatin1String("mnuQuestionInformazioniSu")) {
+        frmInformazioniSu dlg(this);
+        dlg.exec();
+    } else if (commandHandler) {
+        commandHandler(name);
+    }
+}
+
+void frmPrincipale::closeEvent(QCloseEvent* e) {
+    if (!closing_) {
+        closing_ = true;
+        program_.exitProgram();
+        emit exitRequested();
+    }
+    e->accept();
+}
+
+}  // namespace orv

@@ -1,0 +1,55 @@
+#pragma once
+// The main window: a maximised multi-document frame with the menu bar and
+// the four-panel status bar. It draws MainProgram's models and forwards
+// every command to it.
+
+#include <QHash>
+#include <QMainWindow>
+#include <array>
+#include <functional>
+
+#include "session/MainProgram.h"
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+
+namespace orv {
+
+class frmPrincipale : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit frmPrincipale(MainProgram& program, QWidget* parent = nullptr);
+
+    QMdiArea* mdiArea() const { return mdi_; }
+    QAction* action(const QString& menuItemName) const { return actions_.value(menuItemName); }
+    QLabel* statusPanel(int i) const { return panels_.at(static_cast<size_t>(i - 1)); }
+    // Mirrors the program's menus, status bar and caption.
+    void refresh();
+    // Commands of menu items that other windows serve (by item name).
+    std::function<void(const QString&)> commandHandler;
+
+signals:
+    void exitRequested();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void buildMenus();
+    void buildStatusBar();
+    void command(const QString& name);
+    void openManual(const QString& anchor = QString());
+
+    MainProgram& program_;
+    QMdiArea* mdi_;
+    QHash<QString, QAction*> actions_;
+    QHash<QString, QMenu*> menus_;
+    std::array<QLabel*, 4> panels_{};
+    bool closing_ = false;
+};
+
+}  // namespace orv

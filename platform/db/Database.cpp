@@ -1,0 +1,312 @@
+#include "db/Database.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <map>
+
+namespace orv::db {
+
+namespace {
+
+std::map<QString, std::weak_ptr<Connection>>& registry() {
+    static std::map<QString, std::weak_ptr<Connection>> r;
+    return r;
+}
+
+int& nameCounter() {
+    static int n = 0;
+    return n;
+}
+
+QString canonicalKey(const QString& path) {
+    QFileInfo fi(path);
+    const QString c = fi.canonicalFilePath();
+    return c.isEmpty() ? fi.absoluteFilePath() : c;
+}
+
+QSqlDatabase handle(const QString& name) { return QSqlDatabase::database(name, false); }
+
+QString errorText(const QSqlError& e, const QString& sql) {
+    QString t = e.text().trimmed();
+    if (t.isEmpty()) t = QStringLiteral("unknown database error");
+    if (!sql.isEmpty()) t += QStringLiteral(" [") + sql.left(200) + QStringLiteral("]");
+    return t;
+}
+
+QSqlQuery run(const QString& connName, const QString& sql, const Params& params) {
+    QSqlDatabase db = handle(connName);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) throw DbError(errorText(q.lastError(), sql));
+    for (const QVariant& p : params) q.addBindValue(p);
+    if (!q.exec()) throw DbError(errorText(q.lastError(), sql));
+    return q;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Recordset
+
+int Recordset::indexOf(const QString& name) const {
+    for (int i = 0; i < names_.size(); ++i)
+        if (names_[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+const std::vector<QVariant>& Recordset::row(int r) const {
+    if (r < 0 || r >= rowCount()) throw DbError(QStringLiteral("no current row"));
+    return rows_[static_cast<size_t>(r)];
+}
+
+const QVariant& Recordset::at(int r, int pos) const {
+    const auto& rw = row(r);
+    if (pos < 0 || pos >= static_cast<int>(rw.size()))
+        throw DbError(QStringLiteral("no field at position %1").arg(pos));
+    return rw[static_cast<size_t>(pos)];
+}
+
+const QVariant& Recordset::at(int r, const QString& name) const {
+    const int i = indexOf(name);
+    if (i < 0) throw DbError(QStringLiteral("no field named %1").arg(name));
+    return at(r, i);
+}
+
+static QString asText(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+static long long asInt(const QVariant& v) {
+    if (v.isNull()) return 0;
+    bool ok = false;
+    const long long n = v.toLongLong(&ok);
+    if (ok) return n;
+    const double d = v.toString().trimmed().toDouble(&ok);
+    return ok ? static_cast<long long>(d) : 0;
+}
+static double asNum(const QVariant& v) {
+    if (v.isNull()) return 0;
+    bool ok = false;
+    const double d = v.toString().trimmed().toDouble(&ok);
+    return ok ? d : 0;
+}
+static bool asYes(const QVariant& v) {
+    if (v.isNull()) return false;
+    const QString s = v.toString().trimmed();
+    if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
+        s.compare(QLatin1String("vero"), Qt::CaseInsensitive) == 0)
+        return true;
+    return asNum(v) != 0;
+}
+
+QString Recordset::text(int r, int pos) const { return asText(at(r, pos)); }
+QString Recordset::text(int r, const QString& n) const { return asText(at(r, n)); }
+long long Recordset::integer(int r, int pos) const { return asInt(at(r, pos)); }
+long long Recordset::integer(int r, const QString& n) const { return asInt(at(r, n)); }
+double Recordset::number(int r, int pos) const { return asNum(at(r, pos)); }
+double Recordset::number(int r, const QString& n) const { return asNum(at(r, n)); }
+bool Recordset::yes(int r, int pos) const { return asYes(at(r, pos)); }
+bool Recordset::yes(int r, const QString& n) const { return asYes(at(r, n)); }
+
+// --------------------------------------------------------------- Connection
+
+bool Connection::looksLikeDatabase(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = f.read(16);
+    return head == QByteArray("SQLite format 3\0", 16);
+}
+
+ConnectionPtr Connection::open(const QString& path) { return open(path, Options{}); }
+
+ConnectionPtr Connection::open(const QString& path, Options opts) {
+    QFileInfo fi(path);
+    if (path.isEmpty() || !fi.exists() || !fi.isFile())
+        throw DbError(QStringLiteral("file not found: %1").arg(path));
+    if (!looksLikeDatabase(path))
+        throw DbError(QStringLiteral("not a database file: %1").arg(path));
+
+    const QString key = canonicalKey(path);
+    auto& reg = registry();
+    // Read-only connections are private (they are short-lived checks).
+    if (!opts.readOnly) {
+        auto it = reg.find(key);
+        if (it != reg.end()) {
+            if (auto live = it->second.lock()) return live;
+        }
+    }
+
+    const QString name = QStringLiteral("orv-db-%1").arg(++nameCounter());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(fi.absoluteFilePath());
+        QString o = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+        if (opts.readOnly) o += QStringLiteral(";QSQLITE_OPEN_READONLY");
+        db.setConnectOptions(o);
+        if (!db.open()) {
+            const QString err = db.lastError().text();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            throw DbError(QStringLiteral("cannot open %1: %2").arg(path, err));
+        }
+    }
+    ConnectionPtr c(new Connection(fi.absoluteFilePath(), name));
+    c->readOnly_ = opts.readOnly;
+    try {
+        // Reading the schema proves the file is a usable database.
+        run(name, QStringLiteral("SELECT count(*) FROM sqlite_master"), {});
+        if (!opts.readOnly) {
+            run(name, QStringLiteral("PRAGMA journal_mode=WAL"), {});
+            run(name, QStringLiteral("PRAGMA synchronous=NORMAL"), {});
+        }
+    } catch (const DbError&) {
+        throw;  // the destructor of c closes and removes the connection
+    }
+    if (!opts.readOnly) reg[key] = c;
+    return c;
+}
+
+Connection::~Connection() {
+    {
+        QSqlDatabase db = handle(name_);
+        if (db.isValid()) {
+            if (depth_ > 0) db.rollback();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name_);
+    auto& reg = registry();
+    for (auto it = reg.begin(); it != reg.end();) {
+        if (it->second.expired()) it = reg.erase(it);
+        else ++it;
+    }
+}
+
+int Connection::openCount() {
+    int n = 0;
+    for (auto& [k, w] : registry())
+        if (!w.expired()) ++n;
+    return n;
+}
+
+Recordset Connection::query(const QString& sql, const Params& params) const {
+    QSqlQuery q = run(name_, sql, params);
+    QStringList names;
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i) names << rec.fieldName(i);
+    std::vector<std::vector<QVariant>> rows;
+    while (q.next()) {
+        std::vector<QVariant> r;
+        r.reserve(static_cast<size_t>(rec.count()));
+        for (int i = 0; i < rec.count(); ++i) r.push_back(q.value(i));
+        rows.push_back(std::move(r));
+    }
+    return Recordset(names, std::move(rows));
+}
+
+int Connection::exec(const QString& sql, const Params& params) const {
+    QSqlQuery q = run(name_, sql, params);
+    return q.numRowsAffected();
+}
+
+void Connection::execScript(const QString& script) const {
+    // Split on ";" at line ends; good enough for our own schema and fixture
+    // files, which never carry ";" inside a text value at a line end.
+    QString stmt;
+    const QStringList lines = script.split(QLatin1Char('\n'));
+    for (const QString& raw : lines) {
+        QString line = raw;
+        const QString t = line.trimmed();
+        if (t.startsWith(QLatin1String("--"))) continue;
+        stmt += line + QLatin1Char('\n');
+        if (t.endsWith(QLatin1Char(';'))) {
+            const QString s = stmt.trimmed();
+            if (s != QLatin1String(";")) run(name_, s, {});
+            stmt.clear();
+        }
+    }
+    if (!stmt.trimmed().isEmpty()) run(name_, stmt.trimmed(), {});
+}
+
+QVariant Connection::scalar(const QString& sql, const Params& params) const {
+    QSqlQuery q = run(name_, sql, params);
+    if (!q.next()) return QVariant();
+    return q.value(0);
+}
+
+bool Connection::tableExists(const QString& table) const {
+    const QVariant v = scalar(
+        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('table','view') AND lower(name) = lower(?)"),
+        {table});
+    return v.toLongLong() > 0;
+}
+
+void Connection::beginSavepoint() {
+    run(name_, QStringLiteral("SAVEPOINT orv_%1").arg(depth_ + 1), {});
+    ++depth_;
+}
+
+void Connection::releaseSavepoint() {
+    if (depth_ <= 0) return;
+    run(name_, QStringLiteral("RELEASE SAVEPOINT orv_%1").arg(depth_), {});
+    --depth_;
+}
+
+void Connection::rollbackSavepoint() {
+    if (depth_ <= 0) return;
+    run(name_, QStringLiteral("ROLLBACK TO SAVEPOINT orv_%1").arg(depth_), {});
+    run(name_, QStringLiteral("RELEASE SAVEPOINT orv_%1").arg(depth_), {});
+    --depth_;
+}
+
+// -------------------------------------------------------------- Transaction
+
+Transaction::Transaction(const ConnectionPtr& c) : conn_(c) {
+    if (!conn_) throw DbError(QStringLiteral("no connection"));
+    conn_->beginSavepoint();
+}
+
+Transaction::~Transaction() {
+    if (!done_) {
+        try {
+            conn_->rollbackSavepoint();
+        } catch (...) {
+        }
+    }
+}
+
+void Transaction::commit() {
+    if (done_) return;
+    conn_->releaseSavepoint();
+    done_ = true;
+}
+
+void createDatabaseFromScript(const QString& path, const QString& script) {
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+    const QString name = QStringLiteral("orv-create-%1").arg(++nameCounter());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (!db.open()) {
+            const QString err = db.lastError().text();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            throw DbError(QStringLiteral("cannot create %1: %2").arg(path, err));
+        }
+        // Make the file a database before handing it to the shared layer.
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("PRAGMA user_version = 0"));
+        q.exec(QStringLiteral("CREATE TABLE orv_tmp(x)"));
+        q.exec(QStringLiteral("DROP TABLE orv_tmp"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    ConnectionPtr c = Connection::open(path);
+    Transaction t(c);
+    c->execScript(script);
+    t.commit();
+}
+
+}  // namespace orv::db

@@ -1,0 +1,37 @@
+#include "gui/QtOperator.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace orv {
+
+void QtOperator::message(const QString& text, Icon icon, const QString& title) {
+    QMessageBox::Icon i = QMessageBox::Information;
+    switch (icon) {
+        case Icon::Warning: i = QMessageBox::Warning; break;
+        case Icon::Error: i = QMessageBox::Critical; break;
+        case Icon::Question: i = QMessageBox::Question; break;
+        default: break;
+    }
+    QMessageBox box(i, title, text, QMessageBox::Ok, parent_);
+    box.exec();
+}
+
+bool QtOperator::askYesNo(const QString& text, const QString& title) {
+    return QMessageBox::question(parent_, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+std::optional<QString> QtOperator::inputText(const QString& prompt, const QString& title, const QString& initial) {
+    bool ok = false;
+    const QString s = QInputDialog::getText(parent_, title, prompt, QLineEdit::Normal, initial, &ok);
+    if (!ok) return std::nullopt;
+    return s;
+}
+
+QString QtOperator::chooseOpenFile(const QString& title, const QString& folder, const QString& filter) {
+    return QFileDialog::getOpenFileName(parent_, title, folder, filter);
+}
+
+}  // namespace orv
