@@ -1,0 +1,131 @@
+// Backgrounds of the three written order forms M 40: the printed sheet with its
+// prescriptions, boxes and blanks, over which the order window lays its controls.
+#include "Painters.h"
+
+#include <QFont>
+#include <set>
+
+namespace pictures {
+namespace {
+
+struct FormSpec {
+    QString name;
+    QString title;
+    int rows;
+    std::set<int> p1, p2, p3;
+};
+
+const FormSpec kForms[] = {
+    {"M40DLBANBA", "D.L./BAN (B.A.)", 20,
+     {1, 2, 3, 4, 5, 6, 9, 10, 11, 12, 13, 15, 17, 18, 19, 20}, {3, 4, 5, 10, 11, 13}, {5}},
+    {"M40DLdbBA", "D.L./d.b. (B.A.)", 22,
+     {1, 2, 3, 4, 7, 8, 9, 10, 11, 13, 15, 16, 17, 20, 21, 22}, {3, 4, 8, 9, 10, 15}, {15}},
+    {"M40DLdbBmBcaBTel", "D.L./d.b. (B.m./B.ca./b.tel.)", 22,
+     {1, 2, 3, 4, 7, 9, 10, 11, 12, 13, 14, 15, 18, 19, 20, 21, 22}, {3, 4, 9, 10, 13}, {13}},
+};
+
+// Short printed prescriptions; row n uses entry n-1.
+const char *const kRows[] = {
+    "Fermatevi alla stazione di",
+    "Fermatevi al segnale di protezione di",
+    "Arrestatevi al km ... e attendete il DM di",
+    "Oltrepassate a via impedita il segnale n. / di",
+    "Circolate con marcia a vista dal km ... al km",
+    "Il segnale di partenza e' guasto: partite da",
+    "Il blocco e' interrotto fra le stazioni",
+    "Circolate sul binario indicato fino a",
+    "Il binario di linea e' fuori servizio fra",
+    "Attendete ulteriori ordini prima di partire",
+    "Ricevete il consenso telefonico da",
+    "Rallentamento a km/h ... dal km",
+    "Il PL al km ... non e' protetto: fermatevi a",
+    "Segnale di avviso disposto a via impedita a",
+    "Proseguite fino alla stazione di ... con velocita'",
+    "Cantiere di lavoro fra il km ... e il km",
+    "Incrocio spostato alla stazione di",
+    "Precedenza spostata alla stazione di",
+    "Arresto non previsto alla stazione di",
+    "Annotate l'orario di partenza da",
+    "Ricoverate il treno sul binario di",
+    "Altre prescrizioni:",
+};
+
+} // namespace
+
+void paintForm(QPainter &p, const QString &name, QSizeF size)
+{
+    const FormSpec *spec = &kForms[0];
+    for (const FormSpec &s : kForms)
+        if (s.name == name) spec = &s;
+    const qreal W = size.width(), H = size.height();
+    const QColor ink(0x1c, 0x24, 0x40);
+    const QColor rule(0x9a, 0xa4, 0xbc);
+    p.fillRect(QRectF(0, 0, W, H), QColor(0xfb, 0xf8, 0xee));
+
+    QFont small(QStringLiteral("DejaVu Sans"));
+    small.setPixelSize(8);
+    QFont normal(QStringLiteral("DejaVu Sans"));
+    normal.setPixelSize(9);
+    QFont title(QStringLiteral("DejaVu Sans"));
+    title.setPixelSize(16);
+    title.setBold(true);
+
+    p.setPen(ink);
+    p.setFont(small);
+    p.drawText(QRectF(12, 8, 200, 12), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Mod. M 40"));
+    p.setFont(title);
+    p.drawText(QRectF(0, 16, W, 22), Qt::AlignHCenter | Qt::AlignVCenter, QStringLiteral("PRESCRIZIONI DI MOVIMENTO"));
+    p.setFont(normal);
+    p.drawText(QRectF(0, 38, W, 14), Qt::AlignHCenter | Qt::AlignVCenter, spec->title);
+
+    auto blank = [&](qreal x0, qreal x1, qreal y) {
+        p.setPen(QPen(rule, 0.8, Qt::DotLine));
+        p.drawLine(QPointF(x0, y), QPointF(x1, y));
+    };
+    p.setPen(ink);
+    p.drawText(QRectF(12, 60, 136, 18), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Stazione di"));
+    blank(150, 420, 77);
+    p.setPen(ink);
+    p.drawText(QRectF(12, 90, 136, 18), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Treno n."));
+    blank(150, 300, 107);
+    p.setPen(ink);
+    p.drawText(QRectF(304, 90, 26, 18), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("del"));
+    blank(330, 450, 107);
+
+    // column heads
+    p.setFont(small);
+    p.setPen(ink);
+    p.drawText(QRectF(4, 116, 40, 12), Qt::AlignLeft, QStringLiteral("DM"));
+    p.drawText(QRectF(W - 40, 116, 36, 12), Qt::AlignRight, QStringLiteral("PdM"));
+    p.setPen(QPen(ink, 1.2));
+    p.drawLine(QPointF(8, 130), QPointF(W - 8, 130));
+
+    const qreal top = 132, bottom = 588;
+    const qreal pitch = (bottom - top) / spec->rows;
+    for (int r = 1; r <= spec->rows; ++r) {
+        const qreal y = top + (r - 1) * pitch;
+        const qreal mid = y + pitch / 2;
+        p.setPen(QPen(rule, 0.6));
+        p.drawLine(QPointF(8, y + pitch), QPointF(W - 8, y + pitch));
+        // tick boxes
+        p.setPen(QPen(ink, 0.9));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(12, mid - 7, 14, 14));
+        p.drawRect(QRectF(436, mid - 7, 14, 14));
+        p.setBrush(Qt::NoBrush);
+        // number and text
+        p.setFont(small);
+        p.setPen(ink);
+        p.drawText(QRectF(28, y, 14, pitch), Qt::AlignRight | Qt::AlignVCenter, QString::number(r));
+        p.drawText(QRectF(46, y, 192, pitch), Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(kRows[r - 1]));
+        if (spec->p1.count(r)) blank(240, 300, mid + 6);
+        if (spec->p2.count(r)) blank(306, 366, mid + 6);
+        if (spec->p3.count(r)) blank(372, 430, mid + 6);
+    }
+    p.setFont(small);
+    p.setPen(ink);
+    p.drawText(QRectF(12, 590, 200, 10), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Il Dirigente Movimento"));
+    p.drawText(QRectF(W - 212, 590, 200, 10), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Per ricevuta (PdM, PdB)"));
+}
+
+} // namespace pictures
