@@ -39,12 +39,27 @@ bool Table::isNull(int row, const QString& column) const
 
 void Reporter::error(const QString& table, const QString& key, const QString& column, const QString& message)
 {
+    if (suppressed(table, column))
+        return;
     sink_.append(Problem{Problem::Severity::Error, table, key, column, message});
 }
 
 void Reporter::warning(const QString& table, const QString& key, const QString& column, const QString& message)
 {
+    if (suppressed(table, column))
+        return;
     sink_.append(Problem{Problem::Severity::Warning, table, key, column, message});
+}
+
+void Reporter::columnMissing(const QString& table, const QString& column)
+{
+    error(table, {}, column, QStringLiteral("the column is missing"));
+    missing_.insert(table.toLower() + QLatin1Char('.') + column.toLower());
+}
+
+bool Reporter::suppressed(const QString& table, const QString& column) const
+{
+    return !column.isEmpty() && missing_.contains(table.toLower() + QLatin1Char('.') + column.toLower());
 }
 
 PanelKind panelKindOf(const QString& tipoEnte)

@@ -39,9 +39,15 @@ public:
     explicit Reporter(QList<Problem>& sink) : sink_(sink) {}
     void error(const QString& table, const QString& key, const QString& column, const QString& message);
     void warning(const QString& table, const QString& key, const QString& column, const QString& message);
+    // Once a column is reported missing, problems about its (null) values
+    // would only repeat that.
+    void columnMissing(const QString& table, const QString& column);
 
 private:
+    bool suppressed(const QString& table, const QString& column) const;
+
     QList<Problem>& sink_;
+    QSet<QString> missing_;
 };
 
 // Kinds of panel object, chosen by the leading letters of Tipo_ente.

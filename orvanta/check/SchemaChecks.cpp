@@ -96,7 +96,7 @@ void checkSchema(Context& c)
             const QString column = QLatin1String(spec.columns[pos].name);
             const int at = t->columnIndex(column);
             if (at < 0) {
-                c.report.error(t->name, {}, column, QStringLiteral("the column is missing"));
+                c.report.columnMissing(t->name, column);
             } else if (spec.columns[pos].byPosition && at != pos) {
                 c.report.warning(t->name, {}, column,
                                  QStringLiteral("the column is at position %1, but the programs read it at "
