@@ -83,6 +83,7 @@ struct Context {
     Reporter report;
     QString stationPath;
     QString programFolder;
+    CheckOptions options;
     QString stationName; // proprieta position 0 of the first row
 
     Table proprieta, enti, banco, itinerari, deviatoi, finestre;

@@ -260,12 +260,13 @@ int CheckResult::warningCount() const
     return int(problems.size()) - errorCount();
 }
 
-CheckResult checkStation(const QString& stationPath, const QString& programFolder)
+CheckResult checkStation(const QString& stationPath, const QString& programFolder, const CheckOptions& options)
 {
     CheckResult result;
     Context c(result.problems);
     c.stationPath = QFileInfo(stationPath).absoluteFilePath();
     c.programFolder = programFolder;
+    c.options = options;
 
     result.stage = openStation(c);
     if (result.stage < 7)

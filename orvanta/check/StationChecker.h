@@ -30,10 +30,16 @@ struct CheckResult {
     int warningCount() const;
 };
 
+struct CheckOptions {
+    // Also look for the picture of every state an object can show during a
+    // session, not only the stored one; a missing one is a warning.
+    bool allStatePictures = false;
+};
+
 // Checks the station file and the line database it names. Both files are
 // opened read-only and are never changed. programFolder is the folder that
 // holds the picture folders named in proprieta.
-CheckResult checkStation(const QString& stationPath, const QString& programFolder);
+CheckResult checkStation(const QString& stationPath, const QString& programFolder, const CheckOptions& options = {});
 
 // One line per problem, e.g.
 //   error: enti ID=12 Posizione: 'abc' is not 'top|left'

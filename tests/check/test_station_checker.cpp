@@ -452,3 +452,23 @@ TEST(StationChecker, ReportHasOneLinePerProblem)
         << formatReport(r).toStdString();
     EXPECT_EQ(orvanta::check::formatSummary(r), QStringLiteral("1 error, 2 warnings"));
 }
+
+TEST(StationChecker, PicturesOfOtherStatesAreWarningsOnRequest)
+{
+    Station s;
+    orvanta::check::CheckOptions options;
+    options.allStatePictures = true;
+    const CheckResult r = checkStation(s.stationPath(), s.programFolder(), options);
+    EXPECT_TRUE(r.clean()) << formatReport(r).toStdString();
+    const QString report = formatReport(r);
+    // Each missing file once, at the first object that needs it.
+    EXPECT_EQ(report.count("'QL/cdbO.gif'"), 1);
+    EXPECT_TRUE(report.contains("warning: enti ID=1: picture 'QL/cdbO.gif'")) << report.toStdString();
+    EXPECT_TRUE(report.contains("'QL/cdbrB.gif'"));       // track circuit with one switch
+    EXPECT_TRUE(report.contains("'QL/IGRfdx.gif'"));      // arrow pointing towards the station
+    EXPECT_TRUE(report.contains("'QL/sgn1RG.gif'"));      // aspect given by route 01-II
+    EXPECT_TRUE(report.contains("'Banco/D01dx.gif'"));
+    EXPECT_TRUE(report.contains("'Banco/P11.gif'"));
+    EXPECT_FALSE(report.contains("'QL/cdbL.gif'"));
+    EXPECT_FALSE(report.contains("'Banco/TlB1C.gif'"));
+}
