@@ -201,7 +201,8 @@ void checkKindTexts(Context& c)
                                    .arg(quoted(text)));
             else
                 for (const QString& p : parts) {
-                    if (!isTrackCircuit(c, p))
+                    // 0 stands for the line beyond the station (a distant signal).
+                    if (!isTrackCircuit(c, p) && toInteger(p) != std::optional<long long>(0))
                         c.report.error(kTable, key, "Tipo_CDB",
                                        QStringLiteral("track circuit %1 does not exist").arg(quoted(p)));
                 }

@@ -208,7 +208,7 @@ const FaultCase kFaults[] = {
     {"duplicate signal number", "UPDATE enti SET Numero = 3 WHERE ID = 10", "", E, "enti", "Numero",
      "main signal number 3 is also used by ID=9"},
     {"gap in main signals", "UPDATE enti SET Numero = 7 WHERE ID = 10", "", E, "enti", "Numero",
-     "main signal number 7 is above 4"},
+     "main signal number 7 is above 5"},
     {"gap in shields", "UPDATE enti SET Numero = 6 WHERE ID = 14", "", E, "enti", "Numero",
      "route-point shield number 6 is above 4"},
     {"gap in track circuits",
@@ -273,8 +273,8 @@ const FaultCase kFaults[] = {
      "switch 3 is not in the deviatoi table"},
     {"shunting zone entry", "UPDATE banco SET Dati = 'D1' WHERE ID = 7", "", E, "banco", "Dati",
      "shunting-zone entry 'D1'"},
-    {"signal lever without signal", "UPDATE banco SET Numero = 5 WHERE ID = 15", "", E, "banco", "Numero",
-     "main signal 5 does not exist"},
+    {"signal lever without signal", "UPDATE banco SET Numero = 6 WHERE ID = 15", "", E, "banco", "Numero",
+     "main signal 6 does not exist"},
 
     // Routes
     {"route circuit", "UPDATE itinerari SET CDB = '2 8' WHERE Nome = '01-I'", "", E, "itinerari", "CDB",
