@@ -8,6 +8,7 @@
 
 #include "app/CheckStation.h"
 #include "app/CommandLine.h"
+#include "gui/QtAudio.h"
 #include "gui/QtOperator.h"
 #include "orvanta_version.h"
 #include "session/MainProgram.h"
@@ -56,7 +57,8 @@ int main(int argc, char** argv) {
     orv::Random random = cl.seed ? orv::Random(*cl.seed) : orv::Random();
     orv::QtTimerHost timers;
     orv::QtOperator op;
-    orv::MainProgram program(op, timers, wallClock, random, programFolder());
+    orv::QtAudio audio;
+    orv::MainProgram program(op, timers, wallClock, random, audio, programFolder());
     orv::frmPrincipale window(program);
     op.setParent(&window);
     program.hooks.refresh = [&window] { window.refresh(); };

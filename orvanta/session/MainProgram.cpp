@@ -26,9 +26,11 @@ const QString kTelTaken = QStringLiteral("Telefono (nessuna chiamata non rispost
 
 QString MainProgram::stationFileFilter() { return QStringLiteral("Pds O R V A N T A 2 (*.sqlite)"); }
 
-MainProgram::MainProgram(Operator& op, TimerHost& timers, const WallClock& clock, Random& random, QString appPath)
+MainProgram::MainProgram(Operator& op, TimerHost& timers, const WallClock& clock, Random& random,
+                         AudioBackend& audio, QString appPath)
     : op_(op), timers_(timers), clock_(clock), random_(random), appPath_(std::move(appPath)),
-      menus_(MenuModel::mainMenu()) {
+      menus_(MenuModel::mainMenu()), log_(QDir(appPath_).filePath(QStringLiteral("Log.txt")), clock),
+      suonerie_(audio, op, appPath_) {
     lib_.App_path = appPath_;
     caption_ = kProductName;
     panels_[0] = {QString(), QStringLiteral("Ora della simulazione"), true};
@@ -40,12 +42,34 @@ MainProgram::MainProgram(Operator& op, TimerHost& timers, const WallClock& clock
     tmrAutAs_ = timers_.createTimer(QStringLiteral("tmrAutAs"), 60000);
     tmrEventiRari_ = timers_.createTimer(QStringLiteral("tmrEventiRari"), 50000);
     tmrEventiRari_->tag = QStringLiteral("0 1");
+    tmrMostraAvviso_ = timers_.createTimer(QStringLiteral("tmrMostraAvviso"), 60000, [this](SimTimer& t) {
+        panels_[1].text.clear();
+        t.setInterval(60000);
+        t.stop();
+        refresh();
+    });
     menus_.changed = [this](const QString&) { refresh(); };
+    suonerie_.PreparaSuoneriaAT();
     ChiusuraPdS = false;
 }
 
+void MainProgram::MostraAvviso(const QString& Testo, int Durata) {
+    panels_[1].text = Testo;
+    tmrMostraAvviso_->stop();
+    tmrMostraAvviso_->setInterval(Durata == 0 ? 60000 : Minimo(Durata * 1000, 65535));
+    tmrMostraAvviso_->start();
+    refresh();
+}
+
+void MainProgram::menuCommand(const QString& name) {
+    if (name == QLatin1String("mnuTacitazioniAT")) suonerie_.SuoneriaAT(true);
+    else if (name == QLatin1String("mnuTacitazioniSuoneriaBAB")) suonerie_.SuoneriaFSInvBAB(true);
+    else if (name == QLatin1String("mnuAutomazioniItAttiva") || name == QLatin1String("mnuAutomazioniItDisattiva"))
+        toggleRouteAutomation();
+}
+
 MainProgram::~MainProgram() {
-    for (SimTimer* t : {tmrOra_, tmrAutIt_, tmrAutAs_, tmrEventiRari_}) timers_.destroyTimer(t);
+    for (SimTimer* t : {tmrOra_, tmrAutIt_, tmrAutAs_, tmrEventiRari_, tmrMostraAvviso_}) timers_.destroyTimer(t);
 }
 
 QString MainProgram::dbFolder() const { return QDir(appPath_).filePath(QStringLiteral("DB")); }
@@ -234,6 +258,8 @@ void MainProgram::exitProgram() {
     if (state_ != SessionState::NoStation) closeStation();
     else if (hooks.unloadChildWindows) hooks.unloadChildWindows();
     tmrOra_->setEnabled(false);
+    suonerie_.SuoneriaFSInvBAB(true);
+    suonerie_.SuoneriaAT(true);
 }
 
 // ------------------------------------------------------------------- clock

@@ -11,7 +11,10 @@
 
 #include "corvel/cmdl1.h"
 #include "db/Database.h"
+#include "audio/Audio.h"
+#include "session/LogFile.h"
 #include "session/MenuModel.h"
+#include "session/Suonerie.h"
 #include "time/Timers.h"
 #include "time/WallClock.h"
 #include "util/Operator.h"
@@ -41,7 +44,8 @@ class MainProgram {
 public:
     static constexpr int kClockIntervalMs = 800;
 
-    MainProgram(Operator& op, TimerHost& timers, const WallClock& clock, Random& random, QString appPath);
+    MainProgram(Operator& op, TimerHost& timers, const WallClock& clock, Random& random, AudioBackend& audio,
+                QString appPath);
     ~MainProgram();
 
     // ---- commands ------------------------------------------------------
@@ -60,6 +64,13 @@ public:
 
     // An incoming call waits (the telephone rings): panel 3 and "Rispondi..." light up.
     void incomingCallWaiting();
+
+    // Notice in status-bar panel 2, cleared after Durata seconds (0 = 60).
+    void MostraAvviso(const QString& Testo, int Durata = 0);
+    void ScriviLog(const QString& Testo) { log_.ScriviLog(Testo); }
+    Suonerie& suonerie() { return suonerie_; }
+    // Menu commands served by the main window's logic itself.
+    void menuCommand(const QString& name);
 
     // Sets the start of a session (initial settings' results).
     void setSimulationStart(std::int32_t start, bool deferred);
@@ -84,6 +95,20 @@ public:
     bool TempoDifferito = false;
     QString EsclusioniAutIt;
 
+    // Session settings chosen in the initial settings.
+    std::int16_t ProbabilitaSoppressione = 0;
+    std::int32_t ProbabilitaRitardi = 0;
+    std::int16_t Puntualita = 0;
+    std::int16_t ProbabilitaGuasti = 0;
+    std::int16_t DurataGuasti = 0;
+    std::uint8_t TempoMedioPreparazionePartenza = 0;
+    std::int16_t AttesaSgn = 0;
+
+    Operator& op() { return op_; }
+    const WallClock& wallClock() const { return clock_; }
+    Random& random() { return random_; }
+    TimerHost& timerHost() { return timers_; }
+
     MenuModel& menus() { return menus_; }
     const MenuModel& menus() const { return menus_; }
     const StatusPanel& panel(int i) const { return panels_.at(static_cast<size_t>(i - 1)); }
@@ -98,6 +123,7 @@ public:
     SimTimer* tmrAutAs() const { return tmrAutAs_; }
     // Random events: tag "0 1" at rest.
     SimTimer* tmrEventiRari() const { return tmrEventiRari_; }
+    SimTimer* tmrMostraAvviso() const { return tmrMostraAvviso_; }
 
     MainViewHooks hooks;
 
@@ -124,6 +150,9 @@ private:
     SimTimer* tmrAutIt_ = nullptr;
     SimTimer* tmrAutAs_ = nullptr;
     SimTimer* tmrEventiRari_ = nullptr;
+    SimTimer* tmrMostraAvviso_ = nullptr;
+    LogFile log_;
+    Suonerie suonerie_;
 };
 
 }  // namespace orv

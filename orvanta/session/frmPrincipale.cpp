@@ -125,8 +125,9 @@ void frmPrincipale::command(const QString& name) {
     if (name == QLatin1String("mnuApriPds")) program_.openStation();
     else if (name == QLatin1String("mnuChiudiPds")) program_.closeStation();
     else if (name == QLatin1String("mnuFileEsci")) close();
-    else if (name == QLatin1String("mnuAutomazioniItAttiva") || name == QLatin1String("mnuAutomazioniItDisattiva"))
-        program_.toggleRouteAutomation();
+    else if (name == QLatin1String("mnuAutomazioniItAttiva") || name == QLatin1String("mnuAutomazioniItDisattiva") ||
+             name == QLatin1String("mnuTacitazioniAT") || name == QLatin1String("mnuTacitazioniSuoneriaBAB"))
+        program_.menuCommand(name);
     else if (name == QLatin1String("mnuQuestionGuidaManualeUtente")) openManual();
     else if (name == QLatin1String("mnuQuestionSupportoTecnico")) openManual(QStringLiteral("supporto"));
     else if (name == QLatin1String("mnuQuestionInformazioniSu")) {

@@ -17,9 +17,13 @@ struct Rig {
     VirtualTimerHost timers;
     ManualWallClock clock{QDateTime(QDate(2026, 3, 5), QTime(14, 7, 33))};
     Random random{1};
-    MainProgram prog{op, timers, clock, random, QStringLiteral("/opt/orvanta")};
+    RecordingAudio audio;
+    MainProgram prog{op, timers, clock, random, audio, QStringLiteral("/opt/orvanta")};
     int startups = 0;
-    Rig() { prog.hooks.showStartup = [this] { ++startups; }; }
+    Rig() {
+        prog.hooks.showStartup = [this] { ++startups; };
+        op.said.clear();  // no sound files here: forget the bell's complaint
+    }
 
     void open(const QString& path) {
         op.files.push_back(path);

@@ -21,7 +21,8 @@ struct WindowRig {
     VirtualTimerHost timers;
     ManualWallClock clock;
     Random random{5};
-    MainProgram prog{op, timers, clock, random, QStringLiteral("/opt/orvanta")};
+    RecordingAudio audio;
+    MainProgram prog{op, timers, clock, random, audio, QStringLiteral("/opt/orvanta")};
     frmPrincipale win{prog};
     WindowRig() { prog.hooks.refresh = [this] { win.refresh(); }; }
 };
