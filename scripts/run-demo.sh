@@ -6,8 +6,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTA_BUILD_TESTS=OFF -DORVANTA_BUILD_BENCH=OFF
 cmake --build build -j"$(nproc)"
-demo=$(ls build/run/DB/*.sqlite 2>/dev/null | grep -v -i -E 'linea|line|tastiera|keypad|minim' | head -n 1 || true)
-if [ -n "$demo" ]; then
+demo=build/run/DB/Roccaverde.sqlite
+if [ -f "$demo" ]; then
   exec build/run/orvanta --station "$demo" "$@"
 else
   exec build/run/orvanta "$@"

@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include <QDateTime>
+
 namespace orv {
 
 CommandLine CommandLine::parse(const QStringList& args) {
@@ -21,6 +23,12 @@ CommandLine CommandLine::parse(const QStringList& args) {
             if (!value(c.station)) return c;
         } else if (a == QLatin1String("--check-station")) {
             if (!value(c.checkStation)) return c;
+        } else if (a == QLatin1String("--start")) {
+            if (!value(c.start)) return c;
+            if (!parseStart(c.start)) {
+                c.error = QStringLiteral("--start needs \"YYYY-MM-DD hh:mm\" or \"now\", not '%1'").arg(c.start);
+                return c;
+            }
         } else if (a == QLatin1String("--seed")) {
             QString s;
             if (!value(s)) return c;
@@ -39,11 +47,20 @@ CommandLine CommandLine::parse(const QStringList& args) {
     return c;
 }
 
+std::optional<CommandLine::Start> CommandLine::parseStart(const QString& v) {
+    if (v.trimmed().compare(QLatin1String("now"), Qt::CaseInsensitive) == 0) return Start{true, {}, {}};
+    const QDateTime t = QDateTime::fromString(v.trimmed(), QStringLiteral("yyyy-MM-dd HH:mm"));
+    if (!t.isValid() || t.date().year() < 1902 || t.date().year() > 2037) return std::nullopt;
+    return Start{false, t.date(), t.time()};
+}
+
 QString CommandLine::usage() {
     return QStringLiteral(
         "Usage: orvanta [options]\n"
         "  --station FILE        open this station file at start\n"
         "  --check-station FILE  check a station file and its line database, print the problems\n"
+        "  --start WHEN          answer the initial settings with the saved values: WHEN is\n"
+        "                        \"YYYY-MM-DD hh:mm\" (deferred time) or \"now\" (real time)\n"
         "  --seed N              fix the random numbers (reproducible runs)\n"
         "  --no-splash           start without the loading window\n"
         "  --version             print the version and exit\n"

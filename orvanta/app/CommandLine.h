@@ -1,7 +1,9 @@
 #pragma once
 // The program's command line.
 
+#include <QDate>
 #include <QString>
+#include <QTime>
 #include <QStringList>
 #include <optional>
 
@@ -13,11 +15,15 @@ struct CommandLine {
     bool noSplash = false;
     QString station;        // --station FILE
     QString checkStation;   // --check-station FILE
+    QString start;          // --start "YYYY-MM-DD hh:mm" or "now"
     std::optional<unsigned long long> seed;
     QString error;          // non-empty when the line does not parse
 
     static CommandLine parse(const QStringList& args);  // args without the program name
     static QString usage();
+    // --start's value; nullopt when it does not parse.
+    struct Start { bool now; QDate date; QTime time; };
+    static std::optional<Start> parseStart(const QString& v);
 };
 
 }  // namespace orv

@@ -14,9 +14,15 @@
 #include "session/MainProgram.h"
 #include "session/frmPrincipale.h"
 #include "session/frmScreenshoot.h"
+#include "session/frmStartup.h"
 #include "time/Timers.h"
 #include "time/WallClock.h"
 #include "util/Random.h"
+
+namespace orv {
+// Everything the initial settings need from the rest of the program.
+void configureSession(StartupSettings& s);
+}  // namespace orv
 
 namespace {
 
@@ -62,6 +68,28 @@ int main(int argc, char** argv) {
     orv::frmPrincipale window(program);
     op.setParent(&window);
     program.hooks.refresh = [&window] { window.refresh(); };
+
+    // The initial settings: answered by --start once, otherwise asked.
+    std::optional<orv::CommandLine::Start> pendingStart;
+    if (!cl.start.isEmpty()) pendingStart = orv::CommandLine::parseStart(cl.start);
+    program.hooks.showStartup = [&] {
+        auto settings = std::make_unique<orv::StartupSettings>(program);
+        settings->load();
+        orv::configureSession(*settings);
+        if (pendingStart) {
+            const auto st = *pendingStart;
+            pendingStart.reset();
+            if (st.now) settings->presetRealTime();
+            else settings->presetDeferred(st.date.year(), st.date.month(), st.date.day(), st.time.hour(),
+                                          st.time.minute());
+            QString why;
+            if (settings->ok(&why) == orv::StartupSettings::Outcome::Started) return;
+            op.error(why);
+        }
+        auto* dlg = new orv::frmStartup(program, std::move(settings), &window);
+        dlg->setAttribute(Qt::WA_DeleteOnClose);
+        dlg->open();
+    };
 
     auto showMain = [&] {
         window.showMaximized();
