@@ -3,12 +3,23 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "time/WallClock.h"
+#include "util/Random.h"
+
 using orv::db::Connection;
 using orv::db::DbError;
 
 namespace corvel {
 
-cmdl1::cmdl1() { RispRich_fs = false; }
+cmdl1::cmdl1()
+    : recorder_(std::make_unique<RecordingCallWindow>()),
+      ownRandom_(std::make_unique<orv::Random>()),
+      ownClock_(std::make_unique<orv::SystemWallClock>()) {
+    RispRich_fs = false;
+    callWindow_ = recorder_.get();
+    random_ = ownRandom_.get();
+    clock_ = ownClock_.get();
+}
 
 cmdl1::~cmdl1() = default;
 

@@ -9,17 +9,22 @@
 #include <QString>
 #include <QVariant>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 
+#include "corvel/CallWindow.h"
+#include "corvel/Export.h"
 #include "db/Database.h"
+
+namespace orv {
+class Random;
+class WallClock;
+}  // namespace orv
 
 namespace corvel {
 
-// The export macro of the shared library.
-#if defined(CORVEL_BUILDING)
-#define CORVEL_API __attribute__((visibility("default")))
-#else
-#define CORVEL_API
-#endif
+class TimetableInitialiser;
 
 class CORVEL_API cmdl1 {
 public:
@@ -79,9 +84,114 @@ public:
     // station's folder followed by the name. "\" and "/" both separate.
     static QString lineDatabasePath(const QString& stationPath, const QString& dbLinea);
 
+    // ---- services the object relies on --------------------------------
+    // Where the services' messages go. Not owned; nullptr returns to the
+    // object's own recorder, which keeps every message (no window needed).
+    void setCallWindow(CallWindow* w);
+    CallWindow& callWindow() const;
+    RecordingCallWindow& callRecorder() const { return *recorder_; }
+    // The random numbers of the services. Not owned; nullptr returns to the
+    // object's own generator (seeded from the system's entropy). A fixed seed
+    // makes every service that draws reproducible.
+    void setRandom(orv::Random* r);
+    orv::Random& random() const;
+    // The computer's clock, read when the generator is reseeded. Not owned.
+    void setWallClock(const orv::WallClock* c);
+
+    // ---- timetable initialisation ---------------------------------------
+    // Turns the line database into the traffic of the simulated day that
+    // starts at Inizio (MezzanotteInizio is midnight of that day). Runs as
+    // one transaction: on any failure nothing is written and the error is
+    // thrown to the caller. Messages for the operator go to the call window
+    // once the day is written. Progress is reported in percent, 0 to 100.
+    void Inzializza_Orario(std::int32_t Inizio, std::int32_t MezzanotteInizio,
+                           const std::function<void(int percent)>& progress = {});
+
+    // ---- delays and precedence -------------------------------------------
+    // Moves by Secondi the expected times of every row of the train whose
+    // expected arrival and departure are both not before Tempo, and records
+    // the cause when the train has none. Secondi outside 16 bits throws
+    // orv::VbError(Overflow). An empty cause records nothing.
+    void RitardaTreno(std::int32_t NumTreno, int Secondi, std::int32_t Tempo, const QString& CausaRitardo = QString());
+    // A cause code for "Guasto", "Ritardo Lieve", "Ritardo Comune" or
+    // "Ritardo Eventuale" ("--" when the draw gives none); a null QString
+    // for any other kind.
+    QString CausaRitardo(const QString& Motivazione);
+    // "+ 5", "- 2", "  0", or "--" when nothing is known.
+    QString RicavaRitardo(std::int32_t NumTreno, std::int32_t Tempo, std::uint8_t Approssimazione = 0);
+    QString RicavaRitardo(const QString& NumTreno, std::int32_t Tempo, std::uint8_t Approssimazione = 0);
+    // Whether NumTreno1 should give way to NumTreno2 at Stazione.
+    bool AnalisiPrecedenza(std::int32_t NumTreno1, std::int32_t NumTreno2, const QString& Stazione);
+
+    // ---- train running queries -------------------------------------------
+    // "origin - destination", or empty.
+    QString CorsaTreno(std::int32_t NumTreno);
+    QString CorsaTreno(const QString& NumTreno);
+    // The stops after Nome_PdS, each followed by ",", then ".".
+    QString FermateSuccessive(std::int32_t NumTreno, const QString& StazioneInizio = QString());
+    // One sentence about the train's running up to Tempo.
+    QString RicavaInfoCircolazione(std::int32_t NumTreno, std::int32_t Tempo);
+    QString RicavaInfoCircolazione(const QString& NumTreno, std::int32_t Tempo);
+    // "last station reached|next station".
+    QString RicavaPosizioneTreno(std::int32_t NumTreno, std::int32_t Tempo);
+    QString RicavaPosizioneTreno(const QString& NumTreno, std::int32_t Tempo);
+    // "seconds until the arrival|train number" of the next train due at
+    // MioPdS from PdsAdiacente after Tempo, skipping TrenoPrecedente.
+    QString ProssimoArrivo(const QString& MioPdS, const QString& PdsAdiacente, std::int32_t Tempo,
+                           std::int32_t TrenoPrecedente = 0);
+    // Whether the station has seen the train arrive ("Arrivo") or leave
+    // ("Partenza") in this run, or the event was due before StartTime.
+    bool CercaListaTreni(std::int32_t NumTreno, const QString& Evento);
+
+    // The no-information sentence of RicavaInfoCircolazione.
+    static QString noInformationText();
+    // A train number typed by the operator; nullopt when it is not one.
+    static std::optional<std::int32_t> trainNumber(const QString& typed);
+
+    // ---- event register ----------------------------------------------------
+    // Records an actual arrival or departure at Stazione, carries the
+    // difference to the train's later stops and adds the train to the
+    // station's seen list. Never throws.
+    void RegistraEvento(const QString& TipoEvento, std::int32_t NumTreno, std::int32_t Orario, const QString& Stazione);
+    // Appends the value's text and a line end to log_InizializzaOrario.txt
+    // in App_path. A file error throws std::runtime_error.
+    void Registra(const QVariant& Info);
+    void VisMovimento();
+
+    // ---- maintenance wear --------------------------------------------------
+    // The object is enti.ID = IDEnte when IDEnte is not 0, otherwise the first
+    // object (by ID) whose Tipo_ente begins with TipoEnte and whose Numero is
+    // NumeroEnte. A missing object throws orv::db::DbError.
+    float RicavaStatoManutenzione(const QString& TipoEnte = QString(), std::int16_t NumeroEnte = 0,
+                                  std::int16_t IDEnte = 0);
+    // Wears the object (every matching one when addressed by kind) once.
+    void DecrementaManutenzione(const QString& TipoEnte = QString(), std::int16_t NumeroEnte = 0,
+                                std::int16_t IDEnte = 0);
+
 private:
+    friend class TimetableInitialiser;
+
+    // "Randomize": reseeds from the clock unless the seed is fixed, and only
+    // when the clock has moved since the last reseed, so that the many
+    // reseeds of one procedure do not repeat the same draw.
+    void Randomize();
+    // Shifts the expected times (RitardaTreno's first statement); rows at
+    // exceptStation are left alone when it is not empty.
+    void shiftExpectedTimes(std::int32_t NumTreno, std::int16_t Secondi, std::int32_t Tempo,
+                            const QString& exceptStation);
+    QString maintenanceCondition(const QString& TipoEnte, std::int16_t NumeroEnte, std::int16_t IDEnte,
+                                 orv::db::Params& params) const;
+
     orv::db::ConnectionPtr cn_;
     orv::db::ConnectionPtr cn2_;
+
+    std::unique_ptr<RecordingCallWindow> recorder_;
+    CallWindow* callWindow_ = nullptr;
+    std::unique_ptr<orv::Random> ownRandom_;
+    orv::Random* random_ = nullptr;
+    std::unique_ptr<orv::WallClock> ownClock_;
+    const orv::WallClock* clock_ = nullptr;
+    qint64 lastReseed_ = -1;
 };
 
 }  // namespace corvel

@@ -1,0 +1,35 @@
+#pragma once
+// The trains the station has seen arrive and leave during this run of the
+// program. One store per process, shared by every cmdl1 object; it starts
+// empty when the library is loaded, grows with each registered event and
+// is never cleared (opening another station keeps it). Tests reset it.
+
+#include <QString>
+#include <cstdint>
+#include <set>
+
+#include "corvel/Export.h"
+
+namespace corvel {
+
+class CORVEL_API SeenLists {
+public:
+    enum class Event { Arrival, Departure };
+
+    static SeenLists& shared();
+
+    // Appends a blank and the number to the list of the event.
+    void append(Event e, std::int32_t train);
+    bool contains(Event e, std::int32_t train) const;
+    // The list as text: each number preceded by a blank.
+    const QString& text(Event e) const { return e == Event::Arrival ? arrivals_ : departures_; }
+    void reset();
+
+private:
+    QString arrivals_;
+    QString departures_;
+    std::multiset<std::int32_t> seenArriving_;
+    std::multiset<std::int32_t> seenLeaving_;
+};
+
+}  // namespace corvel
