@@ -1,6 +1,8 @@
 #include "corvel/cmdl1.h"
 #include "util/Vb.h"
 
+#include "Calendar.h"
+
 #include <QTimeZone>
 #include <limits>
 
@@ -46,8 +48,9 @@ QDateTime cmdl1::UnMkTime(std::int32_t Timestamp) const {
     return QDateTime(QDate(1970, 1, 1), QTime(0, 0, 0), QTimeZone::utc()).addSecs(Timestamp);
 }
 
-QString cmdl1::EasterMondayDate(std::int16_t Year) const {
-    const int y = Year;
+QString cmdl1::EasterMondayDate(std::int16_t Year) const { return detail::easterMondayOf(Year); }
+
+QString detail::easterMondayOf(int y) {
     const int g = y % 19;
     const int c = y / 100;
     const int h = (c - c / 4 - (8 * c + 13) / 25 + 19 * g + 15) % 30;

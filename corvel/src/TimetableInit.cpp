@@ -1,0 +1,527 @@
+// The timetable initialisation: turns the line database left by an earlier
+// session into the traffic of the simulated day. Which trains run today and
+// in the first hours of tomorrow, which are cancelled or get priority, every
+// running train re-based onto the simulated day with expected times drawn
+// around the planned ones, and the trains standing in the station at the
+// start placed on its platforms.
+//
+// The whole line is read into memory once, worked out here and written back
+// with prepared statements inside one transaction: a failure leaves the day
+// as it was.
+#include "corvel/ServiceDays.h"
+#include "corvel/cmdl1.h"
+#include "util/Random.h"
+
+#include <QHash>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+#include <vector>
+
+#include "PreparedStatement.h"
+#include "RunOrder.h"
+
+using corvel::detail::PreparedStatement;
+using corvel::detail::sameStation;
+using corvel::detail::timeOf;
+using orv::db::Params;
+
+namespace corvel {
+
+namespace {
+
+constexpr qint64 kWeek = 604800;
+constexpr qint64 kDay = 86400;
+
+struct RunRow {
+    qint64 train = 0;
+    QString station;
+    std::optional<qint64> plannedArr, plannedDep, expectedArr, expectedDep;
+    qint64 dwell = 0;
+    qint64 recovery = 0;
+    QString platform;  // Binario
+    bool dirty = false;
+};
+
+struct Train {
+    qint64 number = 0;
+    QVariant giorni;
+    qint64 length = 0;
+    QVariant maxSpeed;
+    int firstRow = 0;  // its rows in running order: [firstRow, endRow)
+    int endRow = 0;
+    // The running state written back when `reset` is set.
+    bool reset = false;
+    bool priority = false;
+    QString cause;
+    bool stopped = false;  // Velocita 0 rather than Velocita_max
+    QString pos1, pos2, state;
+};
+
+qint64 timeOfDay(qint64 stamp) { return ((stamp % kDay) + kDay) % kDay; }
+
+QVariant timeValue(const std::optional<qint64>& t) {
+    return t ? QVariant(static_cast<qlonglong>(*t)) : QVariant(QMetaType(QMetaType::LongLong));
+}
+
+double Int(double x) { return std::floor(x); }
+
+}  // namespace
+
+// Friend of cmdl1: draws through the object's generator and reseeds the way
+// its other services do.
+class TimetableInitialiser {
+public:
+    TimetableInitialiser(cmdl1& lib, qint64 start, qint64 midnight, const std::function<void(int)>& progress)
+        : lib_(lib), S_(start), M_(midnight), progress_(progress) {
+        Q_ = lib.Global_ProbabilitaSoppressione;
+        P_ = lib.Global_Puntualita;
+        station_ = lib.Nome_PdS;
+    }
+
+    void run() {
+        report(0);
+        Transaction tx(lib_.lineConnection() ? lib_.lineConnection() : throwNotConnected());
+
+        load();
+        report(10);
+        weekShift();
+        // Every train starts the day on the line, before entering it.
+        lib_.DLLCN2().exec(QStringLiteral("UPDATE generalita_treni SET Posizione1 = ?, Posizione2 = ?, Stato = ?"),
+                           {QStringLiteral("L"), QStringLiteral("S"), QStringLiteral("0")});
+
+        const QDate today = lib_.UnMkTime(static_cast<std::int32_t>(S_)).date();
+        const ServiceDay todayDesc = serviceDay(today);
+        const ServiceDay tomorrowDesc = serviceDay(today.addDays(1));
+
+        const int n = static_cast<int>(trains_.size());
+        for (int i = 0; i < n; ++i) {
+            const QString g = trains_[i].giorni.isNull() ? QString() : trains_[i].giorni.toString();
+            if (!trains_[i].giorni.isNull() && runsOn(g, todayDesc)) today_(trains_[i]);
+            if (i % 256 == 0) report(10 + 40 * i / std::max(1, n));
+        }
+        for (int i = 0; i < n; ++i) {
+            const QString g = trains_[i].giorni.isNull() ? QString() : trains_[i].giorni.toString();
+            if (!trains_[i].giorni.isNull() && runsOn(g, tomorrowDesc)) tomorrow_(trains_[i]);
+            if (i % 256 == 0) report(50 + 15 * i / std::max(1, n));
+        }
+        for (Train& t : trains_)
+            if (!t.giorni.isNull() && t.giorni.toString().isEmpty()) extraordinary(t);
+        report(70);
+        placeStartingTrains();
+
+        write();
+        tx.commit();
+        report(100);
+    }
+
+    std::vector<std::pair<QString, QString>> messages;
+
+private:
+    using Transaction = orv::db::Transaction;
+
+    static orv::db::ConnectionPtr throwNotConnected() {
+        throw orv::db::DbError(QStringLiteral("line database not connected"));
+    }
+
+    void report(int percent) {
+        if (!progress_ || percent == lastPercent_) return;
+        lastPercent_ = percent;
+        progress_(percent);
+    }
+
+    double draw() { return lib_.random_->next(); }
+    void reseed() { lib_.Randomize(); }
+    bool here(const RunRow& r) const { return sameStation(r.station, station_); }
+
+    // One train in Q is drawn: cancelled for a regular train, running for an
+    // extraordinary one.
+    bool drawnOneInQ() {
+        reseed();
+        return Int(draw() * Q_) == Int(Q_ / 2.0);
+    }
+
+    // --------------------------------------------------------------- loading
+
+    void load() {
+        const auto tr = lib_.DLLCN2().query(
+            QStringLiteral("SELECT Numero, Giorni, Lunghezza, Velocita_max FROM generalita_treni ORDER BY Numero"));
+        trains_.reserve(static_cast<size_t>(tr.rowCount()));
+        for (int r = 0; r < tr.rowCount(); ++r) {
+            Train t;
+            t.number = tr.integer(r, 0);
+            t.giorni = tr.at(r, 1);
+            t.length = tr.integer(r, 2);
+            t.maxSpeed = tr.at(r, 3);
+            trains_.push_back(std::move(t));
+        }
+
+        const auto rs = lib_.DLLCN2().query(
+            QStringLiteral("SELECT Numero, Stazione, Orario_arrivo, Orario_partenza, Effettivo_arrivo, "
+                           "Effettiva_partenza, Secondi_fermata, Recupero_ritardo, Binario FROM circolazione "
+                           "ORDER BY Numero, CASE WHEN Orario_arrivo IS NULL THEN 0 ELSE 1 END, Orario_arrivo, "
+                           "Orario_partenza"));
+        rows_.reserve(static_cast<size_t>(rs.rowCount()));
+        for (int r = 0; r < rs.rowCount(); ++r) {
+            RunRow row;
+            row.train = rs.integer(r, 0);
+            row.station = rs.text(r, 1);
+            row.plannedArr = timeOf(rs.at(r, 2));
+            row.plannedDep = timeOf(rs.at(r, 3));
+            row.expectedArr = timeOf(rs.at(r, 4));
+            row.expectedDep = timeOf(rs.at(r, 5));
+            row.dwell = rs.integer(r, 6);
+            row.recovery = rs.integer(r, 7);
+            row.platform = rs.text(r, 8);
+            rows_.push_back(std::move(row));
+        }
+
+        QHash<qint64, int> index;
+        for (int i = 0; i < static_cast<int>(trains_.size()); ++i) index.insert(trains_[i].number, i);
+        for (int r = 0; r < static_cast<int>(rows_.size());) {
+            int e = r;
+            while (e < static_cast<int>(rows_.size()) && rows_[e].train == rows_[r].train) ++e;
+            const auto it = index.constFind(rows_[r].train);
+            if (it != index.constEnd()) {
+                trains_[*it].firstRow = r;
+                trains_[*it].endRow = e;
+            }
+            r = e;
+        }
+    }
+
+    // Every train with a time after the start is moved back one week, so that
+    // a train not re-timed below lies in the past.
+    void weekShift() {
+        for (const Train& t : trains_) shiftTrain(t.firstRow, t.endRow);
+        // Rows of trains missing from generalita_treni are shifted as well.
+        std::set<qint64> known;
+        for (const Train& t : trains_) known.insert(t.number);
+        for (int r = 0; r < static_cast<int>(rows_.size());) {
+            int e = r;
+            while (e < static_cast<int>(rows_.size()) && rows_[e].train == rows_[r].train) ++e;
+            if (!known.count(rows_[r].train)) shiftTrain(r, e);
+            r = e;
+        }
+    }
+
+    void shiftTrain(int begin, int end) {
+        auto later = [&](const std::optional<qint64>& t) { return t && *t > S_; };
+        bool any = false;
+        for (int r = begin; r < end; ++r) {
+            const RunRow& w = rows_[r];
+            any = any || later(w.plannedArr) || later(w.plannedDep) || later(w.expectedArr) || later(w.expectedDep);
+        }
+        if (!any) return;
+        for (int r = begin; r < end; ++r) {
+            RunRow& w = rows_[r];
+            if (!((w.plannedArr && *w.plannedArr > kWeek) || (w.plannedDep && *w.plannedDep > kWeek))) continue;
+            for (auto* t : {&w.plannedArr, &w.plannedDep, &w.expectedArr, &w.expectedDep})
+                if (*t) **t -= kWeek;
+            w.dirty = true;
+        }
+    }
+
+    // ---------------------------------------------------------------- trains
+
+    void resetRunning(Train& t) {
+        t.reset = true;
+        t.priority = false;
+        t.cause = QStringLiteral("--");
+        t.stopped = false;
+        t.pos1 = QStringLiteral("L");
+        t.pos2 = QStringLiteral("S");
+        t.state = QStringLiteral("0");
+    }
+
+    void priorityDraw(Train& t) {
+        reseed();
+        if (Int(draw() * 10000) == 5000) {
+            messages.emplace_back(QStringLiteral("Dirigente Coordinatore Movimento"),
+                                  QStringLiteral("Applicare marcia prioritaria al treno %1. ").arg(t.number));
+            t.priority = true;
+        }
+    }
+
+    void delayCause(Train& t) {
+        const QString c = lib_.CausaRitardo(QStringLiteral("Ritardo Comune"));
+        if (t.cause == QLatin1String("--")) t.cause = c;
+    }
+
+    // The origin's planned departure anchors the run; a run without one
+    // cannot be placed on the day and is left as it is.
+    std::optional<qint64> anchor(const Train& t) const {
+        if (t.firstRow >= t.endRow) return std::nullopt;
+        return rows_[t.firstRow].plannedDep;
+    }
+
+    void today_(Train& t) {
+        if (drawnOneInQ()) {
+            messages.emplace_back(QStringLiteral("Dirigente centrale"),
+                                  QStringLiteral("Oggi il treno %1 è soppresso.").arg(t.number));
+            return;
+        }
+        resetRunning(t);
+        priorityDraw(t);
+        const auto o = anchor(t);
+        if (!o) return;
+        const qint64 n = M_ + timeOfDay(*o);
+        if (n <= S_ - 3600) return;  // gone before the hour ahead of the start
+
+        const qint64 limit = S_ - 3600;
+        qint64 p = *o, q = n, D = 0, X = 0;
+        for (int r = t.firstRow; r < t.endRow; ++r) {
+            RunRow& w = rows_[r];
+            const bool stop = w.plannedArr && w.plannedDep && *w.plannedArr != *w.plannedDep;
+            reseed();
+            if (w.plannedArr) {
+                q += *w.plannedArr - p;
+                p = *w.plannedArr;
+                if (q > limit) {
+                    w.plannedArr = q;
+                    const double r1 = draw(), r2 = draw(), r3 = draw();
+                    qint64 e = static_cast<qint64>(Int(P_ * r1) + q - Int(P_ * r2) - Int(r3 * w.recovery)) + D;
+                    if (e < X) e = q + D - w.recovery;
+                    w.expectedArr = e;
+                    w.dirty = true;
+                    D = e - q;
+                    if (here(w) && D > 240) delayCause(t);
+                }
+            }
+            if (w.plannedDep) {
+                q += *w.plannedDep - p;
+                p = *w.plannedDep;
+                if (q > limit) {
+                    w.plannedDep = q;
+                    qint64 f;
+                    if (w.expectedArr) {
+                        const double r1 = draw(), r2 = draw(), r3 = draw();
+                        f = std::max(static_cast<qint64>(Int(P_ * r1) + q - Int(P_ * r2) - Int(r3 * w.recovery)) + D,
+                                     *w.expectedArr + w.dwell);
+                        // A stopping train never leaves more than a minute early.
+                        if (stop) f = std::max(q - static_cast<qint64>(Int(draw() * 61)), f);
+                    } else {
+                        const double r1 = draw(), r2 = draw(), r3 = draw(), r4 = draw();
+                        f = std::max(static_cast<qint64>(Int(P_ * r1) + q - Int(P_ * r2) - Int(r3 * w.recovery)),
+                                     q - static_cast<qint64>(Int(r4 * 61)));
+                    }
+                    w.expectedDep = f;
+                    w.dirty = true;
+                    D = f - q;
+                    X = f;
+                    if (here(w) && D > 240) delayCause(t);
+                }
+            }
+            noteStarting(t, w, false);
+            if (standingAtStart(w)) place(t, w, w.platform, QStringLiteral("15 30"), false);
+        }
+    }
+
+    void tomorrow_(Train& t) {
+        if (drawnOneInQ()) {
+            messages.emplace_back(QStringLiteral("Dirigente centrale"),
+                                  QStringLiteral("Domani il treno %1 è soppresso.").arg(t.number));
+            return;
+        }
+        const auto o = anchor(t);
+        if (!o) return;
+        const qint64 limit = S_ - 3660 + kDay;
+        const qint64 n = M_ + kDay + timeOfDay(*o);
+        if (n >= limit) return;  // runs later tomorrow than the session reaches
+        resetRunning(t);
+        priorityDraw(t);
+        walkPlain(t, n, [limit](qint64 q) { return q < limit; }, false);
+    }
+
+    void extraordinary(Train& t) {
+        if (!drawnOneInQ()) return;
+        messages.emplace_back(QStringLiteral("Dirigente centrale"),
+                              QStringLiteral("Oggi effettualsi treno straodrinario %1.").arg(t.number));
+        const auto o = anchor(t);
+        resetRunning(t);
+        priorityDraw(t);
+        if (!o) return;
+        const qint64 limit = S_ - 3600;
+        walkPlain(t, M_ + timeOfDay(*o), [limit](qint64 q) { return q > limit; }, true);
+    }
+
+    // The walk of tomorrow's and extraordinary trains: spread around the
+    // planned times, no carried delay, no recovery.
+    template <typename Rewrite>
+    void walkPlain(Train& t, qint64 n, Rewrite rewrite, bool extra) {
+        qint64 p = rows_[t.firstRow].plannedDep.value_or(0), q = n;
+        for (int r = t.firstRow; r < t.endRow; ++r) {
+            RunRow& w = rows_[r];
+            const bool stop = w.plannedArr && w.plannedDep && *w.plannedArr != *w.plannedDep;
+            reseed();
+            if (w.plannedArr) {
+                q += *w.plannedArr - p;
+                p = *w.plannedArr;
+                if (rewrite(q)) {
+                    w.plannedArr = q;
+                    const double r1 = draw(), r2 = draw();
+                    w.expectedArr = static_cast<qint64>(Int(P_ * r1) + q - Int(P_ * r2 / 2));
+                    w.dirty = true;
+                }
+            }
+            if (w.plannedDep) {
+                q += *w.plannedDep - p;
+                p = *w.plannedDep;
+                if (rewrite(q)) {
+                    w.plannedDep = q;
+                    qint64 f;
+                    if (w.expectedArr) {
+                        const double r1 = draw(), r2 = draw();
+                        f = std::max(static_cast<qint64>(Int(P_ * r1) + q - Int(P_ * r2 / 2)), *w.expectedArr + w.dwell);
+                        if (stop) f = std::max(q - static_cast<qint64>(Int(draw() * 61)), f);
+                    } else {
+                        const double r1 = draw(), r2 = draw(), r3 = draw();
+                        f = std::max(q - static_cast<qint64>(Int(r3 * 61)),
+                                     static_cast<qint64>(Int(P_ * r1) + q - Int(P_ * r2 / 2)));
+                    }
+                    w.expectedDep = f;
+                    w.dirty = true;
+                }
+            }
+            if (extra) {
+                noteStarting(t, w, true);
+                if (standingAtStart(w)) place(t, w, QString(), QStringLiteral("20"), true);
+            }
+        }
+    }
+
+    // ------------------------------------------------------------- placement
+
+    // A train that has arrived here before the start and leaves after it.
+    bool standingAtStart(const RunRow& w) const {
+        return w.plannedArr && w.plannedDep && w.expectedArr && *w.expectedArr < S_ && w.expectedDep &&
+               *w.expectedDep > S_ && here(w);
+    }
+
+    struct Platform {
+        qint64 number;
+        qint64 length;
+    };
+
+    // A platform track circuit of the station, drawn at random; none when
+    // the station has no platform.
+    std::optional<Platform> pickPlatform() {
+        if (!platformsLoaded_) {
+            platformsLoaded_ = true;
+            const auto rs = lib_.DLLCN().query(
+                QStringLiteral("SELECT Numero, Lunghezza_reale FROM enti WHERE Tipo_CDB = ? OR Tipo_CDB = ? ORDER BY ID"),
+                {QStringLiteral("stazionamento"), QStringLiteral("stazionamento DM")});
+            for (int r = 0; r < rs.rowCount(); ++r) platforms_.push_back({rs.integer(r, 0), rs.integer(r, 1)});
+        }
+        if (platforms_.empty()) return std::nullopt;
+        return platforms_[static_cast<size_t>(lib_.random_->below(static_cast<int>(platforms_.size())))];
+    }
+
+    // Stopped at the platform, head at the end of the track circuit, the
+    // tail |platform length - train length| metres into it.
+    void place(Train& t, const RunRow& w, const QString& head, const QString& state, bool headIsPicked) {
+        const auto pl = pickPlatform();
+        if (!pl) return;
+        t.stopped = true;
+        t.pos1 = QStringLiteral("PdS|") + station_;
+        t.pos2 = (headIsPicked ? QString::number(pl->number) : head) + QStringLiteral(" 0|") +
+                 QString::number(std::llabs(pl->length - t.length));
+        t.state = state;
+        occupied_.insert(w.platform.toLower());
+    }
+
+    // A train starting its run here within the hour after the start.
+    void noteStarting(const Train& t, const RunRow& w, bool extra) {
+        if (!w.plannedArr && w.plannedDep && w.expectedDep && *w.expectedDep > S_ && *w.expectedDep < S_ + 3600 &&
+            here(w) && !w.platform.isEmpty())
+            starting_.push_back({static_cast<int>(&t - trains_.data()), static_cast<int>(&w - rows_.data()), extra});
+    }
+
+    // Trains about to start from the station stand at their platform already,
+    // dwelling, when no other train stands there or is due there before they
+    // leave. Decided on the day's final times, earliest departure first.
+    void placeStartingTrains() {
+        std::stable_sort(starting_.begin(), starting_.end(), [&](const Starting& a, const Starting& b) {
+            return *rows_[a.row].expectedDep < *rows_[b.row].expectedDep;
+        });
+        for (const Starting& s : starting_) {
+            Train& t = trains_[static_cast<size_t>(s.train)];
+            const RunRow& w = rows_[static_cast<size_t>(s.row)];
+            if (t.state != QLatin1String("0") || !t.reset) continue;  // placed already, or not running
+            // Re-timed to tomorrow after it was noted.
+            if (w.plannedArr || !w.expectedDep || *w.expectedDep <= S_ || *w.expectedDep >= S_ + 3600) continue;
+            if (occupied_.count(w.platform.toLower())) continue;
+            bool dueFirst = false;
+            for (const RunRow& o : rows_) {
+                if (&o == &w || !here(o) || o.platform.compare(w.platform, Qt::CaseInsensitive) != 0) continue;
+                if (o.expectedArr && *o.expectedArr > S_ && *o.expectedArr < *w.expectedDep) {
+                    dueFirst = true;
+                    break;
+                }
+            }
+            if (dueFirst) continue;
+            place(t, w, w.platform, QStringLiteral("20"), s.extra);
+        }
+    }
+
+    // ---------------------------------------------------------------- writing
+
+    void write() {
+        PreparedStatement times(lib_.DLLCN2(),
+                                QStringLiteral("UPDATE circolazione SET Orario_arrivo = ?, Orario_partenza = ?, "
+                                               "Effettivo_arrivo = ?, Effettiva_partenza = ? "
+                                               "WHERE Numero = ? AND Stazione = ?"));
+        const int total = static_cast<int>(rows_.size());
+        for (int i = 0; i < total; ++i) {
+            const RunRow& w = rows_[i];
+            if (!w.dirty) continue;
+            times.run({timeValue(w.plannedArr), timeValue(w.plannedDep), timeValue(w.expectedArr),
+                       timeValue(w.expectedDep), static_cast<qlonglong>(w.train), w.station});
+            if (i % 1024 == 0) report(75 + 20 * i / std::max(1, total));
+        }
+        PreparedStatement state(lib_.DLLCN2(),
+                                QStringLiteral("UPDATE generalita_treni SET Marcia_prioritaria = ?, Causa_ritardo = ?, "
+                                               "Velocita = ?, Posizione1 = ?, Posizione2 = ?, Stato = ?, Senso = ? "
+                                               "WHERE Numero = ?"));
+        for (const Train& t : trains_) {
+            if (!t.reset) continue;
+            state.run({t.priority ? 1 : 0, t.cause, t.stopped ? QVariant(0) : t.maxSpeed, t.pos1, t.pos2, t.state, 1,
+                       static_cast<qlonglong>(t.number)});
+        }
+        report(98);
+    }
+
+    struct Starting {
+        int train;
+        int row;
+        bool extra;
+    };
+
+    cmdl1& lib_;
+    const qint64 S_;
+    const qint64 M_;
+    std::function<void(int)> progress_;
+    int lastPercent_ = -1;
+    double Q_ = 0;
+    double P_ = 0;
+    QString station_;
+
+    std::vector<Train> trains_;
+    std::vector<RunRow> rows_;
+    bool platformsLoaded_ = false;
+    std::vector<Platform> platforms_;
+    std::vector<Starting> starting_;
+    std::set<QString> occupied_;
+};
+
+void cmdl1::Inzializza_Orario(std::int32_t Inizio, std::int32_t MezzanotteInizio,
+                              const std::function<void(int percent)>& progress) {
+    TimetableInitialiser init(*this, Inizio, MezzanotteInizio, progress);
+    init.run();
+    // The operator hears about cancelled, extraordinary and priority trains
+    // once the day is in place.
+    for (const auto& [caller, text] : init.messages) callWindow().RiceviComunicazione(caller, text);
+}
+
+}  // namespace corvel
