@@ -1,0 +1,91 @@
+#include "panel/PanelModel.h"
+
+namespace orv {
+
+std::optional<std::pair<double, double>> PanelModel::parsePosition(const QString& text) {
+    const QStringList p = text.split(QLatin1Char('|'));
+    if (p.size() != 2) return std::nullopt;
+    bool ok1 = false, ok2 = false;
+    const double top = p[0].trimmed().toDouble(&ok1);
+    const double left = p[1].trimmed().toDouble(&ok2);
+    if (!ok1 || !ok2) return std::nullopt;
+    return std::make_pair(top, left);
+}
+
+bool PanelModel::yesText(const QVariant& v) {
+    if (v.isNull()) return false;
+    const QString t = v.toString().trimmed().toLower();
+    if (t == QLatin1String("vero") || t == QLatin1String("true")) return true;
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    return ok && d != 0.0;
+}
+
+const PanelObject* PanelModel::object(int id) const {
+    if (id < 0 || id >= static_cast<int>(index_.size()) || index_[static_cast<size_t>(id)] < 0) return nullptr;
+    return &objects_[static_cast<size_t>(index_[static_cast<size_t>(id)])];
+}
+
+std::optional<PanelModel> PanelModel::load(const db::ConnectionPtr& station, QString* error) {
+    auto fail = [&](const QString& e) {
+        if (error) *error = QStringLiteral("Il quadro luminoso non può essere caricato: ") + e;
+        return std::nullopt;
+    };
+    PanelModel m;
+    const auto bg = station->query(QStringLiteral("SELECT ColoreSfondo FROM proprieta"));
+    m.background_ = bg.empty() ? 0 : bg.integer(0, 0);
+
+    const auto rs = station->query(QStringLiteral("SELECT * FROM enti ORDER BY ID ASC"));
+    int previous = 0;
+    for (int r = 0; r < rs.rowCount(); ++r) {
+        const int id = static_cast<int>(rs.integer(r, 0));
+        if (id <= 0) return fail(QStringLiteral("nella tabella enti c'è un ID non valido (%1).").arg(rs.text(r, 0)));
+        if (id == previous) return fail(QStringLiteral("nella tabella enti l'ID %1 è ripetuto.").arg(id));
+        previous = id;
+        const QString tipo = rs.text(r, 1);
+        const auto pos = parsePosition(rs.text(r, 4));
+        if (!pos)
+            return fail(QStringLiteral("nella tabella enti la posizione \"%1\" dell'ID %2 non è nella forma "
+                                       "alto|sinistra.")
+                            .arg(rs.text(r, 4))
+                            .arg(id));
+        if (tipo.compare(QLatin1String("etichetta"), Qt::CaseInsensitive) == 0) {
+            PanelLabel l;
+            l.id = id;
+            l.numero = static_cast<int>(rs.integer(r, 3));
+            if (m.labels_.count(l.numero))
+                return fail(QStringLiteral("nella tabella enti il numero %1 di etichetta è ripetuto (ID %2).")
+                                .arg(l.numero)
+                                .arg(id));
+            l.text = rs.text(r, 2);
+            l.colour = rs.integer(r, 6);
+            const double size = rs.number(r, 7);
+            l.pointSize = size > 0 ? size : 8.25;
+            l.font = rs.text(r, 8).isEmpty() ? QStringLiteral("Times New Roman") : rs.text(r, 8);
+            l.bold = yesText(rs.at(r, 12));
+            l.top = pos->first;
+            l.left = pos->second;
+            m.labels_.emplace(l.numero, l);
+            continue;
+        }
+        PanelObject o;
+        o.id = id;
+        o.tipo = tipo;
+        o.sottotipo = rs.text(r, 2);
+        o.numero = static_cast<int>(rs.integer(r, 3));
+        o.top = pos->first;
+        o.left = pos->second;
+        o.width = rs.number(r, 10);
+        o.height = rs.number(r, 11);
+        o.front = yesText(rs.at(r, 12));
+        if (tipo.left(3).compare(QLatin1String("sgn"), Qt::CaseInsensitive) == 0)
+            o.tooltip = QStringLiteral("Segnale ") + QString::number(o.numero);
+        m.objects_.push_back(o);
+        m.maxId_ = id;
+    }
+    m.index_.assign(static_cast<size_t>(m.maxId_ + 1), -1);
+    for (size_t i = 0; i < m.objects_.size(); ++i) m.index_[static_cast<size_t>(m.objects_[i].id)] = static_cast<int>(i);
+    return m;
+}
+
+}  // namespace orv
