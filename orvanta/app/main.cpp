@@ -36,28 +36,33 @@ QString programFolder() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    const orv::CommandLine cl = orv::CommandLine::parse(args);
+
+    // The commands that print and leave need no window system.
+    if (!cl.error.isEmpty() || cl.help || cl.version || !cl.checkStation.isEmpty()) {
+        QCoreApplication core(argc, argv);
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        if (!cl.error.isEmpty()) {
+            err << "orvanta: " << cl.error << "\n" << orv::CommandLine::usage();
+            return 64;
+        }
+        if (cl.help) {
+            out << orv::CommandLine::usage();
+            return 0;
+        }
+        if (cl.version) {
+            out << "orvanta " << ORVANTA_VERSION_TEXT << "\n";
+            return 0;
+        }
+        return orv::runCheckStation(cl.checkStation, programFolder(), out);
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvanta"));
     QApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION_TEXT));
-
-    QStringList args = QApplication::arguments();
-    args.removeFirst();
-    const orv::CommandLine cl = orv::CommandLine::parse(args);
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    if (!cl.error.isEmpty()) {
-        err << "orvanta: " << cl.error << "\n" << orv::CommandLine::usage();
-        return 64;
-    }
-    if (cl.help) {
-        out << orv::CommandLine::usage();
-        return 0;
-    }
-    if (cl.version) {
-        out << "orvanta " << ORVANTA_VERSION_TEXT << "\n";
-        return 0;
-    }
-    if (!cl.checkStation.isEmpty()) return orv::runCheckStation(cl.checkStation, programFolder(), out);
 
     orv::SystemWallClock wallClock;
     orv::Random random = cl.seed ? orv::Random(*cl.seed) : orv::Random();

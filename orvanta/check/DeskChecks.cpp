@@ -20,6 +20,12 @@ const QStringList& knownKinds()
     return kinds;
 }
 
+// Pieces of the desk's own track diagram: drawn, never worked, numbered freely.
+bool isDiagramPiece(const QString& tipo)
+{
+    return tipo.trimmed().compare(QLatin1String("bin"), Qt::CaseInsensitive) == 0;
+}
+
 // Kinds whose Numero names the object or device they work.
 bool usesNumber(const QString& kind)
 {
@@ -63,7 +69,7 @@ void checkRows(Context& c, QHash<QString, QMap<int, int>>& byKind)
         const QString kind = canonicalKind(tipo);
         if (tipo.isEmpty())
             c.report.error(kTable, key, "Tipo", QStringLiteral("the control has no kind"));
-        else if (kind.isEmpty())
+        else if (kind.isEmpty() && !isDiagramPiece(tipo))
             c.report.warning(kTable, key, "Tipo",
                              QStringLiteral("%1 is not a known kind of desk control; the programs ignore it")
                                  .arg(quoted(tipo)));
@@ -76,7 +82,7 @@ void checkRows(Context& c, QHash<QString, QMap<int, int>>& byKind)
         } else if (usesNumber(kind) && (!n || *n <= 0)) {
             c.report.error(kTable, key, "Numero",
                            QStringLiteral("a %1 control needs the number (1 or more) of what it works").arg(kind));
-        } else if (n && !tipo.isEmpty()) {
+        } else if (n && !tipo.isEmpty() && !isDiagramPiece(tipo)) {
             const QString group = kind.isEmpty() ? tipo.toLower() : kind;
             if (byKind[group].contains(int(*n)))
                 c.report.error(kTable, key, "Numero",
