@@ -1,0 +1,91 @@
+#pragma once
+// The panel and desk of an open station, with the logic behind them: the
+// interlocking state, the panel's timers and its verification cycle. The
+// main window loads them when a session starts and unloads them when the
+// station closes.
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "interlocking/DeskModel.h"
+
+class QMdiArea;
+class QMdiSubWindow;
+
+namespace corvel {
+class cmdl1;
+}
+
+namespace orv {
+
+class MainProgram;
+class TimerHost;
+class PictureStore;
+class PanelTimers;
+class VerificationCycle;
+class WindowPlaceKeeper;
+class frmQL;
+class frmBanco;
+struct Stati;
+
+class StationWindows {
+public:
+    StationWindows();
+    ~StationWindows();
+    StationWindows(const StationWindows&) = delete;
+    StationWindows& operator=(const StationWindows&) = delete;
+
+    // Builds the state tables, the panel and (unless the station is worked
+    // from the route keypad) the desk as hidden MDI children. On failure
+    // nothing stays built and *error says why (empty while the station is
+    // being closed).
+    bool load(MainProgram& main, QMdiArea* mdi, TimerHost& timers, QString* error);
+    // Shows the panel, then the desk on top (the desk stays hidden in
+    // keypad mode).
+    void showPanelThenDesk();
+    // Stops the timers, stores the window places, closes both windows and
+    // drops the state tables.
+    void unload();
+    bool loaded() const { return panel_ != nullptr; }
+
+    // A missing picture or a data problem met while running: one text per
+    // problem, for the notice line and the log. Unset: qWarning.
+    std::function<void(const QString&)> onNotice;
+
+    // ---- for the parts of the simulation that plug in later ----------
+    Stati* stati() const { return stati_.get(); }
+    VerificationCycle* cycle() const { return cycle_.get(); }
+    PanelTimers* panelTimers() const { return timers_.get(); }
+    frmQL* panel() const { return panel_; }
+    frmBanco* desk() const { return desk_; }
+    DeskInput& deskInput() { return deskInput_; }
+    PictureStore& pictures() { return *pictures_; }
+    corvel::cmdl1* panelLibrary() const { return panelLib_.get(); }
+    corvel::cmdl1* deskLibrary() const { return deskLib_.get(); }
+    // Step 13 of the cycle (occupation by trains); set before or after load.
+    void setOccupationHook(std::function<void(VerificationCycle&)> hook);
+    // Key released over the panel in keypad mode.
+    std::function<void(int key)> onPanelKey;
+
+private:
+    void notice(const QString& text);
+
+    MainProgram* main_ = nullptr;
+    QMdiArea* mdi_ = nullptr;
+    std::unique_ptr<PictureStore> pictures_;
+    std::unique_ptr<Stati> stati_;
+    std::unique_ptr<PanelTimers> timers_;
+    std::unique_ptr<VerificationCycle> cycle_;
+    std::unique_ptr<corvel::cmdl1> panelLib_, deskLib_;
+    std::function<void(VerificationCycle&)> occupation_;
+    DeskInput deskInput_;
+    frmQL* panel_ = nullptr;
+    frmBanco* desk_ = nullptr;
+    QMdiSubWindow* panelFrame_ = nullptr;
+    QMdiSubWindow* deskFrame_ = nullptr;
+    WindowPlaceKeeper* panelPlace_ = nullptr;
+    WindowPlaceKeeper* deskPlace_ = nullptr;
+};
+
+}  // namespace orv

@@ -1,0 +1,164 @@
+#include "panel/frmQL.h"
+
+#include <QCloseEvent>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsSimpleTextItem>
+#include <QVBoxLayout>
+
+#include "panel/PanelCommands.h"
+#include "panel/PictureNames.h"
+#include "panel/ZoomView.h"
+#include "pictures/PictureStore.h"
+
+namespace orv {
+
+QColor colourFromStored(long long v) {
+    return QColor(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF), static_cast<int>((v >> 16) & 0xFF));
+}
+
+namespace {
+
+class ObjectItem : public QGraphicsPixmapItem {
+public:
+    ObjectItem(frmQL* w, int id) : w_(w), id_(id) {
+        setTransformationMode(Qt::SmoothTransformation);
+        setShapeMode(QGraphicsPixmapItem::BoundingRectShape);
+    }
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton) w_->objectClicked(id_);
+        e->accept();
+    }
+
+private:
+    frmQL* w_;
+    int id_;
+};
+
+class LabelItem : public QGraphicsSimpleTextItem {
+public:
+    LabelItem(frmQL* w, int numero) : w_(w), numero_(numero) {
+        setFlag(QGraphicsItem::ItemIsMovable);
+        setCursor(Qt::OpenHandCursor);
+    }
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent* e) override {
+        w_->labelClicked(numero_);
+        QGraphicsSimpleTextItem::mousePressEvent(e);
+    }
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* e) override {
+        QGraphicsSimpleTextItem::mouseReleaseEvent(e);
+        if (pos() != pressPos_) w_->labelMoved(numero_, pos());
+        pressPos_ = pos();
+    }
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override {
+        if (change == ItemSceneHasChanged) pressPos_ = pos();
+        return QGraphicsSimpleTextItem::itemChange(change, value);
+    }
+
+private:
+    frmQL* w_;
+    int numero_;
+    QPointF pressPos_;
+};
+
+}  // namespace
+
+frmQL::frmQL(const PanelModel& model, PictureStore& pictures, QString panelFolder, db::ConnectionPtr station,
+             db::ConnectionPtr line, QWidget* parent)
+    : QWidget(parent), pictures_(pictures), folder_(std::move(panelFolder)), station_(std::move(station)),
+      line_(std::move(line)) {
+    setObjectName(QStringLiteral("frmQL"));
+    setWindowTitle(QStringLiteral("Quadro Luminoso"));
+    scene_ = new QGraphicsScene(this);
+    const QColor bg = colourFromStored(model.backgroundColour());
+    scene_->setBackgroundBrush(bg);
+    view_ = new ZoomView(scene_, this);
+    view_->setBackgroundBrush(bg);
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(view_);
+
+    for (const PanelObject& o : model.objects()) {
+        auto* item = new ObjectItem(this, o.id);
+        const QString file = pictureFile(folder_, o.tipo + o.sottotipo);
+        const QSize fallback(o.width > 0 ? qRound(o.width) : 16, o.height > 0 ? qRound(o.height) : 16);
+        const QPixmap pm = pictures_.pixmap(file, fallback);
+        item->setPixmap(pm);
+        objects_.insert(o.id, o);
+        place(item, o, pm);
+        item->setZValue(o.front ? 2 : 1);
+        if (!o.tooltip.isEmpty()) item->setToolTip(o.tooltip);
+        scene_->addItem(item);
+        items_.insert(o.id, item);
+        files_.insert(o.id, file);
+    }
+    for (const auto& [numero, l] : model.labels()) {
+        auto* t = new LabelItem(this, numero);
+        t->setText(l.text);
+        QFont f(l.font);
+        f.setPixelSize(std::max(1, qRound(l.pointSize * 4.0 / 3.0)));
+        f.setBold(l.bold);
+        t->setFont(f);
+        t->setBrush(colourFromStored(l.colour));
+        t->setPos(l.left, l.top);
+        t->setZValue(3);
+        scene_->addItem(t);
+        labels_.insert(numero, t);
+    }
+    scene_->setSceneRect(scene_->itemsBoundingRect().adjusted(-8, -8, 8, 8));
+}
+
+frmQL::~frmQL() = default;
+
+void frmQL::place(QGraphicsPixmapItem* item, const PanelObject& o, const QPixmap& pm) {
+    item->setPos(o.left, o.top);
+    const double w = o.width > 0 ? o.width : pm.width();
+    const double h = o.height > 0 ? o.height : pm.height();
+    item->setTransform(QTransform::fromScale(pm.width() ? w / pm.width() : 1.0, pm.height() ? h / pm.height() : 1.0));
+}
+
+void frmQL::setPicture(int id, const QString& file) {
+    QGraphicsPixmapItem* item = items_.value(id);
+    if (!item || files_.value(id) == file) return;
+    const PanelObject& o = objects_[id];
+    const QPixmap pm = pictures_.pixmap(file, QSize(o.width > 0 ? qRound(o.width) : 16, o.height > 0 ? qRound(o.height) : 16));
+    item->setPixmap(pm);
+    place(item, o, pm);
+    files_.insert(id, file);
+}
+
+void frmQL::setPaddleActive(bool on) {
+    paddle_ = on;
+    if (on) {
+        const QPixmap pm = pictures_.pixmap(pictureFile(folder_, QStringLiteral("Paletta")), QSize(32, 32));
+        view_->viewport()->setCursor(QCursor(pm, pm.width() / 2, pm.height() / 2));
+    } else {
+        view_->viewport()->unsetCursor();
+    }
+}
+
+void frmQL::objectClicked(int id) {
+    lastClicked_ = id;
+    if (!paddle_) return;
+    const int n = ordinePaletta(station_, line_, id);
+    if (onPaddleOrder) onPaddleOrder(n);
+}
+
+void frmQL::labelMoved(int numero, QPointF topLeft) { salvaPosizioneEtichetta(station_, numero, topLeft.y(), topLeft.x()); }
+
+void frmQL::keyReleaseEvent(QKeyEvent* e) {
+    if (onKeyReleased) onKeyReleased(e->key());
+    QWidget::keyReleaseEvent(e);
+}
+
+void frmQL::closeEvent(QCloseEvent* e) {
+    e->accept();
+    if (onClosed) onClosed();
+}
+
+}  // namespace orv

@@ -1,0 +1,75 @@
+#pragma once
+// The illuminated panel window ("Quadro Luminoso"): one picture per panel
+// object, one text label per label row, on the station's background
+// colour. A view: the verification cycle and the blinking ticks paint it
+// through PanelView; clicks and drags go back to the logic.
+
+#include <QHash>
+#include <QWidget>
+#include <functional>
+
+#include "db/Database.h"
+#include "panel/PanelModel.h"
+#include "panel/PanelView.h"
+
+class QGraphicsScene;
+class QGraphicsPixmapItem;
+
+namespace orv {
+
+class PictureStore;
+class ZoomView;
+
+class frmQL : public QWidget, public PanelView {
+    Q_OBJECT
+public:
+    frmQL(const PanelModel& model, PictureStore& pictures, QString panelFolder, db::ConnectionPtr station,
+          db::ConnectionPtr line, QWidget* parent = nullptr);
+    ~frmQL() override;
+
+    void setPicture(int id, const QString& file) override;
+
+    // The paddle pointer (departure order by a click on a track circuit).
+    void setPaddleActive(bool on);
+    bool paddleActive() const { return paddle_; }
+
+    ZoomView* view() const { return view_; }
+    QGraphicsScene* scene() const { return scene_; }
+    QGraphicsPixmapItem* item(int id) const { return items_.value(id); }
+    class QGraphicsSimpleTextItem* label(int numero) const { return labels_.value(numero); }
+    int lastClicked() const { return lastClicked_; }
+
+    std::function<void(int key)> onKeyReleased;   // keypad mode forwards keys
+    std::function<void()> onClosed;                // the window was closed
+    std::function<void(int trains)> onPaddleOrder;
+
+    // Called by the label items.
+    void labelMoved(int numero, QPointF topLeft);
+    void objectClicked(int id);
+    void labelClicked(int numero) { lastClickedLabel_ = numero; }
+
+protected:
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void place(QGraphicsPixmapItem* item, const PanelObject& o, const QPixmap& pm);
+
+    PictureStore& pictures_;
+    QString folder_;
+    db::ConnectionPtr station_, line_;
+    QGraphicsScene* scene_;
+    ZoomView* view_;
+    QHash<int, QGraphicsPixmapItem*> items_;
+    QHash<int, QString> files_;
+    QHash<int, PanelObject> objects_;
+    QHash<int, QGraphicsSimpleTextItem*> labels_;
+    bool paddle_ = false;
+    int lastClicked_ = 1;
+    int lastClickedLabel_ = 0;
+};
+
+// 0x00BBGGRR as stored in the station file.
+QColor colourFromStored(long long v);
+
+}  // namespace orv
