@@ -1,11 +1,18 @@
-// What a confirmed initial-settings dialog hands over to the rest of the
-// program: the library's timetable initialisation.
+#include "app/SessionSetup.h"
+
+#include "session/MainProgram.h"
 #include "session/StartupSettings.h"
 
 namespace orv {
 
-void configureSession(StartupSettings& s) {
-    s.initialiseTimetable = [](corvel::cmdl1&, std::int32_t, std::int32_t) {};
+void configureSession(StartupSettings& s, MainProgram& program, const SessionSetup& setup) {
+    s.library().setRandom(&program.random());
+    s.library().setWallClock(&program.wallClock());
+    if (setup.callWindow) s.library().setCallWindow(setup.callWindow);
+    auto progress = setup.progress;
+    s.initialiseTimetable = [progress](corvel::cmdl1& lib, std::int32_t start, std::int32_t startOfDay) {
+        lib.Inzializza_Orario(start, startOfDay, progress);
+    };
 }
 
 }  // namespace orv

@@ -1,6 +1,7 @@
 // orvanta: the station simulator.
 
 #include <QApplication>
+#include <QProgressDialog>
 #include <QDir>
 #include <QTextStream>
 #include <QTimer>
@@ -8,6 +9,8 @@
 
 #include "app/CheckStation.h"
 #include "app/CommandLine.h"
+#include "app/SessionSetup.h"
+#include "corvel/frmTelefonoINdll.h"
 #include "gui/QtAudio.h"
 #include "gui/QtOperator.h"
 #include "orvanta_version.h"
@@ -18,11 +21,6 @@
 #include "time/Timers.h"
 #include "time/WallClock.h"
 #include "util/Random.h"
-
-namespace orv {
-// Everything the initial settings need from the rest of the program.
-void configureSession(StartupSettings& s);
-}  // namespace orv
 
 namespace {
 
@@ -77,10 +75,24 @@ int main(int argc, char** argv) {
     // The initial settings: answered by --start once, otherwise asked.
     std::optional<orv::CommandLine::Start> pendingStart;
     if (!cl.start.isEmpty()) pendingStart = orv::CommandLine::parseStart(cl.start);
+    // The library's own call window: the day's cancellations and
+    // extraordinary trains arrive there.
+    corvel::frmTelefonoINdll libraryCalls;
     program.hooks.showStartup = [&] {
         auto settings = std::make_unique<orv::StartupSettings>(program);
         settings->load();
-        orv::configureSession(*settings);
+        orv::SessionSetup setup;
+        setup.callWindow = &libraryCalls;
+        auto bar = std::make_shared<QProgressDialog>(QStringLiteral("Preparazione dell'orario della giornata..."),
+                                                     QString(), 0, 100, &window);
+        bar->setWindowTitle(orv::kProductName);
+        bar->setMinimumDuration(300);
+        bar->setWindowModality(Qt::WindowModal);
+        setup.progress = [bar](int percent) {
+            bar->setValue(percent);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        };
+        orv::configureSession(*settings, program, setup);
         if (pendingStart) {
             const auto st = *pendingStart;
             pendingStart.reset();

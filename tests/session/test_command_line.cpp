@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+
+#include "app/CommandLine.h"
+
+using orv::CommandLine;
+
+TEST(CommandLine, OptionsAndTheirValues) {
+    const CommandLine c = CommandLine::parse({"--station", "DB/Roccaverde.sqlite", "--start", "2026-01-05 07:00",
+                                              "--seed", "42", "--no-splash"});
+    EXPECT_TRUE(c.error.isEmpty()) << c.error.toStdString();
+    EXPECT_EQ(c.station, QStringLiteral("DB/Roccaverde.sqlite"));
+    ASSERT_TRUE(c.seed);
+    EXPECT_EQ(*c.seed, 42u);
+    const auto st = CommandLine::parseStart(c.start);
+    ASSERT_TRUE(st);
+    EXPECT_FALSE(st->now);
+    EXPECT_EQ(st->date, QDate(2026, 1, 5));
+    EXPECT_EQ(st->time, QTime(7, 0));
+    EXPECT_TRUE(CommandLine::parseStart("now")->now);
+    EXPECT_TRUE(CommandLine::parse({"--version"}).version);
+    EXPECT_EQ(CommandLine::parse({"--check-station", "x.sqlite"}).checkStation, QStringLiteral("x.sqlite"));
+}
+
+TEST(CommandLine, MistakesAreNamed) {
+    struct Case { QStringList args; const char* says; };
+    const Case cases[] = {
+        {{"--station"}, "--station needs a value"},
+        {{"--seed", "abc"}, "--seed needs a whole number"},
+        {{"--start", "2026-02-30 07:00"}, "--start needs"},
+        {{"--start", "07:00"}, "--start needs"},
+        {{"--start", "2040-01-01 07:00"}, "--start needs"},
+        {{"--fly"}, "unknown option '--fly'"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine cl = CommandLine::parse(c.args);
+        EXPECT_TRUE(cl.error.startsWith(QLatin1String(c.says))) << cl.error.toStdString();
+    }
+}
