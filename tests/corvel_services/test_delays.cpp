@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "ServicesFixture.h"
+#include "corvel/SeenLists.h"
+#include "util/Vb.h"
+
+using namespace orv::test;
+
+namespace {
+
+struct Times {
+    QVariant arr, dep;
+};
+
+Times expected(const corvel::cmdl1& lib, int train, const char* station) {
+    const auto rs = lib.DLLCN2().query(
+        QStringLiteral("SELECT Effettivo_arrivo, Effettiva_partenza FROM circolazione WHERE Numero = ? AND Stazione = ?"),
+        {train, QString::fromLatin1(station)});
+    return {rs.at(0, 0), rs.at(0, 1)};
+}
+
+QString causeOf(const corvel::cmdl1& lib, int train) {
+    return lib.DLLCN2().scalar(QStringLiteral("SELECT Causa_ritardo FROM generalita_treni WHERE Numero = ?"), {train}).toString();
+}
+
+}  // namespace
+
+TEST(Delays, ADelayMovesOnlyTheStopsNotBeforeItsTime) {
+    ServicesFixture f;
+    struct Case { int seconds; const char* cause; int train; int from; int wantBT; const char* wantCause; };
+    const Case cases[] = {
+        {120, "", 101, 25000, 25080 + 120, "CS 01"},
+        {-60, "LD 10", 101, 25000, 25080 - 60, "CS 01"},  // the first cause stays
+        {300, "LD 10", 102, 0, 30600 + 300, "LD 10"},
+        {300, "LD 10", 108, 20000, 19800, "LD 10"},      // its stop here lies before the time: only the cause
+    };
+    for (const Case& c : cases) {
+        ServicesFixture g;
+        const Times before = expected(*g.lib, c.train, "Borgo Tino");
+        g.lib->RitardaTreno(c.train, c.seconds, c.from, QString::fromLatin1(c.cause));
+        const Times after = expected(*g.lib, c.train, "Borgo Tino");
+        EXPECT_EQ(after.arr.toInt(), c.wantBT) << c.train << " " << c.seconds;
+        EXPECT_EQ(after.dep.toInt() - before.dep.toInt(), after.arr.toInt() - before.arr.toInt());
+        EXPECT_EQ(causeOf(*g.lib, c.train), QString::fromLatin1(c.wantCause));
+    }
+    // Origin and destination rows never move.
+    f.lib->RitardaTreno(101, 600, 0);
+    EXPECT_EQ(expected(*f.lib, 101, "Monte Alto").dep.toInt(), 23400);
+    EXPECT_EQ(expected(*f.lib, 101, "Piana").arr.toInt(), 27000);
+
+    try {
+        f.lib->RitardaTreno(101, 40000, 0);
+        ADD_FAILURE() << "a delay beyond 16 bits was accepted";
+    } catch (const orv::VbError& e) {
+        EXPECT_EQ(e.code(), orv::VbError::Overflow);
+    }
+}
+
+TEST(Delays, CauseCodesComeFromTheirKindsList) {
+    struct Kind { const char* name; std::set<QString> codes; };
+    const Kind kinds[] = {
+        {"Guasto", {"ES 01", "ES 03", "ES 04", "ES 05", "IA 10", "IS 10", "LP 10", "LG 10", "MR 01", "MR 02",
+                    "MR 03", "ML 01", "ML 02", "ML 03", "MM 03", "MV 01", "MV 02", "LD 10", "ML 08", "--"}},
+        {"Ritardo Lieve", {"CF 01", "CL 01", "CL 02", "ES 05", "CP 10", "IS 10", "CS 01", "CS 02", "MR 01", "MR 02",
+                           "MR 03", "ML 01", "ML 02", "ML 03", "MM 03", "MV 01", "MV 02", "MF 01", "MF 02", "MF 03",
+                           "LD 10", "CS 99", "ML 08", "--"}},
+        {"Ritardo Eventuale", {"CS 01", "CF 01", "CT 02", "II 02", "--"}},
+        {"Ritardo Comune", {"CS 01", "CS 02", "CT 01", "II 01", "--"}},
+    };
+    orv::Random seeded(11);
+    corvel::cmdl1 lib;
+    lib.setRandom(&seeded);
+    for (const Kind& k : kinds) {
+        std::set<QString> seen;
+        for (int i = 0; i < 2000; ++i) {
+            const QString c = lib.CausaRitardo(QString::fromLatin1(k.name));
+            EXPECT_TRUE(k.codes.count(c)) << k.name << ": " << c.toStdString();
+            seen.insert(c);
+        }
+        EXPECT_EQ(seen, k.codes) << k.name << ": every code, and none, turn up in 2000 draws";
+    }
+    EXPECT_TRUE(lib.CausaRitardo(QStringLiteral("Sciopero")).isNull());
+}
+
+TEST(Delays, DelayTexts) {
+    corvel::SeenLists::shared().reset();
+    // Train 106 runs Monte Alto 12:00 - Piana 12:30, away from this station.
+    struct Case { int late; int rounding; const char* want; };
+    const Case cases[] = {
+        {0, 0, "  0"},   {59, 0, "  0"},    {61, 0, "+ 1"},   {90, 0, "+ 1"},     {-30, 0, "- 1"},
+        {-120, 0, "- 2"}, {5 * 60, 0, "+ 5"}, {7 * 60, 5, "+ 5"}, {-3 * 60, 5, "- 5"}, {12 * 60, 5, "+ 10"},
+    };
+    for (const Case& c : cases) {
+        ServicesFixture f(QStringLiteral("UPDATE circolazione SET Effettivo_arrivo = 45000 + %1 WHERE Numero = 106 "
+                                         "AND Stazione = 'Piana';").arg(c.late));
+        EXPECT_EQ(f.lib->RicavaRitardo(106, 50000, static_cast<std::uint8_t>(c.rounding)), QString::fromLatin1(c.want))
+            << c.late << " s, rounding " << c.rounding;
+    }
+    ServicesFixture f;
+    EXPECT_EQ(f.lib->RicavaRitardo(106, 100), QStringLiteral("--"));  // nothing expected yet
+    EXPECT_EQ(f.lib->RicavaRitardo(999, 50000), QStringLiteral("--"));
+    EXPECT_EQ(f.lib->RicavaRitardo(QStringLiteral("abc"), 50000), QStringLiteral("--"));
+}
+
+TEST(Delays, PrecedenceAdvice) {
+    // 201 is to give way at Xa to 202; both run on to Yb.
+    struct Case { int late201; int late202AtXa; int late202AtYb; bool want; };
+    const Case cases[] = {
+        {0, 0, 0, false},       // the train to give way is on time
+        {-60, 0, 0, false},
+        {300, 0, -60, true},    // the other train gains nothing
+        {300, 0, 300, true},    // it loses no more than the first one is late
+        {300, 0, 301, false},
+        {300, 120, 300, true},  // what counts is what it loses over the section
+    };
+    for (const Case& c : cases) {
+        ServicesFixture f(QStringLiteral(
+            "INSERT INTO circolazione (Numero, Stazione, Orario_arrivo, Orario_partenza, Effettivo_arrivo, "
+            "Effettiva_partenza, Binario) VALUES"
+            " (201, 'Xa', 1000, 1100, 1000, 1100 + %1, '1'), (201, 'Yb', 2000, NULL, 2000 + %1, NULL, '1'),"
+            " (202, 'Xa', 1200, 1200, 1200 + %2, 1200 + %2, '2'), (202, 'Yb', 1800, NULL, 1800 + %3, NULL, '1');")
+                              .arg(c.late201).arg(c.late202AtXa).arg(c.late202AtYb));
+        EXPECT_EQ(f.lib->AnalisiPrecedenza(201, 202, QStringLiteral("Xa")), c.want)
+            << c.late201 << " " << c.late202AtXa << " " << c.late202AtYb;
+    }
+    ServicesFixture f;
+    EXPECT_FALSE(f.lib->AnalisiPrecedenza(101, 999, QStringLiteral("Nowhere")));
+}
