@@ -11,6 +11,7 @@
 
 namespace orv {
 
+Stati::Stati() = default;
 Stati::~Stati() { destroyRouteTimers(); }
 
 void Stati::destroyRouteTimers() {

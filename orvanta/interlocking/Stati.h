@@ -21,7 +21,7 @@ class SimTimer;
 class TimerHost;
 
 struct Stati {
-    Stati() = default;
+    Stati();
     ~Stati();
     Stati(const Stati&) = delete;
     Stati& operator=(const Stati&) = delete;

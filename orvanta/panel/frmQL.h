@@ -14,6 +14,7 @@
 
 class QGraphicsScene;
 class QGraphicsPixmapItem;
+class QGraphicsSimpleTextItem;
 
 namespace orv {
 
@@ -36,7 +37,7 @@ public:
     ZoomView* view() const { return view_; }
     QGraphicsScene* scene() const { return scene_; }
     QGraphicsPixmapItem* item(int id) const { return items_.value(id); }
-    class QGraphicsSimpleTextItem* label(int numero) const { return labels_.value(numero); }
+    QGraphicsSimpleTextItem* label(int numero) const { return labels_.value(numero); }
     int lastClicked() const { return lastClicked_; }
 
     std::function<void(int key)> onKeyReleased;   // keypad mode forwards keys

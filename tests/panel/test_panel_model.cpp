@@ -1,0 +1,95 @@
+// The panel model from enti, the paddle order, and the picture store.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "db/Database.h"
+#include "panel/PanelCommands.h"
+#include "panel/PanelModel.h"
+#include "pictures/PictureStore.h"
+#include "support/Fixtures.h"
+
+using namespace orv;
+
+TEST(PanelModel, ObjectsByIdLabelsByNumberTooltipsOnSignals) {
+    test::FixtureStation f;
+    test::buildTiny(f, QStringLiteral("DELETE FROM enti WHERE ID IN (3, 4);\n"
+                                      "UPDATE enti SET ID = 40, Numero = 7 WHERE Tipo_ente = 'etichetta';\n"));
+    QString error;
+    const auto m = PanelModel::load(db::Connection::open(f.station), &error);
+    ASSERT_TRUE(m) << error.toStdString();
+    EXPECT_NE(m->object(2), nullptr);
+    EXPECT_EQ(m->object(3), nullptr);
+    EXPECT_NE(m->object(5), nullptr);
+    EXPECT_EQ(m->object(9)->tooltip, QStringLiteral("Segnale 3"));
+    EXPECT_TRUE(m->object(9)->front);
+    EXPECT_TRUE(m->object(1)->tooltip.isEmpty());
+    ASSERT_EQ(m->labels().count(7), 1u);
+    EXPECT_EQ(m->labels().at(7).text, QStringLiteral("Borgo Tino"));
+    EXPECT_EQ(m->labels().at(7).pointSize, 10.0);
+    EXPECT_EQ(m->object(2)->width, 64.0);
+    EXPECT_EQ(m->backgroundColour(), 1052688);
+}
+
+TEST(PanelModel, UnreadablePositionIsOneClearMessage) {
+    struct Case {
+        const char* position;
+        bool ok;
+    };
+    const Case cases[] = {{"96|16", true}, {" 96.5 | 16 ", true}, {"96;16", false}, {"", false}, {"a|b", false}};
+    for (const Case& c : cases) {
+        test::FixtureStation f;
+        test::buildTiny(f, QStringLiteral("UPDATE enti SET Posizione = '%1' WHERE ID = 5;\n").arg(QLatin1String(c.position)));
+        QString error;
+        const auto m = PanelModel::load(db::Connection::open(f.station), &error);
+        EXPECT_EQ(m.has_value(), c.ok) << c.position;
+        if (!c.ok) {
+            EXPECT_TRUE(error.contains(QStringLiteral("ID 5"))) << error.toStdString();
+        }
+    }
+}
+
+TEST(PanelCommands, PaddleReleasesOnlyTrainsWaitingForTheHandSignalOnThatTrackCircuit) {
+    test::FixtureStation f;
+    test::buildTiny(f, {},
+                    QStringLiteral("UPDATE generalita_treni SET Posizione1 = 'PdS|Borgo Tino', Posizione2 = '4 100|20', "
+                                   "Stato = '12 4' WHERE Numero = 2101;\n"
+                                   "UPDATE generalita_treni SET Posizione1 = 'PdS|Borgo Tino', Posizione2 = '4 10|20', "
+                                   "Stato = '20 60 4' WHERE Numero = 2102;\n"));
+    auto st = db::Connection::open(f.station), ln = db::Connection::open(f.line);
+    EXPECT_EQ(ordinePaletta(st, ln, 9), 0);   // a signal: nothing
+    EXPECT_EQ(ordinePaletta(st, ln, 4), 1);   // track circuit 4
+    const auto rs = ln->query(QStringLiteral("SELECT Stato, Velocita, Velocita_max FROM generalita_treni ORDER BY Numero"));
+    EXPECT_EQ(rs.text(0, 0), QStringLiteral("0 PASS"));
+    EXPECT_EQ(rs.integer(0, 1), 30);
+    EXPECT_EQ(rs.text(1, 0), QStringLiteral("20 60 4"));
+}
+
+TEST(PictureStore, CaseBackslashesMissingPlaceholderReportedOnce) {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("ImmaginiQL"));
+    QImage red(8, 4, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(dir.filePath(QStringLiteral("ImmaginiQL/IGBFdx.gif")), "GIF") ||
+                red.save(dir.filePath(QStringLiteral("ImmaginiQL/IGBFdx.gif")), "PNG"));
+    PictureStore store;
+    QStringList missing;
+    store.setMissingHandler([&](const QString& p) { missing << p; });
+
+    const QString asked = dir.path() + QStringLiteral("\\immaginiql\\IGBfdx.gif");
+    const QImage a = store.image(asked);
+    EXPECT_EQ(a.size(), QSize(8, 4));
+    store.image(dir.path() + QStringLiteral("/ImmaginiQL/IGBFDX.gif"));
+    EXPECT_EQ(store.filesRead(), 2);   // two names asked, each read once
+    store.image(asked);
+    EXPECT_EQ(store.filesRead(), 2);
+
+    const QImage hole = store.image(dir.path() + QStringLiteral("/ImmaginiQL/cdbX.gif"), QSize(32, 16));
+    store.image(dir.path() + QStringLiteral("/ImmaginiQL/cdbX.gif"));
+    EXPECT_EQ(hole.size(), QSize(32, 16));
+    EXPECT_EQ(QColor(hole.pixel(0, 0)), QColor(255, 0, 255));
+    EXPECT_EQ(missing.size(), 1);
+}
