@@ -1,0 +1,152 @@
+// The panel and desk windows built from a station, offscreen.
+#include <gtest/gtest.h>
+
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QTest>
+
+#include "audio/Audio.h"
+#include "interlocking/Stati.h"
+#include "interlocking/frmBanco.h"
+#include "panel/StationWindows.h"
+#include "panel/ZoomView.h"
+#include "panel/frmQL.h"
+#include "session/MainProgram.h"
+#include "support/Fixtures.h"
+#include "time/WallClock.h"
+
+using namespace orv;
+
+namespace {
+
+struct Session {
+    test::FixtureStation f;
+    RecordingOperator op;
+    VirtualTimerHost timers;
+    ManualWallClock clock{QDateTime(QDate(2026, 3, 5), QTime(8, 0))};
+    Random random{1};
+    RecordingAudio audio;
+    MainProgram prog{op, timers, clock, random, audio, QStringLiteral(ORVANTA_RUN_DIR)};
+    QMdiArea mdi;
+    StationWindows windows;
+    QStringList notices;
+    bool loaded = false;
+    QString error;
+
+    explicit Session(const QString& extraStationSql = {}) {
+        test::buildTiny(f, test::readText(test::sourcePath(QStringLiteral("tests/fixtures/panel/panel_extra.sql"))) +
+                               QLatin1Char('\n') + extraStationSql);
+        prog.openStationFile(f.station);
+        windows.onNotice = [this](const QString& n) { notices << n; };
+        mdi.resize(1200, 800);
+        mdi.show();
+        loaded = windows.load(prog, &mdi, timers, &error);
+        if (loaded) windows.showPanelThenDesk();
+    }
+    int pictureItems(QGraphicsScene* s) const {
+        int n = 0;
+        for (QGraphicsItem* i : s->items())
+            if (dynamic_cast<QGraphicsPixmapItem*>(i)) ++n;
+        return n;
+    }
+};
+
+QPoint centreOf(ZoomView* v, QGraphicsItem* item) { return v->mapFromScene(item->sceneBoundingRect().center()); }
+
+}  // namespace
+
+TEST(StationWindows, PanelAndDeskBuildFromTheStation) {
+    Session s;
+    ASSERT_TRUE(s.loaded) << s.error.toStdString();
+    frmQL* panel = s.windows.panel();
+    frmBanco* desk = s.windows.desk();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(desk, nullptr);
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("Quadro Luminoso"));
+    EXPECT_EQ(desk->windowTitle(), QStringLiteral("Banco di manovra"));
+    EXPECT_EQ(s.pictureItems(panel->scene()), 20);   // every enti row but the label
+    EXPECT_EQ(s.pictureItems(desk->scene()), 4);
+    EXPECT_EQ(panel->item(9)->toolTip(), QStringLiteral("Segnale 3"));
+    ASSERT_NE(panel->label(1), nullptr);
+    EXPECT_EQ(panel->label(1)->text(), QStringLiteral("Borgo Tino"));
+    // Stored places: 9000 x 6000 twips is 600 x 400 px.
+    EXPECT_EQ(panel->parentWidget()->size(), QSize(600, 400));
+    // The fixture's own track families have no pictures: placeholders, each reported once.
+    EXPECT_FALSE(s.notices.isEmpty());
+    EXPECT_EQ(s.notices.removeDuplicates(), 0);
+    // The verification cycle runs on its timer.
+    s.windows.stati()->CdbLibero[3] = false;
+    s.timers.advance(750);
+    EXPECT_EQ(s.prog.stationConnection->scalar(QStringLiteral("SELECT Sottotipo_ente FROM enti WHERE ID = 3")).toString(),
+              QStringLiteral("O"));
+}
+
+TEST(StationWindows, DeskForwardsPressAndReleaseWithButtonAndShift) {
+    Session s;
+    ASSERT_TRUE(s.loaded);
+    std::vector<std::tuple<QString, int, int, int>> events;
+    s.windows.deskInput().mouseDown = [&](int id, int b, int sh) { events.emplace_back("down", id, b, sh); };
+    s.windows.deskInput().mouseUp = [&](int id, int b, int sh) { events.emplace_back("up", id, b, sh); };
+    frmBanco* desk = s.windows.desk();
+    const QPoint p = centreOf(desk->view(), desk->item(3));
+    QTest::mousePress(desk->view()->viewport(), Qt::RightButton, Qt::ShiftModifier, p);
+    QTest::mouseRelease(desk->view()->viewport(), Qt::RightButton, Qt::ShiftModifier, p);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0], std::make_tuple(QStringLiteral("down"), 3, 2, 1));
+    EXPECT_EQ(events[1], std::make_tuple(QStringLiteral("up"), 3, 2, 1));
+}
+
+TEST(StationWindows, DraggedLabelIsStoredAtOnce) {
+    Session s;
+    ASSERT_TRUE(s.loaded);
+    frmQL* panel = s.windows.panel();
+    QWidget* vp = panel->view()->viewport();
+    const QPoint from = centreOf(panel->view(), panel->label(1));
+    const QPoint to = from + QPoint(40, 24);
+    QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, from);
+    QMouseEvent move(QEvent::MouseMove, to, vp->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &move);
+    QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, to);
+    const QString stored = s.prog.stationConnection
+                               ->scalar(QStringLiteral("SELECT Posizione FROM enti WHERE Tipo_ente = 'etichetta' AND Numero = 1"))
+                               .toString();
+    const QPointF moved = panel->label(1)->pos();
+    EXPECT_NE(moved, QPointF(150, 40));
+    EXPECT_EQ(stored, QStringLiteral("%1|%2").arg(moved.y()).arg(moved.x()));
+}
+
+TEST(StationWindows, KeypadStationShowsNoDesk) {
+    Session s(QStringLiteral("DELETE FROM banco WHERE Tipo = 'P';\n"));
+    ASSERT_TRUE(s.loaded);
+    EXPECT_EQ(s.windows.desk(), nullptr);
+    EXPECT_TRUE(s.windows.panel()->isVisible());
+    EXPECT_TRUE(s.prog.menus().visible(QStringLiteral("mnuVisualizzaTabulatore")));
+}
+
+TEST(StationWindows, RefusedStationLeavesNoWindowBehind) {
+    Session s(QStringLiteral("UPDATE enti SET Numero = 12 WHERE ID = 6;\n"));
+    EXPECT_FALSE(s.loaded);
+    EXPECT_TRUE(s.error.contains(QStringLiteral("enti"))) << s.error.toStdString();
+    EXPECT_TRUE(s.error.contains(QStringLiteral("12")));
+    EXPECT_TRUE(s.mdi.subWindowList().isEmpty());
+    EXPECT_EQ(s.windows.panel(), nullptr);
+}
+
+TEST(ZoomView, ZoomsWithTheKeyboardAndFitsTheWindow) {
+    Session s;
+    ASSERT_TRUE(s.loaded);
+    ZoomView* v = s.windows.panel()->view();
+    const double before = v->zoom();
+    QTest::keyClick(v, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_GT(v->zoom(), before);
+    QTest::keyClick(v, Qt::Key_Minus, Qt::ControlModifier);
+    QTest::keyClick(v, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_LT(v->zoom(), before);
+    v->fitToWindow();
+    const QRectF shown = v->mapToScene(v->viewport()->rect()).boundingRect();
+    EXPECT_TRUE(shown.contains(s.windows.panel()->scene()->itemsBoundingRect()));
+}
