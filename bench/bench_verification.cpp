@@ -1,0 +1,130 @@
+// One verification cycle of the panel: on the demo station and on a
+// generated station of about 600 panel objects. "Steady" ticks find
+// nothing to repaint; "Changing" ticks occupy or free a tenth of the track
+// circuits each time, so pictures and enti rows are rewritten.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "SyntheticStation.h"
+#include "db/Database.h"
+#include "interlocking/InizializzaStati.h"
+#include "panel/PanelView.h"
+#include "panel/VerificationCycle.h"
+
+using namespace orv;
+
+namespace {
+
+class CountingView : public PanelView {
+public:
+    void setPicture(int, const QString&) override { ++pictures; }
+    long long pictures = 0;
+};
+
+struct Bed {
+    QTemporaryDir dir;
+    db::ConnectionPtr st, ln;
+    Stati s;
+    CountingView view;
+    std::unique_ptr<VerificationCycle> cycle;
+    bool ok = false;
+
+    void open(const QString& station, const QString& line) {
+        st = db::Connection::open(station);
+        ln = db::Connection::open(line);
+        const QString name = st->scalar(QStringLiteral("SELECT Nome_stazione FROM proprieta")).toString();
+        InizializzaStatiContext ic;
+        ic.station = st;
+        ic.line = ln;
+        ic.NomeStazione = name;
+        const StatiResult r = InizializzaStati(s, ic);
+        if (!r) {
+            qWarning("%s", qPrintable(r.error));
+            return;
+        }
+        VerificationContext vc;
+        vc.stati = &s;
+        vc.station = st;
+        vc.line = ln;
+        vc.NomeStazione = name;
+        vc.panelFolder = QStringLiteral("/run/ImmaginiQL/");
+        vc.panel = &view;
+        cycle = std::make_unique<VerificationCycle>(vc);
+        cycle->tick();
+        ok = true;
+    }
+};
+
+Bed& demo() {
+    static Bed b;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        const QString db = QStringLiteral(ORVANTA_RUN_DIR "/DB");
+        const QString station = b.dir.filePath(QStringLiteral("Roccaverde.sqlite"));
+        const QString line = b.dir.filePath(QStringLiteral("Linea_Demo.sqlite"));
+        if (QFile::copy(db + QStringLiteral("/Roccaverde.sqlite"), station) &&
+            QFile::copy(db + QStringLiteral("/Linea_Demo.sqlite"), line))
+            b.open(station, line);
+    }
+    return b;
+}
+
+Bed& large() {
+    static Bed b;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        const auto s = test::buildSyntheticStationOfSize(b.dir.path(), QStringLiteral(ORVANTA_SCHEMA_DIR), 600);
+        b.open(s.station, s.line);
+    }
+    return b;
+}
+
+void steady(benchmark::State& state, Bed& b) {
+    if (!b.ok) {
+        state.SkipWithError("station not available");
+        return;
+    }
+    for (auto _ : state) b.cycle->tick();
+}
+
+void changing(benchmark::State& state, Bed& b) {
+    if (!b.ok) {
+        state.SkipWithError("station not available");
+        return;
+    }
+    const int n = b.s.CdbLibero.ubound();
+    int round = 0;
+    for (auto _ : state) {
+        for (int c = 1 + round % 10; c <= n; c += 10) b.s.CdbLibero[c] = !b.s.CdbLibero[c];
+        ++round;
+        b.cycle->tick();
+    }
+    state.counters["pictures/tick"] = benchmark::Counter(static_cast<double>(b.view.pictures) / state.iterations());
+}
+
+void BM_Demo_Steady(benchmark::State& s) { steady(s, demo()); }
+void BM_Demo_Changing(benchmark::State& s) { changing(s, demo()); }
+void BM_Large600_Steady(benchmark::State& s) { steady(s, large()); }
+void BM_Large600_Changing(benchmark::State& s) { changing(s, large()); }
+
+}  // namespace
+
+BENCHMARK(BM_Demo_Steady)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Demo_Changing)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Large600_Steady)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Large600_Changing)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,57 @@
+// A generated large station opens and runs the verification cycle.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "SyntheticStation.h"
+#include "db/Database.h"
+#include "interlocking/InizializzaStati.h"
+#include "panel/PanelModel.h"
+#include "panel/PanelView.h"
+#include "panel/VerificationCycle.h"
+#include "support/Fixtures.h"
+
+using namespace orv;
+
+TEST(SyntheticStation, LargeStationOpensAndEveryTrackCircuitFollowsOccupation) {
+    QTemporaryDir dir;
+    const auto big = test::buildSyntheticStationOfSize(dir.path(), test::sourcePath(QStringLiteral("corvel/schema")), 600);
+    EXPECT_GE(big.objects, 550);
+    EXPECT_LE(big.objects, 700);
+    auto st = db::Connection::open(big.station), ln = db::Connection::open(big.line);
+    QString error;
+    ASSERT_TRUE(PanelModel::load(st, &error)) << error.toStdString();
+    Stati s;
+    InizializzaStatiContext ic;
+    ic.station = st;
+    ic.line = ln;
+    ic.NomeStazione = big.name;
+    const StatiResult r = InizializzaStati(s, ic);
+    ASSERT_TRUE(r) << r.error.toStdString();
+
+    RecordingPanelView view;
+    QStringList problems;
+    VerificationContext vc;
+    vc.stati = &s;
+    vc.station = st;
+    vc.line = ln;
+    vc.NomeStazione = big.name;
+    vc.panel = &view;
+    vc.onProblem = [&](const QString& p) { problems << p; };
+    VerificationCycle cycle(vc);
+    const int cdbs = s.CdbLibero.ubound();
+    auto count = [&](const char* code) {
+        return st->scalar(QStringLiteral("SELECT COUNT(*) FROM enti WHERE Tipo_ente LIKE 'cdb%' AND Sottotipo_ente = ?"),
+                          {QString::fromLatin1(code)})
+            .toInt();
+    };
+    for (int n = 1; n <= cdbs; ++n) s.CdbLibero[n] = false;
+    cycle.tick();
+    EXPECT_EQ(count("O"), cdbs);
+    for (int n = 1; n <= cdbs; ++n) s.CdbLibero[n] = true;
+    cycle.tick();
+    EXPECT_EQ(count("B"), cdbs);
+    cycle.tick();
+    EXPECT_EQ(count("L"), cdbs);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+}
