@@ -30,6 +30,8 @@ public:
         static char *argv[] = {name, nullptr};
         if (!QCoreApplication::instance()) app = std::make_unique<QGuiApplication>(argc, argv);
     }
+    // The application goes before the program's static objects do.
+    void TearDown() override { app.reset(); }
     std::unique_ptr<QGuiApplication> app;
 };
 const auto *const kQtEnv = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
