@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QProgressDialog>
+#include <QScreen>
 #include <QDir>
 #include <QTextStream>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include "session/frmPrincipale.h"
 #include "session/frmScreenshoot.h"
 #include "session/frmStartup.h"
+#include "panel/StationWindows.h"
 #include "time/Timers.h"
 #include "time/WallClock.h"
 #include "util/Random.h"
@@ -72,6 +74,26 @@ int main(int argc, char** argv) {
     op.setParent(&window);
     program.hooks.refresh = [&window] { window.refresh(); };
 
+    // The panel and the desk of the running session.
+    orv::StationWindows stationWindows;
+    stationWindows.onNotice = [&program](const QString& text) {
+        program.MostraAvviso(text);
+        program.ScriviLog(text);
+    };
+    program.hooks.showPanelAndDesk = [&] {
+        QString why;
+        if (!stationWindows.load(program, window.mdiArea(), timers, &why)) {
+            if (!why.isEmpty()) {
+                op.error(why);
+                // A station that cannot be shown cannot be worked.
+                QTimer::singleShot(0, &window, [&program] { program.closeStation(); });
+            }
+            return;
+        }
+        stationWindows.showPanelThenDesk();
+    };
+    program.hooks.unloadChildWindows = [&] { stationWindows.unload(); };
+
     // The initial settings: answered by --start once, otherwise asked.
     std::optional<orv::CommandLine::Start> pendingStart;
     if (!cl.start.isEmpty()) pendingStart = orv::CommandLine::parseStart(cl.start);
@@ -109,6 +131,9 @@ int main(int argc, char** argv) {
     };
 
     auto showMain = [&] {
+        // Without a window manager (a bare X server) maximising does
+        // nothing: take the whole screen by hand first.
+        if (QScreen* screen = QGuiApplication::primaryScreen()) window.setGeometry(screen->availableGeometry());
         window.showMaximized();
         if (!cl.station.isEmpty()) {
             const QString path = QFileInfo(cl.station).absoluteFilePath();
