@@ -168,6 +168,22 @@ public:
     void DecrementaManutenzione(const QString& TipoEnte = QString(), std::int16_t NumeroEnte = 0,
                                 std::int16_t IDEnte = 0);
 
+    // ---- signal aspects and line requests ---------------------------------
+    // The aspect of a route's exit signal from the state of the line section
+    // the route leads onto: Aspetto_sgn = "signal|aspect", Ric_sgn = the
+    // aspect is restricted by the signal ahead. OptSegnale names a signal of
+    // the route other than its own (empty: the route's own signal); such a
+    // signal gets the route's first listed aspect and Ric_sgn is left alone.
+    // When the signal ahead shows something other than "V", "G" or "R" for a
+    // route whose aspect depends on it, neither property is written: callers
+    // clear Aspetto_sgn first and read an empty one as "aspect unchanged".
+    // A route, station access or line section that is not found throws
+    // orv::db::DbError naming it.
+    void C_Sgn(const QString& Itinerario, const QString& OptSegnale = QString());
+    // RispRich_fs = the section from Nome_PdS towards Nome_PdsAdicente is free.
+    void VerRich_fs(const QString& Nome_PdS, const QString& Nome_PdsAdicente);
+    // ---- end of signal aspects and line requests ---------------------------
+
 private:
     friend class TimetableInitialiser;
 
