@@ -1,0 +1,68 @@
+#pragma once
+// The panel's blinking ticks: main signals with a flashing aspect, low
+// signals, the shields of a route being set, failed trailable-switch
+// indicators and the line-direction arrows of a pending request. Each
+// timer has its own phase, false at load, flipped at the end of every tick.
+// A blinking tick changes pictures only: never a stored state code nor a
+// state table. The arrow tick also runs the desk's PSenBA for every access.
+//
+// Work lists live in the timers' tags, entries separated by one blank:
+//   tmrIntermittenzaLuci      ID|Tipo_ente|aspect|width|height
+//   tmrIntermittenzaSgnB      ID|Tipo_ente
+//   tmrIntermittenzaScudetti  ID|Tipo_ente (a third field is ignored)
+//   tmrIntallDeviatoi         ID
+
+#include <QString>
+#include <functional>
+
+#include "db/Database.h"
+
+namespace orv {
+
+struct Stati;
+class PanelView;
+class PanelTimers;
+
+struct BlinkingContext {
+    Stati* stati = nullptr;
+    db::ConnectionPtr station;   // enti: the arrows
+    db::ConnectionPtr line;      // linea: pending requests
+    QString NomeStazione;
+    QString panelFolder;         // from pictureFolder(): ends with "/"
+    PanelView* panel = nullptr;
+    // The desk's direction-request procedure, run after each access.
+    std::function<void(int access)> PSenBA;
+};
+
+class Blinking {
+public:
+    explicit Blinking(BlinkingContext ctx);
+
+    // Sets the handlers of the five timers to the ticks below.
+    void connect(PanelTimers& timers);
+    // Clears the handlers set by connect.
+    static void disconnect(PanelTimers& timers);
+
+    void tickLuci(const QString& list);        // tmrIntermittenzaLuci
+    void tickSgnBasso(const QString& list);    // tmrIntermittenzaSgnB
+    void tickScudetti(const QString& list);    // tmrIntermittenzaScudetti
+    void tickDeviatoi(const QString& list);    // tmrIntallDeviatoi
+    void tickFrecce();                         // tmrIntermittenzaIG
+
+    enum Timer { Luci, SgnBasso, Scudetti, Deviatoi, Frecce, TimerCount };
+    bool phase(Timer t) const { return phase_[t]; }
+
+    // The two picture suffixes of a blinking main-signal aspect (phase
+    // true, phase false); false for an aspect that is not repainted.
+    static bool signalSuffixes(const QString& aspect, QString* lit, QString* dark);
+
+    BlinkingContext& context() { return ctx_; }
+
+private:
+    void show(int id, const QString& name);
+
+    BlinkingContext ctx_;
+    bool phase_[TimerCount] = {false, false, false, false, false};
+};
+
+}  // namespace orv
