@@ -5,12 +5,8 @@
 #include <QPointer>
 #include <QtDebug>
 
-#include "corvel/cmdl1.h"
-#include "interlocking/InizializzaStati.h"
 #include "interlocking/frmBanco.h"
 #include "panel/PanelModel.h"
-#include "panel/PanelTimers.h"
-#include "panel/PictureNames.h"
 #include "panel/VerificationCycle.h"
 #include "panel/WindowPlaceKeeper.h"
 #include "panel/frmQL.h"
@@ -23,6 +19,7 @@ StationWindows::StationWindows() : pictures_(std::make_unique<PictureStore>()) {
     pictures_->setMissingHandler([this](const QString& path) {
         notice(QStringLiteral("Immagine mancante: %1").arg(path));
     });
+    sim_.onNotice = [this](const QString& text) { notice(text); };
 }
 
 StationWindows::~StationWindows() { unload(); }
@@ -35,22 +32,8 @@ void StationWindows::notice(const QString& text) {
 }
 
 void StationWindows::setOccupationHook(std::function<void(VerificationCycle&)> hook) {
-    occupation_ = std::move(hook);
-    if (cycle_) cycle_->context().occupazione = occupation_;
+    sim_.setOccupationHook(std::move(hook));
 }
-
-namespace {
-std::unique_ptr<corvel::cmdl1> connectedLibrary(MainProgram& main) {
-    auto lib = std::make_unique<corvel::cmdl1>();
-    lib->DB_stazione = main.stationPath;
-    lib->App_path = main.appPath();
-    lib->Connetti_DBstazione_DLL();
-    lib->Imposta_proprieta_pds();
-    lib->Connetti_DBlinea_DLL();
-    lib->Nome_PdS = main.NomeStazione;
-    return lib;
-}
-}  // namespace
 
 bool StationWindows::load(MainProgram& main, QMdiArea* mdi, TimerHost& timers, QString* error) {
     unload();
@@ -61,7 +44,6 @@ bool StationWindows::load(MainProgram& main, QMdiArea* mdi, TimerHost& timers, Q
         unload();
         return false;
     };
-    if (!main.stationConnection || !main.lineConnection) return fail(QStringLiteral("Nessun PdS aperto."));
     main_ = &main;
     mdi_ = mdi;
     pictures_->clear();
@@ -70,45 +52,10 @@ bool StationWindows::load(MainProgram& main, QMdiArea* mdi, TimerHost& timers, Q
 
     // Everything that can refuse the station comes first, before any window.
     QString why;
-    auto panelModel = PanelModel::load(st, &why);
-    if (!panelModel) return fail(why);
-    try {
-        panelLib_ = connectedLibrary(main);
-        deskLib_ = connectedLibrary(main);
-    } catch (const db::DbError& e) {
-        return fail(QStringLiteral("Il PdS non può essere aperto: %1").arg(e.text()));
-    }
-    timers_ = std::make_unique<PanelTimers>(timers, main.tmrAutIt(), main.tmrAutAs());
-    stati_ = std::make_unique<Stati>();
-    InizializzaStatiContext ic;
-    ic.station = st;
-    ic.line = ln;
-    ic.NomeStazione = main.NomeStazione;
-    ic.timers = &timers;
-    ic.menus = &main.menus();
-    ic.tmrIntallDeviatoi = timers_->tmrIntallDeviatoi;
-    ic.stationPath = main.stationPath;
-    ic.appPath = main.appPath();
-    try {
-        const auto p = st->query(QStringLiteral("SELECT ProbabilitaSoppressione, Puntualita FROM proprieta"));
-        if (!p.empty()) {
-            ic.ProbabilitaSoppressione = static_cast<int>(p.integer(0, 0));
-            ic.Puntualita = static_cast<int>(p.integer(0, 1));
-        }
-    } catch (const db::DbError&) {
-    }
-    const StatiResult r = InizializzaStati(*stati_, ic);
-    if (!r) return fail(r.error);
-    std::optional<DeskModel> deskModel;
-    if (!stati_->modoTabulatore) {
-        deskModel = DeskModel::load(st, &why);
-        if (!deskModel) return fail(why);
-    }
+    if (!sim_.load(main, timers, &why)) return fail(why);
 
     // The windows.
-    const QString panelFolder = pictureFolder(main.appPath(), main.CartellaImmaginiQL);
-    const QString deskFolder = pictureFolder(main.appPath(), main.CartellaImmaginiBanco);
-    panel_ = new frmQL(*panelModel, *pictures_, panelFolder, st, ln);
+    panel_ = new frmQL(*sim_.panelModel(), *pictures_, sim_.panelFolder(), st, ln);
     panel_->setAttribute(Qt::WA_DeleteOnClose, false);
     panel_->onKeyReleased = [this](int key) {
         if (main_ && main_->menus().visible(QStringLiteral("mnuVisualizzaTabulatore")) && onPanelKey) onPanelKey(key);
@@ -117,7 +64,7 @@ bool StationWindows::load(MainProgram& main, QMdiArea* mdi, TimerHost& timers, Q
     panel_->onClosed = [this, mainPtr] {
         // Closing the panel closes the station.
         if (panelPlace_) panelPlace_->store();
-        if (!desk_ && !stati_) return;
+        if (!desk_ && !sim_.loaded()) return;
         QMetaObject::invokeMethod(
             mdi_ ? static_cast<QObject*>(mdi_) : static_cast<QObject*>(panel_),
             [mainPtr] {
@@ -135,8 +82,8 @@ bool StationWindows::load(MainProgram& main, QMdiArea* mdi, TimerHost& timers, Q
         panelPlace_ = new WindowPlaceKeeper(panel_, st, QStringLiteral("frmQL"));
         panelPlace_->apply();
     }
-    if (deskModel) {
-        desk_ = new frmBanco(*deskModel, *pictures_, deskFolder, deskInput_);
+    if (const DeskModel* deskModel = sim_.deskModel()) {
+        desk_ = new frmBanco(*deskModel, *pictures_, sim_.deskFolder(), sim_.deskInput());
         if (mdi) {
             deskFrame_ = mdi->addSubWindow(desk_);
             deskFrame_->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -148,27 +95,8 @@ bool StationWindows::load(MainProgram& main, QMdiArea* mdi, TimerHost& timers, Q
         deskPlace_->apply();
     }
 
-    // The verification cycle on its timer.
-    VerificationContext vc;
-    vc.stati = stati_.get();
-    vc.station = st;
-    vc.line = ln;
-    vc.NomeStazione = main.NomeStazione;
-    vc.panelFolder = panelFolder;
-    vc.deskFolder = deskFolder;
-    vc.panel = panel_;
-    vc.desk = desk_;
-    vc.tmrVerifica = timers_->tmrVerifica;
-    vc.tmrIntermittenzaLuci = timers_->tmrIntermittenzaLuci;
-    vc.tmrIntermittenzaSgnB = timers_->tmrIntermittenzaSgnB;
-    vc.chiusura = [mainPtr] { return mainPtr->ChiusuraPdS; };
-    vc.keypadMode = [mainPtr] { return mainPtr->menus().visible(QStringLiteral("mnuVisualizzaTabulatore")); };
-    vc.occupazione = occupation_;
-    vc.onProblem = [this](const QString& p) { notice(p); };
-    cycle_ = std::make_unique<VerificationCycle>(vc);
-    timers_->tmrVerifica->setHandler([this](SimTimer&) {
-        if (cycle_) cycle_->tick();
-    });
+    // The verification cycle on its timer, painting these windows.
+    sim_.startCycle(panel_, desk_);
     return true;
 }
 
@@ -177,7 +105,7 @@ void StationWindows::showPanelThenDesk() {
     QWidget* p = panelFrame_ ? static_cast<QWidget*>(panelFrame_) : panel_;
     p->show();
     panel_->show();
-    if (desk_ && !(stati_ && stati_->modoTabulatore)) {
+    if (desk_ && !(stati() && stati()->modoTabulatore)) {
         QWidget* d = deskFrame_ ? static_cast<QWidget*>(deskFrame_) : desk_;
         d->show();
         desk_->show();
@@ -187,9 +115,7 @@ void StationWindows::showPanelThenDesk() {
 }
 
 void StationWindows::unload() {
-    if (timers_) timers_->stopAll();
-    if (timers_ && timers_->tmrVerifica) timers_->tmrVerifica->setHandler({});
-    cycle_.reset();
+    sim_.stop();
     if (panelPlace_ && panel_ && panel_->isVisible()) panelPlace_->store();
     if (deskPlace_ && desk_ && desk_->isVisible()) deskPlace_->store();
     panelPlace_ = deskPlace_ = nullptr;   // owned by their frames
@@ -207,10 +133,7 @@ void StationWindows::unload() {
     drop(deskFrame_, desk_);
     panel_ = nullptr;
     desk_ = nullptr;
-    stati_.reset();   // destroys the route timers
-    timers_.reset();
-    panelLib_.reset();
-    deskLib_.reset();
+    sim_.unload();
 }
 
 }  // namespace orv

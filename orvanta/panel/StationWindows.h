@@ -1,14 +1,15 @@
 #pragma once
-// The panel and desk of an open station, with the logic behind them: the
-// interlocking state, the panel's timers and its verification cycle. The
-// main window loads them when a session starts and unloads them when the
-// station closes.
+// The panel and desk of an open station over the logic behind them
+// (StationSimulation: the interlocking state, the panel's timers and its
+// verification cycle). The main window loads them when a session starts
+// and unloads them when the station closes.
 
 #include <QString>
 #include <functional>
 #include <memory>
 
 #include "interlocking/DeskModel.h"
+#include "panel/StationSimulation.h"
 
 class QMdiArea;
 class QMdiSubWindow;
@@ -54,15 +55,17 @@ public:
     std::function<void(const QString&)> onNotice;
 
     // ---- for the parts of the simulation that plug in later ----------
-    Stati* stati() const { return stati_.get(); }
-    VerificationCycle* cycle() const { return cycle_.get(); }
-    PanelTimers* panelTimers() const { return timers_.get(); }
+    // The logic without the windows.
+    StationSimulation& simulation() { return sim_; }
+    Stati* stati() const { return sim_.stati(); }
+    VerificationCycle* cycle() const { return sim_.cycle(); }
+    PanelTimers* panelTimers() const { return sim_.panelTimers(); }
     frmQL* panel() const { return panel_; }
     frmBanco* desk() const { return desk_; }
-    DeskInput& deskInput() { return deskInput_; }
+    DeskInput& deskInput() { return sim_.deskInput(); }
     PictureStore& pictures() { return *pictures_; }
-    corvel::cmdl1* panelLibrary() const { return panelLib_.get(); }
-    corvel::cmdl1* deskLibrary() const { return deskLib_.get(); }
+    corvel::cmdl1* panelLibrary() const { return sim_.panelLibrary(); }
+    corvel::cmdl1* deskLibrary() const { return sim_.deskLibrary(); }
     // Step 13 of the cycle (occupation by trains); set before or after load.
     void setOccupationHook(std::function<void(VerificationCycle&)> hook);
     // Key released over the panel in keypad mode.
@@ -74,12 +77,7 @@ private:
     MainProgram* main_ = nullptr;
     QMdiArea* mdi_ = nullptr;
     std::unique_ptr<PictureStore> pictures_;
-    std::unique_ptr<Stati> stati_;
-    std::unique_ptr<PanelTimers> timers_;
-    std::unique_ptr<VerificationCycle> cycle_;
-    std::unique_ptr<corvel::cmdl1> panelLib_, deskLib_;
-    std::function<void(VerificationCycle&)> occupation_;
-    DeskInput deskInput_;
+    StationSimulation sim_;
     frmQL* panel_ = nullptr;
     frmBanco* desk_ = nullptr;
     QMdiSubWindow* panelFrame_ = nullptr;

@@ -1,0 +1,85 @@
+#pragma once
+// The logic of an open station without its windows: the interlocking state,
+// the panel's timers, the verification cycle, the two library objects of
+// the panel and the desk, and the hooks the rest of the simulation plugs in
+// (track occupation, desk input). StationWindows puts the panel and the
+// desk over it; a headless run uses it alone.
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "interlocking/DeskModel.h"
+#include "panel/PanelModel.h"
+
+namespace corvel {
+class cmdl1;
+}
+
+namespace orv {
+
+class MainProgram;
+class TimerHost;
+class PanelTimers;
+class PanelView;
+class DeskView;
+class VerificationCycle;
+struct Stati;
+
+class StationSimulation {
+public:
+    StationSimulation();
+    ~StationSimulation();
+    StationSimulation(const StationSimulation&) = delete;
+    StationSimulation& operator=(const StationSimulation&) = delete;
+
+    // Reads the panel and desk models, connects the two library objects,
+    // creates the panel timers and builds the state tables. On failure
+    // nothing stays built and *error says why (empty while the station is
+    // being closed).
+    bool load(MainProgram& main, TimerHost& timers, QString* error);
+    // Builds the verification cycle over the given views (either may be
+    // null) and puts it on tmrVerifica.
+    void startCycle(PanelView* panel, DeskView* desk);
+    // Stops the timers and drops the cycle; the state tables stay.
+    void stop();
+    // stop(), then drops everything.
+    void unload();
+    bool loaded() const { return stati_ != nullptr; }
+
+    // A data problem met while running. Unset: qWarning.
+    std::function<void(const QString&)> onNotice;
+
+    MainProgram* main() const { return main_; }
+    Stati* stati() const { return stati_.get(); }
+    VerificationCycle* cycle() const { return cycle_.get(); }
+    PanelTimers* panelTimers() const { return timers_.get(); }
+    DeskInput& deskInput() { return deskInput_; }
+    corvel::cmdl1* panelLibrary() const { return panelLib_.get(); }
+    corvel::cmdl1* deskLibrary() const { return deskLib_.get(); }
+    // The station's panel objects; the desk is absent in keypad mode.
+    const PanelModel* panelModel() const { return panelModel_ ? &*panelModel_ : nullptr; }
+    const DeskModel* deskModel() const { return deskModel_ ? &*deskModel_ : nullptr; }
+    // Picture folders (ending with "/").
+    const QString& panelFolder() const { return panelFolder_; }
+    const QString& deskFolder() const { return deskFolder_; }
+    // Step 13 of the cycle (occupation by trains); set before or after load.
+    void setOccupationHook(std::function<void(VerificationCycle&)> hook);
+
+private:
+    void notice(const QString& text);
+
+    MainProgram* main_ = nullptr;
+    std::optional<PanelModel> panelModel_;
+    std::optional<DeskModel> deskModel_;
+    QString panelFolder_, deskFolder_;
+    std::unique_ptr<Stati> stati_;
+    std::unique_ptr<PanelTimers> timers_;
+    std::unique_ptr<VerificationCycle> cycle_;
+    std::unique_ptr<corvel::cmdl1> panelLib_, deskLib_;
+    std::function<void(VerificationCycle&)> occupation_;
+    DeskInput deskInput_;
+};
+
+}  // namespace orv
