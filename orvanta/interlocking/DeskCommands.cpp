@@ -1,0 +1,266 @@
+#include "interlocking/DeskCommands.h"
+
+#include "corvel/cmdl1.h"
+#include "interlocking/RouteRegistration.h"
+#include "time/Timers.h"
+#include "util/Vb.h"
+
+namespace orv {
+
+using namespace desk;
+
+namespace {
+QString lampsOf(const QString& code) { return code.left(2); }
+QString positionOf(const QString& code) { return code.mid(2); }
+bool isLeverCode(const QString& code) {
+    return code == QLatin1String("00C") || code == QLatin1String("10C") || code == QLatin1String("01C");
+}
+}  // namespace
+
+bool DeskCommands::mouseDown(int id, int button, int) { return handle(id, button, true); }
+bool DeskCommands::mouseUp(int id, int button, int) { return handle(id, button, false); }
+
+int DeskCommands::routeInterval() const { return 500 + randomBelow(env_, 501); }
+
+bool DeskCommands::handle(int id, int button, bool down) {
+    if (!env_.stati || !env_.station) return false;
+    Control c;
+    try {
+        const auto row = env_.station->query(
+            QStringLiteral("SELECT ID, Tipo, Sottotipo, Numero, Altezza, Etichetta FROM banco WHERE ID = ?"), {id});
+        if (row.empty()) return false;
+        c.id = id;
+        c.tipo = row.text(0, 1);
+        c.code = row.text(0, 2);
+        c.numero = static_cast<int>(row.integer(0, 3));
+        c.height = row.number(0, 4);
+        c.label = row.text(0, 5);
+    } catch (const db::DbError& e) {
+        notice(env_, QStringLiteral("Banco di manovra: %1").arg(e.text()));
+        return true;
+    }
+    const bool known = c.tipo == QLatin1String("P") || c.tipo == QLatin1String("D") || c.tipo == QLatin1String("FD") ||
+                       c.tipo == QLatin1String("PL");
+    if (!known) return false;
+
+    QString result;
+    try {
+        db::Transaction tx(env_.station);
+        if (c.tipo == QLatin1String("P"))
+            result = routeButton(c, button, down);
+        else if (c.tipo == QLatin1String("D"))
+            result = switchLever(c, button, down);
+        else if (c.tipo == QLatin1String("FD"))
+            result = fdLever(c, button, down);
+        else
+            result = crossingLever(c, button, down);
+        storeSottotipo(env_, c.id, c.code);
+        tx.commit();
+    } catch (const std::exception& e) {
+        // A number out of the station's range or a broken row: the press is
+        // refused with a notice naming the object.
+        const QString why = QStringLiteral("%1 %2: %3").arg(c.tipo, c.label, QString::fromUtf8(e.what()));
+        notice(env_, QStringLiteral("Comando rifiutato. ") + why);
+        result = QStringLiteral("rifiutato: ") + why;
+    }
+    journal(env_, c.id, c.tipo, c.numero, c.label, button, down ? QStringLiteral("premuto") : QStringLiteral("rilasciato"),
+            result);
+    return true;
+}
+
+// ---- route buttons ---------------------------------------------------------
+
+QString DeskCommands::routeButton(Control& c, int button, bool down) {
+    SimTimer* t = routes_.timer(c.numero);
+    if (!t) throw DeskDataError(QStringLiteral("nessun timer di itinerario %1").arg(c.numero));
+    const bool registered = c.code == QLatin1String("01");
+    if (button == 1 && down) {
+        if (registered) {
+            deskPicture(env_, c.id, QStringLiteral("P11"));
+            return QStringLiteral("già registrato");
+        }
+        deskPicture(env_, c.id, QStringLiteral("P10"));
+        if (!t->enabled()) {
+            routes_.clearRefusal(c.numero);
+            t->tag = QStringLiteral("I ") + QString::number(c.id);
+            t->setInterval(routeInterval());
+            t->start();
+        }
+        return QStringLiteral("richiesto");
+    }
+    if (button == 1 && !down) {
+        if (registered) {
+            deskPicture(env_, c.id, QStringLiteral("P01"));
+            return QStringLiteral("registrato");
+        }
+        deskPicture(env_, c.id, QStringLiteral("P00"));
+        // Dropped before it registered: forget the request.
+        const bool requesting = t->tag.startsWith(QLatin1String("I "));
+        if (requesting || t->tag.isEmpty()) {
+            t->tag.clear();
+            t->stop();
+        }
+        const QString why = routes_.refusal(c.numero);
+        return QStringLiteral("rifiutato: ") + (why.isEmpty() ? QStringLiteral("non registrato") : why);
+    }
+    if (button == 2 && down && registered) {
+        const bool cancellable = t->enabled() && (t->tag.startsWith(QLatin1Char('A')) || t->tag.startsWith(QLatin1Char('Q')));
+        if (cancellable || env_.stati->DistruzioneAbilitata) {
+            t->tag = QStringLiteral("D1 ") + c.label;
+            t->setInterval(routeInterval());
+            t->start();
+            return env_.stati->DistruzioneAbilitata ? QStringLiteral("distruzione richiesta")
+                                                    : QStringLiteral("annullamento richiesto");
+        }
+        return QStringLiteral("rifiutato: itinerario non annullabile");
+    }
+    return QStringLiteral("nessun effetto");
+}
+
+// ---- switch levers D ------------------------------------------------------------
+
+QString DeskCommands::switchLever(Control& c, int button, bool down) {
+    Stati& s = *env_.stati;
+    const int n = c.numero;
+    const QString lamps = lampsOf(c.code);
+    const QString pos = positionOf(c.code);
+    const bool moving = s.DevTempoManovra[n] != 0;
+
+    if (down) {
+        if (moving) return QStringLiteral("rifiutato: deviatoio in manovra");
+        if (button == 1 && pos == QLatin1String("C")) deskPicture(env_, c.id, QStringLiteral("D") + lamps + QStringLiteral("sx"));
+        if (button == 2 && pos == QLatin1String("C")) deskPicture(env_, c.id, QStringLiteral("D") + lamps + QStringLiteral("dx"));
+        if (button == 2 && pos == QLatin1String("sx")) deskPicture(env_, c.id, QStringLiteral("D") + lamps + QStringLiteral("C"));
+        return QStringLiteral("leva mossa");
+    }
+
+    if (button == 1 && pos == QLatin1String("dx")) {
+        c.code = lamps + QStringLiteral("C");
+        deskPicture(env_, c.id, QStringLiteral("D") + c.code);
+        s.DevBloccato[n] = false;
+        return QStringLiteral("liberato");
+    }
+    if (button == 2 && pos == QLatin1String("sx")) {
+        c.code = lamps + QStringLiteral("C");
+        s.DevBloccato[n] = false;
+        return QStringLiteral("liberato");
+    }
+    if (pos != QLatin1String("C") || (button != 1 && button != 2)) return QStringLiteral("nessun effetto");
+
+    const bool toNormal = button == 1;
+    c.code = lamps + (toNormal ? QStringLiteral("sx") : QStringLiteral("dx"));
+    const SwitchCircuit t = switchCircuit(env_, n);
+    if (!t.found) throw DeskDataError(QStringLiteral("il deviatoio %1 non ha circuito di binario").arg(n));
+    if (!(s.CdbLibero[t.numero] || s.TbDAttivo)) return QStringLiteral("rifiutato: cdb occupato");
+    if (toNormal) {
+        if (moving || s.DevBloccato[n]) return QStringLiteral("rifiutato: deviatoio in manovra o bloccato");
+        QString result = QStringLiteral("bloccato in posizione");
+        if ((!s.DevNormale[n] || s.TcDAttivo) && t.manutenzione > 0) {
+            s.DevTempoManovra[n] = static_cast<std::uint8_t>(randomBelow(env_, 12));
+            s.DevComandoNormale[n] = true;
+            buzzer(env_, false);
+            result = QStringLiteral("comandato normale");
+        }
+        s.DevBloccato[n] = true;
+        return result;
+    }
+    // The reverse command locks the switch whenever its circuit allows it,
+    // also while it is moving; it does not look at the circuit's wear.
+    QString result = QStringLiteral("bloccato in posizione");
+    if (!moving && !s.DevBloccato[n] && (!s.DevRovescio[n] || s.TcDAttivo)) {
+        s.DevTempoManovra[n] = static_cast<std::uint8_t>(randomBelow(env_, 12));
+        s.DevComandoRovescio[n] = true;
+        buzzer(env_, false);
+        result = QStringLiteral("comandato rovescio");
+    }
+    s.DevBloccato[n] = true;
+    return result;
+}
+
+// ---- FD levers: act on the press -------------------------------------------------
+
+QString DeskCommands::fdLever(Control& c, int button, bool down) {
+    if (!down) return QStringLiteral("nessun effetto");
+    Stati& s = *env_.stati;
+    const int n = c.numero;
+    const QString lamps = lampsOf(c.code);
+    const QString pos = positionOf(c.code);
+    auto springBack = [&] {
+        c.code = QStringLiteral("00C");
+        deskPicture(env_, c.id, QStringLiteral("FD00C"));
+    };
+    if ((button == 1 && pos == QLatin1String("dx")) || (button == 2 && pos == QLatin1String("sx"))) {
+        c.code = lamps + QStringLiteral("C");
+        deskPicture(env_, c.id, QStringLiteral("FD") + c.code);
+        if (s.DevBloccato[n]) return QStringLiteral("al centro, deviatoio bloccato");
+        s.FdLiberato[n] = true;
+        springBack();
+        return QStringLiteral("liberato");
+    }
+    if (pos != QLatin1String("C") || (button != 1 && button != 2)) return QStringLiteral("nessun effetto");
+    const bool left = button == 1;
+    c.code = lamps + (left ? QStringLiteral("sx") : QStringLiteral("dx"));
+    deskPicture(env_, c.id, QStringLiteral("FD") + c.code);
+    if (left ? s.DevNormale[n] : s.DevRovescio[n]) {
+        const QString lit = !s.BancoAcceso ? QStringLiteral("00") : left ? QStringLiteral("10") : QStringLiteral("01");
+        c.code = lit + (left ? QStringLiteral("sx") : QStringLiteral("dx"));
+        deskPicture(env_, c.id, QStringLiteral("FD") + c.code);
+        s.FdLiberato[n] = false;
+        return left ? QStringLiteral("tenuto normale") : QStringLiteral("tenuto rovescio");
+    }
+    springBack();
+    return QStringLiteral("rifiutato: deviatoio non in posizione");
+}
+
+// ---- level-crossing levers PL ------------------------------------------------------
+
+QString DeskCommands::crossingLever(Control& c, int button, bool down) {
+    Stati& s = *env_.stati;
+    const int n = c.numero;
+    const QString lamps = lampsOf(c.code);
+    const QString pos = positionOf(c.code);
+    const bool atRest = s.PLTempoManovra[n] == 0;
+    if (down) {
+        if (!atRest || !isLeverCode(c.code)) return QStringLiteral("nessun effetto");
+        deskPicture(env_, c.id, QStringLiteral("PL") + lamps + (button == 1 ? QStringLiteral("sx") : QStringLiteral("dx")));
+        return QStringLiteral("leva mossa");
+    }
+    if (button == 1 && pos == QLatin1String("C")) {
+        c.code = lamps + QStringLiteral("sx");
+        deskPicture(env_, c.id, QStringLiteral("PL") + c.code);
+        s.PLChiusoDaLeva[n] = true;
+        if (s.PLChiuso[n] || !atRest || s.PLBloccato[n]) return QStringLiteral("tenuto chiuso");
+        const float state = env_.lib ? env_.lib->RicavaStatoManutenzione(QStringLiteral("PL"), static_cast<std::int16_t>(n), 0) : 1.0f;
+        if (state > 0) {
+            s.PLTempoManovra[n] = static_cast<std::uint8_t>(15 + randomBelow(env_, 10));
+            s.PLInManovra[n] = true;
+            buzzer(env_, false);
+            s.PLAperto[n] = false;
+            s.PLVerso[n] = QStringLiteral("A");
+            return QStringLiteral("chiusura comandata");
+        }
+        const QString text = QStringLiteral("Guasto al PL ") + QString::number(n);
+        notice(env_, text);
+        return QStringLiteral("rifiutato: ") + text;
+    }
+    if (button == 2 && pos == QLatin1String("C")) {
+        deskPicture(env_, c.id, QStringLiteral("PL") + c.code);
+        s.PLChiusoDaLeva[n] = false;
+        if (s.PLAperto[n] || !atRest || s.PLBloccato[n]) return QStringLiteral("rifiutato: PL aperto, in manovra o bloccato");
+        s.PLTempoManovra[n] = static_cast<std::uint8_t>(15 + randomBelow(env_, 10));
+        s.PLInManovra[n] = true;
+        buzzer(env_, false);
+        s.PLChiuso[n] = false;
+        s.PLVerso[n] = QStringLiteral("C");
+        return QStringLiteral("apertura comandata");
+    }
+    if (button == 2 && pos == QLatin1String("sx")) {
+        c.code = lamps + QStringLiteral("C");
+        deskPicture(env_, c.id, QStringLiteral("PL") + c.code);
+        s.PLChiusoDaLeva[n] = false;
+        return QStringLiteral("liberato");
+    }
+    return QStringLiteral("nessun effetto");
+}
+
+}  // namespace orv

@@ -1,0 +1,770 @@
+#include "interlocking/RouteRegistration.h"
+
+#include <cmath>
+
+#include "corvel/cmdl1.h"
+#include "time/Timers.h"
+#include "util/Vb.h"
+
+namespace orv {
+
+using namespace desk;
+
+namespace {
+
+const QString kNull = QStringLiteral("NULL");
+const QString kFree = QStringLiteral("270SV");
+
+QString field(const QStringList& f, int i) { return f.value(i); }
+
+}  // namespace
+
+// ---- plumbing ----------------------------------------------------------------
+
+SimTimer* RouteRegistration::timer(int index) const {
+    if (!env_.stati || !env_.stati->tmrRegItin.contains(index)) return nullptr;
+    return env_.stati->tmrRegItin[index];
+}
+
+void RouteRegistration::tick(int index, SimTimer& t) {
+    if (!env_.stati || !env_.station) return;
+    if (env_.lib) {
+        if (env_.ProbabilitaGuasti) env_.lib->Global_ProbabilitaGuasti = static_cast<std::int16_t>(env_.ProbabilitaGuasti());
+        env_.lib->App_path = env_.appPath;
+    }
+    const QStringList f = t.tag.split(QLatin1Char(' '));
+    const QString phase = f.value(0);
+    try {
+        db::Transaction tx(env_.station);
+        std::unique_ptr<db::Transaction> txLine;
+        if (env_.line && env_.line != env_.station) txLine = std::make_unique<db::Transaction>(env_.line);
+        if (phase == QLatin1String("I")) phaseI(index, t, f);
+        else if (phase == QLatin1String("E")) phaseE(t, f);
+        else if (phase == QLatin1String("R")) phaseR(t, f);
+        else if (phase == QLatin1String("V")) phaseV(t, f);
+        else if (phase == QLatin1String("B")) phaseB(t, f);
+        else if (phase == QLatin1String("J")) phaseJ(t, f);
+        else if (phase == QLatin1String("L")) phaseL(t, f);
+        else if (phase == QLatin1String("A")) phaseA(t, f);
+        else if (phase == QLatin1String("S")) phaseS(t, f);
+        else if (phase == QLatin1String("Q")) phaseQ(t, f);
+        else if (phase == QLatin1String("D1")) phaseD1(t, f);
+        else t.stop();   // an empty tag: nothing to do
+        if (txLine) txLine->commit();
+        tx.commit();
+        lastProblem_.remove(&t);
+    } catch (const std::exception& e) {
+        // A route whose data cannot be worked: said once, not every tick.
+        const QString text = QStringLiteral("Itinerario %1: %2").arg(f.value(1), QString::fromUtf8(e.what()));
+        if (lastProblem_.value(&t) != text) {
+            notice(env_, text);
+            outcome(f.value(1), QStringLiteral("errore: ") + text);
+        }
+        lastProblem_.insert(&t, text);
+    }
+}
+
+void RouteRegistration::finish(SimTimer& t) {
+    t.tag.clear();
+    t.stop();
+}
+
+void RouteRegistration::outcome(const QString& route, const QString& esito) const {
+    journal(env_, 0, QStringLiteral("P"), 0, route, 0, QStringLiteral("esito"), esito);
+}
+
+void RouteRegistration::routeButton(const QString& name, const QString& picture, const QString& code,
+                                    bool withHeight) const {
+    if (!deskInUse(env_)) return;
+    const auto rs = env_.station->query(
+        QStringLiteral("SELECT ID, Altezza FROM banco WHERE Tipo = 'P' AND Etichetta = ? ORDER BY ID"), {name});
+    if (rs.empty()) return;
+    const int id = static_cast<int>(rs.integer(0, 0));
+    deskPicture(env_, id, picture, withHeight ? rs.number(0, 1) : 0);
+    storeSottotipo(env_, id, code);
+}
+
+RouteRegistration::Route RouteRegistration::readRoute(const QString& name) const {
+    const auto rs = env_.station->query(QStringLiteral("SELECT * FROM itinerari WHERE Nome = ?"), {name});
+    if (rs.empty()) throw DeskDataError(QStringLiteral("itinerario \"%1\" inesistente").arg(name));
+    if (rs.fieldCount() < 13) throw DeskDataError(QStringLiteral("la tabella itinerari ha meno di 13 colonne"));
+    Route r;
+    r.name = rs.text(0, 0);
+    r.punti = blankList(rs.text(0, 1));
+    r.cdb = blankList(rs.text(0, 2));
+    r.devNormali = blankList(rs.text(0, 3));
+    r.devRovesci = blankList(rs.text(0, 4));
+    r.intallonabilita = blankList(rs.text(0, 5));
+    r.pl = blankList(rs.text(0, 6));
+    r.aspetti = blankList(rs.text(0, 7));
+    r.bassi = blankList(rs.text(0, 8));
+    r.accesso = rs.text(0, 9).trimmed();
+    r.altri = blankList(rs.text(0, 10));
+    r.collegati = blankList(rs.text(0, 11));
+    r.cdbChiave = rs.text(0, 12).trimmed();
+    return r;
+}
+
+QString RouteRegistration::validate(const Route& r) const {
+    const Stati& s = *env_.stati;
+    auto num = [](const QString& t, bool* ok) { return t.trimmed().toInt(ok); };
+    bool ok = false;
+    if (r.name.contains(QLatin1Char(' '))) return QStringLiteral("il nome contiene spazi");
+    if (r.punti.size() < 2) return QStringLiteral("mancano i punti di origine e di arrivo");
+    for (int i = 0; i < 2; ++i) {
+        const int p = num(r.punti[i], &ok);
+        if (!ok || p < 1 || !s.PuntoOrigineBloccato.contains(p) || !s.PuntoArrivoImpegnato.contains(p))
+            return QStringLiteral("punto %1 inesistente").arg(r.punti[i]);
+        if (shieldId(p).isEmpty()) return QStringLiteral("scudetto %1 inesistente").arg(p);
+    }
+    for (const QString& c : r.cdb + QStringList{r.cdbChiave}) {
+        const int n = num(c, &ok);
+        if (!ok || n < 1 || !s.CdbLibero.contains(n)) return QStringLiteral("cdb %1 inesistente").arg(c);
+    }
+    for (const QString& k : r.devNormali + r.devRovesci) {
+        const int n = num(k, &ok);
+        if (!ok || n < 1 || !s.DevNormale.contains(n) || (n > 100 && !s.FdLiberato.contains(n)))
+            return QStringLiteral("deviatoio %1 inesistente").arg(k);
+        const SwitchCircuit c = switchCircuit(env_, n);
+        if (!c.found || !s.CdbLibero.contains(c.numero))
+            return QStringLiteral("il deviatoio %1 non ha circuito di binario").arg(k);
+    }
+    for (const QString& p : r.pl) {
+        const int n = num(p, &ok);
+        if (!ok || n < 1 || !s.PLTempoManovra.contains(n) || !s.PLBloccato.contains(n) ||
+            env_.station->query(QStringLiteral("SELECT ID FROM enti WHERE Tipo_ente LIKE 'PL%' AND Numero = ?"), {n}).empty())
+            return QStringLiteral("passaggio a livello %1 inesistente").arg(p);
+    }
+    for (const QString& i : r.intallonabilita) {
+        const int n = num(i, &ok);
+        if (!ok || n < 1 || !s.IntallonabilitaAttiva.contains(n))
+            return QStringLiteral("indicatore di intallonabilità %1 inesistente").arg(i);
+    }
+    auto signalOk = [&](int n) {
+        return n >= 1 && s.AspettoSgn.contains(n) && s.SgnAbilitato.contains(n) && s.SgnForzatoRav.contains(n);
+    };
+    for (const QString& pair : r.aspetti) {
+        const QStringList sa = pair.split(QLatin1Char('|'));
+        const int n = num(sa.value(0), &ok);
+        if (sa.size() != 2 || !ok || !signalOk(n)) return QStringLiteral("segnale %1 inesistente").arg(sa.value(0));
+    }
+    for (const QString& b : r.bassi) {
+        const int n = num(b, &ok);
+        if (!ok || n < 1 || !s.AspettoSgnBasso.contains(n)) return QStringLiteral("segnale basso %1 inesistente").arg(b);
+    }
+    for (const QString& e : r.collegati) {
+        const QStringList p = e.split(QLatin1Char('|'));
+        const QStringList sigs = p.value(1).split(QLatin1Char(','));
+        const QStringList asps = p.value(2).split(QLatin1Char(','));
+        if (p.size() != 3 || sigs.size() != asps.size()) return QStringLiteral("segnali collegati \"%1\" illeggibili").arg(e);
+        for (const QString& sg : sigs) {
+            if (sg.isEmpty()) continue;
+            const int n = num(sg, &ok);
+            if (!ok || !signalOk(n)) return QStringLiteral("segnale collegato %1 inesistente").arg(sg);
+        }
+    }
+    if (!r.accesso.isEmpty()) {
+        const int a = num(r.accesso, &ok);
+        if (!ok || a < 1 || a > s.numeroAccessi()) return QStringLiteral("accesso di linea %1 inesistente").arg(r.accesso);
+        section(a);   // throws naming the missing line section
+    }
+    return QString();
+}
+
+RouteRegistration::Section RouteRegistration::section(int access) const {
+    const QString me = env_.NomeStazione;
+    const QString other = env_.stati->AccessoPdsAdiacente[access];
+    Section s;
+    s.rows = env_.line->query(QStringLiteral("SELECT * FROM linea WHERE Estremo1 = ? AND Estremo2 = ?"), {me, other});
+    if (s.rows.rowCount() == 1) return s;
+    s.side1 = false;
+    s.rows = env_.line->query(QStringLiteral("SELECT * FROM linea WHERE Estremo1 = ? AND Estremo2 = ?"), {other, me});
+    if (s.rows.empty())
+        throw DeskDataError(QStringLiteral("manca la sezione di linea tra %1 e %2 (accesso %3)").arg(me, other).arg(access));
+    return s;
+}
+
+void RouteRegistration::storeLinea(const Section& s, const QHash<int, QString>& columns) const {
+    if (columns.isEmpty()) return;
+    QStringList sets;
+    db::Params p;
+    for (auto it = columns.begin(); it != columns.end(); ++it) {
+        sets << QLatin1Char('"') + s.rows.fieldNames().at(it.key()) + QStringLiteral("\" = ?");
+        p.push_back(it.value());
+    }
+    p.push_back(s.rows.at(0, 0));
+    p.push_back(s.rows.at(0, 1));
+    env_.line->exec(QStringLiteral("UPDATE linea SET ") + sets.join(QStringLiteral(", ")) +
+                        QStringLiteral(" WHERE Estremo1 = ? AND Estremo2 = ?"),
+                    p);
+}
+
+QString RouteRegistration::shieldId(int point, QString* tipo) const {
+    const auto rs = env_.station->query(
+        QStringLiteral("SELECT ID, Tipo_ente FROM enti WHERE Tipo_ente LIKE 'sc%' AND Numero = ? ORDER BY ID"), {point});
+    if (rs.empty()) return QString();
+    if (tipo) *tipo = rs.text(0, 1);
+    return rs.text(0, 0);
+}
+
+void RouteRegistration::removeShield(const QString& id) const {
+    SimTimer* blink = env_.tmrIntermittenzaScudetti;
+    if (!blink || id.isEmpty()) return;
+    QStringList kept;
+    for (const QString& e : blankList(blink->tag))
+        if (e.section(QLatin1Char('|'), 0, 0) != id) kept << e;
+    blink->stop();
+    blink->tag = kept.isEmpty() ? QString() : QLatin1Char(' ') + kept.join(QLatin1Char(' '));
+    blink->start();
+}
+
+double RouteRegistration::maintenance(int entiId) const {
+    if (env_.lib) return env_.lib->RicavaStatoManutenzione(QString(), 0, static_cast<std::int16_t>(entiId));
+    const QVariant v = env_.station->scalar(QStringLiteral("SELECT Stato_manutenzione FROM enti WHERE ID = ?"), {entiId});
+    return v.isNull() ? 1.0 : v.toDouble();
+}
+
+bool RouteRegistration::anyTimerTag(const std::function<bool(const QStringList&)>& pred) const {
+    const auto& timers = env_.stati->tmrRegItin;
+    for (int i = timers.lbound(); i <= timers.ubound(); ++i)
+        if (timers[i] && pred(timers[i]->tag.split(QLatin1Char(' ')))) return true;
+    return false;
+}
+
+void RouteRegistration::abandon(SimTimer& t, const Route& r, const QStringList& lockedCdb,
+                                const QStringList& lockedSwitches, const QString& why) {
+    // The request is given up: what it locked in this tick is unlocked again
+    // (movements already commanded run to their end), so that no route is
+    // left locked without a button to cancel it.
+    Stati& s = *env_.stati;
+    for (const QString& c : lockedCdb) s.CdbBloccato[c.toInt()] = false;
+    for (const QString& k : lockedSwitches) s.DevBloccato[k.toInt()] = false;
+    notice(env_, why);
+    outcome(r.name, QStringLiteral("rifiutato: ") + why);
+    finish(t);
+}
+
+// ---- phase I: request ----------------------------------------------------------
+
+void RouteRegistration::phaseI(int index, SimTimer& t, const QStringList& f) {
+    Stati& s = *env_.stati;
+    const bool fromKeypad = field(f, 1).isEmpty();
+    QString name;
+    QString buttonId;
+    auto refuse = [&](const QString& why) {
+        refusals_.insert(index, why);
+        notice(env_, why);
+        outcome(name, QStringLiteral("rifiutato: ") + why);
+        finish(t);
+    };
+    if (fromKeypad) {
+        name = field(f, 2);
+    } else {
+        buttonId = field(f, 1);
+        const auto b = env_.station->query(QStringLiteral("SELECT Etichetta FROM banco WHERE ID = ?"), {buttonId});
+        if (b.empty()) return refuse(QStringLiteral("Pulsante %1 inesistente.").arg(buttonId));
+        name = b.text(0, 0);
+    }
+    const auto exists = env_.station->query(QStringLiteral("SELECT Nome FROM itinerari WHERE Nome = ?"), {name});
+    if (exists.empty()) return refuse(QStringLiteral("Itinerario %1 inesistente.").arg(name));
+    const Route r = readRoute(name);
+    QString missing;
+    try {
+        missing = validate(r);
+    } catch (const std::exception& e) {
+        missing = QString::fromUtf8(e.what());
+    }
+    if (!missing.isEmpty()) return refuse(QStringLiteral("Itinerario %1 non impostabile: %2.").arg(name, missing));
+
+    // Towards the line: write the direction request (or, on an axle-counter
+    // block whose direction is already established, turn into a cancellation).
+    if (!r.accesso.isEmpty()) {
+        const int a = r.accesso.toInt();
+        const Section sec = section(a);
+        if (sec.rows.text(0, 3).left(3) == QLatin1String("BCA") && (s.SensoVersoStazione[a] || s.SensoVersoLinea[a])) {
+            t.tag = QStringLiteral("D1 ") + name;
+            return;
+        }
+        const bool single = sec.rows.text(0, 2) == QLatin1String("1");
+        QHash<int, QString> w;
+        if (sec.side1) {
+            w.insert(9, QStringLiteral("1_2"));
+            if (single) w.insert(15, QStringLiteral("1_2"));
+        } else {
+            w.insert(15, QStringLiteral("2_1"));
+            if (single) w.insert(9, QStringLiteral("2_1"));
+        }
+        storeLinea(sec, w);
+    }
+
+    // Track circuits: all free and unlocked, or the route starts at a signal
+    // forced to call-on (then only the key circuit must be).
+    const int origin = r.punti.value(0).toInt();
+    const bool forced = s.SgnForzatoRav.contains(origin) && s.SgnForzatoRav[origin];
+    for (const QString& c : r.cdb) {
+        const int n = c.toInt();
+        if ((s.CdbBloccato[n] || !s.CdbLibero[n]) && (c == r.cdbChiave || !forced)) {
+            refusals_.insert(index, s.CdbLibero[n] ? QStringLiteral("cdb %1 bloccato").arg(n)
+                                                   : QStringLiteral("cdb %1 occupato").arg(n));
+            return;   // retried at the next tick while the button is held
+        }
+    }
+    QStringList lockedCdb, lockedSwitches;
+    for (const QString& c : r.cdb) {
+        if (!s.CdbBloccato[c.toInt()]) lockedCdb << c;
+        s.CdbBloccato[c.toInt()] = true;
+    }
+    QString tag = QStringLiteral("E ") + name + QLatin1Char(' ');
+
+    auto commandSwitches = [&](const QStringList& list, bool normal) -> bool {
+        QStringList out;
+        for (const QString& k : list) {
+            const int n = k.toInt();
+            const SwitchCircuit tc = switchCircuit(env_, n);
+            const bool inPosition = normal ? s.DevNormale[n] : s.DevRovescio[n];
+            if ((s.CdbLibero[tc.numero] || s.TbDAttivo) && s.DevTempoManovra[n] == 0 && !s.DevBloccato[n] &&
+                (!inPosition || s.TcDAttivo)) {
+                if (!(tc.manutenzione > 0) || !(maintenance(tc.id) > 0)) {
+                    abandon(t, r, lockedCdb, lockedSwitches, QStringLiteral("Guasto al cdb sul deviatoio ") + k);
+                    return false;
+                }
+                const int N = n <= 100 ? 5 : 10;
+                if (n <= 100 || !s.FdLiberato[n]) {
+                    s.DevTempoManovra[n] = static_cast<std::uint8_t>(randomBelow(env_, N) + N / 5);
+                    (normal ? s.DevComandoNormale : s.DevComandoRovescio)[n] = true;
+                    buzzer(env_, false);
+                    if (!s.DevBloccato[n]) lockedSwitches << k;
+                    s.DevBloccato[n] = true;
+                    if (env_.lib) env_.lib->DecrementaManutenzione(QString(), 0, static_cast<std::int16_t>(tc.id));
+                }
+            }
+            out << k;
+        }
+        tag += out.join(QLatin1Char('|'));
+        return true;
+    };
+    if (!commandSwitches(r.devNormali, true)) return;
+    tag += QLatin1Char(' ');
+    if (!commandSwitches(r.devRovesci, false)) return;
+    tag += QLatin1Char(' ');
+
+    QStringList crossings;
+    for (const QString& p : r.pl) {
+        const int n = p.toInt();
+        if (s.PLTempoManovra[n] == 0 && !s.PLBloccato[n] && (s.PLAperto[n] || s.PLEsclusoTcPL[n])) {
+            const auto row = env_.station->query(
+                QStringLiteral("SELECT ID, Stato_manutenzione FROM enti WHERE Tipo_ente LIKE 'PL%' AND Numero = ? ORDER BY ID"),
+                {n});
+            const int id = static_cast<int>(row.integer(0, 0));
+            if (!(row.number(0, 1) > 0) || !(maintenance(id) > 0))
+                return abandon(t, r, lockedCdb, lockedSwitches, QStringLiteral("Guasto al Passaggio a livello ") + p);
+            s.PLTempoManovra[n] = static_cast<std::uint8_t>(13 + randomBelow(env_, 5));
+            s.PLInManovra[n] = true;
+            buzzer(env_, false);
+            s.PLAperto[n] = false;
+            s.PLVerso[n] = QStringLiteral("A");
+            if (env_.lib) env_.lib->DecrementaManutenzione(QString(), 0, static_cast<std::int16_t>(id));
+        }
+        crossings << p;
+    }
+    tag += crossings.join(QLatin1Char('|'));
+
+    // Registered: the button lights.
+    if (!fromKeypad) {
+        const auto b = env_.station->query(QStringLiteral("SELECT ID FROM banco WHERE Etichetta = ? ORDER BY ID"), {name});
+        const int id = b.empty() ? buttonId.toInt() : static_cast<int>(b.integer(0, 0));
+        if (deskInUse(env_)) deskPicture(env_, id, QStringLiteral("P11"));
+        storeSottotipo(env_, id, QStringLiteral("01"));
+    }
+    tag += QLatin1Char(' ') + buttonId;
+    t.tag = tag;
+    refusals_.remove(index);
+    outcome(name, QStringLiteral("registrato"));
+}
+
+// ---- phase E: positions, conflicting requests, shields -------------------------
+
+void RouteRegistration::phaseE(SimTimer& t, const QStringList& f) {
+    Stati& s = *env_.stati;
+    const QString name = field(f, 1);
+    auto split = [](const QString& l) { return l.split(QLatin1Char('|'), Qt::SkipEmptyParts); };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const QString& k : split(field(f, 2 + pass))) {
+            const int n = k.toInt();
+            const bool inPosition = pass == 0 ? s.DevNormale[n] : s.DevRovescio[n];
+            if (!inPosition || (n > 100 && s.FdLiberato[n])) return;
+            s.DevBloccato[n] = true;
+        }
+    }
+    for (const QString& p : split(field(f, 4))) {
+        const int n = p.toInt();
+        if (!(s.PLChiuso[n] || s.PLEsclusoTcPL[n])) return;
+        s.PLBloccato[n] = true;
+    }
+    const Route r = readRoute(name);
+    if (!r.altri.isEmpty() &&
+        anyTimerTag([&](const QStringList& tf) { return r.altri.contains(tf.value(tf.size() - 1)); })) {
+        outcome(name, QStringLiteral("interrotto: itinerario incompatibile in corso"));
+        return finish(t);
+    }
+    SimTimer* blink = env_.tmrIntermittenzaScudetti;
+    QString last;
+    for (const QString& pt : r.punti.mid(0, 2)) {
+        QString tipo;
+        const QString id = shieldId(pt.toInt(), &tipo);
+        if (maintenance(id.toInt()) > 0) {
+            if (blink) blink->tag += QLatin1Char(' ') + id + QLatin1Char('|') + tipo + QStringLiteral("|N");
+            if (env_.lib) env_.lib->DecrementaManutenzione(QString(), 0, static_cast<std::int16_t>(id.toInt()));
+        } else {
+            notice(env_, QStringLiteral("Guasto al punto dello scudetto ") + id);
+        }
+        last = id;
+    }
+    if (blink) blink->start();
+    t.tag = QStringLiteral("R ") + name + QLatin1Char(' ') + last;
+    t.setInterval(t.interval() * 3 + 1000);
+}
+
+// ---- phase R: destination marked -------------------------------------------------
+
+void RouteRegistration::phaseR(SimTimer& t, const QStringList& f) {
+    Stati& s = *env_.stati;
+    const Route r = readRoute(field(f, 1));
+    for (const QString& c : r.cdb) s.CdbBloccato[c.toInt()] = true;
+    const QString dest = field(f, 2);
+    if (SimTimer* blink = env_.tmrIntermittenzaScudetti) {
+        const QString list = blink->tag;
+        blink->tag.clear();
+        blink->stop();
+        for (const QString& e : blankList(list))
+            if (e.section(QLatin1Char('|'), 0, 0) != dest) blink->tag += QLatin1Char(' ') + e;
+        blink->start();
+    }
+    s.PuntoArrivoImpegnato[r.punti.value(1).toInt()] = true;
+    t.tag = QStringLiteral("V ") + r.name;
+    t.setInterval(vb::CLng((t.interval() - 1000) / 3.0));
+}
+
+// ---- phase V: origin blocked -------------------------------------------------------
+
+void RouteRegistration::phaseV(SimTimer& t, const QStringList& f) {
+    Stati& s = *env_.stati;
+    const Route r = readRoute(field(f, 1));
+    const int o = r.punti.value(0).toInt();
+    s.PuntoOrigineBloccato[o] = true;
+    s.PuntoOrigineLibero[o] = false;
+    s.PuntoArrivoImpegnato[o] = false;
+    if (env_.SuoneriaAT) env_.SuoneriaAT(true);
+    removeShield(shieldId(o));
+    if (deskInUse(env_)) {
+        const auto lever = env_.station->query(
+            QStringLiteral("SELECT ID FROM banco WHERE Tipo = 'TlTm' AND Numero = ? ORDER BY ID"), {o});
+        if (!lever.empty()) deskPicture(env_, static_cast<int>(lever.integer(0, 0)), QStringLiteral("TlTm1C"));
+    }
+    t.tag = QStringLiteral("B ") + r.name;
+}
+
+// ---- phase B: trailable-switch indicators --------------------------------------------
+
+void RouteRegistration::phaseB(SimTimer& t, const QStringList& f) {
+    Stati& s = *env_.stati;
+    const Route r = readRoute(field(f, 1));
+    for (const QString& i : r.intallonabilita) {
+        const int n = i.toInt();
+        const auto row = env_.station->query(
+            QStringLiteral("SELECT ID FROM enti WHERE Tipo_ente = 'Int' AND Numero = ? ORDER BY ID"), {n});
+        if (row.empty() || !(maintenance(static_cast<int>(row.integer(0, 0))) > 0)) {
+            notice(env_, QStringLiteral("Guasto al dispositivo di intallonabilità ") + i);
+            return;   // retried at the next tick
+        }
+        s.IntallonabilitaAttiva[n] = true;
+    }
+    t.tag = QStringLiteral("J ") + r.name;
+}
+
+// ---- phase J: low signals and line direction -------------------------------------------
+
+void RouteRegistration::phaseJ(SimTimer& t, const QStringList& f) {
+    Stati& s = *env_.stati;
+    const Route r = readRoute(field(f, 1));
+    for (const QString& b : r.bassi) {
+        const int n = b.toInt();
+        const auto row = env_.station->query(
+            QStringLiteral("SELECT ID FROM enti WHERE Tipo_ente LIKE 'sgnbasso%' AND Numero = ? ORDER BY ID"), {n});
+        if (row.empty() || !(maintenance(static_cast<int>(row.integer(0, 0))) > 0)) {
+            notice(env_, QStringLiteral("Guasto al segnale basso ") + b);
+            return;
+        }
+        s.AspettoSgnBasso[n] = QStringLiteral("On");
+    }
+    if (!r.accesso.isEmpty()) {
+        const int a = r.accesso.toInt();
+        if (s.BloccoGuasto.contains(a) && s.BloccoGuasto[a]) {
+            notice(env_, QStringLiteral("Blocco ") + r.accesso + QStringLiteral(" guasto."));
+            return;
+        }
+        const Section sec = section(a);
+        if (sec.rows.text(0, 3).left(3) == QLatin1String("BCA")) {
+            const bool occupied = s.LineaOccupata.contains(a) && s.LineaOccupata[a];
+            if (!occupied && !s.RichiestaSensoInCorso[a]) s.RichiestaSensoInCorso[a] = true;
+        } else if (s.SensoVersoStazione[a] || !s.SensoVersoLinea[a]) {
+            return;   // the direction is not ours yet: retried
+        }
+        if (env_.PSenBA) env_.PSenBA(a);
+    }
+    t.tag = QStringLiteral("L ") + r.name;
+}
+
+// ---- phase L: waiting for the line direction ---------------------------------------------
+
+void RouteRegistration::phaseL(SimTimer& t, const QStringList& f) {
+    const Route r = readRoute(field(f, 1));
+    if (r.accesso.isEmpty()) {
+        t.tag = QStringLiteral("A ") + r.name + QLatin1Char(' ');
+        return;
+    }
+    if (env_.stati->SensoVersoLinea[r.accesso.toInt()])
+        t.tag = QStringLiteral("A ") + r.name + QLatin1Char(' ') + r.accesso;
+}
+
+// ---- phase A: clear the signals -----------------------------------------------------------
+
+void RouteRegistration::phaseA(SimTimer& t, const QStringList& f) {
+    Stati& s = *env_.stati;
+    const Route r = readRoute(field(f, 1));
+    const QString a = field(f, 2);
+    const bool counting = f.size() >= 4;
+    const int k = counting ? std::max(0, field(f, 3).toInt()) : 0;
+    // While counting down the aspect stays restricted; at 0 the listed
+    // aspect applies and the route goes on to its end, so the countdown
+    // never goes below 0.
+    bool restricted = counting && k > 0;
+    if (!counting && env_.lib) env_.lib->Ric_sgn = false;
+    bool allEnabled = true;
+    for (const QString& pair : r.aspetti) {
+        const int sg = pair.section(QLatin1Char('|'), 0, 0).toInt();
+        const QString asp = pair.section(QLatin1Char('|'), 1);
+        if (!s.SgnAbilitato[sg]) {
+            allEnabled = false;
+            continue;
+        }
+        if (asp == s.AspettoSgn[sg]) continue;
+        if (s.SgnForzatoRav[sg]) {
+            s.AspettoSgn[sg] = QStringLiteral("Rav");
+        } else if (!counting) {
+            QString aspect = asp;
+            if (!a.isEmpty() && env_.lib) {
+                env_.lib->Aspetto_sgn.clear();
+                env_.lib->C_Sgn(r.name, QString::number(sg));
+                // No result (nothing known of the signal ahead): unchanged.
+                aspect = env_.lib->Aspetto_sgn.isEmpty() ? s.AspettoSgn[sg] : env_.lib->Aspetto_sgn.section(QLatin1Char('|'), 1);
+            }
+            s.AspettoSgn[sg] = aspect;
+        } else if (k == 0) {
+            const QString& now = s.AspettoSgn[sg];
+            if (now != QLatin1String("R") && now != QLatin1String("Rav") && now != QLatin1String("Ravv"))
+                s.AspettoSgn[sg] = asp;
+        }
+    }
+    if (!counting && env_.lib) restricted = env_.lib->Ric_sgn;
+    if (env_.lib) env_.lib->Ric_sgn = restricted;
+    if (!allEnabled) return;   // a signal held at danger by its lever: retried
+    if (restricted) {
+        const int next = counting ? k - 1 : randomBelow(env_, 30);
+        t.tag = QStringLiteral("S %1 %2 %3").arg(r.name, a).arg(next);
+    } else {
+        t.tag = QStringLiteral("S ") + r.name + QLatin1Char(' ');
+    }
+}
+
+// ---- phase S: linked signals ------------------------------------------------------------------
+
+void RouteRegistration::phaseS(SimTimer& t, const QStringList& f) {
+    Stati& s = *env_.stati;
+    const Route r = readRoute(field(f, 1));
+    for (const QString& e : r.collegati) {
+        const QStringList p = e.split(QLatin1Char('|'));
+        const QString other = p.value(0);
+        if (!anyTimerTag([&](const QStringList& tf) { return tf.value(0) == QLatin1String("Q") && tf.value(1) == other; }))
+            continue;
+        const QStringList sigs = p.value(1).split(QLatin1Char(','));
+        const QStringList asps = p.value(2).split(QLatin1Char(','));
+        for (int i = 0; i < sigs.size(); ++i)
+            if (!sigs[i].isEmpty()) s.AspettoSgn[sigs[i].toInt()] = asps.value(i);
+    }
+    const QString a = field(f, 2);
+    if (!a.isEmpty()) {
+        const QString k = field(f, 3).isEmpty() ? QString::number(randomBelow(env_, 30)) : field(f, 3);
+        t.tag = QStringLiteral("A %1 %2 %3").arg(r.name, a, k);
+    } else {
+        t.tag = QStringLiteral("Q ") + r.name + QLatin1Char(' ') + r.punti.value(0);
+    }
+}
+
+// ---- phase Q: set, waiting to be used up ------------------------------------------------------
+
+void RouteRegistration::phaseQ(SimTimer& t, const QStringList& f) {
+    if (f.size() < 3 || field(f, 2).isEmpty()) {
+        t.stop();   // an ordinary cancellation was refused: only a forced one can act
+        return;
+    }
+    Stati& s = *env_.stati;
+    const int o = field(f, 2).toInt();
+    if (s.PuntoOrigineLibero[o] && !s.PuntoOrigineBloccato[o] && !s.PuntoArrivoImpegnato[o]) {
+        routeButton(field(f, 1), QStringLiteral("P00"), QStringLiteral("00"), false);
+        outcome(field(f, 1), QStringLiteral("liberato"));
+        finish(t);
+    }
+}
+
+// ---- phase D1: cancellation ------------------------------------------------------------------
+
+void RouteRegistration::phaseD1(SimTimer& t, const QStringList& f) {
+    Stati& s = *env_.stati;
+    const QString name = field(f, 1);
+    const Route r = readRoute(name);
+    const bool forced = s.DistruzioneAbilitata;
+    const int key = r.cdbChiave.toInt();
+    if (s.CdbLibero.contains(key) && !s.CdbLibero[key] && !forced) {
+        t.tag = QStringLiteral("Q ") + name;
+        t.stop();
+        outcome(name, QStringLiteral("rifiutato: cdb chiave occupato"));
+        return;
+    }
+    // A forced cancellation must free whatever it can even when some object
+    // of the route is broken: each step is kept apart.
+    auto step = [&](const char* what, const std::function<void()>& body) {
+        try {
+            body();
+        } catch (const std::exception& e) {
+            notice(env_, QStringLiteral("Itinerario %1: %2: %3").arg(name, QString::fromUtf8(what), QString::fromUtf8(e.what())));
+        }
+    };
+
+    step("segnali collegati", [&] {
+        for (const QString& e : r.collegati) {
+            const QStringList p = e.split(QLatin1Char('|'));
+            const QString other = p.value(0);
+            // The other route while it is being signalled or is set.
+            if (!anyTimerTag([&](const QStringList& tf) {
+                    return (tf.value(0) == QLatin1String("S") || tf.value(0) == QLatin1String("Q")) && tf.value(1) == other;
+                }))
+                continue;
+            const QStringList sigs = p.value(1).split(QLatin1Char(','));
+            const QStringList asps = p.value(2).split(QLatin1Char(','));
+            for (int i = 0; i < sigs.size(); ++i) {
+                const QString asp = asps.value(i);
+                if (asp.isEmpty() || sigs[i].isEmpty()) continue;
+                QString& now = s.AspettoSgn[sigs[i].toInt()];
+                if (asp == QLatin1String("V") && now == asp) now = QStringLiteral("G");
+                else if (asp == QLatin1String("G") && now == asp) now = QStringLiteral("R");
+                else if (asp == QLatin1String("RV") && now == asp) now = QStringLiteral("RG");
+            }
+        }
+    });
+    step("segnali", [&] {
+        for (const QString& pair : r.aspetti) {
+            const int sg = pair.section(QLatin1Char('|'), 0, 0).toInt();
+            const QVariant initial = env_.station->scalar(
+                QStringLiteral("SELECT Stato_iniziale FROM enti WHERE (Tipo_ente LIKE 'sgn1%' OR Tipo_ente LIKE 'sgn2%' "
+                               "OR Tipo_ente LIKE 'sgn3%') AND Numero = ? ORDER BY ID"),
+                {sg});
+            const QString rest = initial.toString();
+            if (rest != s.AspettoSgn[sg]) {
+                s.AspettoSgn[sg] = rest;
+                if (s.SgnVia.contains(sg)) s.SgnVia[sg] = false;
+                if (s.SgnRosso.contains(sg)) s.SgnRosso[sg] = true;
+            }
+        }
+    });
+    step("segnali bassi", [&] {
+        for (const QString& b : r.bassi) s.AspettoSgnBasso[b.toInt()] = QStringLiteral("Off");
+    });
+    if (!forced) {
+        outcome(name, QStringLiteral("annullato"));
+        return finish(t);
+    }
+
+    step("linea", [&] {
+        if (r.accesso.isEmpty()) return;
+        const int a = r.accesso.toInt();
+        const Section sec = section(a);
+        if (sec.rows.text(0, 3).left(3) != QLatin1String("BCA")) return;
+        const int L = sec.side1 ? 8 : 14;
+        const int M = sec.side1 ? 14 : 8;
+        QHash<int, QString> w;
+        if (sec.rows.text(0, 5) == kFree) {
+            w.insert(L, kNull);
+            w.insert(L + 1, kNull);
+            if (sec.rows.text(0, 2) == QLatin1String("1")) {
+                w.insert(M, kNull);
+                w.insert(M + 1, kNull);
+            }
+        }
+        if (!(s.LineaOccupata.contains(a) && s.LineaOccupata[a])) {
+            s.SensoVersoLinea[a] = false;
+            s.SensoVersoStazione[a] = false;
+        }
+        storeLinea(sec, w);
+    });
+    step("indicatori", [&] {
+        for (const QString& i : r.intallonabilita) s.IntallonabilitaAttiva[i.toInt()] = false;
+    });
+    step("punti", [&] {
+        const int o = r.punti.value(0).toInt();
+        removeShield(shieldId(o));
+        s.PuntoOrigineBloccato[o] = false;
+        s.PuntoOrigineLibero[o] = true;
+        s.TlTmManuale[o] = false;
+        if (deskInUse(env_)) {
+            const auto lever = env_.station->query(
+                QStringLiteral("SELECT ID FROM banco WHERE Tipo = 'TlTm' AND Numero = ? ORDER BY ID"), {o});
+            if (!lever.empty()) deskPicture(env_, static_cast<int>(lever.integer(0, 0)), QStringLiteral("TlTm0C"));
+        }
+        const int d = r.punti.value(1).toInt();
+        s.PuntoArrivoImpegnato[d] = false;
+        QString tipo;
+        const QString id = shieldId(d, &tipo);
+        if (!id.isEmpty()) {
+            panelPicture(env_, id.toInt(), tipo + QStringLiteral("B"));
+            env_.station->exec(QStringLiteral("UPDATE enti SET Sottotipo_ente = 'B' WHERE ID = ?"), {id.toInt()});
+        }
+    });
+    step("circuiti di binario", [&] {
+        for (const QString& c : r.cdb) {
+            const int n = c.toInt();
+            if (s.CdbBloccato[n] && s.CdbLibero[n]) s.CdbBloccato[n] = false;
+        }
+    });
+    step("deviatoi", [&] {
+        for (const QString& k : r.devNormali + r.devRovesci) s.DevBloccato[k.toInt()] = false;
+    });
+    step("passaggi a livello", [&] {
+        for (const QString& p : r.pl) {
+            const int n = p.toInt();
+            const auto row = env_.station->query(
+                QStringLiteral("SELECT Tipo_CDB, Stato_manutenzione FROM enti WHERE Tipo_ente LIKE 'PL%' AND Numero = ? ORDER BY ID"),
+                {n});
+            const bool working = !row.empty() && row.number(0, 1) > 0;
+            if (s.PLTempoManovra[n] == 0 && s.PLBloccato[n] && !s.PLChiusoDaLeva[n] &&
+                (!s.PLAperto[n] || s.PLEsclusoTcPL[n]) && working) {
+                s.PLTempoManovra[n] = static_cast<std::uint8_t>(15 + randomBelow(env_, 10));
+                s.PLInManovra[n] = true;
+                buzzer(env_, false);
+                s.PLChiuso[n] = false;
+                s.PLBloccato[n] = false;
+                s.PLVerso[n] = QStringLiteral("C");
+            }
+        }
+    });
+    step("pulsante", [&] {
+        if (deskInUse(env_))
+            routeButton(name, QStringLiteral("P00"), QStringLiteral("00"), true);
+        else
+            s.DistruzioneAbilitata = false;
+    });
+    outcome(name, QStringLiteral("distrutto"));
+    finish(t);
+}
+
+}  // namespace orv

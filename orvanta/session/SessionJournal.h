@@ -1,0 +1,38 @@
+#pragma once
+// What the operator did at the desk during a session: one entry per press
+// or release of a desk control, and one per outcome that the interlocking
+// reports later (a route registered, refused, cancelled, released). The
+// headless runner reads the entries back for its report.
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace orv {
+
+class SessionJournal {
+public:
+    struct Entry {
+        std::int32_t OraSimulazione = 0;   // simulated time stamp
+        int id = 0;                        // banco ID of the control (0: none)
+        QString tipo;                      // banco Tipo ("P", "D", "FD", "PL" …)
+        int numero = 0;                    // banco Numero
+        QString etichetta;                 // label (route name for "P")
+        int button = 0;                    // 1 left, 2 right, 0 not a press
+        QString evento;                    // "premuto", "rilasciato", "esito"
+        QString esito;                     // "registrato", "rifiutato: …", "annullato" …
+    };
+
+    void add(Entry e) { entries_.push_back(std::move(e)); }
+    const std::vector<Entry>& entries() const { return entries_; }
+    void clear() { entries_.clear(); }
+    // The entries whose result begins with `prefix` (all when empty).
+    std::vector<Entry> withResult(const QString& prefix) const;
+    // One line per entry: time, control, button, event and result, tab-separated.
+    static QString line(const Entry& e);
+
+private:
+    std::vector<Entry> entries_;
+};
+
+}  // namespace orv
