@@ -1,0 +1,56 @@
+#pragma once
+// The station telephone, incoming side: the one entry for every message
+// that reaches the DM (drivers, neighbouring stations, controllers,
+// maintenance). Messages are kept in arrival order; while one waits for its
+// answer, or the telephone is out of order, later ones wait in the queue.
+// The window that shows and answers them reads this object.
+
+#include <QString>
+#include <deque>
+#include <functional>
+#include <optional>
+
+namespace orv {
+
+class MainProgram;
+
+struct PhoneMessage {
+    QString Chiamante;
+    QString Testo;
+    QString Tipo_messaggio;
+    bool operator==(const PhoneMessage&) const = default;
+};
+
+class Telephone {
+public:
+    Telephone() = default;
+    // Rings through the main program: TEL panel, telephone bell, notice;
+    // the telephone is out of order while mnuTelefono is disabled.
+    explicit Telephone(MainProgram& main);
+
+    // A message arrives: shown at once when the telephone is free, queued
+    // otherwise. Nothing is ever dropped.
+    void RiceviComunicazione(const QString& Chiamante, const QString& Testo, const QString& Tipo_messaggio);
+    void AccodaMessaggio(const QString& Chiamante, const QString& Testo, const QString& Tipo_messaggio);
+    // The shown message was answered: the oldest queued one (if any) comes next.
+    void answered();
+    void ProssimaComunicazione();
+
+    const std::optional<PhoneMessage>& current() const { return current_; }
+    const std::deque<PhoneMessage>& queue() const { return queue_; }
+    // Every message received, in order (for the registers and the tests).
+    const std::deque<PhoneMessage>& received() const { return received_; }
+
+    // Overridable behaviour (set by the constructor from the main program).
+    std::function<bool()> outOfOrder;          // telephone failure
+    std::function<void()> ring;                // bell + TEL panel
+    std::function<void(const QString&)> notice;
+
+private:
+    void deliver(const PhoneMessage& m);
+    std::optional<PhoneMessage> current_;
+    std::deque<PhoneMessage> queue_;
+    std::deque<PhoneMessage> received_;
+};
+
+}  // namespace orv

@@ -1,0 +1,564 @@
+#include "panel/Movement.h"
+
+#include <QtGlobal>
+#include <algorithm>
+#include <cmath>
+
+#include "corvel/cmdl1.h"
+#include "operator/Telephone.h"
+#include "panel/Waiting.h"
+#include "util/Random.h"
+#include "util/Vb.h"
+
+namespace orv {
+
+namespace {
+constexpr int kLineLength = 32767;   // the line beyond the station, as a track circuit
+
+int toInt(const QString& s, bool* ok) {
+    return s.trimmed().toInt(ok);
+}
+}  // namespace
+
+// ---- track data ----------------------------------------------------------
+
+void TrackData::load(const db::Connection& st) {
+    circuits_.clear();
+    main_.clear();
+    low_.clear();
+    mainById_.clear();
+    lowById_.clear();
+    const auto rs = st.query(QStringLiteral(
+        "SELECT Numero, Tipo_CDB, CDB_precedente, CDB_successivo, Numero_deviatoio, Velocita_max, Lunghezza_reale "
+        "FROM enti WHERE Tipo_ente LIKE 'cdb%' ORDER BY ID"));
+    int top = 0;
+    for (int r = 0; r < rs.rowCount(); ++r) top = std::max(top, static_cast<int>(rs.integer(r, 0)));
+    circuits_.resize(static_cast<size_t>(top) + 1);
+    for (int r = 0; r < rs.rowCount(); ++r) {
+        const int n = static_cast<int>(rs.integer(r, 0));
+        if (n < 0) continue;
+        Circuit& c = circuits_[static_cast<size_t>(n)];
+        if (c.exists) continue;   // the first row of a number counts
+        c.exists = true;
+        c.tipoCdbNull = rs.at(r, 1).isNull();
+        c.tipoCdb = rs.text(r, 1);
+        c.prec = rs.text(r, 2).trimmed();
+        c.succ = rs.text(r, 3).trimmed();
+        c.numDevNull = rs.at(r, 4).isNull();
+        c.numDev = rs.text(r, 4).trimmed();
+        c.velNull = rs.at(r, 5).isNull() || rs.text(r, 5).trimmed().isEmpty();
+        c.vmax = static_cast<int>(rs.integer(r, 5));
+        c.length = static_cast<int>(rs.integer(r, 6));
+    }
+    const auto sg = st.query(QStringLiteral(
+        "SELECT ID, Numero, Tipo_CDB, Tipo_ente FROM enti WHERE Tipo_ente LIKE 'sgn1%' OR Tipo_ente LIKE 'sgn2%' "
+        "OR Tipo_ente LIKE 'sgn3%' OR Tipo_ente LIKE 'sgnbasso%' ORDER BY Numero, ID"));
+    for (int r = 0; r < sg.rowCount(); ++r) {
+        const SignalRef ref{static_cast<int>(sg.integer(r, 0)), static_cast<int>(sg.integer(r, 1))};
+        const bool low = sg.text(r, 3).startsWith(QLatin1String("sgnbasso"), Qt::CaseInsensitive);
+        auto& byKey = low ? low_ : main_;
+        auto& byId = low ? lowById_ : mainById_;
+        const QString key = sg.text(r, 2);
+        if (!byKey.contains(key)) byKey.insert(key, ref);
+        if (!byId.contains(ref.numero)) byId.insert(ref.numero, ref.id);
+    }
+}
+
+const TrackData::Circuit& TrackData::circuit(int n) const {
+    static const Circuit none;
+    if (n < 0 || n >= static_cast<int>(circuits_.size())) return none;
+    return circuits_[static_cast<size_t>(n)];
+}
+
+const TrackData::SignalRef* TrackData::mainSignal(int c, int x) const {
+    auto it = main_.constFind(QString::number(x) + QLatin1Char(' ') + QString::number(c));
+    return it == main_.constEnd() ? nullptr : &it.value();
+}
+
+const TrackData::SignalRef* TrackData::lowSignal(int c, int x) const {
+    auto it = low_.constFind(QString::number(x) + QLatin1Char(' ') + QString::number(c));
+    return it == low_.constEnd() ? nullptr : &it.value();
+}
+
+// ---- train record -----------------------------------------------------------
+
+bool TrainRecord::parsePosition() {
+    chain.clear();
+    const int blank = pos2.indexOf(QLatin1Char(' '));
+    if (blank <= 0) return false;
+    const QStringList entries = pos2.left(blank).split(QLatin1Char('|'));
+    for (int i = 0; i < entries.size(); ++i) {
+        const QString e = entries[i].trimmed();
+        if (e == QLatin1String("L")) {
+            if (i != 0) return false;   // only the head may have left
+            chain.push_back(0);
+            continue;
+        }
+        bool ok = false;
+        const int n = toInt(e, &ok);
+        if (!ok || n <= 0) return false;
+        chain.push_back(n);
+    }
+    const QStringList d = pos2.mid(blank + 1).trimmed().split(QLatin1Char('|'));
+    if (d.size() != 2) return false;
+    bool ok1 = false, ok2 = false;
+    R = d[0].trimmed().toDouble(&ok1);
+    T = d[1].trimmed().toDouble(&ok2);
+    return ok1 && ok2 && std::isfinite(R) && std::isfinite(T);
+}
+
+QString TrainRecord::positionText() const {
+    QStringList parts;
+    for (int n : chain) parts << (n == 0 ? QStringLiteral("L") : QString::number(n));
+    return parts.join(QLatin1Char('|')) + QLatin1Char(' ') + QString::number(static_cast<long long>(vb::Int(R))) +
+           QLatin1Char('|') + QString::number(static_cast<long long>(vb::Int(T)));
+}
+
+// ---- the tick ---------------------------------------------------------------
+
+Movement::Movement(FieldContext ctx) : ctx_(std::move(ctx)) {
+    if (ctx_.station) track_.load(*ctx_.station);
+    waiting_ = std::make_unique<Waiting>(*this);
+}
+
+Movement::~Movement() = default;
+
+void Movement::log(const QString& s) const {
+    if (ctx_.ScriviLog) ctx_.ScriviLog(s);
+}
+
+double Movement::rnd() const { return ctx_.random ? ctx_.random->next() : 0.5; }
+
+bool Movement::setAside(const TrainRecord& t) const {
+    auto it = aside_.constFind(t.numero);
+    return it != aside_.constEnd() && it.value() == t.pos1 + QLatin1Char('#') + t.pos2 + QLatin1Char('#') + t.stato;
+}
+
+void Movement::putAside(const TrainRecord& t, const QString& why) {
+    aside_.insert(t.numero, t.pos1 + QLatin1Char('#') + t.pos2 + QLatin1Char('#') + t.stato);
+    log(QStringLiteral("Treno %1 lasciato fermo: %2 (Posizione2 \"%3\", Stato \"%4\")")
+            .arg(t.numero)
+            .arg(why, t.pos2, t.stato));
+}
+
+bool Movement::occupiedByTrain(int n, int self) const {
+    const int h = holders_.value(n, 0);
+    return h != 0 && h != self;
+}
+
+bool Movement::switchNormal(int d) const {
+    const QVariant v =
+        ctx_.station->scalar(QStringLiteral("SELECT Posizione FROM deviatoi WHERE Numero = ?"), {d});
+    if (!v.isValid() || v.isNull()) return true;
+    return v.toLongLong() != 0;
+}
+
+int Movement::nextCircuit(const TrainRecord& t, int c) const {
+    const auto& cc = track_.circuit(c);
+    const QString fwd = t.senso ? cc.succ : cc.prec;
+    const QString back = t.senso ? cc.prec : cc.succ;
+    if (fwd.isEmpty()) return 0;
+    if (fwd == QLatin1String("T")) return -1;
+    const QStringList f = fwd.split(QLatin1Char('|'));
+    auto entry = [&](int i) {
+        bool ok = false;
+        const int n = toInt(f.value(i), &ok);
+        return ok && n > 0 ? n : -2;
+    };
+    if (f.size() == 1) return entry(0);
+    // The switch d decides: normal = first entry, reverse = the other one.
+    auto bySwitch = [&](const QString& dText) {
+        bool ok = false;
+        const int d = toInt(QString(dText).remove(QLatin1Char('*')), &ok);
+        if (!ok) return -2;
+        return switchNormal(d) ? entry(0) : entry(static_cast<int>(f.size()) - 1);
+    };
+    const QStringList devs = cc.numDevNull ? QStringList() : cc.numDev.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    if (devs.isEmpty()) return entry(0);
+    if (devs.size() == 1) return bySwitch(devs[0]);
+    const QString d1 = devs[0], d2 = devs[1];
+    const bool star1 = d1.contains(QLatin1Char('*'));
+    const bool star2 = d2.contains(QLatin1Char('*'));
+    if (!star1 && !star2) return bySwitch(t.senso ? d2 : d1);
+    // End of a crossover: where the train comes from tells the way. With no
+    // track circuit behind the head, the switch that would be asked decides.
+    const bool haveBehind = t.chain.size() >= 2 && t.chain[1] > 0;
+    bool ok = false;
+    const int firstBack = toInt(back.split(QLatin1Char('|')).value(0), &ok);
+    const bool fromFirst = haveBehind && ok && t.chain[1] == firstBack;
+    if (star1) {
+        if (t.senso) return (haveBehind && fromFirst) ? entry(0) : bySwitch(d2);
+        return (!haveBehind || fromFirst) ? bySwitch(d2) : entry(1);
+    }
+    if (t.senso) return (!haveBehind || fromFirst) ? bySwitch(d2) : entry(1);
+    return (haveBehind && fromFirst) ? entry(0) : bySwitch(d1);
+}
+
+void Movement::tick() {
+    if (ctx_.chiusura && ctx_.chiusura()) return;
+    if (!ctx_.line || !ctx_.stati) return;
+    const QString here = QStringLiteral("PdS|") + ctx_.NomeStazione;
+    try {
+        db::Transaction tx(ctx_.line);
+        const auto rs = ctx_.line->query(QStringLiteral(
+            "SELECT Numero, Velocita, Velocita_max, Rango, Posizione1, Posizione2, Stato, Senso "
+            "FROM generalita_treni ORDER BY Numero"));
+        std::vector<TrainRecord> trains(static_cast<size_t>(rs.rowCount()));
+        for (int r = 0; r < rs.rowCount(); ++r) {
+            TrainRecord& t = trains[static_cast<size_t>(r)];
+            t.numero = static_cast<int>(rs.integer(r, 0));
+            t.velocita = static_cast<int>(rs.integer(r, 1));
+            t.velocitaMax = static_cast<int>(rs.integer(r, 2));
+            t.rango = rs.text(r, 3);
+            t.pos1 = rs.text(r, 4);
+            t.pos2 = rs.text(r, 5);
+            t.stato = rs.text(r, 6);
+            t.sensoRaw = rs.integer(r, 7);
+            t.senso = t.sensoRaw != 0;
+        }
+        // Who stands where: a train never enters a track circuit that another
+        // one holds, even before the verification cycle has seen it.
+        holders_.clear();
+        for (TrainRecord& t : trains) {
+            if (t.pos1 != here || setAside(t)) continue;
+            if (!t.parsePosition()) continue;
+            for (int n : t.chain) {
+                if (n <= 0) continue;
+                const int other = holders_.value(n, 0);
+                if (other != 0 && other != t.numero) {
+                    putAside(t, QStringLiteral("il cdb %1 è già occupato dal treno %2").arg(n).arg(other));
+                    break;
+                }
+                holders_.insert(n, t.numero);
+            }
+        }
+        for (TrainRecord& t : trains) {
+            const TrainRecord before = t;
+            try {
+                if (t.pos1 == here) {
+                    if (setAside(t)) continue;
+                    t.words = t.stato.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                    bool ok = false;
+                    if (!t.words.isEmpty()) t.words[0].toInt(&ok);
+                    if (!ok) {
+                        putAside(t, QStringLiteral("stato non leggibile"));
+                        continue;
+                    }
+                    const QString& code = t.words[0];
+                    if (code == QLatin1String("0"))
+                        moveRunning(t);
+                    else
+                        waiting_->inStation(t);
+                } else if (t.pos1 == QLatin1String("L")) {
+                    waiting_->onLine(t);
+                } else if (!t.pos1.startsWith(QLatin1String("PdS|"))) {
+                    if (!setAside(t)) putAside(t, QStringLiteral("Posizione1 non leggibile"));
+                    continue;
+                }
+            } catch (const VbError& e) {
+                t = before;
+                putAside(t, QString::fromStdString(e.what()));
+                continue;
+            }
+            if (t.velocita != before.velocita || t.velocitaMax != before.velocitaMax || t.pos1 != before.pos1 ||
+                t.pos2 != before.pos2 || t.stato != before.stato || t.senso != before.senso) {
+                ctx_.line->exec(QStringLiteral("UPDATE generalita_treni SET Velocita = ?, Velocita_max = ?, "
+                                               "Posizione1 = ?, Posizione2 = ?, Stato = ?, Senso = ? WHERE Numero = ?"),
+                                {t.velocita, t.velocitaMax, t.pos1, t.pos2, t.stato,
+                                 t.senso == before.senso ? before.sensoRaw : (t.senso ? 1 : 0), t.numero});
+            }
+        }
+        tx.commit();
+    } catch (const db::DbError& e) {
+        log(QStringLiteral("Movimento treni: errore del database (%1)").arg(e.text()));
+    }
+}
+
+// A running train (state "0").
+void Movement::moveRunning(TrainRecord& t) {
+    if (!t.parsePosition()) {
+        putAside(t, QStringLiteral("posizione non leggibile"));
+        return;
+    }
+    // Random failure.
+    const double pFail = std::pow(ctx_.ProbabilitaGuasti / 1500.0, 2.5);
+    if (rnd() < pFail) {
+        t.stato = QStringLiteral("30");
+        t.velocita = 0;
+        t.velocitaMax = 0;
+        const int delay = vb::CInt(vb::Int(rnd() * 7200));
+        if (ctx_.lib) ctx_.lib->RitardaTreno(t.numero, delay, ctx_.ora ? ctx_.ora() : 0);
+        if (ctx_.telephone)
+            ctx_.telephone->RiceviComunicazione(QStringLiteral("PdM Treno %1").arg(t.numero),
+                                                QStringLiteral("Treno guasto. Richiesta soccorso."),
+                                                QStringLiteral("Guasto"));
+        return;
+    }
+    // Every track circuit left: the train is on the line.
+    if (t.chain.size() == 1 && t.chain[0] == 0) {
+        t.pos1 = QStringLiteral("L");
+        t.pos2 = t.senso ? QStringLiteral("S") : QStringLiteral("D");
+        for (auto it = holders_.begin(); it != holders_.end();) {
+            if (it.value() == t.numero)
+                it = holders_.erase(it);
+            else
+                ++it;
+        }
+        return;
+    }
+    const int c = t.chain.front();
+    if (c == 0) {   // the head is out on the line, the tail still inside
+        move(t, t.velocita, true, 0);
+        return;
+    }
+    const auto& cc = track_.circuit(c);
+    if (!cc.exists) {
+        putAside(t, QStringLiteral("il cdb %1 non esiste").arg(c));
+        return;
+    }
+    // Start-up and the limit in force.
+    int v;
+    if (t.velocita == 10) {
+        t.velocita = 40;
+        v = 40;
+    } else if (t.velocita == 0) {
+        t.velocita = 10;
+        v = 10;
+    } else {
+        v = t.velocitaMax;
+    }
+    t.velocitaMax = v;
+    const int s0 = vb::CLng(t.velocita / 3.6 * ctx_.intervalMs / 1000.0);
+    int target = 0;
+    if (!cc.numDevNull && cc.numDev.isEmpty() && !cc.velNull) {
+        v = cc.vmax;
+        target = vb::CInt(v - vb::Int(rnd() * 5));
+    }
+    const QString fwd = t.senso ? cc.succ : cc.prec;
+    if (fwd == QLatin1String("T")) {   // buffer stop: the train reverses
+        t.senso = !t.senso;
+        return;
+    }
+    bool boundary = false;
+    int x = 0;
+    if (s0 >= t.R) {
+        x = nextCircuit(t, c);
+        if (x == -2) {
+            putAside(t, QStringLiteral("il cdb dopo %1 non è leggibile").arg(c));
+            return;
+        }
+        bool done = false, passed = false;
+        endOfCircuit(t, c, x, v, target, done, passed);
+        if (done) return;
+        boundary = true;
+    } else {
+        target = std::min(t.velocita + 3 - static_cast<int>(vb::Int(rnd() * 6)), v);
+    }
+    move(t, target, boundary, x);
+}
+
+void Movement::endOfCircuit(TrainRecord& t, int c, int x, int& v, int& target, bool& done, bool& passed) {
+    Stati& s = *ctx_.stati;
+    const auto& cc = track_.circuit(c);
+    const std::int32_t now = ctx_.ora ? ctx_.ora() : 0;
+    // The next track circuit is taken.
+    if (x != 0 && (!s.CdbLibero[x] || occupiedByTrain(x, t.numero))) {
+        t.stato = QStringLiteral("11 %1").arg(x);
+        log(QStringLiteral("CDB: treno %1 sta tentando di andare sul cdb %2").arg(t.numero).arg(x));
+        done = true;
+        return;
+    }
+    // Speed changes on leaving this track circuit.
+    const QStringList tw = cc.tipoCdb.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const int rank = QStringLiteral("ABCP").indexOf(t.rango.trimmed().left(1));
+    if (cc.tipoCdb.startsWith(QLatin1String("cv")) && tw.value(1) == QString::number(x)) {
+        if (rank >= 0 && tw.size() > 2 + rank) v = tw[2 + rank].toInt();
+    } else if (cc.tipoCdb.startsWith(QLatin1String("blocco"))) {
+        bool ok = false;
+        const int k = tw.value(1).toInt(&ok);
+        if (ok && s.LineaOccupata.contains(k) && !s.LineaOccupata[k] && rank >= 0) {
+            const Table<QString>* speeds[] = {&s.VelocitaLineaRangoA, &s.VelocitaLineaRangoB, &s.VelocitaLineaRangoC,
+                                              &s.VelocitaLineaRangoP};
+            const Table<QString>& sp = *speeds[rank];
+            if (sp.contains(k)) v = vb::CInt(vb::Val(sp[k]));
+        }
+    }
+    if (!cc.tipoCdbNull) t.velocitaMax = v;
+    target = vb::CInt(v - vb::Int(rnd() * 5));
+
+    const auto timetable = [&](const char* cols) {
+        return ctx_.line->query(
+            QStringLiteral("SELECT %1 FROM circolazione WHERE Numero = ? AND Stazione = ?").arg(QLatin1String(cols)),
+            {t.numero, ctx_.NomeStazione});
+    };
+    const auto announce = [&](const QString& proc, const QString& p1) {
+        if (ctx_.VerificaAs && ctx_.VerificaAs() && ctx_.AutAsSintesiVocale)
+            ctx_.AutAsSintesiVocale(t.numero, proc, p1, QString());
+    };
+    const auto registerArrival = [&] {
+        if (ctx_.lib) ctx_.lib->RegistraEvento(QStringLiteral("Arrivo"), t.numero, now, ctx_.NomeStazione);
+    };
+    const bool platform = cc.tipoCdb == QLatin1String("stazionamento");
+    const bool platformDM = cc.tipoCdb == QLatin1String("stazionamento DM");
+
+    QString g;
+    if (const TrackData::SignalRef* sig = track_.mainSignal(c, x)) {
+        g = QString::number(sig->numero);
+        const QString a =
+            ctx_.station->scalar(QStringLiteral("SELECT Sottotipo_ente FROM enti WHERE ID = ?"), {sig->id}).toString();
+        if (a == QLatin1String("R")) {
+            if (t.words.value(1) == QLatin1String("PASS")) {
+                t.stato = QStringLiteral("0");
+                t.velocitaMax = 30;
+                passed = true;
+                return;   // passes at once with the target of the track
+            }
+            target = 0;
+            if (platform || platformDM) {
+                const auto row = timetable("Orario_arrivo, Orario_partenza, Secondi_fermata, Operazioni");
+                if (row.empty()) {
+                    t.velocita = 0;
+                    putAside(t, QStringLiteral("manca l'orario del treno a %1").arg(ctx_.NomeStazione));
+                    done = true;
+                    return;
+                }
+                const QVariant arr = row.at(0, 0), dep = row.at(0, 1);
+                if (dep.isNull()) {
+                    t.stato = QStringLiteral("4 ") + g;   // end of run
+                } else if (!arr.isNull() && arr.toLongLong() == dep.toLongLong()) {
+                    t.stato = row.text(0, 3).trimmed().isEmpty()
+                                  ? QStringLiteral("10 %1 %2").arg(ctx_.AttesaSgn).arg(g)
+                                  : QStringLiteral("13");
+                } else {
+                    t.stato = QStringLiteral("20 %1 %2").arg(row.integer(0, 2)).arg(g);
+                    announce(QStringLiteral("Stazione"), ctx_.NomeStazione);
+                }
+                registerArrival();
+            } else {
+                t.stato = QStringLiteral("10 %1 %2").arg(ctx_.AttesaSgn).arg(g);
+            }
+        } else if (a == QLatin1String("G")) {
+            target = static_cast<int>(vb::Int(v * 3.0 / 4));
+        } else if (a == QLatin1String("V")) {
+            target = v;
+        } else if (a == QLatin1String("RG") || a == QLatin1String("Rav") || a == QLatin1String("Ravv") ||
+                   a == QLatin1String("RGG") || a == QLatin1String("RGV")) {
+            target = 30;
+        } else if (a == QLatin1String("Gx")) {
+            target = static_cast<int>(vb::Int(v * 2.0 / 3));
+        } else if (a == QLatin1String("RGx")) {
+            target = t.senso ? 30 : static_cast<int>(vb::Int(v * 2.0 / 3));
+        } else if (a == QLatin1String("GV")) {
+            target = std::min(v, 50);
+        } else if (a == QLatin1String("(GV)x")) {
+            target = std::min(v, 85);
+        } else if (a == QLatin1String("GxVx")) {
+            target = std::min(100, v);
+        } else if (!t.senso && a == QLatin1String("R(GV)x")) {
+            target = std::min(60, v);
+        } else if (!t.senso && a == QLatin1String("RGxVx")) {
+            target = std::min(100, v);
+        } else if (!t.senso && a.startsWith(QLatin1String("RV="))) {
+            target = std::min(100, v);
+        } else if (!t.senso && a.startsWith(QLatin1String("RV-"))) {
+            target = std::min(60, v);
+        } else if (a.startsWith(QLatin1String("RV"))) {
+            target = 30;   // red over green: diverging route at reduced speed
+        }
+    }
+    // A scheduled stop at a platform with the way ahead clear.
+    if (platform && t.stato == QLatin1String("0") && t.velocita != 10 &&
+        !(ctx_.lib && ctx_.lib->CercaListaTreni(t.numero, QStringLiteral("Partenza")))) {
+        const auto row = timetable("Orario_arrivo, Orario_partenza, Secondi_fermata, Binario");
+        if (row.empty()) {
+            if (!warnedNoTimetable_.contains(t.numero)) {
+                warnedNoTimetable_.insert(t.numero);
+                log(QStringLiteral("Treno %1: manca l'orario a %2, il treno prosegue senza fermarsi")
+                        .arg(t.numero)
+                        .arg(ctx_.NomeStazione));
+            }
+        } else {
+            const QVariant arr = row.at(0, 0), dep = row.at(0, 1);
+            const bool stop = arr.isNull() || dep.isNull() || arr.toLongLong() != dep.toLongLong();
+            const QString gw = g.isEmpty() ? QString() : QLatin1Char(' ') + g;
+            if (stop) {
+                t.stato = QStringLiteral("20 %1").arg(row.integer(0, 2)) + gw;
+                target = 0;
+            }
+            if (stop)
+                announce(QStringLiteral("Stazione"), ctx_.NomeStazione);
+            else
+                announce(QStringLiteral("Transito"), row.text(0, 3));
+            if (dep.isNull()) {
+                t.stato = QStringLiteral("4") + gw;
+                target = 0;
+            }
+            registerArrival();
+        }
+    }
+    if (!g.isEmpty()) {
+        v = target;
+        if (target > 0) target = std::min(target + 3 - static_cast<int>(vb::Int(rnd() * 6)), target);
+        t.velocitaMax = v;
+    }
+    // Shunting stops at a low signal showing "Off".
+    if (const TrackData::SignalRef* low = track_.lowSignal(c, x)) {
+        const QStringList now = t.stato.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (!now.isEmpty() && now.last() == QLatin1String("MAN")) {
+            const QString a =
+                ctx_.station->scalar(QStringLiteral("SELECT Sottotipo_ente FROM enti WHERE ID = ?"), {low->id})
+                    .toString();
+            if (a == QLatin1String("Off")) {
+                t.stato = QStringLiteral("14 %1 %2").arg(ctx_.AttesaSgn).arg(low->numero);
+                target = 0;
+            }
+        }
+    }
+    // The direction in force on the next track circuit.
+    if (t.stato.section(QLatin1Char(' '), 0, 0) == QLatin1String("0") && x != 0) {
+        const auto& xc = track_.circuit(x);
+        const QString list = t.senso ? xc.succ : xc.prec;
+        const bool hasSwitch = !xc.numDev.isEmpty();
+        if (hasSwitch)
+            log(QStringLiteral("CDB: senso attuale %1 - treno %2 verifica per andare su %3 da %4")
+                    .arg(t.senso ? QStringLiteral("True") : QStringLiteral("False"))
+                    .arg(t.numero)
+                    .arg(x)
+                    .arg(c));
+        if (!list.isEmpty()) {
+            const QStringList e = list.split(QLatin1Char('|'));
+            const QString cs = QString::number(c);
+            const bool back = hasSwitch ? (e.first() == cs || e.last() == cs) : list == cs;
+            if (back) t.senso = !t.senso;
+            log(QStringLiteral("CDB: senso selezionato %1").arg(t.senso ? QStringLiteral("True") : QStringLiteral("False")));
+        }
+    }
+}
+
+void Movement::move(TrainRecord& t, int target, bool boundaryChecked, int x) {
+    t.velocita = target;
+    int s = vb::CLng(target / 3.6 * ctx_.intervalMs / 1000.0);
+    const bool headOut = t.chain.front() == 0;
+    // The head never crosses a boundary whose checks were not made in this
+    // tick: it stops just short and crosses in the next one.
+    if (!headOut && !boundaryChecked && s >= t.R) s = std::max(0, static_cast<int>(t.R) - 1);
+    t.R -= s;
+    t.T += s;
+    // One boundary per tick.
+    if (!headOut && boundaryChecked && t.R <= 0 && x >= 0) {
+        t.chain.insert(t.chain.begin(), x);
+        t.R += x == 0 ? kLineLength : track_.circuit(x).length;
+        if (x > 0) holders_.insert(x, t.numero);
+    }
+    while (t.chain.size() > 1) {
+        const int tail = t.chain.back();
+        const int len = tail == 0 ? kLineLength : track_.circuit(tail).length;
+        if (t.T <= len) break;
+        t.T -= len;
+        t.chain.pop_back();
+        if (holders_.value(tail) == t.numero) holders_.remove(tail);
+    }
+    t.pos2 = t.positionText();
+}
+
+}  // namespace orv

@@ -1,0 +1,227 @@
+#include "panel/Waiting.h"
+
+#include <cmath>
+
+#include "corvel/cmdl1.h"
+#include "operator/Telephone.h"
+#include "panel/Movement.h"
+#include "util/Random.h"
+#include "util/Vb.h"
+
+namespace orv {
+
+FieldContext& Waiting::ctx() const { return m_.context(); }
+
+double Waiting::rnd() const { return ctx().random ? ctx().random->next() : 0.5; }
+
+void Waiting::call(const QString& chiamante, const QString& testo, const QString& tipo) {
+    if (ctx().telephone) ctx().telephone->RiceviComunicazione(chiamante, testo, tipo);
+}
+
+int Waiting::signalAhead(TrainRecord& t) const {
+    if (!t.parsePosition() || t.chain.empty() || t.chain.front() <= 0) return 0;
+    const int c = t.chain.front();
+    const int x = m_.nextCircuit(t, c);
+    if (x < 0) return 0;
+    const TrackData::SignalRef* s = m_.track().mainSignal(c, x);
+    return s ? s->numero : 0;
+}
+
+void Waiting::inStation(TrainRecord& t) {
+    FieldContext& c = ctx();
+    Stati& st = *c.stati;
+    const QString code = t.words.value(0);
+    const int n = t.numero;
+    const std::int32_t now = c.ora ? c.ora() : 0;
+    // Word i as a whole number; a word that is there but is no number sets
+    // the train aside.
+    bool bad = false;
+    auto word = [&](int i, int dflt) {
+        if (i >= t.words.size()) return dflt;
+        bool ok = false;
+        const double v = t.words[i].toDouble(&ok);
+        if (!ok || !std::isfinite(v) || std::abs(v) > 2e9) {
+            bad = true;
+            return dflt;
+        }
+        return static_cast<int>(v);
+    };
+    auto signalWord = [&] {
+        const int g = word(2, 0);
+        return (t.words.size() > 2) ? g : signalAhead(t);
+    };
+    auto aspect = [&](int id) {
+        return c.station->scalar(QStringLiteral("SELECT Sottotipo_ente FROM enti WHERE ID = ?"), {id});
+    };
+    auto headTipo = [&] {
+        if (!t.parsePosition() || t.chain.empty()) return QString();
+        return m_.track().circuit(t.chain.front()).tipoCdb;
+    };
+    auto departure = [&] {
+        if (c.lib) c.lib->RegistraEvento(QStringLiteral("Partenza"), n, now, c.NomeStazione);
+    };
+    auto effectiveDeparture = [&]() -> QVariant {
+        return c.line->scalar(QStringLiteral("SELECT Effettiva_partenza FROM circolazione WHERE Numero = ? AND Stazione = ?"),
+                              {n, c.NomeStazione});
+    };
+
+    if (code == QLatin1String("10")) {
+        int cd = word(1, 0);
+        const int g = signalWord();
+        if (bad) return m_.putAside(t, QStringLiteral("stato non leggibile"));
+        const int id = m_.track().mainSignalId(g);
+        if (id == 0) return m_.putAside(t, QStringLiteral("il segnale %1 non esiste").arg(g));
+        if (aspect(id).toString() != QLatin1String("R")) {
+            const QString h = headTipo();
+            if (h == QLatin1String("stazionamento DM")) {
+                t.stato = QStringLiteral("12 %1").arg(g);
+                return;   // the speed is left as it is
+            }
+            t.stato = QStringLiteral("0");
+            t.velocita = 10;
+            if (h == QLatin1String("stazionamento")) departure();
+            return;
+        }
+        if (cd > 0) {
+            --cd;
+        } else if (cd == 0) {
+            call(QStringLiteral("PdM %1").arg(n), QStringLiteral("Treno %1 fermo al segnale %2").arg(n).arg(g),
+                 QStringLiteral("Attesa segnale"));
+            cd = -1;
+        }
+        t.stato = QStringLiteral("10 %1 %2").arg(cd).arg(g);
+        t.velocita = 0;
+    } else if (code == QLatin1String("11")) {
+        const int x = word(1, -1);
+        if (bad || x < 0) return m_.putAside(t, QStringLiteral("stato non leggibile"));
+        if (st.CdbLibero[x]) t.stato = QStringLiteral("0");
+        t.velocita = 0;
+    } else if (code == QLatin1String("14")) {
+        int cd = word(1, 0);
+        const int g = word(2, 0);
+        if (bad) return m_.putAside(t, QStringLiteral("stato non leggibile"));
+        const int id = m_.track().lowSignalId(g);
+        if (id == 0) return m_.putAside(t, QStringLiteral("il segnale basso %1 non esiste").arg(g));
+        if (aspect(id).toString() == QLatin1String("On")) {
+            t.stato = QStringLiteral("0 MAN");
+            t.velocita = 10;
+            return;
+        }
+        if (cd > 0) {
+            --cd;
+        } else if (cd == 0) {
+            call(QStringLiteral("PdM %1").arg(n), QStringLiteral("Treno %1 fermo al segnale basso %2").arg(n).arg(g),
+                 QStringLiteral("Attesa segnale"));
+            cd = -1;
+        }
+        t.stato = QStringLiteral("14 %1 %2").arg(cd).arg(g);
+        t.velocita = 0;
+    } else if (code == QLatin1String("15")) {
+        int cd = word(1, 0);
+        if (bad) return m_.putAside(t, QStringLiteral("stato non leggibile"));
+        if (cd > 0) {
+            --cd;
+        } else {
+            call(QStringLiteral("PdM %1").arg(n),
+                 QStringLiteral("Treno %1 fermo a seguito ordine del DM. In attesa nulla osta DM per ripresa marcia.")
+                     .arg(n),
+                 QStringLiteral("Attesa nulla osta DM"));
+            cd = 60;
+        }
+        t.stato = QStringLiteral("15 %1").arg(cd);
+        t.velocita = 0;
+    } else if (code == QLatin1String("20")) {
+        int s = word(1, 0);
+        const int g = signalWord();
+        if (bad) return m_.putAside(t, QStringLiteral("stato non leggibile"));
+        s -= 1;
+        const QString gw = g > 0 ? QStringLiteral(" %1").arg(g) : QString();
+        QVariant e = effectiveDeparture();
+        if (!e.isValid()) return m_.putAside(t, QStringLiteral("manca l'orario del treno a %1").arg(c.NomeStazione));
+        if (s <= 0) {
+            if (!e.isNull() && e.toLongLong() > now)
+                t.stato = QStringLiteral("22 %1").arg(e.toLongLong() + static_cast<long long>(vb::Int(rnd() * 10)) - now) + gw;
+            else
+                t.stato = QStringLiteral("21 %1").arg(static_cast<int>(vb::Int(rnd() * c.TempoMedioPreparazionePartenza))) + gw;
+        } else {
+            t.stato = QStringLiteral("20 %1").arg(s) + gw;
+        }
+        t.velocita = 0;
+        // Announcements and the automatic departure route.
+        e = effectiveDeparture();
+        const bool verifica = c.VerificaAs && c.VerificaAs();
+        if (!e.isNull() && e.toLongLong() - now > 300) {
+            if (verifica && (s == 300 || s == 120 || s == 30) && c.AutAsSintesiVocale)
+                c.AutAsSintesiVocale(n, QStringLiteral("Pronto"), QString(), QString());
+        } else {
+            if (verifica && (s == 300 || s == 120 || s == 30 || s == 5) && c.AutAsSintesiVocale)
+                c.AutAsSintesiVocale(n, QStringLiteral("Partenza"), QString(), QString());
+            if (s == 4 && c.RichiestaAutIt) c.RichiestaAutIt(n, QStringLiteral("Partenza"), 0);
+        }
+    } else if (code == QLatin1String("22")) {
+        int s = word(1, 0);
+        const int g = signalWord();
+        if (bad) return m_.putAside(t, QStringLiteral("stato non leggibile"));
+        s -= 1;
+        const QString gw = g > 0 ? QStringLiteral(" %1").arg(g) : QString();
+        if (s <= 0)
+            t.stato = QStringLiteral("21 %1").arg(static_cast<int>(vb::Int(rnd() * c.TempoMedioPreparazionePartenza))) + gw;
+        else
+            t.stato = QStringLiteral("22 %1").arg(s) + gw;
+        t.velocita = 0;
+    } else if (code == QLatin1String("21")) {
+        int s = word(1, 0);
+        const int g = signalWord();
+        if (bad) return m_.putAside(t, QStringLiteral("stato non leggibile"));
+        s -= 1;
+        t.velocita = 0;
+        if (s > 0) {
+            t.stato = QStringLiteral("21 %1").arg(s) + (g > 0 ? QStringLiteral(" %1").arg(g) : QString());
+            return;
+        }
+        // No signal ahead: nothing to wait for.
+        const bool clear = g <= 0 || (st.SgnVia.contains(g) && st.SgnVia[g] && !st.SgnRosso[g]) ||
+                           (st.SgnRav.contains(g) && st.SgnRav[g]);
+        if (clear) {
+            t.stato = QStringLiteral("0");
+            departure();
+        } else {
+            t.stato = QStringLiteral("10 %1 %2").arg(c.AttesaSgn).arg(g);
+        }
+    } else if (code == QLatin1String("31")) {
+        int s = word(1, 0);
+        if (bad) return m_.putAside(t, QStringLiteral("stato non leggibile"));
+        s -= 1;
+        t.velocita = 0;
+        if (s <= 0) {
+            t.stato = QStringLiteral("0");
+            t.velocitaMax = 10;
+            call(QStringLiteral("PdC Treno %1").arg(n), QStringLiteral("Guasto riparato."), QStringLiteral("Informazione"));
+        } else {
+            t.stato = QStringLiteral("31 %1").arg(s);
+        }
+    } else {
+        // "4", "12", "13", "30", "32" and any other code: the train stands
+        // until somebody else writes its state.
+    }
+}
+
+void Waiting::onLine(TrainRecord& t) {
+    FieldContext& c = ctx();
+    const std::int32_t now = c.ora ? c.ora() : 0;
+    const QString code = t.stato.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+    if (!code.startsWith(QLatin1Char('3')) && rnd() < std::pow(c.ProbabilitaGuasti / 1500.0, 2.5)) {
+        t.stato = QStringLiteral("30");
+        const int delay = vb::CInt(vb::Int(rnd() * 5700) + 1500);
+        if (c.lib) c.lib->RitardaTreno(t.numero, delay, now, c.lib->CausaRitardo(QStringLiteral("Guasto")));
+        return;
+    }
+    if (rnd() * 5000000.0 < static_cast<double>(c.intervalMs) * c.ProbabilitaRitardi / 3600.0) {
+        const double r1 = rnd();
+        const double r2 = rnd();
+        const int delay = vb::CInt(vb::Int(r2 * c.Puntualita) - vb::Int(r1 * c.Puntualita / 2.0));
+        if (c.lib) c.lib->RitardaTreno(t.numero, delay, now);
+    }
+}
+
+}  // namespace orv

@@ -1,0 +1,37 @@
+#pragma once
+// The waiting states of the trains in this station (in front of a signal,
+// behind an occupied track circuit, dwell, early, departure preparation,
+// stopped by the DM, help on its way) and the random failures and light
+// delays of the trains on the line. Part of the movement tick.
+
+#include <QSet>
+#include <QString>
+
+namespace orv {
+
+class Movement;
+struct TrainRecord;
+struct FieldContext;
+
+class Waiting {
+public:
+    explicit Waiting(Movement& m) : m_(m) {}
+
+    // A train of this station whose state is not "0".
+    void inStation(TrainRecord& t);
+    // A train on the line ("L").
+    void onLine(TrainRecord& t);
+
+    // The main signal in front of the train's head, in its direction; 0 when
+    // there is none (a state written without its signal word).
+    int signalAhead(TrainRecord& t) const;
+
+private:
+    void call(const QString& chiamante, const QString& testo, const QString& tipo);
+    double rnd() const;
+    FieldContext& ctx() const;
+
+    Movement& m_;
+};
+
+}  // namespace orv
