@@ -14,6 +14,7 @@
 #include "audio/Audio.h"
 #include "session/LogFile.h"
 #include "session/MenuModel.h"
+#include "session/SessionJournal.h"
 #include "session/Suonerie.h"
 #include "time/Timers.h"
 #include "time/WallClock.h"
@@ -69,6 +70,8 @@ public:
     void MostraAvviso(const QString& Testo, int Durata = 0);
     void ScriviLog(const QString& Testo) { log_.ScriviLog(Testo); }
     Suonerie& suonerie() { return suonerie_; }
+    // Every desk press of the session and its outcome.
+    SessionJournal& journal() { return journal_; }
     // Menu commands served by the main window's logic itself.
     void menuCommand(const QString& name);
 
@@ -153,6 +156,7 @@ private:
     SimTimer* tmrMostraAvviso_ = nullptr;
     LogFile log_;
     Suonerie suonerie_;
+    SessionJournal journal_;
 };
 
 }  // namespace orv
