@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "panel/AutIt.h"
 #include "util/Vb.h"
 
 namespace orv {
@@ -66,6 +67,8 @@ void MainProgram::menuCommand(const QString& name) {
     else if (name == QLatin1String("mnuTacitazioniSuoneriaBAB")) suonerie_.SuoneriaFSInvBAB(true);
     else if (name == QLatin1String("mnuAutomazioniItAttiva") || name == QLatin1String("mnuAutomazioniItDisattiva"))
         toggleRouteAutomation();
+    else if (name == QLatin1String("mnuAutomazioniItEscludiTreno")) escludiTrenoAutIt();
+    else if (name == QLatin1String("mnuAutomazioniItTogliesclusione")) togliEsclusioneAutIt();
 }
 
 MainProgram::~MainProgram() {
@@ -320,6 +323,47 @@ void MainProgram::toggleRouteAutomation() {
                           "mnuAutomazioniItTogliesclusione"})
         menus_.setEnabled(QLatin1String(n), !wasActive);
     refresh();
+}
+
+void MainProgram::setRouteAutomationPanel(const QString& text, const QString& tooltip) {
+    setPanel(4, &text, &tooltip, nullptr);
+}
+
+// ------------------------------------------------- route automation lists
+
+namespace {
+const QString kTrainMissing =
+    QStringLiteral("Operazione annullata. E' necessario indicare il numero attualmente assegento al treno.");
+}
+
+void MainProgram::escludiTrenoAutIt() {
+    const auto answer = op_.inputText(QStringLiteral(
+        "Inserire il numero del treno che verrà escluso dalla registrazione automatica degli itinerari:"));
+    // A text that is not a train number is refused like a cancelled answer.
+    const auto train = answer ? corvel::cmdl1::trainNumber(*answer) : std::nullopt;
+    if (!train) {
+        op_.error(kTrainMissing);
+        return;
+    }
+    const QString t = QString::number(*train);
+    EsclusioniAutIt += QLatin1Char('|') + t;
+    MostraAvviso(QStringLiteral("Treno ") + t + QStringLiteral(" escluso dalla formazione automatica degli itinerari."),
+                 0);
+}
+
+void MainProgram::togliEsclusioneAutIt() {
+    const auto answer = op_.inputText(QStringLiteral(
+        "Inserire il numero del treno per il quale verrà riattivata la registrazione automatica degli itinerari:"));
+    const auto train = answer ? corvel::cmdl1::trainNumber(*answer) : std::nullopt;
+    if (!train) {
+        op_.error(kTrainMissing);
+        return;
+    }
+    const QString t = QString::number(*train);
+    EsclusioniAutIt = AutIt::senzaTreno(EsclusioniAutIt, t);
+    MostraAvviso(QStringLiteral("Riattivata automazione registrazione itinerari per il treno ") + t +
+                     QLatin1Char('.'),
+                 0);
 }
 
 void MainProgram::incomingCallWaiting() {

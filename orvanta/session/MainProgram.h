@@ -59,6 +59,10 @@ public:
     void closeStation();                  // "Chiudi PdS"
     void exitProgram();                   // "Esci" or the window's close box
     void toggleRouteAutomation();         // "Attiva"/"Disattiva" and panel 4 double-click
+    void escludiTrenoAutIt();             // "Escludi treno..."
+    void togliEsclusioneAutIt();          // "Togli esclusione..."
+    // Status-bar panel 4 (route automation): text and tooltip.
+    void setRouteAutomationPanel(const QString& text, const QString& tooltip);
     void panelClicked(int panel);         // 1-based status-bar panel
     void panelDoubleClicked(int panel);
     void clockTick();                     // tmrOra
@@ -97,6 +101,8 @@ public:
     std::int32_t InizioSimulazione = 0;
     bool TempoDifferito = false;
     QString EsclusioniAutIt;
+    // Route proposals queued by the route automation: "|train@route" entries.
+    QString ListaAttesaAutIt;
 
     // Session settings chosen in the initial settings.
     std::int16_t ProbabilitaSoppressione = 0;

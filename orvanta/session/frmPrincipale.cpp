@@ -126,7 +126,9 @@ void frmPrincipale::command(const QString& name) {
     else if (name == QLatin1String("mnuChiudiPds")) program_.closeStation();
     else if (name == QLatin1String("mnuFileEsci")) close();
     else if (name == QLatin1String("mnuAutomazioniItAttiva") || name == QLatin1String("mnuAutomazioniItDisattiva") ||
-             name == QLatin1String("mnuTacitazioniAT") || name == QLatin1String("mnuTacitazioniSuoneriaBAB"))
+             name == QLatin1String("mnuTacitazioniAT") || name == QLatin1String("mnuTacitazioniSuoneriaBAB") ||
+             name == QLatin1String("mnuAutomazioniItEscludiTreno") ||
+             name == QLatin1String("mnuAutomazioniItTogliesclusione"))
         program_.menuCommand(name);
     else if (name == QLatin1String("mnuQuestionGuidaManualeUtente")) openManual();
     else if (name == QLatin1String("mnuQuestionSupportoTecnico")) openManual(QStringLiteral("supporto"));

@@ -1,0 +1,102 @@
+#pragma once
+// Route automation (Aut-It): for a train announced from the line, about to
+// leave a platform or passing through, works out the route it needs,
+// queues it, shows it blinking in status-bar panel 4 for 15 ticks of
+// tmrAutIt (a click there refuses it and excludes the train) and then
+// starts it on a free desk route timer with the keypad's tag "I  route".
+//
+// The two lists are the main program's: ListaAttesaAutIt (queued
+// proposals, "|train@route" entries) and EsclusioniAutIt (excluded trains,
+// "|train" entries). The pending proposal is tmrAutIt's tag,
+// "countdown|train|route".
+//
+// Choices of ours where the behaviour was open:
+// - Departures about to happen are looked for once per simulated second:
+//   a tick takes the trains whose planned departure lies in
+//   (last second examined + 30, now + 30], so each departure second is
+//   seen exactly once even though two ticks fall within one second.
+// - Every desk route timer is a candidate for a route start (first free
+//   one by index), not only every second one.
+// - A transit or departure needs the exit access: a train whose run ends
+//   here, or whose next station is reached by no "D"/"U" access, gets no
+//   route; this is reported as a data problem.
+// - A platform track is a whole number 1..99 after its suffix is removed
+//   ("4A" -> IV, "13" -> XIII); anything else gives no route, reported.
+// - A route name missing from itinerari is not queued: the problem goes to
+//   Log.txt and the notice line, once per train, and the rest goes on.
+// - A queued entry of a train excluded later (a refused proposal) stays in
+//   the list but is not proposed while the exclusion lasts; lifting the
+//   exclusion proposes it again unless its route is already being set.
+
+#include <QSet>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+namespace orv {
+
+class MainProgram;
+struct Stati;
+class SimTimer;
+
+class AutIt {
+public:
+    static constexpr int kProposalTicks = 15;
+
+    // Both must outlive this object. The handler of tmrAutIt is not set
+    // here: the owner of the simulation calls tick() from it.
+    AutIt(MainProgram& main, Stati& stati);
+
+    // Queues a route proposal for train t. `evento` is "Arrivo", "Transito"
+    // or "Partenza"; an arrival that does not stop here becomes "Transito".
+    // `accesso` is the line access of an arrival (0 otherwise).
+    void RichiestaAutIt(const QString& t, QString& evento, int accesso);
+    // True when the train is in EsclusioniAutIt.
+    bool TrenoEsclusoAutIt(const QString& t) const;
+    // Lista "Attesa": drops every queued proposal of the train;
+    // "Esclusione": lifts the train's exclusion.
+    void RimuoviAutIt(const QString& t, const QString& lista);
+    // One tick of tmrAutIt.
+    void tick();
+
+    // ---- the pieces of a route name ------------------------------------
+    // The Roman numeral of a platform track with its suffix removed
+    // ("4A" -> "IV", "13" -> "XIII"); empty when it is not a track number.
+    static QString numeroRomano(const QString& binario);
+    // Format(n, "00").
+    static QString dueCifre(int n);
+    // A "|"-separated list without the entries of train t; entries of the
+    // waiting list are "train@route", those of the exclusion list "train".
+    static QString senzaTreno(const QString& list, const QString& t);
+    // The highest line access towards the station the train reaches after
+    // this one, with track letter "D" or "U"; 0 when there is none.
+    int accessoUscita(const QString& t) const;
+
+    // ---- hooks -------------------------------------------------------------
+    // Starts a route; returns false when it could not start now (tried again
+    // at the next tick). Unset: the first free desk route timer gets the tag
+    // "I  " + route and a random interval of 500..1000 ms, and starts.
+    std::function<bool(const QString& route)> requestRoute;
+    // Passenger information: whether it is on, and the spoken announcement
+    // of a departure (train, "Partenza", track). Unset: no announcement.
+    std::function<bool()> VerificaAs;
+    std::function<void(const QString& t, const QString& evento, const QString& binario)> AutAsSintesiVocale;
+
+    // The trains whose proposal could not be built and were reported.
+    const QSet<QString>& trainsReported() const { return reported_; }
+
+private:
+    void queue(const QString& t, const QString& route);
+    void report(const QString& t, const QString& text);
+    bool startOnRouteTimer(const QString& route);
+    bool routeInProgress(const QString& route) const;
+    void departuresDue();
+
+    MainProgram& main_;
+    Stati& stati_;
+    QSet<QString> reported_;
+    bool departuresSeen_ = false;
+    std::int32_t lastDepartureSecond_ = 0;
+};
+
+}  // namespace orv

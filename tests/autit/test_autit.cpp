@@ -1,0 +1,283 @@
+// Route automation on a copy of the demo station Roccaverde: the names it
+// builds, the blinking proposal, the refusal by a click, the exclusion
+// commands and the report of a route the station lacks.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "interlocking/InizializzaStati.h"
+#include "panel/AutIt.h"
+#include "session/MainProgram.h"
+#include "time/Timers.h"
+#include "time/WallClock.h"
+#include "util/Random.h"
+
+using namespace orv;
+
+TEST(AutItNames, RomanNumeralsOfPlatformTracks) {
+    const char* const roman[] = {"I",  "II",  "III",  "IV",  "V",  "VI",  "VII",  "VIII",  "IX",  "X",
+                                 "XI", "XII", "XIII", "XIV", "XV", "XVI", "XVII", "XVIII", "XIX", "XX"};
+    for (int n = 1; n <= 20; ++n)
+        EXPECT_EQ(AutIt::numeroRomano(QString::number(n)), QLatin1String(roman[n - 1])) << n;
+
+    struct Case {
+        const char* track;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // every suffix comes off
+        {"4A", "IV"}, {"4B", "IV"}, {"4C", "IV"}, {"4D", "IV"}, {"4E", "IV"}, {"4T", "IV"},
+        {"4NO", "IV"}, {"4SU", "IV"}, {"4OV", "IV"}, {"4ES", "IV"}, {"4Tr", "IV"},
+        {"4SUD", "IV"}, {"4EST", "IV"}, {"4NORD", "IV"}, {"4OVEST", "IV"},
+        {"13", "XIII"}, {"13B", "XIII"}, {"40", "XL"}, {"49", "XLIX"}, {"58", "LVIII"}, {"90", "XC"}, {"99", "XCIX"},
+        // suffixes are matched with their letter case; what is left must be a track number
+        {"4tr", ""}, {"A", ""}, {"", ""}, {"0", ""}, {"100", ""}, {"IV", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AutIt::numeroRomano(QLatin1String(c.track)), QLatin1String(c.expected)) << c.track;
+
+    EXPECT_EQ(AutIt::dueCifre(1), "01");
+    EXPECT_EQ(AutIt::dueCifre(12), "12");
+    EXPECT_EQ(AutIt::senzaTreno("|2345@01-I|700@03-02|2345@I-03", "2345"), "|700@03-02");
+    EXPECT_EQ(AutIt::senzaTreno("|2345|2345|88", "2345"), "|88");
+}
+
+namespace {
+
+// The demo station opened (no timetable initialisation: the raw timetable
+// already says where each train stops), its state tables built with their
+// route timers, and the automation over them.
+struct Demo {
+    QTemporaryDir dir;
+    RecordingOperator op;
+    VirtualTimerHost timers;
+    ManualWallClock clock{QDateTime(QDate(2026, 1, 5), QTime(7, 0, 0))};
+    Random random{11};
+    RecordingAudio audio;
+    std::unique_ptr<MainProgram> prog;
+    Stati stati;
+    std::unique_ptr<AutIt> aut;
+
+    Demo() {
+        const QDir run(QStringLiteral(ORVANTA_RUN_DIR "/DB"));
+        for (const char* f : {"Roccaverde.sqlite", "Linea_Demo.sqlite"})
+            QFile::copy(run.filePath(QLatin1String(f)), dir.filePath(QLatin1String(f)));
+        prog = std::make_unique<MainProgram>(op, timers, clock, random, audio, QStringLiteral(ORVANTA_RUN_DIR));
+        prog->openStationFile(dir.filePath("Roccaverde.sqlite"));
+        EXPECT_EQ(prog->state(), SessionState::Opened);
+        InizializzaStatiContext ic;
+        ic.station = prog->stationConnection;
+        ic.line = prog->lineConnection;
+        ic.NomeStazione = prog->NomeStazione;
+        ic.timers = &timers;
+        const StatiResult r = InizializzaStati(stati, ic);
+        EXPECT_TRUE(r) << r.error.toStdString();
+        aut = std::make_unique<AutIt>(*prog, stati);
+        prog->tmrAutIt()->setHandler([this](SimTimer&) { aut->tick(); });
+        prog->OraSimulazione = prog->library().MkTime(7, 0, 0, 5, 1, 2026);
+    }
+    ~Demo() { prog->tmrAutIt()->setHandler({}); }
+
+    // Route automation on (panel 4 double-click).
+    void activate() {
+        prog->panelDoubleClicked(4);
+        ASSERT_TRUE(prog->tmrAutIt()->enabled());
+    }
+    QString request(const QString& train, QString event, int access) {
+        aut->RichiestaAutIt(train, event, access);
+        return event;
+    }
+    void tick() { timers.advance(500); }
+    QString panel4() const { return prog->panel(4).text; }
+    // Route timers running with the tag of a request.
+    QStringList startedRoutes() const {
+        QStringList out;
+        for (int i = 0; i <= stati.tmrRegItin.ubound(); ++i)
+            if (stati.tmrRegItin[i] && stati.tmrRegItin[i]->enabled()) out << stati.tmrRegItin[i]->tag;
+        return out;
+    }
+    void setLine(const QString& sql, const db::Params& p) { prog->lineConnection->exec(sql, p); }
+};
+
+int logCount(const QString& text) {
+    QFile f(QStringLiteral(ORVANTA_RUN_DIR "/Log.txt"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    return QString::fromUtf8(f.readAll()).count(text);
+}
+
+}  // namespace
+
+TEST(AutItDemo, RouteNamesForArrivalsTransitsAndDepartures) {
+    Demo d;
+    // Trains standing at a platform for their departure: head track circuit first.
+    d.setLine("UPDATE generalita_treni SET Posizione1 = ?, Posizione2 = ?, Stato = ? WHERE Numero = ?",
+              {"PdS|Roccaverde", "18 0|60", "20 40 12", 6301});
+    d.setLine("UPDATE generalita_treni SET Posizione1 = ?, Posizione2 = ?, Stato = ? WHERE Numero = ?",
+              {"PdS|Roccaverde", "17 20|80", "20 40 6", 4200});
+    d.setLine("UPDATE generalita_treni SET Posizione1 = ?, Posizione2 = ?, Stato = ? WHERE Numero = ?",
+              {"PdS|Roccaverde", "16|8 0|10", "20 40 5", 2100});
+
+    struct Case {
+        const char* train;
+        const char* event;
+        int access;
+        const char* eventAfter;
+        const char* route;
+    };
+    const Case cases[] = {
+        {"2101", "Arrivo", 1, "Arrivo", "01-I"},       // eastbound regional to track 1
+        {"2100", "Arrivo", 3, "Arrivo", "03-II"},      // westbound regional from Valderio
+        {"8801", "Arrivo", 1, "Arrivo", "01-IV"},      // timetabled to track "4A"
+        {"701", "Arrivo", 1, "Transito", "01-03"},     // IC passing eastbound
+        {"700", "Arrivo", 3, "Transito", "03-02"},     // IC passing westbound, out on the D track
+        {"6301", "Partenza", 0, "Partenza", "IV-03"},  // local leaving track IV for Valderio
+        {"4200", "Partenza", 0, "Partenza", "III-02"}, // short working back to Castelmarzo
+        {"2100", "Partenza", 0, "Partenza", "II-02"},  // head on 16, reached by 01-II and 03-II
+    };
+    for (const Case& c : cases) {
+        d.prog->ListaAttesaAutIt.clear();
+        EXPECT_EQ(d.request(QLatin1String(c.train), QLatin1String(c.event), c.access), QLatin1String(c.eventAfter))
+            << c.train;
+        EXPECT_EQ(d.prog->ListaAttesaAutIt, QStringLiteral("|%1@%2").arg(QLatin1String(c.train), QLatin1String(c.route)))
+            << c.train << " " << c.event;
+    }
+    EXPECT_TRUE(d.aut->trainsReported().isEmpty());
+
+    // An excluded train queues nothing.
+    d.prog->ListaAttesaAutIt.clear();
+    d.prog->EsclusioniAutIt = "|2101";
+    d.request("2101", "Arrivo", 1);
+    EXPECT_TRUE(d.prog->ListaAttesaAutIt.isEmpty());
+}
+
+TEST(AutItDemo, AProposalBlinksForFifteenTicksThenTheRouteIsRequested) {
+    Demo d;
+    d.activate();
+    d.request("2101", "Arrivo", 1);
+
+    d.tick();
+    EXPECT_EQ(d.prog->tmrAutIt()->tag, "15|2101|01-I");
+    EXPECT_EQ(d.panel4(), "01-I");
+    EXPECT_EQ(d.prog->panel(4).tooltip, "Automazione Itinerari (Individuato itinerario 01-I per il treno 2101)");
+
+    for (int c = 14; c >= 0; --c) {
+        d.tick();
+        EXPECT_EQ(d.prog->tmrAutIt()->tag, QStringLiteral("%1|2101|01-I").arg(c));
+        EXPECT_EQ(d.panel4(), c % 2 == 0 ? "01-I" : "Aut-It") << c;
+        EXPECT_TRUE(d.startedRoutes().isEmpty()) << "started before the end of the proposal";
+    }
+
+    d.tick();
+    EXPECT_EQ(d.startedRoutes(), QStringList{"I  01-I"});
+    EXPECT_TRUE(d.prog->tmrAutIt()->tag.isEmpty());
+    EXPECT_EQ(d.panel4(), "Aut-It");
+    EXPECT_EQ(d.prog->panel(4).tooltip, "Automazione Itinerari (attivata)");
+    for (int i = 0; i <= d.stati.tmrRegItin.ubound(); ++i)
+        if (d.stati.tmrRegItin[i] && d.stati.tmrRegItin[i]->enabled()) {
+            EXPECT_GE(d.stati.tmrRegItin[i]->interval(), 500);
+            EXPECT_LE(d.stati.tmrRegItin[i]->interval(), 1000);
+        }
+
+    // The route is being set: the queued proposal is dropped, nothing blinks again.
+    d.tick();
+    EXPECT_TRUE(d.prog->ListaAttesaAutIt.isEmpty());
+    EXPECT_TRUE(d.prog->tmrAutIt()->tag.isEmpty());
+}
+
+TEST(AutItDemo, ARefusedProposalExcludesTheTrainUntilTheExclusionIsLifted) {
+    Demo d;
+    d.activate();
+    d.request("2101", "Arrivo", 1);
+    d.tick();
+    d.tick();
+    ASSERT_EQ(d.prog->tmrAutIt()->tag, "14|2101|01-I");
+
+    d.prog->panelClicked(4);
+    EXPECT_EQ(d.prog->EsclusioniAutIt, "|2101");
+    EXPECT_TRUE(d.aut->TrenoEsclusoAutIt("2101"));
+    for (int i = 0; i < 40; ++i) d.tick();
+    EXPECT_TRUE(d.prog->tmrAutIt()->tag.isEmpty()) << "a refused train was proposed again";
+    EXPECT_EQ(d.panel4(), "Aut-It");
+    EXPECT_TRUE(d.startedRoutes().isEmpty());
+    d.request("2101", "Arrivo", 1);   // announced again: still nothing new
+    EXPECT_EQ(d.prog->ListaAttesaAutIt, "|2101@01-I");
+
+    // "Togli esclusione": the train is proposed again at the next tick.
+    d.op.inputs.push_back(QStringLiteral("2101"));
+    d.prog->menuCommand("mnuAutomazioniItTogliesclusione");
+    EXPECT_TRUE(d.prog->EsclusioniAutIt.isEmpty());
+    EXPECT_EQ(d.prog->panel(2).text, "Riattivata automazione registrazione itinerari per il treno 2101.");
+    d.tick();
+    EXPECT_EQ(d.prog->tmrAutIt()->tag, "15|2101|01-I");
+}
+
+TEST(AutItDemo, ExclusionCommands) {
+    Demo d;
+    d.activate();
+    const QString refusal = "Operazione annullata. E' necessario indicare il numero attualmente assegento al treno.";
+    struct Step {
+        const char* command;
+        std::optional<QString> answer;
+        const char* list;     // EsclusioniAutIt afterwards
+        const char* notice;   // panel 2 afterwards, or nullptr for the refusal
+    };
+    const Step steps[] = {
+        {"mnuAutomazioniItEscludiTreno", QStringLiteral("2345"), "|2345",
+         "Treno 2345 escluso dalla formazione automatica degli itinerari."},
+        {"mnuAutomazioniItEscludiTreno", QStringLiteral("2345"), "|2345|2345",
+         "Treno 2345 escluso dalla formazione automatica degli itinerari."},
+        {"mnuAutomazioniItEscludiTreno", QStringLiteral("701"), "|2345|2345|701",
+         "Treno 701 escluso dalla formazione automatica degli itinerari."},
+        {"mnuAutomazioniItEscludiTreno", std::nullopt, "|2345|2345|701", nullptr},
+        {"mnuAutomazioniItEscludiTreno", QStringLiteral("treno"), "|2345|2345|701", nullptr},
+        {"mnuAutomazioniItTogliesclusione", QStringLiteral("2345"), "|701",
+         "Riattivata automazione registrazione itinerari per il treno 2345."},
+        {"mnuAutomazioniItTogliesclusione", std::nullopt, "|701", nullptr},
+    };
+    for (const Step& s : steps) {
+        d.op.said.clear();
+        d.prog->MostraAvviso(QString());
+        d.op.inputs.push_back(s.answer);
+        d.prog->menuCommand(QLatin1String(s.command));
+        EXPECT_EQ(d.prog->EsclusioniAutIt, QLatin1String(s.list)) << s.command;
+        if (s.notice) {
+            EXPECT_EQ(d.prog->panel(2).text, QLatin1String(s.notice));
+            EXPECT_TRUE(d.op.messages().isEmpty());
+        } else {
+            EXPECT_EQ(d.op.messages(), QStringList{refusal});
+            EXPECT_TRUE(d.prog->panel(2).text.isEmpty());
+        }
+    }
+    EXPECT_TRUE(d.aut->TrenoEsclusoAutIt("701"));
+    EXPECT_FALSE(d.aut->TrenoEsclusoAutIt("2345"));
+}
+
+TEST(AutItDemo, ARouteTheStationLacksIsReportedOncePerTrain) {
+    Demo d;
+    d.activate();
+    // Track VII does not exist at Roccaverde; 4201 ends its run here, so it
+    // has no way out for a departure.
+    d.setLine("UPDATE circolazione SET Binario = ? WHERE Numero = ? AND Stazione = ?", {"7", 2103, "Roccaverde"});
+    d.setLine("UPDATE generalita_treni SET Posizione1 = ?, Posizione2 = ?, Stato = ? WHERE Numero = ?",
+              {"PdS|Roccaverde", "17 20|80", "20 40 6", 4201});
+    const QString missing = "Automazione itinerari: l'itinerario 01-VII per il treno 2103 non esiste nel PdS.";
+    const QString noExit = "Automazione itinerari: il treno 4201 non ha un accesso di uscita dopo Roccaverde.";
+    const int logBefore = logCount(missing);
+
+    for (int i = 0; i < 3; ++i) {
+        d.request("2103", "Arrivo", 1);
+        d.request("4201", "Partenza", 0);
+        d.tick();
+    }
+    EXPECT_EQ(logCount(missing) - logBefore, 1);
+    EXPECT_EQ(d.aut->trainsReported(), (QSet<QString>{"2103", "4201"}));
+    EXPECT_EQ(d.prog->panel(2).text, noExit);
+    EXPECT_TRUE(d.prog->ListaAttesaAutIt.isEmpty());
+    EXPECT_TRUE(d.prog->tmrAutIt()->tag.isEmpty());
+
+    // The rest goes on: the next train is proposed as usual.
+    d.request("2101", "Arrivo", 1);
+    d.tick();
+    EXPECT_EQ(d.prog->tmrAutIt()->tag, "15|2101|01-I");
+}
