@@ -4,6 +4,7 @@
 
 #include "corvel/cmdl1.h"
 #include "interlocking/InizializzaStati.h"
+#include "panel/AutIt.h"
 #include "panel/PanelTimers.h"
 #include "panel/PictureNames.h"
 #include "panel/VerificationCycle.h"
@@ -88,6 +89,10 @@ bool StationSimulation::load(MainProgram& main, TimerHost& timers, QString* erro
         deskModel_ = DeskModel::load(st, &why);
         if (!deskModel_) return fail(why);
     }
+    autIt_ = std::make_unique<AutIt>(main, *stati_);
+    if (SimTimer* t = main.tmrAutIt()) t->setHandler([this](SimTimer&) {
+        if (autIt_) autIt_->tick();
+    });
     panelFolder_ = pictureFolder(main.appPath(), main.CartellaImmaginiQL);
     deskFolder_ = pictureFolder(main.appPath(), main.CartellaImmaginiBanco);
     return true;
@@ -119,6 +124,7 @@ void StationSimulation::startCycle(PanelView* panel, DeskView* desk) {
 }
 
 void StationSimulation::stop() {
+    if (main_ && main_->tmrAutIt()) main_->tmrAutIt()->setHandler({});
     if (timers_) timers_->stopAll();
     if (timers_ && timers_->tmrVerifica) timers_->tmrVerifica->setHandler({});
     cycle_.reset();
@@ -126,6 +132,7 @@ void StationSimulation::stop() {
 
 void StationSimulation::unload() {
     stop();
+    autIt_.reset();
     stati_.reset();   // destroys the route timers
     timers_.reset();
     panelLib_.reset();

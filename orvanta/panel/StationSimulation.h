@@ -25,6 +25,7 @@ class PanelTimers;
 class PanelView;
 class DeskView;
 class VerificationCycle;
+class AutIt;
 struct Stati;
 
 class StationSimulation {
@@ -56,6 +57,8 @@ public:
     VerificationCycle* cycle() const { return cycle_.get(); }
     PanelTimers* panelTimers() const { return timers_.get(); }
     DeskInput& deskInput() { return deskInput_; }
+    // Route automation: ticks on the main program's tmrAutIt from load to stop.
+    AutIt* autIt() const { return autIt_.get(); }
     corvel::cmdl1* panelLibrary() const { return panelLib_.get(); }
     corvel::cmdl1* deskLibrary() const { return deskLib_.get(); }
     // The station's panel objects; the desk is absent in keypad mode.
@@ -77,6 +80,7 @@ private:
     std::unique_ptr<Stati> stati_;
     std::unique_ptr<PanelTimers> timers_;
     std::unique_ptr<VerificationCycle> cycle_;
+    std::unique_ptr<AutIt> autIt_;
     std::unique_ptr<corvel::cmdl1> panelLib_, deskLib_;
     std::function<void(VerificationCycle&)> occupation_;
     DeskInput deskInput_;

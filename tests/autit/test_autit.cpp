@@ -6,8 +6,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "interlocking/DeskCommands.h"
 #include "interlocking/InizializzaStati.h"
 #include "panel/AutIt.h"
+#include "panel/StationSimulation.h"
 #include "session/MainProgram.h"
 #include "time/Timers.h"
 #include "time/WallClock.h"
@@ -280,4 +282,49 @@ TEST(AutItDemo, ARouteTheStationLacksIsReportedOncePerTrain) {
     d.request("2101", "Arrivo", 1);
     d.tick();
     EXPECT_EQ(d.prog->tmrAutIt()->tag, "15|2101|01-I");
+}
+
+// The station's logic as a session loads it (state tables, panel timers,
+// desk with its route timers): an announced train's route is proposed,
+// started and then set by the desk without any press.
+TEST(AutItDemo, TheAutomaticRouteIsSetByTheDesk) {
+    QTemporaryDir dir;
+    const QDir run(QStringLiteral(ORVANTA_RUN_DIR "/DB"));
+    for (const char* f : {"Roccaverde.sqlite", "Linea_Demo.sqlite"})
+        QFile::copy(run.filePath(QLatin1String(f)), dir.filePath(QLatin1String(f)));
+    RecordingOperator op;
+    VirtualTimerHost timers;
+    ManualWallClock clock{QDateTime(QDate(2026, 1, 5), QTime(7, 0, 0))};
+    Random random{5};
+    RecordingAudio audio;
+    MainProgram prog(op, timers, clock, random, audio, QStringLiteral(ORVANTA_RUN_DIR));
+    prog.openStationFile(dir.filePath("Roccaverde.sqlite"));
+    ASSERT_EQ(prog.state(), SessionState::Opened);
+    {
+        StationSimulation sim;
+        QString why;
+        ASSERT_TRUE(sim.load(prog, timers, &why)) << why.toStdString();
+        ASSERT_NE(sim.autIt(), nullptr);
+        sim.startCycle(nullptr, nullptr);
+        DeskLogic desk(DeskLogic::environmentFor(sim, prog, nullptr, nullptr), timers);
+        desk.connectCycle(sim);
+        prog.panelDoubleClicked(4);   // automation on
+
+        QString event = "Arrivo";
+        sim.autIt()->RichiestaAutIt("2101", event, 1);
+        Stati& s = *sim.stati();
+        auto routeTag = [&] {
+            for (int i = 0; i <= s.tmrRegItin.ubound(); ++i)
+                if (s.tmrRegItin[i] && s.tmrRegItin[i]->tag.contains(" 01-I")) return s.tmrRegItin[i]->tag;
+            return QString();
+        };
+        ASSERT_TRUE(timers.advanceUntil(20000, [&] { return !routeTag().isEmpty(); }, 100));
+        EXPECT_EQ(prog.panel(4).text, "Aut-It");
+        EXPECT_TRUE(timers.advanceUntil(120000, [&] { return routeTag().startsWith("Q 01-I"); }, 250))
+            << routeTag().toStdString() << " / " << prog.panel(2).text.toStdString();
+        EXPECT_TRUE(s.CdbBloccato[15]) << "the platform track of 01-I is not locked";
+        EXPECT_TRUE(prog.ListaAttesaAutIt.isEmpty());
+        sim.stop();
+    }
+    prog.closeStation();
 }
