@@ -284,6 +284,27 @@ TEST(AutItDemo, ARouteTheStationLacksIsReportedOncePerTrain) {
     EXPECT_EQ(d.prog->tmrAutIt()->tag, "15|2101|01-I");
 }
 
+TEST(AutItDemo, ADepartureThirtySecondsAheadIsQueuedOnce) {
+    Demo d;
+    d.activate();
+    const std::int32_t now = d.prog->OraSimulazione;
+    d.setLine("UPDATE generalita_treni SET Posizione1 = ?, Posizione2 = ?, Stato = ? WHERE Numero = ?",
+              {"PdS|Roccaverde", "18 0|60", "22 40 12", 6301});
+    d.setLine("UPDATE circolazione SET Orario_partenza = ? WHERE Numero = ? AND Stazione = ?",
+              {now + 32, 6301, "Roccaverde"});
+
+    // Two ticks per simulated second; the departure is due 30 s after the third second.
+    QStringList lists;
+    for (int second = 0; second < 5; ++second) {
+        d.tick();
+        d.tick();
+        lists << d.prog->ListaAttesaAutIt;
+        d.prog->OraSimulazione += 1;
+    }
+    EXPECT_EQ(lists, (QStringList{"", "", "|6301@IV-03", "|6301@IV-03", "|6301@IV-03"}));
+    EXPECT_TRUE(d.prog->tmrAutIt()->tag.endsWith("|6301|IV-03")) << d.prog->tmrAutIt()->tag.toStdString();
+}
+
 // The station's logic as a session loads it (state tables, panel timers,
 // desk with its route timers): an announced train's route is proposed,
 // started and then set by the desk without any press.
