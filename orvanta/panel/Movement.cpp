@@ -350,6 +350,9 @@ void Movement::moveRunning(TrainRecord& t) {
         bool done = false, passed = false;
         endOfCircuit(t, c, x, v, target, done, passed);
         if (done) return;
+        // Past a signal at danger on a hand signal or written order: never
+        // faster than 30 km/h, from the signal on.
+        if (passed) target = std::min(target, 30);
         boundary = true;
     } else {
         target = std::min(t.velocita + 3 - static_cast<int>(vb::Int(rnd() * 6)), v);

@@ -1,0 +1,250 @@
+// Trains in the demo station, headless: dwell, departure, running over the
+// track circuits, occupation and release behind them.
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+#include "TrainRig.h"
+
+using namespace orv;
+using orv::test::TrainRig;
+
+namespace {
+
+// The departure route I-03 (track I towards Valderio) as route setting
+// leaves it: track circuits locked, level crossing closed, origin point
+// blocked, destination engaged, signal 9 clear.
+void setRouteI03(TrainRig& r) {
+    for (int c : {20, 26, 27, 28}) r.s.CdbBloccato[c] = true;
+    r.s.PLChiuso[1] = true;
+    r.s.PLAperto[1] = false;
+    r.s.PLBloccato[1] = true;
+    r.s.PuntoOrigineBloccato[9] = true;
+    r.s.PuntoOrigineLibero[9] = false;
+    r.s.PuntoArrivoImpegnato[3] = true;
+    r.s.AspettoSgn[9] = QStringLiteral("V");
+}
+
+int countCalls(const TrainRig& r, const QString& text) {
+    int k = 0;
+    for (const PhoneMessage& m : r.phone.received()) k += m.Testo == text ? 1 : 0;
+    return k;
+}
+
+}  // namespace
+
+TEST(Trains, DwellPreparationRedSignalThenDepartureOntoTheLine) {
+    TrainRig r;
+    // R 2101 at platform I, head 5 m before the east end; dwell written
+    // without its signal word, as the day's initialisation may leave it.
+    r.place(2101, QStringLiteral("15 5|265"), QStringLiteral("20 3"));
+    r.ln->exec(QStringLiteral("UPDATE circolazione SET Effettiva_partenza = ? WHERE Numero = 2101 AND Stazione = 'Roccaverde'"),
+               {r.now + 8});
+
+    QStringList states;
+    ASSERT_TRUE(r.host.advanceUntil(60000, [&] {
+        const QString st = r.field(2101, "Stato").section(' ', 0, 0);
+        if (states.isEmpty() || states.last() != st) states << st;
+        return st == QLatin1String("10");
+    }, 250));
+    EXPECT_EQ(states, (QStringList{"20", "22", "21", "10"}));
+    EXPECT_EQ(r.field(2101, "Stato").section(' ', 2, 2), QStringLiteral("9"));
+
+    // The driver calls once when the wait at the red signal lasts too long.
+    const QString waitText = QStringLiteral("Treno 2101 fermo al segnale 9");
+    r.host.advance(40000);
+    EXPECT_EQ(countCalls(r, waitText), 1);
+    ASSERT_TRUE(r.phone.current().has_value());
+    EXPECT_EQ(r.phone.current()->Chiamante, QStringLiteral("PdM 2101"));
+    EXPECT_EQ(r.field(2101, "Stato"), QStringLiteral("10 -1 9"));
+    r.host.advance(30000);
+    EXPECT_EQ(countCalls(r, waitText), 1);
+
+    // The route is set: the train leaves and records its departure.
+    setRouteI03(r);
+    std::int32_t startedAt = 0;
+    QList<int> unlocked;           // order in which the route's circuits are released
+    bool plClosedWhileOccupied = true, lineTaken = false, signalBackToDanger = false;
+    QSet<QString> seen;
+    ASSERT_TRUE(r.host.advanceUntil(400000, [&] {
+        if (!startedAt && r.field(2101, "Stato") == QLatin1String("0")) startedAt = r.now;
+        for (int c : {20, 26, 27, 28})
+            if (!r.s.CdbBloccato[c] && !unlocked.contains(c)) unlocked << c;
+        if ((!r.s.CdbLibero[27] || !r.s.CdbLibero[28]) && !r.s.PLChiuso[1]) plClosedWhileOccupied = false;
+        lineTaken = lineTaken || r.s.LineaOccupata[3];
+        if (!r.s.CdbLibero[20]) signalBackToDanger = signalBackToDanger || (r.s.AspettoSgn[9] == "R" && r.s.SgnRosso[9]);
+        if (r.field(2101, "Posizione1") == QLatin1String("L")) return true;
+        for (const QString& c : r.chain(2101)) seen << c;
+        return false;
+    }, 250));
+    ASSERT_NE(startedAt, 0);
+    EXPECT_EQ(r.ln->scalar("SELECT Effettiva_partenza FROM circolazione WHERE Numero = 2101 AND Stazione = 'Roccaverde'")
+                  .toInt(),
+              startedAt);
+    EXPECT_EQ(seen, (QSet<QString>{"15", "20", "26", "27", "28", "L"}));
+    EXPECT_EQ(unlocked, (QList<int>{20, 26, 27, 28}));
+    EXPECT_TRUE(signalBackToDanger);
+    EXPECT_GE(r.aspectSounds, 1);
+    EXPECT_TRUE(r.s.PuntoOrigineLibero[9]);
+    EXPECT_FALSE(r.s.PuntoArrivoImpegnato[3]);
+    EXPECT_TRUE(lineTaken);
+    EXPECT_EQ(r.ln->scalar("SELECT \"12_occupazione\" || '/' || \"21_occupazione\" FROM linea WHERE Estremo1 = 'Roccaverde'")
+                  .toString(),
+              QStringLiteral("AC/AC"));
+    EXPECT_EQ(r.st->scalar("SELECT Sottotipo FROM banco WHERE Tipo = 'TlB' AND Numero = 3").toString(), QStringLiteral("0C"));
+    EXPECT_TRUE(r.timers->tmrBlocco->enabled());
+    EXPECT_EQ(r.field(2101, "Posizione2"), QStringLiteral("S"));
+
+    // Once the tail has left 28 the level crossing opens by itself.
+    r.host.advance(2000);
+    EXPECT_TRUE(plClosedWhileOccupied);
+    EXPECT_FALSE(r.s.PLChiuso[1]);
+    EXPECT_TRUE(r.s.PLInManovra[1]);
+    EXPECT_EQ(r.s.PLVerso[1], QStringLiteral("C"));
+    EXPECT_GE(r.s.PLTempoManovra[1], 13);
+    EXPECT_LE(r.s.PLTempoManovra[1], 17);
+    EXPECT_EQ(r.buzzerStarts, 1);
+    for (int c : {15, 20, 26, 27, 28}) EXPECT_TRUE(r.s.CdbLibero[c]) << c;
+}
+
+TEST(Trains, TwoTrainsNeverStandOnOneTrackCircuit) {
+    TrainRig r;
+    // 2101 leaves platform I eastwards towards 20; 2102 comes from 26
+    // westwards towards the same 20, both at its boundary in the same second.
+    r.s.AspettoSgn[9] = QStringLiteral("V");
+    r.place(2101, QStringLiteral("15 2|200"), QStringLiteral("0"), true, 30);
+    r.place(2102, QStringLiteral("26 2|0"), QStringLiteral("0"), false, 30);
+    bool shared = false;
+    r.host.advanceUntil(60000, [&] {
+        QSet<QString> a;
+        for (const QString& c : r.chain(2101)) a << c;
+        for (const QString& c : r.chain(2102)) shared = shared || a.contains(c);
+        return false;
+    }, 250);
+    EXPECT_FALSE(shared);
+    // Exactly one of them holds 20; the other waits behind it.
+    const bool first = r.chain(2101).contains("20");
+    const bool second = r.chain(2102).contains("20");
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(r.field(first ? 2102 : 2101, "Stato").startsWith(QStringLiteral("11 20")) ||
+                r.field(first ? 2102 : 2101, "Stato") == QLatin1String("0"));
+}
+
+TEST(Trains, BufferStopAndPassingARedSignal) {
+    TrainRig r;
+    // Shunting on the siding towards its buffer stop (west, "T").
+    r.place(2101, QStringLiteral("14 2|20"), QStringLiteral("0 MAN"), false, 10);
+    // 2103 may pass signal 9 at danger.
+    r.place(2103, QStringLiteral("15 2|200"), QStringLiteral("0 PASS"), true, 0);
+    r.host.advance(1000);
+    EXPECT_EQ(r.field(2101, "Senso"), QStringLiteral("1")) << "reverses at the buffer stop";
+    EXPECT_EQ(r.field(2101, "Posizione2"), QStringLiteral("14 2|20")) << "and does not move in that tick";
+    EXPECT_EQ(r.s.AspettoSgn[9], QStringLiteral("R"));
+    EXPECT_EQ(r.field(2103, "Stato"), QStringLiteral("0"));
+    EXPECT_EQ(r.field(2103, "Velocita_max").toInt(), 30);
+    EXPECT_LE(r.field(2103, "Velocita").toInt(), 30);
+    EXPECT_EQ(r.chain(2103).first(), QStringLiteral("20"));
+}
+
+TEST(Trains, WaitingStatesCountDownAndCall) {
+    struct Case {
+        const char* stato;
+        int ticks;
+        const char* after;
+        const char* call;   // text of the one call expected, "" none
+    };
+    const Case cases[] = {
+        {"31 2", 2, "0", "Guasto riparato."},
+        {"15 1", 2, "15 60", "Treno 2101 fermo a seguito ordine del DM. In attesa nulla osta DM per ripresa marcia."},
+        {"22 2 9", 1, "22 1 9", ""},
+        {"11 20", 1, "0", ""},
+        {"10 1 9", 3, "10 -1 9", "Treno 2101 fermo al segnale 9"},
+        {"13", 5, "13", ""},
+        {"4 9", 5, "4 9", ""},
+    };
+    for (const Case& c : cases) {
+        TrainRig r;
+        r.place(2101, QStringLiteral("15 5|265"), QLatin1String(c.stato));
+        for (int i = 0; i < c.ticks; ++i) r.movement->tick();
+        EXPECT_EQ(r.field(2101, "Stato"), QLatin1String(c.after)) << c.stato;
+        const QString call = QLatin1String(c.call);
+        EXPECT_EQ(static_cast<int>(r.phone.received().size()), call.isEmpty() ? 0 : 1) << c.stato;
+        if (!call.isEmpty() && !r.phone.received().empty()) {
+            EXPECT_EQ(r.phone.received().front().Testo, call) << c.stato;
+        }
+    }
+}
+
+TEST(Trains, MalformedRowsAreSetAsideWithOneLogLine) {
+    struct Case {
+        const char* pos2;
+        const char* stato;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"abc", "0", "position without distances"},
+        {"15|x 3|0", "0", "track circuit not a number"},
+        {"15 3|zz", "0", "distance not a number"},
+        {"", "0", "empty position"},
+        {"15 5|265", "", "empty state"},
+        {"15 5|265", "zz 1", "state code not a number"},
+        {"15 5|265", "10 x 9", "countdown not a number"},
+        {"15 5|265", "10 5 99", "signal that does not exist"},
+        {"99 5|0", "0", "track circuit that does not exist"},
+        {"16 5|100", "20 1 10", "no timetable row here"},
+    };
+    for (const Case& c : cases) {
+        TrainRig r;
+        r.ln->exec("DELETE FROM circolazione WHERE Numero = 2105 AND Stazione = 'Roccaverde'");
+        r.place(2105, QLatin1String(c.pos2), QLatin1String(c.stato));
+        // A sound train at the same time keeps running.
+        r.place(2101, QStringLiteral("20 100|10"), QStringLiteral("0"), true, 40);
+        const QString before = r.field(2101, "Posizione2");
+        r.host.advance(5000);
+        EXPECT_EQ(r.logLinesAbout(2105), 1) << c.why;
+        EXPECT_EQ(r.field(2105, "Posizione2"), QLatin1String(c.pos2)) << c.why;
+        EXPECT_EQ(r.field(2105, "Stato"), QLatin1String(c.stato)) << c.why;
+        EXPECT_NE(r.field(2101, "Posizione2"), before) << c.why;
+    }
+}
+
+TEST(Trains, ATrainAtARedPlatformSignalWithoutTimetableStandsAside) {
+    TrainRig r;
+    r.ln->exec("DELETE FROM circolazione WHERE Numero = 2105 AND Stazione = 'Roccaverde'");
+    r.place(2105, QStringLiteral("15 2|200"), QStringLiteral("0"), true, 30);
+    r.host.advance(10000);
+    EXPECT_EQ(r.logLinesAbout(2105), 1);
+    EXPECT_EQ(r.field(2105, "Stato"), QStringLiteral("0"));
+    EXPECT_EQ(r.chain(2105), QStringList{"15"});
+}
+
+TEST(Telephone, MessagesWaitInOrderWhileOneIsShownOrThePhoneIsOut) {
+    Telephone t;
+    int rings = 0;
+    QStringList notices;
+    bool out = true;
+    t.ring = [&] { ++rings; };
+    t.notice = [&](const QString& n) { notices << n; };
+    t.outOfOrder = [&] { return out; };
+    t.RiceviComunicazione("PdM 1", "uno", "Attesa segnale");
+    t.RiceviComunicazione("PdM 2", "due", "Guasto");
+    EXPECT_FALSE(t.current().has_value());
+    EXPECT_EQ(rings, 0);
+    t.answered();   // still out of order: nothing moves
+    EXPECT_EQ(t.queue().size(), 2u);
+    out = false;
+    t.answered();
+    ASSERT_TRUE(t.current().has_value());
+    EXPECT_EQ(t.current()->Testo, QStringLiteral("uno"));
+    t.RiceviComunicazione("PdC Treno 3", "tre", "Informazione");
+    t.answered();
+    EXPECT_EQ(t.current()->Testo, QStringLiteral("due"));
+    t.answered();
+    EXPECT_EQ(t.current()->Testo, QStringLiteral("tre"));
+    t.answered();
+    EXPECT_FALSE(t.current().has_value());
+    EXPECT_TRUE(t.queue().empty());
+    EXPECT_EQ(rings, 3);
+    EXPECT_EQ(notices.size(), 3);
+    EXPECT_EQ(t.received().size(), 3u);
+}
