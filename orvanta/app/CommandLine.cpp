@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include "app/Headless.h"
+
 namespace orv {
 
 CommandLine CommandLine::parse(const QStringList& args) {
@@ -39,10 +41,34 @@ CommandLine CommandLine::parse(const QStringList& args) {
                 return c;
             }
             c.seed = n;
+        } else if (a == QLatin1String("--headless")) {
+            c.headless = true;
+        } else if (a == QLatin1String("--autoroute")) {
+            c.autoroute = true;
+        } else if (a == QLatin1String("--duration")) {
+            QString d;
+            if (!value(d)) return c;
+            const auto s = parseDuration(d);
+            if (!s) {
+                c.error = QStringLiteral("--duration needs a duration such as 2h, 90m, 3600s or 1h30m, not '%1'").arg(d);
+                return c;
+            }
+            c.durationS = *s;
+        } else if (a == QLatin1String("--script")) {
+            if (!value(c.script)) return c;
+        } else if (a == QLatin1String("--report")) {
+            if (!value(c.report)) return c;
         } else {
             c.error = QStringLiteral("unknown option '%1'").arg(a);
             return c;
         }
+    }
+    if (c.headless) {
+        if (c.station.isEmpty()) c.error = QStringLiteral("--headless needs --station FILE");
+        else if (c.start.isEmpty()) c.error = QStringLiteral("--headless needs --start \"YYYY-MM-DD hh:mm\"");
+        else if (c.durationS <= 0) c.error = QStringLiteral("--headless needs --duration");
+    } else if (c.error.isEmpty() && (c.durationS > 0 || !c.script.isEmpty() || !c.report.isEmpty() || c.autoroute)) {
+        c.error = QStringLiteral("--duration, --script, --report and --autoroute go with --headless");
     }
     return c;
 }
@@ -63,6 +89,12 @@ QString CommandLine::usage() {
         "                        \"YYYY-MM-DD hh:mm\" (deferred time) or \"now\" (real time)\n"
         "  --seed N              fix the random numbers (reproducible runs)\n"
         "  --no-splash           start without the loading window\n"
+        "  --headless            run a session with no window, in virtual time, as fast as\n"
+        "                        possible (needs --station, --start and --duration)\n"
+        "  --duration D          simulated time of a headless run: 2h, 90m, 3600s, 1h30m\n"
+        "  --script FILE         timed operator actions for a headless run\n"
+        "  --report FILE         write a headless run's JSON report there\n"
+        "  --autoroute           switch route automation on from the start (headless)\n"
         "  --version             print the version and exit\n"
         "  --help                this text\n");
 }

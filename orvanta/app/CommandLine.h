@@ -17,6 +17,13 @@ struct CommandLine {
     QString checkStation;   // --check-station FILE
     QString start;          // --start "YYYY-MM-DD hh:mm" or "now"
     std::optional<unsigned long long> seed;
+    // A session with no window: --headless --station --start --duration
+    // [--script FILE] [--report FILE] [--autoroute].
+    bool headless = false;
+    long long durationS = 0;  // --duration, simulated seconds
+    QString script;         // --script FILE
+    QString report;         // --report FILE
+    bool autoroute = false; // --autoroute
     QString error;          // non-empty when the line does not parse
 
     static CommandLine parse(const QStringList& args);  // args without the program name

@@ -10,6 +10,7 @@
 
 #include "app/CheckStation.h"
 #include "app/CommandLine.h"
+#include "app/Headless.h"
 #include "app/SessionSetup.h"
 #include "corvel/frmTelefonoINdll.h"
 #include "gui/QtAudio.h"
@@ -58,6 +59,22 @@ int main(int argc, char** argv) {
             return 0;
         }
         return orv::runCheckStation(cl.checkStation, programFolder(), out);
+    }
+
+    // A session with no window: the station's logic in virtual time.
+    if (cl.headless) {
+        QCoreApplication core(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("orvanta"));
+        QTextStream err(stderr);
+        orv::HeadlessOptions o;
+        o.station = cl.station;
+        o.start = cl.start;
+        o.durationS = cl.durationS;
+        o.seed = cl.seed;
+        o.script = cl.script;
+        o.report = cl.report;
+        o.autoroute = cl.autoroute;
+        return orv::runHeadless(o, programFolder(), err);
     }
 
     QApplication app(argc, argv);

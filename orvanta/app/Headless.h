@@ -1,0 +1,41 @@
+#pragma once
+// A session with no window at all, in virtual time, as fast as the CPU
+// allows: opens the station, answers the initial settings with the
+// station's saved values and the given start, runs the station's logic for
+// the given simulated duration, plays a script of operator actions and
+// writes a JSON report.
+
+#include <QJsonObject>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+class QTextStream;
+
+namespace orv {
+
+// "2h", "90m", "3600s", "1h30m", "1h30m15s": simulated seconds; nullopt
+// when the text is not a duration or is zero.
+std::optional<std::int64_t> parseDuration(const QString& text);
+
+struct HeadlessOptions {
+    QString station;            // station file
+    QString start;              // "YYYY-MM-DD hh:mm" or "now"
+    std::int64_t durationS = 0; // simulated seconds
+    std::optional<unsigned long long> seed;
+    QString script;             // optional
+    QString report;             // optional: JSON file written at the end
+    bool autoroute = false;     // route automation on from the start
+};
+
+// Exit codes of a headless run.
+enum HeadlessExit { kHeadlessOk = 0, kHeadlessStationRefused = 2, kHeadlessBadInput = 64 };
+
+// Runs the session; problems go to `err`. The report (also when no file
+// is asked for) is returned through *report. Its "timing" object holds the
+// wall-clock figures, the only part that differs between two runs with
+// the same seed and script.
+int runHeadless(const HeadlessOptions& options, const QString& programFolder, QTextStream& err,
+                QJsonObject* report = nullptr);
+
+}  // namespace orv

@@ -1,0 +1,120 @@
+#include "app/Script.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace orv {
+
+namespace {
+
+// "hh:mm:ss", "hh:mm" (time of day) or "+mm:ss", "+h:mm:ss" (offset).
+bool parseTime(const QString& word, ScriptAction& a) {
+    static const QRegularExpression absolute(QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2}))?$"));
+    static const QRegularExpression offset(QStringLiteral("^\\+(?:(\\d+):)?(\\d+):(\\d{2})$"));
+    if (word.startsWith(QLatin1Char('+'))) {
+        const auto m = offset.match(word);
+        if (!m.hasMatch()) return false;
+        const int h = m.captured(1).isEmpty() ? 0 : m.captured(1).toInt();
+        const int mm = m.captured(2).toInt();
+        const int s = m.captured(3).toInt();
+        if (s > 59 || (!m.captured(1).isEmpty() && mm > 59)) return false;
+        a.relative = true;
+        a.seconds = h * 3600 + mm * 60 + s;
+        return true;
+    }
+    const auto m = absolute.match(word);
+    if (!m.hasMatch()) return false;
+    const int h = m.captured(1).toInt(), mm = m.captured(2).toInt();
+    const int s = m.captured(3).isEmpty() ? 0 : m.captured(3).toInt();
+    if (h > 23 || mm > 59 || s > 59) return false;
+    a.relative = false;
+    a.seconds = h * 3600 + mm * 60 + s;
+    return true;
+}
+
+}  // namespace
+
+QString ScriptAction::text() const {
+    switch (kind) {
+    case Kind::Press: return QStringLiteral("press ") + route;
+    case Kind::Cancel: return QStringLiteral("cancel ") + route;
+    case Kind::Lever: return QStringLiteral("lever %1 %2 %3").arg(leverKind).arg(leverNumber).arg(position);
+    case Kind::Answer: return answer ? QStringLiteral("answer yes") : QStringLiteral("answer no");
+    }
+    return {};
+}
+
+bool Script::parse(const QString& text, Script* out, QString* error) {
+    Script s;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString line = lines.at(i).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+        const QStringList w = line.split(QRegularExpression(QStringLiteral("\\s+")));
+        auto bad = [&](const QString& why) {
+            if (error) *error = QStringLiteral("line %1: %2").arg(i + 1).arg(why);
+            return false;
+        };
+        ScriptAction a;
+        a.line = i + 1;
+        if (!parseTime(w.at(0), a)) return bad(QStringLiteral("bad time '%1' (hh:mm:ss, hh:mm or +mm:ss)").arg(w.at(0)));
+        if (w.size() < 2) return bad(QStringLiteral("an action is missing after the time"));
+        const QString verb = w.at(1).toLower();
+        if (verb == QLatin1String("press") || verb == QLatin1String("cancel")) {
+            if (w.size() != 3) return bad(QStringLiteral("'%1' takes one route name").arg(verb));
+            a.kind = verb == QLatin1String("press") ? ScriptAction::Kind::Press : ScriptAction::Kind::Cancel;
+            a.route = w.at(2);
+        } else if (verb == QLatin1String("lever")) {
+            if (w.size() != 5) return bad(QStringLiteral("'lever' takes a kind, a number and sx, C or dx"));
+            a.kind = ScriptAction::Kind::Lever;
+            a.leverKind = w.at(2).toUpper();
+            bool ok = false;
+            a.leverNumber = w.at(3).toInt(&ok);
+            if (!ok || a.leverNumber <= 0) return bad(QStringLiteral("bad lever number '%1'").arg(w.at(3)));
+            const QString p = w.at(4).toLower();
+            if (p == QLatin1String("sx")) a.position = QStringLiteral("sx");
+            else if (p == QLatin1String("c")) a.position = QStringLiteral("C");
+            else if (p == QLatin1String("dx")) a.position = QStringLiteral("dx");
+            else return bad(QStringLiteral("bad lever position '%1' (sx, C or dx)").arg(w.at(4)));
+        } else if (verb == QLatin1String("answer")) {
+            if (w.size() != 3) return bad(QStringLiteral("'answer' takes yes or no"));
+            const QString v = w.at(2).toLower();
+            if (v == QLatin1String("yes") || v == QLatin1String("si") || v == QLatin1String("sì")) a.answer = true;
+            else if (v == QLatin1String("no")) a.answer = false;
+            else return bad(QStringLiteral("bad answer '%1' (yes or no)").arg(w.at(2)));
+            a.kind = ScriptAction::Kind::Answer;
+        } else {
+            return bad(QStringLiteral("unknown action '%1' (press, cancel, lever, answer)").arg(w.at(1)));
+        }
+        s.actions.push_back(a);
+    }
+    if (out) *out = std::move(s);
+    return true;
+}
+
+bool Script::load(const QString& file, Script* out, QString* error) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (error) *error = QStringLiteral("cannot read %1: %2").arg(file, f.errorString());
+        return false;
+    }
+    return parse(QString::fromUtf8(f.readAll()), out, error);
+}
+
+void Script::schedule(std::int32_t start, int startOfDay) {
+    for (auto& a : actions) {
+        if (a.relative) {
+            a.due = start + a.seconds;
+        } else {
+            int delta = a.seconds - startOfDay;
+            if (delta < 0) delta += 86400;
+            a.due = start + delta;
+        }
+    }
+    // Due order; lines of the same second in the order written.
+    std::stable_sort(actions.begin(), actions.end(),
+                     [](const ScriptAction& x, const ScriptAction& y) { return x.due < y.due; });
+}
+
+}  // namespace orv

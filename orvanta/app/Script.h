@@ -1,0 +1,48 @@
+#pragma once
+// A script of timed operator actions for a headless run, one per line:
+//
+//   07:02:00 press 01-I        hold the route button of route 01-I until it lights
+//   07:05:30 cancel 01-I       right click on the lit route button
+//   07:06:00 lever D 3 dx      turn lever D 3 to sx, C or dx (kinds D, FD, PL, …)
+//   +10:00   answer yes        the next question box is answered yes (or no)
+//   # comment
+//
+// A time is the simulated time of day (hh:mm:ss or hh:mm; a time of day
+// earlier than the start falls on the next day) or, with "+", an offset
+// from the start (+mm:ss or +h:mm:ss).
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace orv {
+
+struct ScriptAction {
+    enum class Kind { Press, Cancel, Lever, Answer };
+    int line = 0;              // 1-based line of the script
+    bool relative = false;     // "+" offset from the start
+    int seconds = 0;           // time of day, or offset, in seconds
+    Kind kind = Kind::Press;
+    QString route;             // Press, Cancel
+    QString leverKind;         // Lever: banco Tipo
+    int leverNumber = 0;       // Lever: banco Numero
+    QString position;          // Lever: "sx", "C" or "dx"
+    bool answer = false;       // Answer
+    // The simulated time stamp it is due at, once the start is known.
+    std::int32_t due = 0;
+
+    QString text() const;      // the action as written (without its time)
+};
+
+struct Script {
+    std::vector<ScriptAction> actions;   // in the order of the lines
+    // Parses the text; on the first bad line returns false and sets *error
+    // to "line N: why".
+    static bool parse(const QString& text, Script* out, QString* error);
+    static bool load(const QString& file, Script* out, QString* error);
+    // Sets each action's due time from the start of the session
+    // (start = time stamp, startOfDay = seconds of the start's time of day).
+    void schedule(std::int32_t start, int startOfDay);
+};
+
+}  // namespace orv
