@@ -27,6 +27,9 @@ namespace orv {
 class Random;
 class Telephone;
 class Waiting;
+class Occupation;
+class StationSimulation;
+class MainProgram;
 
 // Everything the field simulation of trains works with. Hooks left unset
 // do nothing.
@@ -151,6 +154,25 @@ private:
     QHash<int, QString> aside_;      // train -> the row text it was set aside with
     QHash<int, int> holders_;        // circuit -> train standing on it, this tick
     QSet<int> warnedNoTimetable_;
+};
+
+// The trains of an open station put to work: the occupation step on the
+// verification cycle and the movement tick on tmrMovimento, with the main
+// program's clock, settings, sounds and log. Detaches itself when destroyed.
+class StationTrains {
+public:
+    StationTrains(StationSimulation& sim, MainProgram& main, Telephone* telephone);
+    ~StationTrains();
+    StationTrains(const StationTrains&) = delete;
+    StationTrains& operator=(const StationTrains&) = delete;
+
+    Movement& movement() { return *movement_; }
+    Occupation& occupation() { return *occupation_; }
+
+private:
+    StationSimulation& sim_;
+    std::unique_ptr<Occupation> occupation_;
+    std::unique_ptr<Movement> movement_;
 };
 
 }  // namespace orv

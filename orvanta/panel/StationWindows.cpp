@@ -6,6 +6,8 @@
 #include <QtDebug>
 
 #include "interlocking/frmBanco.h"
+#include "operator/Telephone.h"
+#include "panel/Movement.h"
 #include "panel/PanelModel.h"
 #include "panel/VerificationCycle.h"
 #include "panel/WindowPlaceKeeper.h"
@@ -97,6 +99,9 @@ bool StationWindows::load(MainProgram& main, QMdiArea* mdi, TimerHost& timers, Q
 
     // The verification cycle on its timer, painting these windows.
     sim_.startCycle(panel_, desk_);
+    // The trains: occupation by trains in the cycle, the movement tick, the drivers' calls.
+    telephone_ = std::make_unique<Telephone>(main);
+    trains_ = std::make_unique<StationTrains>(sim_, main, telephone_.get());
     return true;
 }
 
@@ -115,6 +120,8 @@ void StationWindows::showPanelThenDesk() {
 }
 
 void StationWindows::unload() {
+    trains_.reset();
+    telephone_.reset();
     sim_.stop();
     if (panelPlace_ && panel_ && panel_->isVisible()) panelPlace_->store();
     if (deskPlace_ && desk_ && desk_->isVisible()) deskPlace_->store();

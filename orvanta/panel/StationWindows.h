@@ -28,6 +28,8 @@ class VerificationCycle;
 class WindowPlaceKeeper;
 class frmQL;
 class frmBanco;
+class StationTrains;
+class Telephone;
 struct Stati;
 
 class StationWindows {
@@ -68,6 +70,8 @@ public:
     corvel::cmdl1* deskLibrary() const { return sim_.deskLibrary(); }
     // Step 13 of the cycle (occupation by trains); set before or after load.
     void setOccupationHook(std::function<void(VerificationCycle&)> hook);
+    // The incoming telephone of the station (drivers' calls and the like).
+    Telephone* telephone() const { return telephone_.get(); }
     // Key released over the panel in keypad mode.
     std::function<void(int key)> onPanelKey;
 
@@ -84,6 +88,8 @@ private:
     QMdiSubWindow* deskFrame_ = nullptr;
     WindowPlaceKeeper* panelPlace_ = nullptr;
     WindowPlaceKeeper* deskPlace_ = nullptr;
+    std::unique_ptr<Telephone> telephone_;
+    std::unique_ptr<StationTrains> trains_;   // occupation step and movement tick
 };
 
 }  // namespace orv
