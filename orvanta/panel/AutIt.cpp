@@ -216,7 +216,8 @@ void AutIt::departuresDue() {
         const QString t = rows.text(r, 0);
         QString evento = QStringLiteral("Partenza");
         RichiestaAutIt(t, evento, 0);
-        if (VerificaAs && AutAsSintesiVocale && VerificaAs()) AutAsSintesiVocale(t, QStringLiteral("Partenza"), rows.text(r, 1));
+        if (VerificaAs && AutAsSintesiVocale && VerificaAs())
+            AutAsSintesiVocale(t, QStringLiteral("Partenza"), rows.text(r, 1));
     }
 }
 
@@ -265,8 +266,7 @@ void AutIt::tick() {
             own->tag = QString::number(c) + QLatin1Char('|') + train + QLatin1Char('|') + route;
             return;
         }
-        const bool started = requestRoute ? requestRoute(route) : startOnRouteTimer(route);
-        if (!started) return;  // no free route timer: again next tick
+        if (!startOnRouteTimer(route)) return;  // no free route timer: again next tick
         main_.suonerie().SuoneriaAT(true);
         own->tag.clear();
         main_.setRouteAutomationPanel(kPanelIdle, kTooltipActive);

@@ -73,10 +73,6 @@ public:
     int accessoUscita(const QString& t) const;
 
     // ---- hooks -------------------------------------------------------------
-    // Starts a route; returns false when it could not start now (tried again
-    // at the next tick). Unset: the first free desk route timer gets the tag
-    // "I  " + route and a random interval of 500..1000 ms, and starts.
-    std::function<bool(const QString& route)> requestRoute;
     // Passenger information: whether it is on, and the spoken announcement
     // of a departure (train, "Partenza", track). Unset: no announcement.
     std::function<bool()> VerificaAs;
@@ -88,6 +84,9 @@ public:
 private:
     void queue(const QString& t, const QString& route);
     void report(const QString& t, const QString& text);
+    // The first free desk route timer gets the keypad's tag "I  " + route
+    // and a random interval of 500..1000 ms, and starts; false when every
+    // timer is busy.
     bool startOnRouteTimer(const QString& route);
     bool routeInProgress(const QString& route) const;
     void departuresDue();

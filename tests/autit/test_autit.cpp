@@ -141,8 +141,8 @@ TEST(AutItDemo, RouteNamesForArrivalsTransitsAndDepartures) {
         d.prog->ListaAttesaAutIt.clear();
         EXPECT_EQ(d.request(QLatin1String(c.train), QLatin1String(c.event), c.access), QLatin1String(c.eventAfter))
             << c.train;
-        EXPECT_EQ(d.prog->ListaAttesaAutIt, QStringLiteral("|%1@%2").arg(QLatin1String(c.train), QLatin1String(c.route)))
-            << c.train << " " << c.event;
+        const QString queued = QStringLiteral("|%1@%2").arg(QLatin1String(c.train), QLatin1String(c.route));
+        EXPECT_EQ(d.prog->ListaAttesaAutIt, queued) << c.train << " " << c.event;
     }
     EXPECT_TRUE(d.aut->trainsReported().isEmpty());
 
