@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "interlocking/DeskModel.h"
@@ -28,6 +29,8 @@ class VerificationCycle;
 class WindowPlaceKeeper;
 class frmQL;
 class frmBanco;
+class LineBlock;
+class Blinking;
 class StationTrains;
 class Telephone;
 struct Stati;
@@ -75,6 +78,19 @@ public:
     // Key released over the panel in keypad mode.
     std::function<void(int key)> onPanelKey;
 
+    // ---- desk presses by kind of control ------------------------------
+    // Each part of the desk logic registers the banco Tipo values it
+    // serves; a press goes to the handlers of the pressed control's Tipo.
+    // Registrations survive unload; set them before or after load.
+    struct DeskKindHandlers {
+        std::function<void(int id, int button, int shift)> mouseDown;
+        std::function<void(int id, int button, int shift)> mouseUp;
+        std::function<void(int id)> click;
+    };
+    void onDeskKind(const QString& tipo, DeskKindHandlers h) { deskKinds_[tipo] = std::move(h); }
+    // Line-block commands (PSenBA, TmRCs and TlB levers): built at load.
+    LineBlock* lineBlock() const { return lineBlock_.get(); }
+
 private:
     void notice(const QString& text);
 
@@ -88,6 +104,12 @@ private:
     QMdiSubWindow* deskFrame_ = nullptr;
     WindowPlaceKeeper* panelPlace_ = nullptr;
     WindowPlaceKeeper* deskPlace_ = nullptr;
+
+    void routeDeskInput();
+    const DeskKindHandlers* deskKind(int id) const;
+    std::map<QString, DeskKindHandlers> deskKinds_;
+    std::unique_ptr<LineBlock> lineBlock_;
+    std::unique_ptr<Blinking> blinking_;
     std::unique_ptr<Telephone> telephone_;
     std::unique_ptr<StationTrains> trains_;   // occupation step and movement tick
 };
