@@ -7,6 +7,7 @@
 
 #include "interlocking/LineBlock.h"
 #include "interlocking/frmBanco.h"
+#include "panel/AutIt.h"
 #include "panel/Blinking.h"
 #include "panel/PanelTimers.h"
 #include "operator/Telephone.h"
@@ -142,6 +143,12 @@ bool StationWindows::load(MainProgram& main, QMdiArea* mdi, TimerHost& timers, Q
     // The trains: occupation by trains in the cycle, the movement tick, the drivers' calls.
     telephone_ = std::make_unique<Telephone>(main);
     trains_ = std::make_unique<StationTrains>(sim_, main, telephone_.get());
+    // A train about to leave its platform asks the route automation for its route.
+    if (AutIt* autIt = sim_.autIt())
+        trains_->movement().context().RichiestaAutIt = [autIt](int numero, const QString& richiesta, int parametro) {
+            QString evento = richiesta;
+            autIt->RichiestaAutIt(QString::number(numero), evento, parametro);
+        };
     routeDeskInput();
     return true;
 }
