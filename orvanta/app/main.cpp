@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
     orv::QtAudio audio;
     orv::MainProgram program(op, timers, wallClock, random, audio, programFolder());
     orv::frmPrincipale window(program);
+    window.setTimerHost(&timers);
     op.setParent(&window);
     program.hooks.refresh = [&window] { window.refresh(); };
 

@@ -89,6 +89,16 @@ MenuModel MenuModel::mainMenu() {
     it("mnuAutomazioniAs", "mnuAutomazioniAsAttiva", "&Attiva creazione file esportazione per SSI", true);
     it("mnuAutomazioniAs", "mnuAutomazioniAsDisattiva", "&Disattiva creazione file esportazione per SSI", false);
 
+    // Time acceleration: every timer of the program runs faster or stops.
+    top("mnuVelocita", "Ve&locità");
+    it("mnuVelocita", "mnuVelocitaPausa", "&Pausa", true);
+    it("mnuVelocita", "mnuVelocita1", "Velocità ×&1 (normale)", true, true, true);
+    it("mnuVelocita", "mnuVelocita2", "Velocità ×&2", true);
+    it("mnuVelocita", "mnuVelocita5", "Velocità ×&5", true);
+    it("mnuVelocita", "mnuVelocita10", "Velocità ×1&0", true);
+    it("mnuVelocita", "mnuVelocita30", "Velocità ×&30", true);
+    it("mnuVelocita", "mnuVelocita60", "Velocità ×&60", true);
+
     top("mnuQuestion", "&?");
     it("mnuQuestion", "mnuQuestionGuidaManualeUtente", "&Guida / Manuale utente", true);
     it("mnuQuestion", "mnuQuestionSupportoTecnico", "&Supporto tecnico", true, true, true);

@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include "session/frmInformazioniSu.h"
+#include "time/Timers.h"
 
 namespace orv {
 
@@ -53,6 +54,17 @@ void frmPrincipale::buildMenus() {
             actions_.insert(it.name, a);
         }
     }
+    // Keys of the speed menu; the chosen speed carries a check mark.
+    if (QAction* pause = actions_.value(QStringLiteral("mnuVelocitaPausa"))) {
+        pause->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+        pause->setCheckable(true);
+    }
+    for (size_t i = 0; i < kSpeeds.size(); ++i) {
+        if (QAction* a = actions_.value(QStringLiteral("mnuVelocita%1").arg(kSpeeds[i]))) {
+            a->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + static_cast<int>(i))));
+            a->setCheckable(true);
+        }
+    }
 }
 
 namespace {
@@ -80,6 +92,45 @@ void frmPrincipale::buildStatusBar() {
     statusBar()->removeWidget(panels_[0]);
     statusBar()->insertWidget(0, panels_[0]);
     panels_[0]->show();
+    // The speed of the simulation, at the far right.
+    speedPanel_ = new QLabel(this);
+    speedPanel_->setObjectName(QStringLiteral("sbPrincipaleVelocita"));
+    speedPanel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    speedPanel_->setAlignment(Qt::AlignCenter);
+    speedPanel_->setMinimumWidth(50);
+    statusBar()->addPermanentWidget(speedPanel_);
+    showSpeed();
+}
+
+void frmPrincipale::setTimerHost(QtTimerHost* host) {
+    host_ = host;
+    showSpeed();
+}
+
+void frmPrincipale::speedCommand(const QString& name) {
+    if (!host_) return;
+    if (name == QLatin1String("mnuVelocitaPausa")) {
+        host_->setPaused(!host_->paused());
+    } else {
+        const int factor = name.mid(QStringLiteral("mnuVelocita").size()).toInt();
+        if (factor <= 0) return;
+        host_->setSpeed(factor);
+        host_->setPaused(false);
+    }
+    showSpeed();
+}
+
+void frmPrincipale::showSpeed() {
+    if (!speedPanel_) return;
+    const double speed = host_ ? host_->speed() : 1.0;
+    const bool paused = host_ && host_->paused();
+    const QString factor = QStringLiteral("×%1").arg(speed);
+    speedPanel_->setText(paused ? QStringLiteral("Pausa") : factor);
+    speedPanel_->setToolTip(paused ? QStringLiteral("Simulazione in pausa (velocità %1; Ctrl+0 riprende)").arg(factor)
+                                   : QStringLiteral("Velocità della simulazione %1 (Ctrl+0 pausa, Ctrl+1…6 velocità)").arg(factor));
+    if (QAction* a = actions_.value(QStringLiteral("mnuVelocitaPausa"))) a->setChecked(paused);
+    for (int s : kSpeeds)
+        if (QAction* a = actions_.value(QStringLiteral("mnuVelocita%1").arg(s))) a->setChecked(!paused && speed == s);
 }
 
 bool frmPrincipale::eventFilter(QObject* watched, QEvent* e) {
@@ -130,6 +181,7 @@ void frmPrincipale::command(const QString& name) {
              name == QLatin1String("mnuAutomazioniItEscludiTreno") ||
              name == QLatin1String("mnuAutomazioniItTogliesclusione"))
         program_.menuCommand(name);
+    else if (name.startsWith(QLatin1String("mnuVelocita"))) speedCommand(name);
     else if (name == QLatin1String("mnuQuestionGuidaManualeUtente")) openManual();
     else if (name == QLatin1String("mnuQuestionSupportoTecnico")) openManual(QStringLiteral("supporto"));
     else if (name == QLatin1String("mnuQuestionInformazioniSu")) {

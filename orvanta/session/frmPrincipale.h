@@ -17,6 +17,8 @@ class QMenu;
 
 namespace orv {
 
+class QtTimerHost;
+
 class frmPrincipale : public QMainWindow {
     Q_OBJECT
 public:
@@ -29,6 +31,14 @@ public:
     void refresh();
     // Commands of menu items that other windows serve (by item name).
     std::function<void(const QString&)> commandHandler;
+
+    // Time acceleration: the "Velocità" menu (Ctrl+0 pause, Ctrl+1..6 the
+    // speeds) and the small panel right of the four status panels act on
+    // this host. Unset: the menu does nothing.
+    void setTimerHost(QtTimerHost* host);
+    QLabel* speedPanel() const { return speedPanel_; }
+    // The speeds of the menu, in its order.
+    static constexpr std::array<int, 6> kSpeeds{1, 2, 5, 10, 30, 60};
 
 signals:
     void exitRequested();
@@ -43,12 +53,16 @@ private:
     void buildStatusBar();
     void command(const QString& name);
     void openManual(const QString& anchor = QString());
+    void speedCommand(const QString& name);
+    void showSpeed();
 
     MainProgram& program_;
     QMdiArea* mdi_;
     QHash<QString, QAction*> actions_;
     QHash<QString, QMenu*> menus_;
     std::array<QLabel*, 4> panels_{};
+    QLabel* speedPanel_ = nullptr;
+    QtTimerHost* host_ = nullptr;
     bool closing_ = false;
 };
 

@@ -33,7 +33,7 @@ TEST(MainWindow, MenuBarCarriesEveryCaptionInItsStartState) {
     QStringList tops;
     for (QAction* a : r.win.menuBar()->actions()) tops << a->text();
     EXPECT_EQ(tops, (QStringList{"&File", "&Visualizza", "&Tacitazioni", "&Sistemi informativi e SSD", "T&elefono",
-                                 "St&rumenti", "A&utomazioni", "&?"}));
+                                 "St&rumenti", "A&utomazioni", "Ve&locità", "&?"}));
     struct Case { const char* name; const char* caption; bool enabled; bool visible; };
     const Case cases[] = {
         {"mnuApriPds", "&Apri Pds...", true, true},
