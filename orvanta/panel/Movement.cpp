@@ -15,6 +15,21 @@
 #include "util/Random.h"
 #include "util/Vb.h"
 
+// Choices of this tick where the rules leave room:
+// - a head crosses at most one boundary per tick, always after the end of
+//   track circuit checks of that tick; a head that would reach the end only
+//   with the tick's new speed stops 1 m short and crosses in the next tick;
+// - "RV=" and "RV-" (running towards CDB_precedente) give 100 and 60 km/h
+//   at most, every other aspect beginning with "RV" gives 30 km/h;
+// - at the end of a crossover ("*") with no track circuit behind the head,
+//   the switch that the rule would otherwise ask decides;
+// - a train passing a signal at danger ("0 PASS") does so at 30 km/h at most;
+// - state "13" stands until another state is written (the written order);
+// - a train never enters a track circuit that another train's chain holds,
+//   even before the verification cycle has marked it occupied;
+// - a row that cannot be worked (position or state unreadable, a signal or
+//   track circuit that does not exist, no timetable row where one is needed
+//   to stop) is set aside with one log line until the row is changed.
 namespace orv {
 
 namespace {
