@@ -98,6 +98,14 @@ struct Stati {
     std::unique_ptr<corvel::cmdl1> servizi;
 
     void destroyRouteTimers();
+
+    // ---- appended: bidirectional-line devices and their timers -------------
+    // Per line access (1..number of accesses): state codes of the CsRC and
+    // Tbfs devices, the fs lamp's blink steps before an out-of-service
+    // request is processed and the steps of a pending BAB reversal. Sized by
+    // ensureLineDeviceTables() (BlockProgression.h) when still unsized.
+    Table<QString> StatoCsRC, StatoTbfs;
+    Table<int> AttesaFS, AttesaInversioneBAB;
 };
 
 }  // namespace orv

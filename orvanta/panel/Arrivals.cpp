@@ -1,0 +1,402 @@
+#include "panel/Arrivals.h"
+
+#include "corvel/cmdl1.h"
+#include "time/Timers.h"
+#include "util/Vb.h"
+
+namespace orv {
+
+const QString Arrivals::kCausa = QStringLiteral("LD 10");
+
+namespace {
+const QString kFree = QStringLiteral("270SV");
+const QString kOccupied = QStringLiteral("AC");
+const QString kNone = QStringLiteral("NULL");
+
+// One column group of a line section: the track in one direction.
+struct Group {
+    QString prefix;   // "12" or "21"
+    QString occ, dir, req;
+};
+}  // namespace
+
+// The line section of an access as seen by an arriving train.
+struct Arrivals::LineRow {
+    QString estremo1, estremo2;
+    bool singleTrack = false;
+    bool parallelAllowed = false;
+    QString arrival;         // direction of an arriving train: "1_2" or "2_1"
+    Group normal, parallel;
+};
+
+Arrivals::Arrivals(ArrivalsContext ctx) : ctx_(std::move(ctx)) {}
+
+std::int32_t Arrivals::now() const { return ctx_.ora ? ctx_.ora() : 0; }
+
+void Arrivals::log(const QString& text) {
+    if (ctx_.log) ctx_.log(text);
+}
+
+// A data problem: written to the log and shown once; the tick goes on.
+void Arrivals::problem(const QString& text) {
+    if (reported_.contains(text)) return;
+    reported_.insert(text);
+    log(text);
+    if (ctx_.notice) ctx_.notice(text);
+}
+
+void Arrivals::delay(const QString& train, int seconds, std::int32_t when) {
+    bool ok = false;
+    const int n = train.toInt(&ok);
+    if (!ok || n == 0 || !ctx_.lib) return;
+    ctx_.lib->RitardaTreno(n, vb::CInt(seconds), when, kCausa);
+}
+
+void Arrivals::tick() {
+    Stati* s = ctx_.stati;
+    if (!s || !ctx_.line || !ctx_.station) return;
+    db::Transaction txLine(ctx_.line);
+    db::Transaction txStation(ctx_.station);
+    for (int k = 1; k <= s->numeroAccessi(); ++k) {
+        Step step = Step::Next;
+        try {
+            step = access(k);
+        } catch (const db::DbError& e) {
+            problem(QStringLiteral("Arrivi dall'accesso %1: errore del database (%2).").arg(k).arg(e.text()));
+        } catch (const VbError& e) {
+            problem(QStringLiteral("Arrivi dall'accesso %1: %2.").arg(k).arg(QString::fromStdString(e.what())));
+        }
+        if (step == Step::EndTick) break;
+    }
+    txStation.commit();
+    txLine.commit();
+}
+
+// The per-access timing lists come from proprieta and may be shorter than
+// the access list; such an access receives no trains.
+bool Arrivals::timingsOf(int k) {
+    const Stati& s = *ctx_.stati;
+    if (s.TimeShiftAccesso.contains(k) && s.TimetableOffsetAccesso.contains(k) && s.TempoAccesso.contains(k)) return true;
+    problem(QStringLiteral("Accesso %1 (%2): mancano i tempi dell'accesso in proprieta (GlobalTimeShift, "
+                           "GlobalTimetableOffset, TempoAccessi); nessun treno arriva da questo accesso.")
+                .arg(k)
+                .arg(s.AccessoPdsAdiacente[k]));
+    return false;
+}
+
+Arrivals::Step Arrivals::access(int k) {
+    Stati& s = *ctx_.stati;
+    if (!timingsOf(k)) return Step::Next;
+    const int td = s.TempoDistanziamento;
+    LineRow row;
+    if (!readLine(k, row)) return Step::Next;
+
+    // A. Next train.
+    if (s.AttesaVerificaAccesso[k] == -1) {
+        if (s.AccessoBinario[k] == QLatin1String("D")) {
+            // A right-hand track receives trains only when another access
+            // hands one over; the other accesses wait for the next tick.
+            s.AttesaVerificaAccesso[k] = -2;
+            return Step::EndTick;
+        }
+        nextTrain(k, now(), QStringLiteral("0"), false);
+    }
+
+    // B. Countdown to line entry; at 5 s a single track is given its direction.
+    if (s.AttesaVerificaAccesso[k] > 0) {
+        --s.AttesaVerificaAccesso[k];
+        if (s.AttesaVerificaAccesso[k] == 5) {
+            if (readLine(k, row) && row.singleTrack) {
+                if (row.normal.occ == kFree && row.normal.dir == kNone && row.parallel.dir == kNone &&
+                    row.normal.req == kNone && row.parallel.req == kNone) {
+                    row.normal.dir = row.parallel.dir = row.arrival;
+                    writeLine(row);
+                } else {
+                    delay(s.TrenoInArrivoAccesso[k], td + 30, now() - 1);
+                    s.AttesaVerificaAccesso[k] = td + 5 + 30;
+                }
+            }
+        }
+    }
+
+    // C. Line entry.
+    if (s.AttesaVerificaAccesso[k] == 0) lineEntry(k);
+
+    // D. Announcement.
+    if (s.AttesaATAccesso[k] == 0)
+        announce(k);
+    else if (s.AttesaATAccesso[k] > 0)
+        --s.AttesaATAccesso[k];
+
+    // E. Station entry.
+    if (s.AttesaIngressoAccesso[k] == 0)
+        enter(k);
+    else if (s.AttesaIngressoAccesso[k] > 0)
+        --s.AttesaIngressoAccesso[k];
+    return Step::Next;
+}
+
+// The next train due at access k, counted from `from`.
+void Arrivals::nextTrain(int k, std::int32_t from, const QString& previous, bool afterEntry) {
+    Stati& s = *ctx_.stati;
+    if (!ctx_.lib) return;
+    bool ok = false;
+    const int prev = previous.toInt(&ok);
+    const QStringList f =
+        ctx_.lib->ProssimoArrivo(ctx_.NomeStazione, s.AccessoPdsAdiacente[k], from, ok ? prev : 0).split(QLatin1Char('|'));
+    const int secs = f.value(0).toInt();
+    int wait = secs - s.TimetableOffsetAccesso[k] - s.TimeShiftAccesso[k] - s.TempoDistanziamento - s.TempoAccesso[k];
+    if (wait < 0 && secs > 0) wait = afterEntry ? 30 : 6;
+    s.AttesaVerificaAccesso[k] = wait;
+    s.TrenoInArrivoAccesso[k] = f.value(1);
+}
+
+bool Arrivals::readLine(int k, LineRow& row) {
+    const Stati& s = *ctx_.stati;
+    const QString neighbour = s.AccessoPdsAdiacente[k];
+    const QString sql = QStringLiteral(
+        "SELECT Numero_binari, \"12_occupazione\", \"12_senso\", \"12_stato_richieste\", \"21_occupazione\", "
+        "\"21_senso\", \"21_stato_richieste\", Numero_sezioni, Marcia_parallela, Estremo1, Estremo2 FROM linea "
+        "WHERE Estremo1 = ? AND Estremo2 = ?");
+    auto rs = ctx_.line->query(sql, {neighbour, ctx_.NomeStazione});
+    bool towards2 = true;   // this station is Estremo2
+    if (rs.empty()) {
+        rs = ctx_.line->query(sql, {ctx_.NomeStazione, neighbour});
+        towards2 = false;
+    }
+    if (rs.empty()) {
+        problem(QStringLiteral("Accesso %1: nella tabella linea manca la sezione tra %2 e %3; nessun treno arriva "
+                               "da questo accesso.")
+                    .arg(k)
+                    .arg(ctx_.NomeStazione, neighbour));
+        return false;
+    }
+    Group g12{QStringLiteral("12"), rs.text(0, 1), rs.text(0, 2), rs.text(0, 3)};
+    Group g21{QStringLiteral("21"), rs.text(0, 4), rs.text(0, 5), rs.text(0, 6)};
+    row.singleTrack = rs.text(0, 0).trimmed() == QLatin1String("1");
+    row.parallelAllowed = rs.yes(0, 8);
+    row.estremo1 = rs.text(0, 9);
+    row.estremo2 = rs.text(0, 10);
+    row.arrival = towards2 ? QStringLiteral("1_2") : QStringLiteral("2_1");
+    row.normal = towards2 ? g12 : g21;
+    row.parallel = towards2 ? g21 : g12;
+    return true;
+}
+
+void Arrivals::writeLine(const LineRow& row) {
+    QString sql = QStringLiteral("UPDATE linea SET ");
+    db::Params p;
+    for (const Group* g : {&row.normal, &row.parallel}) {
+        sql += QStringLiteral("\"%1_occupazione\" = ?, \"%1_senso\" = ?, \"%1_stato_richieste\" = ?, ").arg(g->prefix);
+        p.insert(p.end(), {g->occ, g->dir, g->req});
+    }
+    sql.chop(2);
+    sql += QStringLiteral(" WHERE Estremo1 = ? AND Estremo2 = ?");
+    p.insert(p.end(), {row.estremo1, row.estremo2});
+    ctx_.line->exec(sql, p);
+}
+
+// C: the train passes the line-entry point at the neighbour.
+void Arrivals::lineEntry(int k) {
+    Stati& s = *ctx_.stati;
+    const int td = s.TempoDistanziamento;
+    const QString train = s.TrenoInArrivoAccesso[k];
+    log(QStringLiteral("Verifica per punto %1 - treno %2").arg(k).arg(train));
+    LineRow row;
+    if (!readLine(k, row)) return;   // the access keeps its countdown at 0 and stays quiet
+
+    bool ready = false;
+    bool moved = false;
+    if (row.singleTrack) {
+        if (row.normal.occ == kFree && row.normal.req == kNone && row.parallel.req == kNone) {
+            row.normal.occ = row.parallel.occ = kOccupied;
+            row.normal.dir = row.parallel.dir = row.arrival;
+            row.normal.req = row.parallel.req = kNone;
+            writeLine(row);
+            ready = true;
+        }
+    } else if (row.normal.occ == kFree) {
+        row.normal.occ = kOccupied;
+        row.normal.dir = row.arrival;
+        row.normal.req = kNone;
+        writeLine(row);
+        ready = true;
+    } else if (row.parallelAllowed && row.parallel.occ == kFree) {
+        ready = true;   // delayed by 65 s below instead of the not-ready delay
+        if (row.parallel.dir == row.arrival) {
+            row.parallel.occ = kOccupied;
+            row.parallel.req = kNone;
+            writeLine(row);
+        } else {
+            // The parallel track runs away from us: the train must come over
+            // the right-hand track, whose block the DM is asked to reverse.
+            int j = 0;
+            for (int a = 1; a <= s.numeroAccessi(); ++a)
+                if (a != k && s.AccessoPdsAdiacente[a] == s.AccessoPdsAdiacente[k] &&
+                    s.AccessoBinario[a] == QLatin1String("D"))
+                    j = a;
+            if (j > 0 && s.BinarioInServizio[j] && !s.BinarioFuoriServizio[j]) {
+                const bool inCorso = s.InversioneBABInCorso.contains(j) && s.InversioneBABInCorso[j];
+                if (!inCorso && !s.InversioneBABVersoLinea[j] && s.InversioneBABInCorso.contains(j)) {
+                    s.InversioneBABInCorso[j] = true;
+                    s.InversioneBABVersoLinea[j] = true;
+                    s.InversioneBABConsenso[j] = false;
+                    if (s.AttesaInversioneBAB.contains(j) && s.AttesaInversioneBAB[j] == 0) s.AttesaInversioneBAB[j] = 60;
+                    if (ctx_.suoneriaFSInvBAB) ctx_.suoneriaFSInvBAB(false);
+                    s.RichiestaLineaAttiva = true;
+                    if (ctx_.tmrInvBAB) ctx_.tmrInvBAB->start();
+                }
+                bool ok = false;
+                const int n = train.toInt(&ok);
+                const int rows = ok ? ctx_.line->exec(
+                                          QStringLiteral("UPDATE generalita_treni SET Posizione2 = 'D', Senso = ? "
+                                                         "WHERE Numero = ?"),
+                                          {false, n})
+                                    : 0;
+                if (rows == 0)
+                    problem(QStringLiteral("Treno %1: manca la riga in generalita_treni; non può essere spostato "
+                                           "sul binario di destra (accesso %2).")
+                                .arg(train)
+                                .arg(j));
+                s.TrenoInArrivoAccesso[j] = train;
+                log(QStringLiteral("Treno %1 arriverà dal punto %2 anzichè %3").arg(train).arg(j).arg(k));
+                moved = true;
+            }
+            delay(train, 65, now() - 1);
+            if (!moved) s.AttesaVerificaAccesso[k] = 65;
+        }
+    }
+    if (!ready) {
+        delay(train, td + 30, now() - 1);
+        s.AttesaVerificaAccesso[k] = td + 30;
+    }
+
+    // Hand-over to the announcement and the next train's countdown.
+    if (!moved) {
+        s.AttesaATAccesso[k] = s.TempoAccesso[k];
+        s.TrenoAnnunciatoAccesso[k] = train;
+    }
+    const std::int32_t from = now() + s.TimetableOffsetAccesso[k] + s.TimeShiftAccesso[k] + td + 1;
+    if (s.AccessoBinario[k] == QLatin1String("D")) {
+        log(QStringLiteral("Nessun treno impostato per  %1; binario di destra/illegale").arg(k));
+        s.AttesaVerificaAccesso[k] = -2;
+    } else {
+        nextTrain(k, from, train, true);
+        log(QStringLiteral("Prossimo treno in arrivo da %1: %2").arg(k).arg(s.TrenoInArrivoAccesso[k]));
+    }
+}
+
+// D: the AT lamp lights and the bell rings, or route automation takes over.
+void Arrivals::announce(int k) {
+    Stati& s = *ctx_.stati;
+    const QString train = s.TrenoAnnunciatoAccesso[k];
+    s.ATAcceso[k] = true;
+    const bool held = (s.PuntoOrigineBloccato.contains(k) && s.PuntoOrigineBloccato[k]) ||
+                      (s.PuntoOrigineBloccatoMan.contains(k) && s.PuntoOrigineBloccatoMan[k]);
+    if (!held) {
+        if (ctx_.tmrAutIt && ctx_.tmrAutIt->enabled()) {
+            if (ctx_.richiestaAutIt) ctx_.richiestaAutIt(train, QStringLiteral("Arrivo"), k);
+        } else if (ctx_.suoneriaAT) {
+            ctx_.suoneriaAT(false);
+        }
+    }
+    if (ctx_.verificaAs && ctx_.verificaAs() && ctx_.autAsSintesiVocale) {
+        bool ok = false;
+        const int n = train.toInt(&ok);
+        const auto rs = ctx_.line->query(QStringLiteral("SELECT Orario_arrivo, Orario_partenza, Binario FROM circolazione "
+                                                        "WHERE Numero = ? AND Stazione = ?"),
+                                         {ok ? n : -1, ctx_.NomeStazione});
+        if (rs.empty())
+            problem(QStringLiteral("Treno %1: nell'orario manca la fermata di %2.").arg(train, ctx_.NomeStazione));
+        else if (rs.at(0, 1).isNull() || rs.integer(0, 0) != rs.integer(0, 1) || rs.at(0, 0).isNull())
+            ctx_.autAsSintesiVocale(train, QStringLiteral("Arrivo"), QString());
+        else
+            ctx_.autAsSintesiVocale(train, QStringLiteral("Transito"), rs.text(0, 2));
+    }
+    s.AttesaIngressoAccesso[k] = s.TempoDistanziamento;
+    s.AttesaATAccesso[k] = -1;
+}
+
+// E: the announced train stands on the access track circuit.
+void Arrivals::enter(int k) {
+    Stati& s = *ctx_.stati;
+    const QString train = s.TrenoAnnunciatoAccesso[k];
+    const QString c = s.AccessoCdb[k];
+    s.AttesaIngressoAccesso[k] = -1;
+    s.ATAcceso[k] = false;
+
+    bool ok = false;
+    const int cdb = c.toInt(&ok);
+    if (!ok || !s.CdbLibero.contains(cdb)) {
+        problem(QStringLiteral("Accesso %1: il circuito di binario d'accesso \"%2\" non esiste; il treno %3 non può "
+                               "entrare.")
+                    .arg(k)
+                    .arg(c, train));
+        return;
+    }
+    const int n = train.toInt(&ok);
+    const auto tr = ctx_.line->query(QStringLiteral("SELECT Lunghezza, Rango, Posizione1, Posizione2, Stato "
+                                                    "FROM generalita_treni WHERE Numero = ?"),
+                                     {ok ? n : -1});
+    if (tr.empty()) {
+        problem(QStringLiteral("Treno %1: manca la riga in generalita_treni; non può entrare dall'accesso %2.")
+                    .arg(train)
+                    .arg(k));
+        return;
+    }
+    if (!s.CdbLibero[cdb]) delay(train, 60, now() + s.TimeShiftAccesso[k] + s.TimetableOffsetAccesso[k] - 1);
+    s.CdbLibero[cdb] = false;   // the train occupies it at once
+
+    const auto cd = ctx_.station->query(QStringLiteral("SELECT Lunghezza_reale, CDB_successivo, CDB_precedente FROM enti "
+                                                       "WHERE Tipo_ente LIKE 'cdb%' AND Numero = ?"),
+                                        {cdb});
+    if (cd.empty()) {
+        problem(QStringLiteral("Accesso %1: manca il circuito di binario %2 nella tabella enti.").arg(k).arg(cdb));
+        return;
+    }
+    const int length = static_cast<int>(cd.integer(0, 0));
+
+    const QString rank = tr.text(0, 1).trimmed().toUpper();
+    QString speedText;
+    if (rank == QLatin1String("A")) speedText = s.VelocitaLineaRangoA[k];
+    else if (rank == QLatin1String("B")) speedText = s.VelocitaLineaRangoB[k];
+    else if (rank == QLatin1String("C")) speedText = s.VelocitaLineaRangoC[k];
+    else if (rank == QLatin1String("P")) speedText = s.VelocitaLineaRangoP[k];
+    const int v = speedText.trimmed().toInt();
+
+    const QString here = QStringLiteral("PdS|") + ctx_.NomeStazione;
+    if (tr.text(0, 2) == here)
+        log(QStringLiteral("Si è verificato un errore nell'impostazione dei treni. Il sistema sta impostando alla "
+                           "protezione n° %1 il treno %2 ma questo si trova già nel PdS in posizioni %3")
+                .arg(k)
+                .arg(train, tr.text(0, 3)));
+    ctx_.line->exec(QStringLiteral("UPDATE generalita_treni SET Velocita_max = ?, Velocita = ? WHERE Numero = ?"), {v, v, n});
+
+    // The train runs away from the line: towards the side that has a
+    // neighbouring track circuit.
+    const bool noNext = cd.text(0, 1).trimmed().isEmpty();
+    const bool noPrev = cd.text(0, 2).trimmed().isEmpty();
+    bool senso = false;
+    if (noNext)
+        senso = false;
+    else if (noPrev)
+        senso = true;
+    else {
+        problem(QStringLiteral("Accesso %1: il circuito di binario %2 ha circuiti vicini da entrambi i lati; il treno "
+                               "%3 non può entrare.")
+                    .arg(k)
+                    .arg(cdb)
+                    .arg(train));
+        return;
+    }
+    // A train arrives running: a "PASS" or other leftover word from the
+    // station it left must not carry over (a failed train stays failed).
+    QString stato = tr.text(0, 4);
+    if (!stato.startsWith(QLatin1Char('3'))) stato = QStringLiteral("0");
+    const QString pos2 = QStringLiteral("%1 %2|0").arg(c).arg(length - static_cast<int>(tr.integer(0, 0)));
+    ctx_.line->exec(QStringLiteral("UPDATE generalita_treni SET Posizione1 = ?, Posizione2 = ?, Stato = ?, Senso = ? "
+                                   "WHERE Numero = ?"),
+                    {here, pos2, stato, senso, n});
+}
+
+}  // namespace orv

@@ -1,0 +1,84 @@
+#pragma once
+// Trains coming in from the line (tmrAccessi, once a second). The
+// neighbouring stations are not simulated: for every line access the tick
+// asks the timetable when the next train is due and plays its arrival in
+// three timed phases — line entry at the neighbour (the line block towards
+// us is occupied, a single track gets its direction), announcement (AT lamp
+// and bell, or route automation), and placement on the access track
+// circuit, from where the movement tick runs it. A line that is not ready
+// delays the train; a train that must come over the right-hand track of a
+// double line asks the DM to reverse that track's block.
+
+#include <QSet>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+#include "db/Database.h"
+#include "interlocking/Stati.h"
+
+namespace corvel {
+class cmdl1;
+}
+
+namespace orv {
+
+class SimTimer;
+
+struct ArrivalsContext {
+    Stati* stati = nullptr;
+    db::ConnectionPtr station;
+    db::ConnectionPtr line;
+    QString NomeStazione;
+    // The panel's library object: ProssimoArrivo and RitardaTreno.
+    corvel::cmdl1* lib = nullptr;
+    std::function<std::int32_t()> ora;                    // OraSimulazione
+    std::function<void(const QString&)> log;              // ScriviLog
+    std::function<void(const QString&)> notice;           // MostraAvviso
+    std::function<void(bool tacita)> suoneriaAT;          // AT bell
+    std::function<void(bool tacita)> suoneriaFSInvBAB;    // FS / Inv BAB bell
+    // Route automation: while tmrAutIt runs, an announced train is handed
+    // to it instead of ringing the bell.
+    SimTimer* tmrAutIt = nullptr;
+    std::function<void(const QString& train, const QString& kind, int access)> richiestaAutIt;
+    // Passenger information (unset: off).
+    std::function<bool()> verificaAs;
+    std::function<void(const QString& train, const QString& procedure, const QString& param)> autAsSintesiVocale;
+    // Switched on when a BAB reversal is asked for.
+    SimTimer* tmrInvBAB = nullptr;
+};
+
+class Arrivals {
+public:
+    explicit Arrivals(ArrivalsContext ctx);
+
+    // One tick of tmrAccessi.
+    void tick();
+
+    ArrivalsContext& context() { return ctx_; }
+
+    // The cause given to every delay of this tick.
+    static const QString kCausa;
+
+private:
+    struct LineRow;
+    enum class Step { Next, EndTick };
+
+    Step access(int k);
+    bool timingsOf(int k);
+    bool readLine(int k, LineRow& row);
+    void writeLine(const LineRow& row);
+    void lineEntry(int k);
+    void announce(int k);
+    void enter(int k);
+    void nextTrain(int k, std::int32_t from, const QString& previous, bool afterEntry);
+    void delay(const QString& train, int seconds, std::int32_t when);
+    void log(const QString& text);
+    void problem(const QString& text);
+    std::int32_t now() const;
+
+    ArrivalsContext ctx_;
+    QSet<QString> reported_;
+};
+
+}  // namespace orv

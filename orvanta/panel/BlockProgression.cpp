@@ -1,0 +1,440 @@
+#include "panel/BlockProgression.h"
+
+#include "interlocking/DeskView.h"
+#include "panel/PanelView.h"
+#include "panel/PictureNames.h"
+#include "time/Timers.h"
+#include "util/Vb.h"
+
+namespace orv {
+
+namespace {
+const QString kFree = QStringLiteral("270SV");
+const QString kNone = QStringLiteral("NULL");
+const QString k12 = QStringLiteral("1_2");
+const QString k21 = QStringLiteral("2_1");
+}  // namespace
+
+void ensureLineDeviceTables(Stati& s) {
+    const int n = s.numeroAccessi();
+    if (s.StatoCsRC.ubound() == n && s.StatoTbfs.ubound() == n && s.AttesaFS.ubound() == n &&
+        s.AttesaInversioneBAB.ubound() == n)
+        return;
+    s.StatoCsRC.redim(n, QStringLiteral("00C"));
+    s.StatoTbfs.redim(n, QStringLiteral("00C"));
+    s.AttesaFS.redim(n, 0);
+    s.AttesaInversioneBAB.redim(n, 0);
+    for (int k = 1; k <= n; ++k)
+        if (s.SensoVersoLinea[k] && !s.SensoVersoStazione[k]) s.StatoTbfs[k] = QStringLiteral("01dx");
+}
+
+// The line section of an access, both column groups.
+struct BlockProgression::Section {
+    QString estremo1, estremo2;
+    bool atEstremo1 = false;
+    QString occ12, dir12, next12, occ21, dir21, next21;
+    QString tipoBlocco, sezioni;
+};
+
+BlockProgression::BlockProgression(BlockProgressionContext ctx) : ctx_(std::move(ctx)) {
+    if (ctx_.stati) ensureLineDeviceTables(*ctx_.stati);
+}
+
+void BlockProgression::problem(const QString& text) {
+    if (reported_.contains(text)) return;
+    reported_.insert(text);
+    if (ctx_.log) ctx_.log(text);
+    if (ctx_.notice) ctx_.notice(text);
+}
+
+template <class F>
+void BlockProgression::guarded(int k, const char* what, F&& f) {
+    try {
+        f();
+    } catch (const db::DbError& e) {
+        problem(QStringLiteral("%1, accesso %2: errore del database (%3).").arg(QLatin1String(what)).arg(k).arg(e.text()));
+    } catch (const VbError& e) {
+        problem(QStringLiteral("%1, accesso %2: %3.").arg(QLatin1String(what)).arg(k).arg(QString::fromStdString(e.what())));
+    }
+}
+
+bool BlockProgression::readSection(int k, Section& sec) {
+    const QString neighbour = ctx_.stati->AccessoPdsAdiacente[k];
+    const auto rs = ctx_.line->query(
+        QStringLiteral("SELECT Estremo1, Estremo2, \"12_occupazione\", \"12_senso\", \"12_prossimo_segnale\", "
+                       "\"21_occupazione\", \"21_senso\", \"21_prossimo_segnale\", Tipo_Blocco, Numero_sezioni, "
+                       "Numero_binari FROM linea WHERE (Estremo1 = ? AND Estremo2 = ?) OR (Estremo2 = ? AND Estremo1 = ?)"),
+        {ctx_.NomeStazione, neighbour, ctx_.NomeStazione, neighbour});
+    if (rs.empty()) {
+        problem(QStringLiteral("Accesso %1: nella tabella linea manca la sezione tra %2 e %3; il blocco di linea "
+                               "non è gestito.")
+                    .arg(k)
+                    .arg(ctx_.NomeStazione, neighbour));
+        return false;
+    }
+    sec.estremo1 = rs.text(0, 0);
+    sec.estremo2 = rs.text(0, 1);
+    sec.atEstremo1 = sec.estremo1 == ctx_.NomeStazione;
+    sec.occ12 = rs.text(0, 2);
+    sec.dir12 = rs.text(0, 3);
+    sec.next12 = rs.text(0, 4);
+    sec.occ21 = rs.text(0, 5);
+    sec.dir21 = rs.text(0, 6);
+    sec.next21 = rs.text(0, 7);
+    sec.tipoBlocco = rs.text(0, 8);
+    sec.sezioni = rs.text(0, 9).trimmed();
+    return true;
+}
+
+// ---- tmrBlocco -------------------------------------------------------------
+
+void BlockProgression::tickBlocco() {
+    Stati* s = ctx_.stati;
+    if (!s || !ctx_.line || !ctx_.station) return;
+    ensureLineDeviceTables(*s);
+    db::Transaction txLine(ctx_.line);
+    db::Transaction txStation(ctx_.station);
+    for (int k = 1; k <= s->numeroAccessi(); ++k) {
+        if (s->AttesaSezioneBlocco[k] > 0)
+            --s->AttesaSezioneBlocco[k];
+        else if (s->AttesaSezioneBlocco[k] == 0)
+            guarded(k, "Blocco di linea", [&] { blocco(k); });
+    }
+    txStation.commit();
+    txLine.commit();
+}
+
+void BlockProgression::blocco(int k) {
+    Stati& s = *ctx_.stati;
+    Section sec;
+    if (!readSection(k, sec)) {
+        s.AttesaSezioneBlocco[k] = -1;
+        return;
+    }
+    if (!s.TempoSezioneBlocco.contains(k)) {
+        problem(QStringLiteral("Accesso %1 (%2): manca il tempo di sezione di blocco in proprieta (GlobalTmpAccessi); "
+                               "il blocco si libera con l'uscita del treno.")
+                    .arg(k)
+                    .arg(s.AccessoPdsAdiacente[k]));
+        resetTlB(k);
+        return;
+    }
+    const QString track = s.AccessoBinario[k];
+    const bool e1 = sec.atEstremo1;
+    const bool u = track == QLatin1String("U");
+    const bool d = track == QLatin1String("D");
+    const bool sTrack = track == QLatin1String("S");
+    const bool group21 = (e1 && (sTrack || u)) || (!e1 && (d || u));
+    QString& occ = group21 ? sec.occ21 : sec.occ12;
+    QString& dir = group21 ? sec.dir21 : sec.dir12;
+    QString& next = group21 ? sec.next21 : sec.next12;
+    QString& otherOcc = group21 ? sec.occ12 : sec.occ21;
+    QString& otherDir = group21 ? sec.dir12 : sec.dir21;
+
+    const QString expected = ((e1 && !d) || (!e1 && sTrack)) ? k12 : k21;
+    // A wrong-track departure on the 12_ group runs with the direction its
+    // reversal gave it; it is followed too (see the header).
+    const bool wrongTrack = (e1 && d) || (!e1 && sTrack);
+    const QString reversed = expected == k12 ? k21 : k12;
+    if (dir != expected && !(wrongTrack && dir == reversed)) {
+        resetTlB(k);
+        return;
+    }
+    const bool threeAspects = sec.tipoBlocco == QLatin1String("BCA_3aspetti") ||
+                              sec.tipoBlocco == QLatin1String("BAcc_3aspetti") ||
+                              (e1 && d && sec.tipoBlocco == QLatin1String("BAB_3aspetti"));
+    const int tempo = s.TempoSezioneBlocco[k];
+    if (sec.sezioni == QLatin1String("1")) {
+        occ = kFree;
+        dir = kNone;
+        if (u) {
+            otherOcc = kFree;
+            otherDir = kNone;
+        }
+    } else if (occ == QLatin1String("AC")) {
+        occ = QStringLiteral("180");
+        if (u && e1) otherOcc = occ;
+        if (threeAspects) next = QStringLiteral("R");
+        s.AttesaSezioneBlocco[k] = tempo;
+    } else if (occ == QLatin1String("180")) {
+        occ = sec.sezioni == QLatin1String("2") ? kFree : QStringLiteral("270");
+        if (u) otherOcc = occ;
+        if (threeAspects) next = QStringLiteral("G");
+        s.AttesaSezioneBlocco[k] = tempo;
+    } else if (occ == QLatin1String("270")) {
+        occ = kFree;   // the countdown stays 0: the next tick resets
+        if (u) otherOcc = occ;
+    } else {
+        resetTlB(k);
+        return;
+    }
+    ctx_.line->exec(QStringLiteral("UPDATE linea SET \"12_occupazione\" = ?, \"12_senso\" = ?, \"12_prossimo_segnale\" = ?, "
+                                   "\"21_occupazione\" = ?, \"21_senso\" = ?, \"21_prossimo_segnale\" = ? "
+                                   "WHERE Estremo1 = ? AND Estremo2 = ?"),
+                    {sec.occ12, sec.dir12, sec.next12, sec.occ21, sec.dir21, sec.next21, sec.estremo1, sec.estremo2});
+}
+
+// The progression is over: the desk's TlB indicator shows the line free.
+void BlockProgression::resetTlB(int k) {
+    ctx_.stati->AttesaSezioneBlocco[k] = -1;
+    const auto rs = ctx_.station->query(
+        QStringLiteral("SELECT ID, Sottotipo, Altezza_visualizzatore FROM banco WHERE Tipo = 'TlB' AND Numero = ?"), {k});
+    if (rs.empty()) return;
+    const QString state = QStringLiteral("1") + rs.text(0, 1).mid(1);
+    const int id = static_cast<int>(rs.integer(0, 0));
+    if (ctx_.desk) ctx_.desk->setPicture(id, pictureFile(ctx_.deskFolder, QStringLiteral("TlB") + state), rs.number(0, 2));
+    ctx_.station->exec(QStringLiteral("UPDATE banco SET Sottotipo = ? WHERE ID = ?"), {state, id});
+}
+
+// ---- pictures and bells --------------------------------------------------------
+
+void BlockProgression::arrowPicture(int k, const QString& suffix) {
+    const auto rs = ctx_.station->query(
+        QStringLiteral("SELECT ID, Tipo_ente, Sottotipo_ente FROM enti WHERE Tipo_ente LIKE 'IG%' AND Numero = ?"), {k});
+    if (rs.empty() || !ctx_.panel) return;
+    const QString state = suffix.isEmpty() ? rs.text(0, 2) : suffix;
+    ctx_.panel->setPicture(static_cast<int>(rs.integer(0, 0)), pictureFile(ctx_.panelFolder, rs.text(0, 1) + state));
+}
+
+void BlockProgression::fsLamp(int k, bool on) {
+    const auto rs = ctx_.station->query(QStringLiteral("SELECT ID FROM enti WHERE Tipo_ente = 'fs' AND Numero = ?"), {k});
+    if (rs.empty() || !ctx_.panel) return;
+    ctx_.panel->setPicture(static_cast<int>(rs.integer(0, 0)),
+                           pictureFile(ctx_.panelFolder, on ? QStringLiteral("fsOn") : QStringLiteral("fsOff")));
+}
+
+void BlockProgression::device(int k, const QString& name) {
+    if (ctx_.devicePicture) ctx_.devicePicture(k, pictureFile(ctx_.deskFolder, name));
+}
+
+void BlockProgression::bell(bool on) {
+    if (ctx_.suoneriaFSInvBAB) ctx_.suoneriaFSInvBAB(!on);
+}
+
+// The track circuits at the line boundary of access k ("blocco k").
+void BlockProgression::setBoundaryCircuits(int k, bool libero) {
+    Stati& s = *ctx_.stati;
+    const auto rs = ctx_.station->query(
+        QStringLiteral("SELECT Numero FROM enti WHERE Tipo_ente LIKE 'cdb%' AND Tipo_CDB = ?"), {QStringLiteral("blocco %1").arg(k)});
+    for (int r = 0; r < rs.rowCount(); ++r) {
+        const int n = static_cast<int>(rs.integer(r, 0));
+        if (s.CdbLibero.contains(n)) s.CdbLibero[n] = libero;
+    }
+}
+
+bool BlockProgression::neighbourAgrees(int k) {
+    if (!ctx_.consensoVicino) return true;
+    return ctx_.consensoVicino(ctx_.NomeStazione, ctx_.stati->AccessoPdsAdiacente[k]);
+}
+
+// ---- tmrInvBAB -----------------------------------------------------------------
+
+void BlockProgression::tickInvBAB() {
+    Stati* s = ctx_.stati;
+    if (!s || !ctx_.line || !ctx_.station) return;
+    ensureLineDeviceTables(*s);
+    db::Transaction txLine(ctx_.line);
+    db::Transaction txStation(ctx_.station);
+    bool handled = false;
+    for (int k = 1; k <= s->numeroAccessi() && !handled; ++k)
+        guarded(k, "Inversione BAB", [&] { handled = invBAB(k); });
+    if (!handled && ctx_.tmrInvBAB) ctx_.tmrInvBAB->stop();
+    txStation.commit();
+    txLine.commit();
+}
+
+// One access of the reversal timer; false when no case applies to it.
+bool BlockProgression::invBAB(int k) {
+    Stati& s = *ctx_.stati;
+    const bool inCorso = s.InversioneBABInCorso.contains(k) && s.InversioneBABInCorso[k];
+    const bool consenso = s.InversioneBABConsenso[k];
+    const bool versoLinea = s.InversioneBABVersoLinea[k];
+    int& attesa = s.AttesaInversioneBAB[k];
+    const QString rest = s.StatoCsRC[k].mid(2);
+    const QString tbfsRest = s.StatoTbfs[k].mid(2);
+
+    if (inCorso) {
+        if (!consenso && attesa > 0) {
+            // The neighbour asks: the CsRC device blinks and the bell rings.
+            const QString lamps = s.StatoCsRC[k].startsWith(QLatin1String("00")) ? QStringLiteral("10") : QStringLiteral("00");
+            device(k, QStringLiteral("CsRC") + lamps + rest);
+            s.StatoCsRC[k] = lamps + rest;
+            --attesa;
+            bell(true);
+            s.RichiestaLineaAttiva = true;
+            return true;
+        }
+        if (!consenso && attesa == 0) {
+            // Not answered in time: the request stays, the bell stops.
+            device(k, QStringLiteral("CsRC00C"));
+            s.StatoCsRC[k] = QStringLiteral("00") + rest;
+            bell(false);
+            s.RichiestaLineaAttiva = false;
+            if (ctx_.tmrInvBAB) ctx_.tmrInvBAB->stop();
+            return true;
+        }
+        if (consenso && attesa == 0) {
+            device(k, QStringLiteral("CsRc00C"));
+            s.StatoCsRC[k] = QStringLiteral("00") + rest;
+            device(k, QStringLiteral("Tbfs00") + tbfsRest);
+            s.StatoTbfs[k] = QStringLiteral("00") + tbfsRest;
+            s.SensoVersoStazione[k] = true;
+            s.SensoVersoLinea[k] = false;
+            s.InversioneBABInCorso[k] = false;
+            s.InversioneBABConsenso[k] = false;
+            s.InversioneBABVersoLinea[k] = false;
+            bell(false);
+            s.RichiestaLineaAttiva = false;
+            Section sec;
+            if (!readSection(k, sec)) return true;
+            if (sec.atEstremo1)
+                ctx_.line->exec(QStringLiteral("UPDATE linea SET \"12_senso\" = ? WHERE Estremo1 = ? AND Estremo2 = ?"),
+                                {k21, sec.estremo1, sec.estremo2});
+            else
+                ctx_.line->exec(QStringLiteral("UPDATE linea SET \"21_senso\" = ? WHERE Estremo1 = ? AND Estremo2 = ?"),
+                                {k12, sec.estremo1, sec.estremo2});
+            return true;
+        }
+        return false;
+    }
+    if (!versoLinea) return false;
+
+    // Our own request to turn the track's block away from the station.
+    auto abandon = [&] {
+        attesa = 0;
+        s.InversioneBABVersoLinea[k] = false;
+        bell(false);
+        s.RichiestaLineaAttiva = false;
+    };
+    Section sec;
+    if (attesa > 5) {
+        if (!readSection(k, sec)) {
+            abandon();
+            return true;
+        }
+        // The neighbour's side of the section must be clear.
+        if ((sec.atEstremo1 ? sec.occ21 : sec.occ12) == kFree)
+            --attesa;
+        else
+            abandon();
+        return true;
+    }
+    if (attesa > 0) {
+        arrowPicture(k, QStringLiteral("R"));
+        setBoundaryCircuits(k, false);
+        --attesa;
+        return true;
+    }
+    if (!neighbourAgrees(k)) return true;   // asked again at the next tick
+    if (!readSection(k, sec)) {
+        abandon();
+        setBoundaryCircuits(k, true);
+        return true;
+    }
+    device(k, QStringLiteral("CsRc00dx"));
+    s.StatoCsRC[k] = QStringLiteral("00dx");
+    device(k, QStringLiteral("Tbfs01") + tbfsRest);
+    s.StatoTbfs[k] = QStringLiteral("01") + tbfsRest;
+    setBoundaryCircuits(k, true);
+    s.SensoVersoLinea[k] = true;
+    s.SensoVersoStazione[k] = false;
+    if (s.InversioneBABInCorso.contains(k)) s.InversioneBABInCorso[k] = false;
+    s.InversioneBABVersoLinea[k] = false;
+    bell(false);
+    s.RichiestaLineaAttiva = false;
+    const bool d = s.AccessoBinario[k] == QLatin1String("D");
+    const QString column = sec.atEstremo1 ? (d ? QStringLiteral("12_senso") : QStringLiteral("21_senso"))
+                                          : (d ? QStringLiteral("21_senso") : QStringLiteral("12_senso"));
+    ctx_.line->exec(QStringLiteral("UPDATE linea SET \"%1\" = ? WHERE Estremo1 = ? AND Estremo2 = ?").arg(column),
+                    {sec.atEstremo1 ? k12 : k21, sec.estremo1, sec.estremo2});
+    return true;
+}
+
+// ---- tmrFS ---------------------------------------------------------------------
+
+void BlockProgression::tickFS() {
+    Stati* s = ctx_.stati;
+    if (!s || !ctx_.line || !ctx_.station) return;
+    ensureLineDeviceTables(*s);
+    db::Transaction txLine(ctx_.line);
+    db::Transaction txStation(ctx_.station);
+    bool endTick = false;
+    for (int k = 1; k <= s->numeroAccessi() && !endTick; ++k) {
+        if (s->BinarioInServizio[k] || s->BinarioFuoriServizio[k]) continue;
+        guarded(k, "Fuori servizio", [&] { fs(k, &endTick); });
+    }
+    if (!endTick) {
+        bool settled = true;
+        for (int k = 1; k <= s->numeroAccessi(); ++k)
+            settled = settled && (s->BinarioInServizio[k] || s->BinarioFuoriServizio[k]);
+        if (settled && ctx_.tmrFS) ctx_.tmrFS->stop();
+    }
+    txStation.commit();
+    txLine.commit();
+}
+
+// One access in transition between in service and out of service.
+bool BlockProgression::fs(int k, bool* endTick) {
+    Stati& s = *ctx_.stati;
+    int& attesa = s.AttesaFS[k];
+    if (attesa > 0) {
+        fsLamp(k, attesa % 2 == 1);
+        --attesa;
+        return true;
+    }
+    const bool outOfService = s.RichiestaFuoriServizio[k];
+    if (!outOfService && !s.RichiestaRiattivazione[k]) return false;
+    if (ctx_.TipoStazione == QLatin1String("A") && !neighbourAgrees(k)) {
+        *endTick = true;   // asked again at the next tick
+        return true;
+    }
+    auto settle = [&](bool inService) {
+        s.BinarioInServizio[k] = inService;
+        s.BinarioFuoriServizio[k] = !inService;
+        s.RichiestaFuoriServizio[k] = false;
+        s.RichiestaRiattivazione[k] = false;
+        bell(false);
+        s.RichiestaLineaAttiva = false;
+    };
+    if (outOfService) {
+        const auto rs = ctx_.line->query(
+            QStringLiteral("SELECT Estremo1, \"12_occupazione\", \"21_occupazione\" FROM linea "
+                           "WHERE (Estremo1 = ? AND Estremo2 = ?) OR (Estremo2 = ? AND Estremo1 = ?)"),
+            {ctx_.NomeStazione, s.AccessoPdsAdiacente[k], ctx_.NomeStazione, s.AccessoPdsAdiacente[k]});
+        if (rs.empty()) {
+            problem(QStringLiteral("Accesso %1: nella tabella linea manca la sezione tra %2 e %3; il binario resta "
+                                   "in servizio.")
+                        .arg(k)
+                        .arg(ctx_.NomeStazione, s.AccessoPdsAdiacente[k]));
+            settle(true);
+            return true;
+        }
+        const bool atEstremo1 = rs.text(0, 0) == ctx_.NomeStazione;
+        if (rs.text(0, atEstremo1 ? 2 : 1) != kFree) {
+            if (ctx_.telefono)
+                ctx_.telefono(QStringLiteral("Dirigente Centrale"),
+                              QStringLiteral("Impossibile mettere fuori servizio il binario richiesto; al momento il "
+                                             "binario non è sgombro."),
+                              QStringLiteral("Informazione"));
+            settle(true);
+            *endTick = true;
+            return true;
+        }
+        settle(false);
+        arrowPicture(k, QStringLiteral("NULL"));
+        setBoundaryCircuits(k, false);
+        fsLamp(k, true);
+        device(k, QStringLiteral("Tbfs00C"));
+        s.StatoTbfs[k] = QStringLiteral("00C");
+        return true;
+    }
+    settle(true);
+    arrowPicture(k, QString());
+    setBoundaryCircuits(k, true);
+    fsLamp(k, false);
+    device(k, QStringLiteral("Tbfs01dx"));
+    s.StatoTbfs[k] = QStringLiteral("01dx");
+    return true;
+}
+
+}  // namespace orv

@@ -1,0 +1,206 @@
+// Trains coming in from the line at Roccaverde: access 1 is the S track of
+// the double BAB line from Castelmarzo (Roccaverde is its Estremo2), access 2
+// its D track, access 3 the single BCA track from Valderio (Roccaverde is
+// Estremo1).
+#include <gtest/gtest.h>
+
+#include "DemoLine.h"
+#include "db/Database.h"
+
+using namespace orv;
+using orvtest::DemoLine;
+
+namespace {
+
+// The first tick picks the next train of access 1 and meets the right-hand
+// track (access 2), which ends it; the second one reaches access 3.
+int firstTrain(DemoLine& d, int k, int* countdown) {
+    d.run(2);
+    *countdown = d.stati.AttesaVerificaAccesso[k];
+    return d.stati.TrenoInArrivoAccesso[k].toInt();
+}
+
+}  // namespace
+
+TEST(Arrivals, ATrainFromTheBabSideIsAnnouncedAndPlacedOnTheAccessTrackCircuitAtItsTime) {
+    DemoLine d({}, 7, 10);
+    int wait = 0;
+    const int train = firstTrain(d, 1, &wait);
+    ASSERT_GT(train, 0);
+    ASSERT_GT(wait, 5);
+    EXPECT_EQ(d.trainText(train, "Classificazione"), "R") << "the first train from Castelmarzo after 07:10";
+    const qint64 due = d.expectedArrival(train);
+
+    // Line entry at the neighbour: the S track towards us is occupied.
+    d.run(wait);
+    EXPECT_EQ(d.lineText("12_occupazione", DemoLine::kCastelmarzo, DemoLine::kStation), "AC");
+    EXPECT_EQ(d.lineText("12_senso", DemoLine::kCastelmarzo, DemoLine::kStation), "1_2");
+    EXPECT_EQ(d.stati.TrenoAnnunciatoAccesso[1].toInt(), train);
+    EXPECT_TRUE(d.logged(QStringLiteral("Verifica per punto 1 - treno %1").arg(train)));
+    EXPECT_NE(d.stati.TrenoInArrivoAccesso[1].toInt(), train) << "the next train is already counted down";
+
+    // Announcement TempoAccesso (180 s) later: AT lamp and bell.
+    d.run(179);
+    EXPECT_FALSE(d.stati.ATAcceso[1]);
+    d.run(1);
+    EXPECT_TRUE(d.stati.ATAcceso[1]);
+    EXPECT_TRUE(d.atBell);
+
+    // Station entry TempoDistanziamento (120 s) later, on track circuit 1
+    // (1000 m), running away from the line.
+    d.run(119);
+    EXPECT_EQ(d.trainText(train, "Posizione1"), "L");
+    d.run(1);
+    EXPECT_EQ(d.trainText(train, "Posizione1"), "PdS|Roccaverde");
+    const int length = d.trainText(train, "Lunghezza").toInt();
+    EXPECT_EQ(d.trainText(train, "Posizione2"), QStringLiteral("1 %1|0").arg(1000 - length));
+    EXPECT_EQ(d.trainText(train, "Stato"), "0");
+    EXPECT_TRUE(d.prog->lineConnection->scalar("SELECT Senso FROM generalita_treni WHERE Numero = ?", {train}).toBool());
+    const QString rank = d.trainText(train, "Rango");
+    const QString speed = rank == "A"   ? d.stati.VelocitaLineaRangoA[1]
+                          : rank == "B" ? d.stati.VelocitaLineaRangoB[1]
+                          : rank == "C" ? d.stati.VelocitaLineaRangoC[1]
+                                        : d.stati.VelocitaLineaRangoP[1];
+    EXPECT_EQ(d.trainText(train, "Velocita"), speed);
+    EXPECT_FALSE(d.stati.CdbLibero[1]);
+    EXPECT_FALSE(d.stati.ATAcceso[1]);
+    // On time: the timetable offset of the access (60 s) before the arrival,
+    // less the second of the tick that started the countdown.
+    EXPECT_EQ(d.prog->OraSimulazione, due - 60 - 1);
+    EXPECT_EQ(d.expectedArrival(train), due) << "no delay on a free line";
+}
+
+TEST(Arrivals, ASingleTrackTrainWaitsForTheLineDirection) {
+    DemoLine d;
+    int wait = 0;
+    const int train = firstTrain(d, 3, &wait);
+    ASSERT_GT(wait, 6);
+    const qint64 due = d.expectedArrival(train);
+    const int td = d.stati.TempoDistanziamento;
+
+    // A departure towards Valderio holds the single track's direction.
+    d.setLine("12_senso", "1_2", DemoLine::kStation, DemoLine::kValderio);
+    d.setLine("21_senso", "1_2", DemoLine::kStation, DemoLine::kValderio);
+    d.run(wait - 5);
+    EXPECT_EQ(d.stati.AttesaVerificaAccesso[3], td + 5 + 30);
+    EXPECT_EQ(d.expectedArrival(train), due + td + 30);
+    EXPECT_EQ(d.trainText(train, "Causa_ritardo"), "LD 10");
+
+    // Direction given back: at the next 5-second point it turns towards us,
+    // and at line entry the whole single track is occupied.
+    d.setLine("12_senso", "NULL", DemoLine::kStation, DemoLine::kValderio);
+    d.setLine("21_senso", "NULL", DemoLine::kStation, DemoLine::kValderio);
+    d.run(td + 30);
+    EXPECT_EQ(d.stati.AttesaVerificaAccesso[3], 5);
+    EXPECT_EQ(d.lineText("12_senso", DemoLine::kStation, DemoLine::kValderio), "2_1");
+    EXPECT_EQ(d.lineText("21_senso", DemoLine::kStation, DemoLine::kValderio), "2_1");
+    d.run(5);
+    EXPECT_EQ(d.lineText("12_occupazione", DemoLine::kStation, DemoLine::kValderio), "AC");
+    EXPECT_EQ(d.lineText("21_occupazione", DemoLine::kStation, DemoLine::kValderio), "AC");
+    EXPECT_EQ(d.stati.TrenoAnnunciatoAccesso[3].toInt(), train);
+}
+
+TEST(Arrivals, TheParallelTrackRunningAwayAsksTheDmToReverseTheRightHandTrack) {
+    DemoLine d;
+    d.setLine("Marcia_parallela", true, DemoLine::kCastelmarzo, DemoLine::kStation);
+    int wait = 0;
+    const int train = firstTrain(d, 1, &wait);
+    const qint64 due = d.expectedArrival(train);
+    // Another train holds the S track; the D track runs towards Castelmarzo.
+    d.setLine("12_occupazione", "AC", DemoLine::kCastelmarzo, DemoLine::kStation);
+    ASSERT_EQ(d.lineText("21_senso", DemoLine::kCastelmarzo, DemoLine::kStation), "2_1");
+    d.run(wait);
+
+    EXPECT_TRUE(d.stati.InversioneBABInCorso[2]);
+    EXPECT_TRUE(d.stati.InversioneBABVersoLinea[2]);
+    EXPECT_FALSE(d.stati.InversioneBABConsenso[2]);
+    EXPECT_EQ(d.stati.AttesaInversioneBAB[2], 60);
+    EXPECT_TRUE(d.stati.RichiestaLineaAttiva);
+    EXPECT_TRUE(d.tmrInvBAB->enabled());
+    EXPECT_TRUE(d.fsBell);
+    EXPECT_EQ(d.trainText(train, "Posizione2"), "D");
+    EXPECT_EQ(d.stati.TrenoInArrivoAccesso[2].toInt(), train);
+    EXPECT_NE(d.stati.TrenoAnnunciatoAccesso[1].toInt(), train);
+    EXPECT_TRUE(d.logged(QStringLiteral("Treno %1 arriverà dal punto 2 anzichè 1").arg(train)));
+    EXPECT_EQ(d.expectedArrival(train), due + 65);
+
+    // Sixty seconds of blinking and bell; unanswered, the device goes dark
+    // and the bell stops, the request stays.
+    d.run(60);
+    EXPECT_EQ(d.deviceLog.size(), 60);
+    EXPECT_EQ(d.deviceLog.value(0), "2:CsRC10C.gif");
+    EXPECT_EQ(d.deviceLog.value(1), "2:CsRC00C.gif");
+    d.run(1);
+    EXPECT_EQ(d.devices.value(2), "CsRC00C.gif");
+    EXPECT_FALSE(d.fsBell);
+    EXPECT_FALSE(d.tmrInvBAB->enabled());
+    EXPECT_TRUE(d.stati.InversioneBABInCorso[2]);
+
+    // The DM consents (as the device window does): the D track turns towards
+    // us and the train comes in over it.
+    d.stati.AttesaInversioneBAB[2] = 0;
+    d.stati.InversioneBABConsenso[2] = true;
+    d.stati.AttesaVerificaAccesso[2] = 10;
+    d.tmrInvBAB->start();
+    d.run(1);
+    EXPECT_EQ(d.lineText("21_senso", DemoLine::kCastelmarzo, DemoLine::kStation), "1_2");
+    EXPECT_TRUE(d.stati.SensoVersoStazione[2]);
+    EXPECT_FALSE(d.stati.InversioneBABInCorso[2]);
+    d.run(9);
+    EXPECT_EQ(d.lineText("21_occupazione", DemoLine::kCastelmarzo, DemoLine::kStation), "AC");
+    EXPECT_EQ(d.stati.TrenoAnnunciatoAccesso[2].toInt(), train);
+    EXPECT_EQ(d.stati.AttesaVerificaAccesso[2], -2);
+    EXPECT_TRUE(d.logged("Nessun treno impostato per  2; binario di destra/illegale"));
+    ASSERT_TRUE(d.runUntil(400, [&] { return d.trainText(train, "Posizione1") == "PdS|Roccaverde"; }));
+    EXPECT_TRUE(d.trainText(train, "Posizione2").startsWith("2 "));
+}
+
+// Bad data costs only the train or access concerned: one notice, a log
+// line, and every other access goes on.
+TEST(Arrivals, BadDataIsReportedOnceAndTheOtherAccessesGoOn) {
+    struct Case {
+        const char* name;
+        std::function<void(MainProgram&)> beforeStates;
+        std::function<void(DemoLine&)> afterFirstTick;
+        int healthy;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"line section deleted", {},
+         [](DemoLine& d) {
+             d.prog->lineConnection->exec("DELETE FROM linea WHERE Estremo1 = ? AND Estremo2 = ?",
+                                          {DemoLine::kStation, DemoLine::kValderio});
+         },
+         1, "manca la sezione tra Roccaverde e Valderio"},
+        {"timing lists shorter than the accesses",
+         [](MainProgram& p) {
+             p.stationConnection->exec("UPDATE proprieta SET GlobalTimeShift = ?", {QStringLiteral("0 0")});
+         },
+         {}, 1, "Accesso 3 (Valderio): mancano i tempi"},
+        {"train without its row",
+         {},
+         [](DemoLine& d) {
+             d.prog->lineConnection->exec("DELETE FROM generalita_treni WHERE Numero = ?",
+                                          {d.stati.TrenoInArrivoAccesso[1].toInt()});
+         },
+         3, "manca la riga in generalita_treni"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DemoLine d(c.beforeStates);
+        d.run(2);
+        if (c.afterFirstTick) c.afterFirstTick(d);
+        const int healthyTrain = d.stati.TrenoInArrivoAccesso[c.healthy].toInt();
+        const int wait = d.stati.AttesaVerificaAccesso[c.healthy];
+        const int other = c.healthy == 1 ? 3 : 1;
+        const int otherWait = std::max(0, d.stati.AttesaVerificaAccesso[other]);
+        // Announcement and entry follow line entry within TempoAccesso (up to
+        // 240 s here) and TempoDistanziamento (120 s).
+        d.run(std::max(wait, otherWait) + 361);
+        EXPECT_EQ(d.noticesContaining(QString::fromUtf8(c.notice)), 1);
+        bool inLog = false;
+        for (const QString& l : d.log) inLog = inLog || l.contains(QString::fromUtf8(c.notice));
+        EXPECT_TRUE(inLog);
+        EXPECT_EQ(d.trainText(healthyTrain, "Posizione1"), "PdS|Roccaverde");
+    }
+}
