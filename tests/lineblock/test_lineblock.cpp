@@ -274,8 +274,9 @@ TEST(LineBlock, BabReversalNeedsTheControllersConsentAndWarnsOnce) {
     op.whileOpen = [&] { r.host.advance(1500); };
     r.lb->context().op = &op;
     r.setLinea(kMonteAlto, QStringLiteral("\"21_senso\" = '2_1', \"21_stato_richieste\" = '1_2'"), {});
+    r.s.SensoVersoLinea[1] = true;   // as the cycle reads "2_1" from this end
+    r.s.SensoVersoStazione[1] = false;
     r.s.RichiestaSensoInCorso[1] = true;
-    const bool lineaBefore = r.s.SensoVersoLinea[1], stazioneBefore = r.s.SensoVersoStazione[1];
 
     r.host.advance(5000);   // ten arrow ticks
 
@@ -284,13 +285,17 @@ TEST(LineBlock, BabReversalNeedsTheControllersConsentAndWarnsOnce) {
     EXPECT_EQ(op.said[0].icon, Operator::Icon::Warning);
     EXPECT_EQ(op.said[0].title, kProductName);
     EXPECT_TRUE(r.s.RichiestaSensoInCorso[1]);
-    EXPECT_EQ(r.s.SensoVersoLinea[1], lineaBefore);
-    EXPECT_EQ(r.s.SensoVersoStazione[1], stazioneBefore);
+    EXPECT_TRUE(r.s.SensoVersoLinea[1]);
+    EXPECT_FALSE(r.s.SensoVersoStazione[1]);
     EXPECT_EQ(r.linea(kMonteAlto, "21_senso"), QStringLiteral("2_1"));
     EXPECT_EQ(r.linea(kMonteAlto, "21_stato_richieste"), QStringLiteral("1_2"));
 
-    // Working the lever is the operator's own command: it answers again.
+    // Working the lever is the operator's own command: it is answered
+    // again. Turned right it asks nothing (the direction is already away);
+    // turned back it asks.
     r.lb->TmRCsMouseDown(103, 2);
+    EXPECT_EQ(op.messages().size(), 1);
+    r.lb->TmRCsMouseDown(103, 1);
     EXPECT_EQ(op.messages().size(), 2);
 
     // With the consent the next tick reverses the line towards the station.
