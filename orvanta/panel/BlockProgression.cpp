@@ -411,11 +411,12 @@ bool BlockProgression::fs(int k, bool* endTick) {
         }
         const bool atEstremo1 = rs.text(0, 0) == ctx_.NomeStazione;
         if (rs.text(0, atEstremo1 ? 2 : 1) != kFree) {
+            const QString text = QStringLiteral(
+                "Impossibile mettere fuori servizio il binario richiesto; al momento il binario non è sgombro.");
             if (ctx_.telefono)
-                ctx_.telefono(QStringLiteral("Dirigente Centrale"),
-                              QStringLiteral("Impossibile mettere fuori servizio il binario richiesto; al momento il "
-                                             "binario non è sgombro."),
-                              QStringLiteral("Informazione"));
+                ctx_.telefono(QStringLiteral("Dirigente Centrale"), text, QStringLiteral("Informazione"));
+            else if (ctx_.notice)
+                ctx_.notice(text);   // no telephone window: the notice line
             settle(true);
             *endTick = true;
             return true;

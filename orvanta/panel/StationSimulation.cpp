@@ -4,7 +4,9 @@
 
 #include "corvel/cmdl1.h"
 #include "interlocking/InizializzaStati.h"
+#include "panel/Arrivals.h"
 #include "panel/AutIt.h"
+#include "panel/BlockProgression.h"
 #include "panel/PanelTimers.h"
 #include "panel/PictureNames.h"
 #include "panel/VerificationCycle.h"
@@ -95,7 +97,67 @@ bool StationSimulation::load(MainProgram& main, TimerHost& timers, QString* erro
     });
     panelFolder_ = pictureFolder(main.appPath(), main.CartellaImmaginiQL);
     deskFolder_ = pictureFolder(main.appPath(), main.CartellaImmaginiBanco);
+    wireLineTraffic(main);
     return true;
+}
+
+void StationSimulation::wireLineTraffic(MainProgram& main) {
+    MainProgram* m = &main;
+    corvel::cmdl1* lib = panelLib_.get();
+    ArrivalsContext ac;
+    ac.stati = stati_.get();
+    ac.station = main.stationConnection;
+    ac.line = main.lineConnection;
+    ac.NomeStazione = main.NomeStazione;
+    ac.lib = lib;
+    ac.ora = [m] { return m->OraSimulazione; };
+    ac.log = [m](const QString& t) { m->ScriviLog(t); };
+    ac.notice = [this, m](const QString& t) {
+        m->MostraAvviso(t);
+        notice(t);
+    };
+    ac.suoneriaAT = [m](bool tacita) { m->suonerie().SuoneriaAT(tacita); };
+    ac.suoneriaFSInvBAB = [m](bool tacita) { m->suonerie().SuoneriaFSInvBAB(tacita); };
+    ac.tmrAutIt = main.tmrAutIt();
+    ac.richiestaAutIt = [this](const QString& train, const QString& kind, int access) {
+        QString evento = kind;
+        if (autIt_) autIt_->RichiestaAutIt(train, evento, access);
+    };
+    ac.tmrInvBAB = timers_->tmrInvBAB;
+    arrivals_ = std::make_unique<Arrivals>(ac);
+
+    BlockProgressionContext bc;
+    bc.stati = stati_.get();
+    bc.station = main.stationConnection;
+    bc.line = main.lineConnection;
+    bc.NomeStazione = main.NomeStazione;
+    bc.TipoStazione = main.TipoStazione;
+    bc.panelFolder = panelFolder_;
+    bc.deskFolder = deskFolder_;
+    bc.consensoVicino = [lib](const QString& station, const QString& neighbour) {
+        lib->VerRich_fs(station, neighbour);
+        return lib->RispRich_fs;
+    };
+    bc.suoneriaFSInvBAB = ac.suoneriaFSInvBAB;
+    bc.log = ac.log;
+    bc.notice = ac.notice;
+    bc.tmrBlocco = timers_->tmrBlocco;
+    bc.tmrInvBAB = timers_->tmrInvBAB;
+    bc.tmrFS = timers_->tmrFS;
+    block_ = std::make_unique<BlockProgression>(bc);
+
+    timers_->tmrAccessi->setHandler([this](SimTimer&) {
+        if (arrivals_) arrivals_->tick();
+    });
+    timers_->tmrBlocco->setHandler([this](SimTimer&) {
+        if (block_) block_->tickBlocco();
+    });
+    timers_->tmrInvBAB->setHandler([this](SimTimer&) {
+        if (block_) block_->tickInvBAB();
+    });
+    timers_->tmrFS->setHandler([this](SimTimer&) {
+        if (block_) block_->tickFS();
+    });
 }
 
 void StationSimulation::startCycle(PanelView* panel, DeskView* desk) {
@@ -117,6 +179,10 @@ void StationSimulation::startCycle(PanelView* panel, DeskView* desk) {
     vc.keypadMode = [mainPtr] { return mainPtr->menus().visible(QStringLiteral("mnuVisualizzaTabulatore")); };
     vc.occupazione = occupation_;
     vc.onProblem = [this](const QString& p) { notice(p); };
+    if (block_) {
+        block_->context().panel = panel;
+        block_->context().desk = desk;
+    }
     cycle_ = std::make_unique<VerificationCycle>(vc);
     timers_->tmrVerifica->setHandler([this](SimTimer&) {
         if (cycle_) cycle_->tick();
@@ -127,12 +193,17 @@ void StationSimulation::stop() {
     if (main_ && main_->tmrAutIt()) main_->tmrAutIt()->setHandler({});
     if (timers_) timers_->stopAll();
     if (timers_ && timers_->tmrVerifica) timers_->tmrVerifica->setHandler({});
+    if (timers_)
+        for (SimTimer* t : {timers_->tmrAccessi, timers_->tmrBlocco, timers_->tmrInvBAB, timers_->tmrFS})
+            t->setHandler({});
     cycle_.reset();
 }
 
 void StationSimulation::unload() {
     stop();
     autIt_.reset();
+    arrivals_.reset();
+    block_.reset();
     stati_.reset();   // destroys the route timers
     timers_.reset();
     panelLib_.reset();

@@ -25,6 +25,8 @@ class PanelTimers;
 class PanelView;
 class DeskView;
 class VerificationCycle;
+class Arrivals;
+class BlockProgression;
 class AutIt;
 struct Stati;
 
@@ -69,9 +71,15 @@ public:
     const QString& deskFolder() const { return deskFolder_; }
     // Step 13 of the cycle (occupation by trains); set before or after load.
     void setOccupationHook(std::function<void(VerificationCycle&)> hook);
+    // Trains from the line (tmrAccessi) and the line block (tmrBlocco,
+    // tmrInvBAB, tmrFS); their telephone and device-window hooks are set by
+    // whoever owns those windows.
+    Arrivals* arrivals() const { return arrivals_.get(); }
+    BlockProgression* blockProgression() const { return block_.get(); }
 
 private:
     void notice(const QString& text);
+    void wireLineTraffic(MainProgram& main);
 
     MainProgram* main_ = nullptr;
     std::optional<PanelModel> panelModel_;
@@ -81,6 +89,8 @@ private:
     std::unique_ptr<PanelTimers> timers_;
     std::unique_ptr<VerificationCycle> cycle_;
     std::unique_ptr<AutIt> autIt_;
+    std::unique_ptr<Arrivals> arrivals_;
+    std::unique_ptr<BlockProgression> block_;
     std::unique_ptr<corvel::cmdl1> panelLib_, deskLib_;
     std::function<void(VerificationCycle&)> occupation_;
     DeskInput deskInput_;
