@@ -264,3 +264,82 @@ QString DeskCommands::crossingLever(Control& c, int button, bool down) {
 }
 
 }  // namespace orv
+
+// ---- the desk's logic as one piece -------------------------------------------
+
+#include "interlocking/DeskModel.h"
+#include "interlocking/DeskTick.h"
+#include "panel/StationSimulation.h"
+#include "panel/PanelTimers.h"
+#include "panel/VerificationCycle.h"
+#include "session/MainProgram.h"
+
+namespace orv {
+
+DeskLogic::DeskLogic(DeskEnvironment env, TimerHost& timers) : env_(std::move(env)), timers_(timers) {
+    routes_ = std::make_unique<RouteRegistration>(env_);
+    tick_ = std::make_unique<DeskTick>(env_);
+    commands_ = std::make_unique<DeskCommands>(env_, *routes_);
+    tmrIntermittenze_ = timers_.createTimer(QStringLiteral("tmrIntermittenze"), 1000, [this](SimTimer&) { tick_->tick(); });
+    if (desk::deskInUse(env_)) tmrIntermittenze_->start();
+    if (env_.stati) {
+        auto& rt = env_.stati->tmrRegItin;
+        for (int i = rt.lbound(); i <= rt.ubound(); ++i)
+            if (rt[i]) rt[i]->setHandler([this, i](SimTimer& t) { routes_->tick(i, t); });
+    }
+}
+
+DeskLogic::~DeskLogic() {
+    if (env_.stati) {
+        auto& rt = env_.stati->tmrRegItin;
+        for (int i = rt.lbound(); i <= rt.ubound(); ++i)
+            if (rt[i]) rt[i]->setHandler({});
+    }
+    timers_.destroyTimer(tmrIntermittenze_);
+}
+
+DeskEnvironment DeskLogic::environmentFor(StationSimulation& sim, MainProgram& main, DeskView* desk, PanelView* panel) {
+    DeskEnvironment e;
+    MainProgram* m = &main;
+    e.stati = sim.stati();
+    e.station = main.stationConnection;
+    e.line = main.lineConnection;
+    e.lib = sim.deskLibrary();
+    e.random = &main.random();
+    e.NomeStazione = main.NomeStazione;
+    e.appPath = main.appPath();
+    e.deskFolder = sim.deskFolder();
+    e.panelFolder = sim.panelFolder();
+    e.desk = desk;
+    e.panel = panel;
+    e.tmrIntermittenzaScudetti = sim.panelTimers() ? sim.panelTimers()->tmrIntermittenzaScudetti : nullptr;
+    e.MostraAvviso = [m](const QString& text) {
+        m->MostraAvviso(text, 0);
+        m->ScriviLog(text);
+    };
+    e.Cicalino = [m](bool tacita) { m->suonerie().Cicalino(tacita); };
+    e.SuoneriaAT = [m](bool tacita) { m->suonerie().SuoneriaAT(tacita); };
+    e.ProbabilitaGuasti = [m] { return static_cast<int>(m->ProbabilitaGuasti); };
+    e.OraSimulazione = [m] { return m->OraSimulazione; };
+    e.keypadMode = [m] { return m->menus().visible(QStringLiteral("mnuVisualizzaTabulatore")); };
+    e.journal = &main.journal();
+    return e;
+}
+
+void DeskLogic::connect(DeskInput& input) {
+    auto down = input.mouseDown;
+    auto up = input.mouseUp;
+    input.mouseDown = [this, down](int id, int button, int shift) {
+        if (!commands_->mouseDown(id, button, shift) && down) down(id, button, shift);
+    };
+    input.mouseUp = [this, up](int id, int button, int shift) {
+        if (!commands_->mouseUp(id, button, shift) && up) up(id, button, shift);
+    };
+}
+
+void DeskLogic::connectCycle(StationSimulation& sim) {
+    if (VerificationCycle* c = sim.cycle())
+        c->context().ManovraDev = [this](int n, const QString& pos) { tick_->ManovraDev(n, pos); };
+}
+
+}  // namespace orv

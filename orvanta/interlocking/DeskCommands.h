@@ -42,3 +42,54 @@ private:
 };
 
 }  // namespace orv
+
+// ---- the desk's logic as one piece -------------------------------------------
+
+#include <memory>
+
+namespace orv {
+
+class DeskTick;
+class MainProgram;
+class StationSimulation;
+class TimerHost;
+struct DeskInput;
+
+// Owns the desk's commands, its 1-second timer and the route timers' tick
+// for one open station. Built after the station's logic (state tables,
+// panel timers, verification cycle) and dropped before it.
+class DeskLogic {
+public:
+    // Creates tmrIntermittenze (1000 ms; running unless the station is
+    // worked from the keypad) and gives every route timer its tick.
+    DeskLogic(DeskEnvironment env, TimerHost& timers);
+    ~DeskLogic();
+    DeskLogic(const DeskLogic&) = delete;
+    DeskLogic& operator=(const DeskLogic&) = delete;
+
+    // The environment of an open station: its tables, connections, the
+    // desk's library object, the main program's notices, bells, random
+    // numbers, clock and journal. Either view may be null.
+    static DeskEnvironment environmentFor(StationSimulation& sim, MainProgram& main, DeskView* desk, PanelView* panel);
+    // Takes the desk's route buttons and D, FD, PL levers; presses on other
+    // controls go on to the handlers that were there before. Also completes
+    // switch movements for the verification cycle in keypad mode.
+    void connect(DeskInput& input);
+    void connectCycle(StationSimulation& sim);
+
+    DeskEnvironment& environment() { return env_; }
+    RouteRegistration& routes() { return *routes_; }
+    DeskTick& deskTick() { return *tick_; }
+    DeskCommands& commands() { return *commands_; }
+    SimTimer* tmrIntermittenze() const { return tmrIntermittenze_; }
+
+private:
+    DeskEnvironment env_;
+    TimerHost& timers_;
+    std::unique_ptr<RouteRegistration> routes_;
+    std::unique_ptr<DeskTick> tick_;
+    std::unique_ptr<DeskCommands> commands_;
+    SimTimer* tmrIntermittenze_ = nullptr;
+};
+
+}  // namespace orv

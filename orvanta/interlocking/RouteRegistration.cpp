@@ -553,7 +553,11 @@ void RouteRegistration::phaseA(SimTimer& t, const QStringList& f) {
             s.AspettoSgn[sg] = QStringLiteral("Rav");
         } else if (!counting) {
             QString aspect = asp;
-            if (!a.isEmpty() && env_.lib) {
+            // Only the route's own signal looks at the line ahead: asked about
+            // another signal the service answers with the route's first
+            // aspect, which is not that signal's (a distant signal at "RV").
+            const bool ownSignal = pair == r.aspetti.first();
+            if (!a.isEmpty() && env_.lib && ownSignal) {
                 env_.lib->Aspetto_sgn.clear();
                 env_.lib->C_Sgn(r.name, QString::number(sg));
                 // No result (nothing known of the signal ahead): unchanged.

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QtDebug>
 
+#include "interlocking/DeskCommands.h"
 #include "interlocking/LineBlock.h"
 #include "interlocking/frmBanco.h"
 #include "panel/AutIt.h"
@@ -149,6 +150,22 @@ bool StationWindows::load(MainProgram& main, QMdiArea* mdi, TimerHost& timers, Q
             QString evento = richiesta;
             autIt->RichiestaAutIt(QString::number(numero), evento, parametro);
         };
+    // The desk's own commands: route buttons, switch and crossing levers,
+    // its 1-second timer and the route timers.
+    DeskEnvironment de = DeskLogic::environmentFor(sim_, main, desk_, panel_);
+    de.PSenBA = [this](int a) {
+        if (lineBlock_) lineBlock_->PSenBA(a);
+    };
+    deskLogic_ = std::make_unique<DeskLogic>(std::move(de), timers);
+    deskLogic_->connectCycle(sim_);
+    for (const char* kind : {"P", "D", "FD", "PL"})
+        onDeskKind(QString::fromLatin1(kind), {[this](int id, int b, int sh) {
+                                                   if (deskLogic_) deskLogic_->commands().mouseDown(id, b, sh);
+                                               },
+                                               [this](int id, int b, int sh) {
+                                                   if (deskLogic_) deskLogic_->commands().mouseUp(id, b, sh);
+                                               },
+                                               {}});
     routeDeskInput();
     return true;
 }
@@ -189,6 +206,7 @@ void StationWindows::showPanelThenDesk() {
 }
 
 void StationWindows::unload() {
+    deskLogic_.reset();   // before the state tables it works on
     trains_.reset();
     telephone_.reset();
     sim_.stop();

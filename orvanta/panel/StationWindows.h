@@ -29,6 +29,7 @@ class VerificationCycle;
 class WindowPlaceKeeper;
 class frmQL;
 class frmBanco;
+class DeskLogic;
 class LineBlock;
 class Blinking;
 class StationTrains;
@@ -75,6 +76,8 @@ public:
     void setOccupationHook(std::function<void(VerificationCycle&)> hook);
     // The incoming telephone of the station (drivers' calls and the like).
     Telephone* telephone() const { return telephone_.get(); }
+    // The desk's commands, its 1-second timer and the route timers.
+    DeskLogic* deskLogic() const { return deskLogic_.get(); }
     // Key released over the panel in keypad mode.
     std::function<void(int key)> onPanelKey;
 
@@ -104,6 +107,7 @@ private:
     QMdiSubWindow* deskFrame_ = nullptr;
     WindowPlaceKeeper* panelPlace_ = nullptr;
     WindowPlaceKeeper* deskPlace_ = nullptr;
+    std::unique_ptr<DeskLogic> deskLogic_;
 
     void routeDeskInput();
     const DeskKindHandlers* deskKind(int id) const;

@@ -1,0 +1,310 @@
+// Setting, refusing and cancelling routes on the demo station, headless:
+// the desk's logic over the station's state tables in virtual time.
+#include <gtest/gtest.h>
+
+#include "DemoSession.h"
+#include "interlocking/DeskTick.h"
+#include "interlocking/RouteRegistration.h"
+#include "session/SessionJournal.h"
+
+using namespace orv;
+using orv::test::DemoSession;
+
+namespace {
+
+struct Pair {
+    int signal;
+    QString aspect;
+};
+std::vector<Pair> listedAspects(db::Connection& st, const QString& route) {
+    std::vector<Pair> out;
+    const QString a = st.scalar(QStringLiteral("SELECT Aspetti FROM itinerari WHERE Nome = ?"), {route}).toString();
+    for (const QString& p : a.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        out.push_back({p.section(QLatin1Char('|'), 0, 0).toInt(), p.section(QLatin1Char('|'), 1)});
+    return out;
+}
+QStringList listOf(db::Connection& st, const QString& column, const QString& route) {
+    return st.scalar(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM itinerari WHERE Nome = ?"), {route})
+        .toString()
+        .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+bool noticeContains(const QStringList& notices, const QString& text) {
+    for (const QString& n : notices)
+        if (n.contains(text)) return true;
+    return false;
+}
+
+}  // namespace
+
+// Every route of the station, from a free station: registered while its
+// button is held, then set with the aspects it lists, its track circuits,
+// switches and origin locked.
+TEST(Routes, EveryRouteIsSetWithItsListedAspects) {
+    QStringList routes;
+    {
+        DemoSession probe;
+        ASSERT_TRUE(probe.loaded) << probe.error.toStdString();
+        const auto rs = probe.st().query(QStringLiteral("SELECT Nome FROM itinerari ORDER BY Nome"));
+        for (int r = 0; r < rs.rowCount(); ++r) routes << rs.text(r, 0);
+    }
+    ASSERT_EQ(routes.size(), 26);
+    for (const QString& route : routes) {
+        SCOPED_TRACE(route.toStdString());
+        DemoSession d;
+        ASSERT_TRUE(d.request(route)) << "not registered, tag " << d.routeTimer(route).tag.toStdString();
+        ASSERT_TRUE(d.untilSet(route)) << "not set, tag " << d.routeTimer(route).tag.toStdString();
+        Stati& s = d.s();
+        for (const Pair& p : listedAspects(d.st(), route)) EXPECT_EQ(s.AspettoSgn[p.signal], p.aspect) << p.signal;
+        for (const QString& c : listOf(d.st(), QStringLiteral("CDB"), route)) EXPECT_TRUE(s.CdbBloccato[c.toInt()]) << c.toStdString();
+        for (const QString& k : listOf(d.st(), QStringLiteral("Deviatoi_normale"), route)) {
+            EXPECT_TRUE(s.DevNormale[k.toInt()]);
+            EXPECT_TRUE(s.DevBloccato[k.toInt()]);
+        }
+        for (const QString& k : listOf(d.st(), QStringLiteral("Deviatoi_rovescio"), route)) {
+            EXPECT_TRUE(s.DevRovescio[k.toInt()]);
+            EXPECT_TRUE(s.DevBloccato[k.toInt()]);
+            EXPECT_EQ(d.st().scalar(QStringLiteral("SELECT Posizione FROM deviatoi WHERE Numero = ?"), {k.toInt()}).toInt(), 0);
+        }
+        for (const QString& p : listOf(d.st(), QStringLiteral("PL"), route)) EXPECT_TRUE(s.PLChiuso[p.toInt()]);
+        for (const QString& b : listOf(d.st(), QStringLiteral("Segnali_bassi"), route)) EXPECT_EQ(s.AspettoSgnBasso[b.toInt()], QStringLiteral("On"));
+        const int origin = listOf(d.st(), QStringLiteral("Scudetti"), route).value(0).toInt();
+        EXPECT_TRUE(s.PuntoOrigineBloccato[origin]);
+        EXPECT_EQ(d.routeTimer(route).tag, QStringLiteral("Q %1 %2").arg(route).arg(origin));
+        EXPECT_EQ(d.code(d.buttonOf(route)), QStringLiteral("01"));
+        EXPECT_TRUE(d.notices.filter(QStringLiteral("Itinerario")).isEmpty()) << d.notices.join('\n').toStdString();
+    }
+}
+
+// A second route over a locked track circuit never registers and leaves
+// the first one as it was.
+TEST(Routes, ConflictingRoutesCannotBothBeSet) {
+    const struct {
+        const char* first;
+        const char* second;
+        int sharedCdb;
+    } cases[] = {{"01-I", "03-I", 15}, {"I-02", "II-01", 4}, {"01-03", "03-II", 27}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        DemoSession d;
+        ASSERT_TRUE(d.request(QString::fromLatin1(c.first)));
+        ASSERT_TRUE(d.untilSet(QString::fromLatin1(c.first)));
+        EXPECT_FALSE(d.request(QString::fromLatin1(c.second)));
+        EXPECT_EQ(d.code(d.buttonOf(QString::fromLatin1(c.second))), QStringLiteral("00"));
+        EXPECT_TRUE(d.routeTimer(QString::fromLatin1(c.second)).tag.isEmpty());
+        EXPECT_FALSE(d.routeTimer(QString::fromLatin1(c.second)).enabled());
+        EXPECT_TRUE(d.routeTimer(QString::fromLatin1(c.first)).tag.startsWith(QLatin1String("Q ")));
+        const auto refused = d.prog.journal().withResult(QStringLiteral("rifiutato"));
+        ASSERT_FALSE(refused.empty());
+        EXPECT_EQ(refused.back().esito, QStringLiteral("rifiutato: cdb %1 bloccato").arg(c.sharedCdb));
+        EXPECT_EQ(refused.back().etichetta, QString::fromLatin1(c.second));
+    }
+}
+
+// Held over an occupied track circuit the request waits in phase I; when
+// the button is let go it is dropped without locking anything.
+TEST(Routes, RequestOverAnOccupiedCircuitWaitsAndIsDroppedOnRelease) {
+    DemoSession d;
+    ASSERT_TRUE(d.loaded);
+    d.s().CdbLibero[6] = false;   // on 01-I, not its key circuit
+    const int id = d.buttonOf(QStringLiteral("01-I"));
+    SimTimer& t = d.routeTimer(QStringLiteral("01-I"));
+    d.press(id, 1);
+    d.timers.advance(4000);
+    EXPECT_EQ(t.tag, QStringLiteral("I %1").arg(id));
+    EXPECT_TRUE(t.enabled());
+    EXPECT_EQ(d.code(id), QStringLiteral("00"));
+    EXPECT_TRUE(d.desk.current.value(id).endsWith(QLatin1String("P10.gif")));
+    d.release(id, 1);
+    EXPECT_TRUE(t.tag.isEmpty());
+    EXPECT_FALSE(t.enabled());
+    EXPECT_TRUE(d.desk.current.value(id).endsWith(QLatin1String("P00.gif")));
+    for (int c : {3, 4, 6, 15}) EXPECT_FALSE(d.s().CdbBloccato[c]);
+    const auto& j = d.prog.journal().entries();
+    ASSERT_FALSE(j.empty());
+    EXPECT_EQ(j.back().evento, QStringLiteral("rilasciato"));
+    EXPECT_EQ(j.back().esito, QStringLiteral("rifiutato: cdb 6 occupato"));
+}
+
+// A right click on a set route: the ordinary cancellation puts the signals
+// back to their rest aspects and leaves everything else locked; with the
+// key circuit occupied it is refused; a forced cancellation frees it all.
+TEST(Routes, OrdinaryAndForcedCancellation) {
+    const QString route = QStringLiteral("03-I");   // closes PL 1; key circuit 27
+    {
+        DemoSession d;
+        ASSERT_TRUE(d.request(route) && d.untilSet(route));
+        d.click(d.buttonOf(route), 2);
+        d.timers.advance(3000);
+        Stati& s = d.s();
+        EXPECT_EQ(s.AspettoSgn[3], QStringLiteral("R"));
+        EXPECT_EQ(s.AspettoSgn[15], QStringLiteral("G"));   // distant signal at rest
+        EXPECT_TRUE(s.SgnRosso[3]);
+        EXPECT_FALSE(d.routeTimer(route).enabled());
+        EXPECT_TRUE(d.routeTimer(route).tag.isEmpty());
+        for (int c : {27, 26, 20, 15}) EXPECT_TRUE(s.CdbBloccato[c]);
+        EXPECT_TRUE(s.DevBloccato[10]);
+        EXPECT_TRUE(s.PLBloccato[1]);
+        EXPECT_TRUE(s.PuntoOrigineBloccato[3]);
+        EXPECT_EQ(d.code(d.buttonOf(route)), QStringLiteral("01"));
+        EXPECT_EQ(d.prog.journal().entries().back().esito, QStringLiteral("annullato"));
+
+        // Now only a forced cancellation can free it.
+        s.DistruzioneAbilitata = true;
+        d.click(d.buttonOf(route), 2);
+        d.timers.advance(3000);
+        for (int c : {27, 26, 20, 15}) EXPECT_FALSE(s.CdbBloccato[c]);
+        EXPECT_FALSE(s.DevBloccato[10]);
+        EXPECT_FALSE(s.PLBloccato[1]);
+        EXPECT_EQ(s.PLVerso[1], QStringLiteral("C"));   // reopening
+        EXPECT_TRUE(s.PuntoOrigineLibero[3]);
+        EXPECT_FALSE(s.PuntoOrigineBloccato[3]);
+        EXPECT_FALSE(s.PuntoArrivoImpegnato[4]);
+        EXPECT_EQ(d.code(d.buttonOf(route)), QStringLiteral("00"));
+        EXPECT_FALSE(d.prog.journal().withResult(QStringLiteral("distrutto")).empty());
+        d.timers.advance(30000);
+        EXPECT_TRUE(s.PLAperto[1]);
+    }
+    {
+        DemoSession d;
+        ASSERT_TRUE(d.request(route) && d.untilSet(route));
+        d.s().CdbLibero[27] = false;   // a train on the key circuit
+        d.click(d.buttonOf(route), 2);
+        d.timers.advance(3000);
+        EXPECT_EQ(d.routeTimer(route).tag, QStringLiteral("Q ") + route);
+        EXPECT_FALSE(d.routeTimer(route).enabled());
+        EXPECT_EQ(d.s().AspettoSgn[3], QStringLiteral("G"));   // stays clear
+        // A second right click does nothing: the timer no longer runs.
+        d.click(d.buttonOf(route), 2);
+        EXPECT_FALSE(d.routeTimer(route).enabled());
+        EXPECT_EQ(d.prog.journal().withResult(QStringLiteral("rifiutato: itinerario non annullabile")).size(), 1u);
+    }
+}
+
+// Cancelling the departure lowers the entry signals it had raised.
+TEST(Routes, LinkedSignalsFollowTheDepartureRoute) {
+    DemoSession d;
+    ASSERT_TRUE(d.request(QStringLiteral("01-I")) && d.untilSet(QStringLiteral("01-I")));
+    EXPECT_EQ(d.s().AspettoSgn[1], QStringLiteral("G"));
+    ASSERT_TRUE(d.request(QStringLiteral("I-03")) && d.untilSet(QStringLiteral("I-03")));
+    EXPECT_EQ(d.s().AspettoSgn[1], QStringLiteral("V"));
+    EXPECT_EQ(d.s().AspettoSgn[14], QStringLiteral("V"));
+    d.click(d.buttonOf(QStringLiteral("I-03")), 2);
+    d.timers.advance(3000);
+    EXPECT_EQ(d.s().AspettoSgn[9], QStringLiteral("R"));
+    EXPECT_EQ(d.s().AspettoSgn[1], QStringLiteral("G"));
+    EXPECT_EQ(d.s().AspettoSgn[14], QStringLiteral("G"));
+}
+
+// A failed track circuit under a switch to be moved aborts the request with
+// the switch's number; nothing stays locked and the button stays dark.
+TEST(Routes, FailedSwitchCircuitAbortsTheRequest) {
+    // 01-II needs switch 2 reverse (it lies normal): circuit 4 holds it.
+    DemoSession d(QStringLiteral("UPDATE enti SET Stato_manutenzione = 0 WHERE Tipo_ente LIKE 'cdb%' AND Numero = 4;"));
+    ASSERT_TRUE(d.loaded) << d.error.toStdString();
+    EXPECT_FALSE(d.request(QStringLiteral("01-II")));
+    EXPECT_TRUE(d.notices.contains(QStringLiteral("Guasto al cdb sul deviatoio 2"))) << d.notices.join('\n').toStdString();
+    SimTimer& t = d.routeTimer(QStringLiteral("01-II"));
+    EXPECT_TRUE(t.tag.isEmpty());
+    EXPECT_FALSE(t.enabled());
+    for (int c : {3, 4, 5, 7, 8, 16}) EXPECT_FALSE(d.s().CdbBloccato[c]) << c;
+    EXPECT_FALSE(d.s().DevBloccato[1]);
+    EXPECT_EQ(d.code(d.buttonOf(QStringLiteral("01-II"))), QStringLiteral("00"));
+}
+
+// Routes whose data name objects the station does not have are refused
+// with a notice naming the missing object, and lock nothing.
+TEST(Routes, BrokenRouteDataIsRefusedWithANotice) {
+    const struct {
+        const char* sql;
+        const char* route;
+        const char* named;
+    } cases[] = {
+        {"UPDATE itinerari SET Deviatoi_normale = '1 2 99' WHERE Nome = '01-I';", "01-I", "deviatoio 99"},
+        {"UPDATE itinerari SET CDB = '3 4 6 15 77' WHERE Nome = '01-I';", "01-I", "cdb 77"},
+        {"UPDATE itinerari SET Aspetti = '1|G 44|V' WHERE Nome = '01-I';", "01-I", "segnale 44"},
+        {"UPDATE itinerari SET Scudetti = '1 40' WHERE Nome = '01-I';", "01-I", "punto 40"},
+        {"UPDATE itinerari SET PL = '1 5' WHERE Nome = '03-I';", "03-I", "passaggio a livello 5"},
+        {"UPDATE itinerari SET Segnali_bassi = '9' WHERE Nome = 'V-Tr';", "V-Tr", "segnale basso 9"},
+        {"UPDATE itinerari SET Accesso_linea = '7' WHERE Nome = 'I-03';", "I-03", "accesso di linea 7"},
+        {"UPDATE itinerari SET CDB = '3 x 6 15' WHERE Nome = '01-I';", "01-I", "cdb x"},
+        {"UPDATE banco SET Etichetta = 'Nessuno' WHERE Tipo = 'P' AND Etichetta = '01-I';", "Nessuno", "Nessuno"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        DemoSession d(QString::fromLatin1(c.sql));
+        ASSERT_TRUE(d.loaded) << d.error.toStdString();
+        EXPECT_FALSE(d.request(QString::fromLatin1(c.route)));
+        EXPECT_TRUE(noticeContains(d.notices, QString::fromLatin1(c.named))) << d.notices.join('\n').toStdString();
+        EXPECT_FALSE(d.routeTimer(QString::fromLatin1(c.route)).enabled());
+        for (int n = 1; n <= d.s().CdbBloccato.ubound(); ++n) EXPECT_FALSE(d.s().CdbBloccato[n]) << n;
+        EXPECT_FALSE(d.prog.journal().withResult(QStringLiteral("rifiutato: ")).empty());
+    }
+}
+
+// The line section of an access missing from the line database: refused
+// with a notice naming both stations. A route name carrying quotes works.
+TEST(Routes, MissingLineSectionAndQuotedNames) {
+    {
+        DemoSession d;
+        ASSERT_TRUE(d.loaded);
+        d.ln().exec(QStringLiteral("DELETE FROM linea WHERE Estremo1 = 'Roccaverde' AND Estremo2 = 'Valderio'"));
+        EXPECT_FALSE(d.request(QStringLiteral("I-03")));
+        EXPECT_TRUE(noticeContains(d.notices, QStringLiteral("manca la sezione di linea tra Roccaverde e Valderio")))
+            << d.notices.join('\n').toStdString();
+        EXPECT_FALSE(d.s().CdbBloccato[20]);
+    }
+    {
+        const QString quoted = QStringLiteral("01-I'bis\"");
+        DemoSession d(QStringLiteral("UPDATE itinerari SET Nome = '01-I''bis\"' WHERE Nome = '01-I';\n"
+                                     "UPDATE banco SET Etichetta = '01-I''bis\"' WHERE Etichetta = '01-I';\n"));
+        ASSERT_TRUE(d.loaded);
+        ASSERT_TRUE(d.request(quoted));
+        ASSERT_TRUE(d.untilSet(quoted));
+        EXPECT_EQ(d.s().AspettoSgn[1], QStringLiteral("G"));
+    }
+}
+
+// Switch and level-crossing levers: commands, blinking and completion,
+// with what is stored in the station file.
+TEST(Routes, LeversMoveSwitchesAndCrossings) {
+    DemoSession d;
+    ASSERT_TRUE(d.loaded);
+    Stati& s = d.s();
+    const int d4 = 71, pl1 = 79;   // banco IDs of lever D 4 and PL 1
+    // Left on a switch already normal: held there, nothing moves.
+    d.click(d4, 1);
+    EXPECT_EQ(d.code(d4), QStringLiteral("10sx"));
+    EXPECT_TRUE(s.DevBloccato[4]);
+    EXPECT_FALSE(s.DevComandoNormale[4]);
+    d.click(d4, 2);   // back to centre
+    EXPECT_EQ(d.code(d4), QStringLiteral("10C"));
+    EXPECT_FALSE(s.DevBloccato[4]);
+    // Right: reverse, completed by the 1-second tick.
+    d.click(d4, 2);
+    EXPECT_TRUE(s.DevComandoRovescio[4]);
+    d.timers.advance(13000);
+    EXPECT_TRUE(s.DevRovescio[4]);
+    EXPECT_FALSE(s.DevComandoRovescio[4]);
+    EXPECT_EQ(d.code(d4), QStringLiteral("01dx"));
+    EXPECT_EQ(d.st().scalar(QStringLiteral("SELECT Posizione FROM deviatoi WHERE Numero = 4")).toInt(), 0);
+    EXPECT_TRUE(d.desk.current.value(d4).endsWith(QLatin1String("D01dx.gif")));
+    // Level crossing: left closes and holds, right at centre reopens.
+    d.click(pl1, 1);
+    EXPECT_EQ(s.PLVerso[1], QStringLiteral("A"));
+    EXPECT_FALSE(s.PLAperto[1]);
+    d.timers.advance(26000);
+    EXPECT_TRUE(s.PLChiuso[1]);
+    EXPECT_EQ(d.code(pl1), QStringLiteral("10sx"));
+    d.click(pl1, 2);
+    EXPECT_EQ(d.code(pl1), QStringLiteral("10C"));
+    EXPECT_TRUE(s.PLChiuso[1]);
+    d.click(pl1, 2);
+    d.timers.advance(26000);
+    EXPECT_TRUE(s.PLAperto[1]);
+    EXPECT_EQ(d.code(pl1), QStringLiteral("01C"));
+    // A failed crossing refuses to close.
+    d.st().exec(QStringLiteral("UPDATE enti SET Stato_manutenzione = 0 WHERE Tipo_ente LIKE 'PL%' AND Numero = 1"));
+    d.click(pl1, 1);
+    EXPECT_TRUE(d.notices.contains(QStringLiteral("Guasto al PL 1")));
+    EXPECT_TRUE(s.PLAperto[1]);
+}
