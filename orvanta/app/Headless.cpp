@@ -151,7 +151,10 @@ int runHeadless(const HeadlessOptions& o, const QString& programFolder, QTextStr
     };
     QString loadError;
     program.hooks.showPanelAndDesk = [&] {
-        if (sim.load(program, timers, &loadError)) sim.startCycle(nullptr, nullptr);
+        if (sim.load(program, timers, &loadError)) {
+            sim.startCycle(nullptr, nullptr);
+            sim.attachField(program, timers, nullptr, nullptr);
+        }
     };
     program.hooks.unloadChildWindows = [&] { sim.unload(); };
 

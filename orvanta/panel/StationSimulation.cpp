@@ -4,9 +4,14 @@
 
 #include "corvel/cmdl1.h"
 #include "interlocking/InizializzaStati.h"
+#include "interlocking/DeskCommands.h"
+#include "interlocking/LineBlock.h"
+#include "operator/Telephone.h"
 #include "panel/Arrivals.h"
 #include "panel/AutIt.h"
+#include "panel/Blinking.h"
 #include "panel/BlockProgression.h"
+#include "panel/Movement.h"
 #include "panel/PanelTimers.h"
 #include "panel/PictureNames.h"
 #include "panel/VerificationCycle.h"
@@ -189,7 +194,108 @@ void StationSimulation::startCycle(PanelView* panel, DeskView* desk) {
     });
 }
 
+void StationSimulation::attachField(MainProgram& main, TimerHost& timers, PanelView* panel, DeskView* desk) {
+    if (!stati_) return;
+    MainProgram* mainPtr = &main;
+    const db::ConnectionPtr st = main.stationConnection;
+    const db::ConnectionPtr ln = main.lineConnection;
+    // Line-block commands and the panel's blinking ticks.
+    LineBlockContext lc;
+    lc.stati = stati();
+    lc.station = st;
+    lc.line = ln;
+    lc.NomeStazione = main.NomeStazione;
+    lc.deskFolder = deskFolder();
+    lc.desk = desk;
+    lc.op = &main.op();
+    lc.random = &main.random();
+    lc.timers = &timers;
+    lc.MostraAvviso = [mainPtr](const QString& text, int seconds) { mainPtr->MostraAvviso(text, seconds); };
+    lineBlock_ = std::make_unique<LineBlock>(lc);
+    BlinkingContext bc;
+    bc.stati = stati();
+    bc.station = st;
+    bc.line = ln;
+    bc.NomeStazione = main.NomeStazione;
+    bc.panelFolder = panelFolder();
+    bc.panel = panel;
+    bc.PSenBA = [this](int a) {
+        if (lineBlock_) lineBlock_->PSenBA(a);
+    };
+    blinking_ = std::make_unique<Blinking>(bc);
+    blinking_->connect(*timers_);
+    onDeskKind(QStringLiteral("TmRCs"), {[this](int id, int b, int) {
+                                             if (lineBlock_) lineBlock_->TmRCsMouseDown(id, b);
+                                         },
+                                         {}, {}});
+    onDeskKind(QStringLiteral("TlB"), {[this](int id, int b, int) {
+                                           if (lineBlock_) lineBlock_->TlBMouseDown(id, b);
+                                       },
+                                       [this](int id, int b, int) {
+                                           if (lineBlock_) lineBlock_->TlBMouseUp(id, b);
+                                       },
+                                       {}});
+    // The trains: occupation by trains in the cycle, the movement tick, the drivers' calls.
+    telephone_ = std::make_unique<Telephone>(main);
+    trains_ = std::make_unique<StationTrains>(*this, main, telephone_.get());
+    // A train about to leave its platform asks the route automation for its route.
+    if (AutIt* autIt = autIt_.get())
+        trains_->movement().context().RichiestaAutIt = [autIt](int numero, const QString& richiesta, int parametro) {
+            QString evento = richiesta;
+            autIt->RichiestaAutIt(QString::number(numero), evento, parametro);
+        };
+    // The desk's own commands: route buttons, switch and crossing levers,
+    // its 1-second timer and the route timers.
+    DeskEnvironment de = DeskLogic::environmentFor(*this, main, desk, panel);
+    de.PSenBA = [this](int a) {
+        if (lineBlock_) lineBlock_->PSenBA(a);
+    };
+    deskLogic_ = std::make_unique<DeskLogic>(std::move(de), timers);
+    deskLogic_->connectCycle(*this);
+    for (const char* kind : {"P", "D", "FD", "PL"})
+        onDeskKind(QString::fromLatin1(kind), {[this](int id, int b, int sh) {
+                                                   if (deskLogic_) deskLogic_->commands().mouseDown(id, b, sh);
+                                               },
+                                               [this](int id, int b, int sh) {
+                                                   if (deskLogic_) deskLogic_->commands().mouseUp(id, b, sh);
+                                               },
+                                               {}});
+    routeDeskInput();
+}
+
+void StationSimulation::detachField() {
+    deskLogic_.reset();   // before the state tables it works on
+    trains_.reset();
+    telephone_.reset();
+    if (blinking_ && timers_) Blinking::disconnect(*timers_);
+    blinking_.reset();
+    lineBlock_.reset();   // destroys tmrTlB
+    deskInput_ = DeskInput{};
+}
+
+void StationSimulation::routeDeskInput() {
+    DeskInput& in = deskInput_;
+    in.mouseDown = [this](int id, int b, int sh) {
+        if (const DeskKindHandlers* h = deskKind(id); h && h->mouseDown) h->mouseDown(id, b, sh);
+    };
+    in.mouseUp = [this](int id, int b, int sh) {
+        if (const DeskKindHandlers* h = deskKind(id); h && h->mouseUp) h->mouseUp(id, b, sh);
+    };
+    in.click = [this](int id) {
+        if (const DeskKindHandlers* h = deskKind(id); h && h->click) h->click(id);
+    };
+}
+
+const StationSimulation::DeskKindHandlers* StationSimulation::deskKind(int id) const {
+    const DeskModel* model = deskModel();
+    const DeskButton* b = model ? model->button(id) : nullptr;
+    if (!b) return nullptr;
+    auto it = deskKinds_.find(b->tipo);
+    return it == deskKinds_.end() ? nullptr : &it->second;
+}
+
 void StationSimulation::stop() {
+    detachField();
     if (main_ && main_->tmrAutIt()) main_->tmrAutIt()->setHandler({});
     if (timers_) timers_->stopAll();
     if (timers_ && timers_->tmrVerifica) timers_->tmrVerifica->setHandler({});

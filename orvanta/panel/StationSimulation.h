@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -28,6 +29,11 @@ class VerificationCycle;
 class Arrivals;
 class BlockProgression;
 class AutIt;
+class DeskLogic;
+class LineBlock;
+class Blinking;
+class StationTrains;
+class Telephone;
 struct Stati;
 
 class StationSimulation {
@@ -45,6 +51,11 @@ public:
     // Builds the verification cycle over the given views (either may be
     // null) and puts it on tmrVerifica.
     void startCycle(PanelView* panel, DeskView* desk);
+    // The field simulation over the state tables, with the windows' views or
+    // none: the desk's commands and timers, the line-block commands, the
+    // blinking ticks, the trains and the station's telephone. Call after
+    // startCycle.
+    void attachField(MainProgram& main, TimerHost& timers, PanelView* panel, DeskView* desk);
     // Stops the timers and drops the cycle; the state tables stay.
     void stop();
     // stop(), then drops everything.
@@ -77,8 +88,27 @@ public:
     Arrivals* arrivals() const { return arrivals_.get(); }
     BlockProgression* blockProgression() const { return block_.get(); }
 
+    // The pieces attached by attachField.
+    DeskLogic* deskLogic() const { return deskLogic_.get(); }
+    LineBlock* lineBlock() const { return lineBlock_.get(); }
+    Blinking* blinking() const { return blinking_.get(); }
+    StationTrains* trains() const { return trains_.get(); }
+    Telephone* telephone() const { return telephone_.get(); }
+
+    // Desk input by kind of control (banco Tipo): each kind's handlers.
+    // Registrations survive unload.
+    struct DeskKindHandlers {
+        std::function<void(int id, int button, int shift)> mouseDown;
+        std::function<void(int id, int button, int shift)> mouseUp;
+        std::function<void(int id)> click;
+    };
+    void onDeskKind(const QString& tipo, DeskKindHandlers h) { deskKinds_[tipo] = std::move(h); }
+
 private:
     void notice(const QString& text);
+    void detachField();
+    void routeDeskInput();
+    const DeskKindHandlers* deskKind(int id) const;
     void wireLineTraffic(MainProgram& main);
 
     MainProgram* main_ = nullptr;
@@ -94,6 +124,14 @@ private:
     std::unique_ptr<corvel::cmdl1> panelLib_, deskLib_;
     std::function<void(VerificationCycle&)> occupation_;
     DeskInput deskInput_;
+    std::map<QString, DeskKindHandlers> deskKinds_;
+    // Destroyed in reverse order: the desk logic before the trains, both
+    // before the line block (whose timer the desk may use).
+    std::unique_ptr<LineBlock> lineBlock_;
+    std::unique_ptr<Blinking> blinking_;
+    std::unique_ptr<Telephone> telephone_;
+    std::unique_ptr<StationTrains> trains_;
+    std::unique_ptr<DeskLogic> deskLogic_;
 };
 
 }  // namespace orv

@@ -105,90 +105,9 @@ bool StationWindows::load(MainProgram& main, QMdiArea* mdi, TimerHost& timers, Q
     // The verification cycle on its timer, painting these windows.
     sim_.startCycle(panel_, desk_);
 
-    // Line-block commands and the panel's blinking ticks.
-    LineBlockContext lc;
-    lc.stati = sim_.stati();
-    lc.station = st;
-    lc.line = ln;
-    lc.NomeStazione = main.NomeStazione;
-    lc.deskFolder = sim_.deskFolder();
-    lc.desk = desk_;
-    lc.op = &main.op();
-    lc.random = &main.random();
-    lc.timers = &timers;
-    lc.MostraAvviso = [mainPtr](const QString& text, int seconds) { mainPtr->MostraAvviso(text, seconds); };
-    lineBlock_ = std::make_unique<LineBlock>(lc);
-    BlinkingContext bc;
-    bc.stati = sim_.stati();
-    bc.station = st;
-    bc.line = ln;
-    bc.NomeStazione = main.NomeStazione;
-    bc.panelFolder = sim_.panelFolder();
-    bc.panel = panel_;
-    bc.PSenBA = [this](int a) {
-        if (lineBlock_) lineBlock_->PSenBA(a);
-    };
-    blinking_ = std::make_unique<Blinking>(bc);
-    blinking_->connect(*sim_.panelTimers());
-    onDeskKind(QStringLiteral("TmRCs"), {[this](int id, int b, int) {
-                                             if (lineBlock_) lineBlock_->TmRCsMouseDown(id, b);
-                                         },
-                                         {}, {}});
-    onDeskKind(QStringLiteral("TlB"), {[this](int id, int b, int) {
-                                           if (lineBlock_) lineBlock_->TlBMouseDown(id, b);
-                                       },
-                                       [this](int id, int b, int) {
-                                           if (lineBlock_) lineBlock_->TlBMouseUp(id, b);
-                                       },
-                                       {}});
-    // The trains: occupation by trains in the cycle, the movement tick, the drivers' calls.
-    telephone_ = std::make_unique<Telephone>(main);
-    trains_ = std::make_unique<StationTrains>(sim_, main, telephone_.get());
-    // A train about to leave its platform asks the route automation for its route.
-    if (AutIt* autIt = sim_.autIt())
-        trains_->movement().context().RichiestaAutIt = [autIt](int numero, const QString& richiesta, int parametro) {
-            QString evento = richiesta;
-            autIt->RichiestaAutIt(QString::number(numero), evento, parametro);
-        };
-    // The desk's own commands: route buttons, switch and crossing levers,
-    // its 1-second timer and the route timers.
-    DeskEnvironment de = DeskLogic::environmentFor(sim_, main, desk_, panel_);
-    de.PSenBA = [this](int a) {
-        if (lineBlock_) lineBlock_->PSenBA(a);
-    };
-    deskLogic_ = std::make_unique<DeskLogic>(std::move(de), timers);
-    deskLogic_->connectCycle(sim_);
-    for (const char* kind : {"P", "D", "FD", "PL"})
-        onDeskKind(QString::fromLatin1(kind), {[this](int id, int b, int sh) {
-                                                   if (deskLogic_) deskLogic_->commands().mouseDown(id, b, sh);
-                                               },
-                                               [this](int id, int b, int sh) {
-                                                   if (deskLogic_) deskLogic_->commands().mouseUp(id, b, sh);
-                                               },
-                                               {}});
-    routeDeskInput();
+    // The desk's commands, the line block, the blinking ticks, the trains.
+    sim_.attachField(main, timers, panel_, desk_);
     return true;
-}
-
-void StationWindows::routeDeskInput() {
-    DeskInput& in = sim_.deskInput();
-    in.mouseDown = [this](int id, int b, int sh) {
-        if (const DeskKindHandlers* h = deskKind(id); h && h->mouseDown) h->mouseDown(id, b, sh);
-    };
-    in.mouseUp = [this](int id, int b, int sh) {
-        if (const DeskKindHandlers* h = deskKind(id); h && h->mouseUp) h->mouseUp(id, b, sh);
-    };
-    in.click = [this](int id) {
-        if (const DeskKindHandlers* h = deskKind(id); h && h->click) h->click(id);
-    };
-}
-
-const StationWindows::DeskKindHandlers* StationWindows::deskKind(int id) const {
-    const DeskModel* model = sim_.deskModel();
-    const DeskButton* b = model ? model->button(id) : nullptr;
-    if (!b) return nullptr;
-    auto it = deskKinds_.find(b->tipo);
-    return it == deskKinds_.end() ? nullptr : &it->second;
 }
 
 void StationWindows::showPanelThenDesk() {
@@ -206,13 +125,7 @@ void StationWindows::showPanelThenDesk() {
 }
 
 void StationWindows::unload() {
-    deskLogic_.reset();   // before the state tables it works on
-    trains_.reset();
-    telephone_.reset();
     sim_.stop();
-    if (blinking_ && sim_.panelTimers()) Blinking::disconnect(*sim_.panelTimers());
-    blinking_.reset();
-    lineBlock_.reset();   // destroys tmrTlB
     if (panelPlace_ && panel_ && panel_->isVisible()) panelPlace_->store();
     if (deskPlace_ && desk_ && desk_->isVisible()) deskPlace_->store();
     panelPlace_ = deskPlace_ = nullptr;   // owned by their frames

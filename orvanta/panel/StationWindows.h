@@ -75,24 +75,19 @@ public:
     // Step 13 of the cycle (occupation by trains); set before or after load.
     void setOccupationHook(std::function<void(VerificationCycle&)> hook);
     // The incoming telephone of the station (drivers' calls and the like).
-    Telephone* telephone() const { return telephone_.get(); }
+    Telephone* telephone() const { return sim_.telephone(); }
     // The desk's commands, its 1-second timer and the route timers.
-    DeskLogic* deskLogic() const { return deskLogic_.get(); }
+    DeskLogic* deskLogic() const { return sim_.deskLogic(); }
     // Key released over the panel in keypad mode.
     std::function<void(int key)> onPanelKey;
 
     // ---- desk presses by kind of control ------------------------------
     // Each part of the desk logic registers the banco Tipo values it
     // serves; a press goes to the handlers of the pressed control's Tipo.
-    // Registrations survive unload; set them before or after load.
-    struct DeskKindHandlers {
-        std::function<void(int id, int button, int shift)> mouseDown;
-        std::function<void(int id, int button, int shift)> mouseUp;
-        std::function<void(int id)> click;
-    };
-    void onDeskKind(const QString& tipo, DeskKindHandlers h) { deskKinds_[tipo] = std::move(h); }
+    using DeskKindHandlers = StationSimulation::DeskKindHandlers;
+    void onDeskKind(const QString& tipo, DeskKindHandlers h) { sim_.onDeskKind(tipo, std::move(h)); }
     // Line-block commands (PSenBA, TmRCs and TlB levers): built at load.
-    LineBlock* lineBlock() const { return lineBlock_.get(); }
+    LineBlock* lineBlock() const { return sim_.lineBlock(); }
 
 private:
     void notice(const QString& text);
@@ -107,15 +102,7 @@ private:
     QMdiSubWindow* deskFrame_ = nullptr;
     WindowPlaceKeeper* panelPlace_ = nullptr;
     WindowPlaceKeeper* deskPlace_ = nullptr;
-    std::unique_ptr<DeskLogic> deskLogic_;
 
-    void routeDeskInput();
-    const DeskKindHandlers* deskKind(int id) const;
-    std::map<QString, DeskKindHandlers> deskKinds_;
-    std::unique_ptr<LineBlock> lineBlock_;
-    std::unique_ptr<Blinking> blinking_;
-    std::unique_ptr<Telephone> telephone_;
-    std::unique_ptr<StationTrains> trains_;   // occupation step and movement tick
 };
 
 }  // namespace orv

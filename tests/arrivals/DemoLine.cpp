@@ -17,7 +17,7 @@ const QString DemoLine::kCastelmarzo = QStringLiteral("Castelmarzo");
 const QString DemoLine::kValderio = QStringLiteral("Valderio");
 
 DemoLine::DemoLine(const std::function<void(MainProgram&)>& beforeStates, int hour, int minute) {
-    const QDir run(QStringLiteral(ORVANTA_RUN_DIR "/DB"));
+    const QDir run(QStringLiteral(ORVANTA_DATA_DB_DIR));
     for (const char* f : {"Roccaverde.sqlite", "Linea_Demo.sqlite"})
         EXPECT_TRUE(QFile::copy(run.filePath(QLatin1String(f)), dir.filePath(QLatin1String(f)))) << f;
     prog = std::make_unique<MainProgram>(op, timers, clock, random, audio, QStringLiteral(ORVANTA_RUN_DIR));

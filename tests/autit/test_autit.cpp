@@ -62,7 +62,7 @@ struct Demo {
     std::unique_ptr<AutIt> aut;
 
     Demo() {
-        const QDir run(QStringLiteral(ORVANTA_RUN_DIR "/DB"));
+        const QDir run(QStringLiteral(ORVANTA_DATA_DB_DIR));
         for (const char* f : {"Roccaverde.sqlite", "Linea_Demo.sqlite"})
             QFile::copy(run.filePath(QLatin1String(f)), dir.filePath(QLatin1String(f)));
         prog = std::make_unique<MainProgram>(op, timers, clock, random, audio, QStringLiteral(ORVANTA_RUN_DIR));
@@ -310,7 +310,7 @@ TEST(AutItDemo, ADepartureThirtySecondsAheadIsQueuedOnce) {
 // started and then set by the desk without any press.
 TEST(AutItDemo, TheAutomaticRouteIsSetByTheDesk) {
     QTemporaryDir dir;
-    const QDir run(QStringLiteral(ORVANTA_RUN_DIR "/DB"));
+    const QDir run(QStringLiteral(ORVANTA_DATA_DB_DIR));
     for (const char* f : {"Roccaverde.sqlite", "Linea_Demo.sqlite"})
         QFile::copy(run.filePath(QLatin1String(f)), dir.filePath(QLatin1String(f)));
     RecordingOperator op;

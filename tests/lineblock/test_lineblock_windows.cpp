@@ -38,7 +38,7 @@ struct DemoSession {
     QString error;
 
     DemoSession() {
-        const QDir run(QStringLiteral(ORVANTA_RUN_DIR "/DB"));
+        const QDir run(QStringLiteral(ORVANTA_DATA_DB_DIR));
         for (const char* f : {"Roccaverde.sqlite", "Linea_Demo.sqlite"})
             QFile::copy(run.filePath(QLatin1String(f)), QDir(dir.path()).filePath(QLatin1String(f)));
         prog.openStationFile(QDir(dir.path()).filePath(QStringLiteral("Roccaverde.sqlite")));

@@ -31,7 +31,7 @@ namespace orv::test {
 // Copies the demo station and its line database into `dir`; returns the
 // station's path.
 inline QString copyDemo(const QTemporaryDir& dir) {
-    const QString from = QStringLiteral(ORVANTA_RUN_DIR "/DB/");
+    const QString from = QStringLiteral(ORVANTA_DATA_DB_DIR "/");
     for (const char* f : {"Roccaverde.sqlite", "Linea_Demo.sqlite"})
         QFile::copy(from + QLatin1String(f), dir.filePath(QLatin1String(f)));
     return dir.filePath(QStringLiteral("Roccaverde.sqlite"));

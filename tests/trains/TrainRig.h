@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "corvel/SeenLists.h"
 #include "corvel/cmdl1.h"
 #include "db/Database.h"
 #include "interlocking/InizializzaStati.h"
@@ -44,7 +45,10 @@ struct TrainRig {
     std::unique_ptr<Movement> movement;
 
     explicit TrainRig(std::uint64_t seed = 11) : random(seed) {
-        const QDir run(QStringLiteral(ORVANTA_RUN_DIR "/DB"));
+        // The trains seen arriving and leaving are kept per process: start
+        // every rig from a station that has seen none.
+        corvel::SeenLists::shared().reset();
+        const QDir run(QStringLiteral(ORVANTA_DATA_DB_DIR));
         for (const char* f : {"Roccaverde.sqlite", "Linea_Demo.sqlite"})
             QFile::copy(run.filePath(QLatin1String(f)), dir.filePath(QLatin1String(f)));
         const QString station = dir.filePath(QStringLiteral("Roccaverde.sqlite"));
