@@ -1,6 +1,8 @@
 #include "operator/Telephone.h"
 
 #include "session/MainProgram.h"
+#include "util/Random.h"
+#include "util/Vb.h"
 
 namespace orv {
 
@@ -43,6 +45,28 @@ void Telephone::ProssimaComunicazione() {
     const PhoneMessage m = queue_.front();
     queue_.pop_front();
     deliver(m);
+}
+
+}  // namespace orv
+
+namespace orv {
+
+int richiestaSoccorso(const db::ConnectionPtr& line, Random& random, qlonglong numero) {
+    if (!line) return 0;
+    const int h = 600 + static_cast<int>(vb::Int(random.next() * 6600));
+    try {
+        db::Transaction tx(line);
+        const int n = line->exec(QStringLiteral("UPDATE generalita_treni SET Stato = ? WHERE Numero = ? AND Stato = ?"),
+                                 {QStringLiteral("31 %1").arg(h), numero, QStringLiteral("30")});
+        tx.commit();
+        return n;
+    } catch (const db::DbError&) {
+        return 0;
+    }
+}
+
+QString richiestaSoccorsoRisposta(qlonglong numero) {
+    return QStringLiteral("Attivazione soccorso per treno %1 in corso.").arg(numero);
 }
 
 }  // namespace orv

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+#include "db/Database.h"
+
 namespace orv {
 
 class MainProgram;
@@ -52,5 +54,15 @@ private:
     std::deque<PhoneMessage> queue_;
     std::deque<PhoneMessage> received_;
 };
+
+class Random;
+
+// The DM's outgoing call to the central controller "Richiesta soccorso per
+// <train>": a train waiting for help (state "30") gets help on its way,
+// "31 " + H seconds with H = 600 + Int(Rnd * 6600). Returns the trains
+// changed (0 when the train was not waiting for help); the controller's
+// reply is the same either way (richiestaSoccorsoRisposta).
+int richiestaSoccorso(const db::ConnectionPtr& line, Random& random, qlonglong numero);
+QString richiestaSoccorsoRisposta(qlonglong numero);
 
 }  // namespace orv

@@ -200,8 +200,28 @@ void Waiting::inStation(TrainRecord& t) {
         } else {
             t.stato = QStringLiteral("31 %1").arg(s);
         }
+    } else if (code == QLatin1String("4")) {
+        // End of run. Left standing for ever, the set would hold its platform
+        // and every later train timetabled there would wait at the entry
+        // signal: the passengers get off, then the set is taken out of
+        // service (it leaves the simulation as a train that ends its run at
+        // another station: back on the line, no longer running). The
+        // countdown is word 2, after the signal word.
+        const int g = word(1, 0);
+        int left = t.words.size() > 2 ? word(2, kRitiroSeconds) : kRitiroSeconds;
+        if (bad) return m_.putAside(t, QStringLiteral("stato non leggibile"));
+        left -= 1;
+        t.velocita = 0;
+        if (left > 0) {
+            t.stato = QStringLiteral("4 %1 %2").arg(g).arg(left);
+        } else {
+            t.pos1 = QStringLiteral("L");
+            t.pos2 = t.senso ? QStringLiteral("S") : QStringLiteral("D");
+            t.stato = QStringLiteral("0");
+            if (c.ScriviLog) c.ScriviLog(QStringLiteral("Treno %1 a fine corsa ritirato dal servizio").arg(n));
+        }
     } else {
-        // "4", "12", "13", "30", "32" and any other code: the train stands
+        // "12", "13", "30", "32" and any other code: the train stands
         // until somebody else writes its state.
     }
 }
@@ -210,6 +230,25 @@ void Waiting::onLine(TrainRecord& t) {
     FieldContext& c = ctx();
     const std::int32_t now = c.ora ? c.ora() : 0;
     const QString code = t.stato.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+    // Help sent to a train that failed on the line reaches it there: the
+    // countdown runs as in the station, otherwise the train would carry its
+    // failure into the next station and stand on the access track for the
+    // whole countdown.
+    if (code == QLatin1String("31")) {
+        bool ok = false;
+        int s = t.stato.section(QLatin1Char(' '), 1, 1, QString::SectionSkipEmpty).toInt(&ok);
+        if (!ok) return;
+        s -= 1;
+        if (s <= 0) {
+            t.stato = QStringLiteral("0");
+            t.velocitaMax = 10;
+            call(QStringLiteral("PdC Treno %1").arg(t.numero), QStringLiteral("Guasto riparato."),
+                 QStringLiteral("Informazione"));
+        } else {
+            t.stato = QStringLiteral("31 %1").arg(s);
+        }
+        return;
+    }
     if (!code.startsWith(QLatin1Char('3')) && rnd() < std::pow(c.ProbabilitaGuasti / 1500.0, 2.5)) {
         t.stato = QStringLiteral("30");
         const int delay = vb::CInt(vb::Int(rnd() * 5700) + 1500);

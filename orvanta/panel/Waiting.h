@@ -17,6 +17,10 @@ class Waiting {
 public:
     explicit Waiting(Movement& m) : m_(m) {}
 
+    // Seconds a train whose run ends here ("4") stays at its platform before
+    // the set is taken out of service and the platform is free again.
+    static constexpr int kRitiroSeconds = 600;
+
     // A train of this station whose state is not "0".
     void inStation(TrainRecord& t);
     // A train on the line ("L").

@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include "TrainRig.h"
+#include "panel/Waiting.h"
 
 using namespace orv;
 using orv::test::TrainRig;
@@ -162,7 +163,7 @@ TEST(Trains, WaitingStatesCountDownAndCall) {
         {"11 20", 1, "0", ""},
         {"10 1 9", 3, "10 -1 9", "Treno 2101 fermo al segnale 9"},
         {"13", 5, "13", ""},
-        {"4 9", 5, "4 9", ""},
+        {"4 9", 5, "4 9 595", ""},
     };
     for (const Case& c : cases) {
         TrainRig r;
@@ -249,4 +250,63 @@ TEST(Telephone, MessagesWaitInOrderWhileOneIsShownOrThePhoneIsOut) {
     EXPECT_EQ(rings, 3);
     EXPECT_EQ(notices.size(), 3);
     EXPECT_EQ(t.received().size(), 3u);
+}
+
+TEST(Trains, HelpSentToATrainFailedOnTheLineReachesItThere) {
+    TrainRig r;
+    // Failures on the line are switched off so that only the help countdown acts.
+    r.movement->context().ProbabilitaGuasti = 0;
+    r.movement->context().ProbabilitaRitardi = 0;
+    r.ln->exec(QStringLiteral("UPDATE generalita_treni SET Posizione1 = 'L', Posizione2 = 'S', Stato = '30' WHERE Numero = 2101"));
+    ASSERT_EQ(richiestaSoccorso(r.ln, r.random, 2101), 1);
+    const QString help = r.field(2101, "Stato");
+    ASSERT_TRUE(help.startsWith(QStringLiteral("31 ")));
+    const int h = help.section(' ', 1, 1).toInt();
+    EXPECT_GE(h, 600);
+    EXPECT_LT(h, 7200);
+    // A second request changes nothing: the train no longer waits for help.
+    EXPECT_EQ(richiestaSoccorso(r.ln, r.random, 2101), 0);
+    EXPECT_EQ(r.field(2101, "Stato"), help);
+    EXPECT_EQ(richiestaSoccorsoRisposta(2101), QStringLiteral("Attivazione soccorso per treno 2101 in corso."));
+
+    r.ln->exec(QStringLiteral("UPDATE generalita_treni SET Stato = '31 2' WHERE Numero = 2101"));
+    r.movement->tick();
+    EXPECT_EQ(r.field(2101, "Stato"), QStringLiteral("31 1"));
+    EXPECT_EQ(countCalls(r, QStringLiteral("Guasto riparato.")), 0);
+    r.movement->tick();
+    EXPECT_EQ(r.field(2101, "Stato"), QStringLiteral("0"));
+    EXPECT_EQ(r.field(2101, "Velocita_max"), QStringLiteral("10"));
+    EXPECT_EQ(r.field(2101, "Posizione1"), QStringLiteral("L"));
+    EXPECT_EQ(countCalls(r, QStringLiteral("Guasto riparato.")), 1);
+}
+
+TEST(Trains, ATrainAtTheEndOfItsRunLeavesItsPlatformFreeAfterTheTurnaround) {
+    TrainRig r;
+    r.place(4201, QStringLiteral("17 0|10"), QStringLiteral("4 9"));
+    for (int i = 0; i < Waiting::kRitiroSeconds - 1; ++i) r.movement->tick();
+    EXPECT_EQ(r.field(4201, "Posizione1"), QStringLiteral("PdS|Roccaverde"));
+    EXPECT_EQ(r.field(4201, "Stato"), QStringLiteral("4 9 1"));
+    r.movement->tick();
+    EXPECT_EQ(r.field(4201, "Posizione1"), QStringLiteral("L"));
+    EXPECT_EQ(r.field(4201, "Stato"), QStringLiteral("0"));
+    EXPECT_EQ(r.logLinesAbout(4201), 1);
+    // The platform is released by the next verification cycle.
+    r.s.CdbLibero[17] = false;
+    r.host.advance(2000);
+    EXPECT_TRUE(r.s.CdbLibero[17]);
+}
+
+TEST(Trains, ASwitchLockedByARouteIsFreedWhenTheTrainClearsItsTrackCircuit) {
+    TrainRig r;
+    // Route 03-I as set: switch 10 and its track circuit 26 locked.
+    r.s.DevBloccato[10] = true;
+    r.s.CdbBloccato[26] = true;
+    r.s.CdbBloccato[20] = true;
+    r.place(2100, QStringLiteral("20|26 140|10"), QStringLiteral("0"), false, 40);
+    r.host.advance(1500);
+    EXPECT_TRUE(r.s.DevBloccato[10]) << "the train still stands on 26";
+    ASSERT_TRUE(r.host.advanceUntil(60000, [&] { return !r.chain(2100).contains(QStringLiteral("26")); }, 250));
+    r.host.advance(2000);
+    EXPECT_TRUE(r.s.CdbLibero[26]);
+    EXPECT_FALSE(r.s.DevBloccato[10]);
 }
