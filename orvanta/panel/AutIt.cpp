@@ -221,6 +221,40 @@ void AutIt::departuresDue() {
     }
 }
 
+// A train can stand at a red signal with no route coming: a train on a
+// track without platform (it never dwells, so its departure is never asked
+// four seconds before the end of a dwell), a departure whose route was
+// refused while it prepared, an arrival whose proposal was lost. Such
+// trains are asked for again: an arrival route for a train on a line
+// access, a departure route for a train whose departure time has come.
+// A route already being set is dropped again by the tick.
+void AutIt::waitingTrains() {
+    const std::int32_t now = main_.OraSimulazione;
+    if (lastWaitingCheck_ != 0 && now - lastWaitingCheck_ < kWaitingCheckSeconds && now >= lastWaitingCheck_) return;
+    lastWaitingCheck_ = now;
+    const auto rows = main_.lineConnection->query(
+        QStringLiteral("SELECT generalita_treni.Numero, Posizione2, Orario_partenza FROM generalita_treni "
+                       "LEFT JOIN circolazione ON circolazione.Numero = generalita_treni.Numero AND Stazione = ? "
+                       "WHERE Posizione1 = ? AND Stato LIKE ?"),
+        {main_.NomeStazione, QStringLiteral("PdS|") + main_.NomeStazione, QStringLiteral("10 %")});
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        const QString t = rows.text(r, 0);
+        if (main_.ListaAttesaAutIt.contains(QLatin1Char('|') + t + QLatin1Char('@'))) continue;
+        if (main_.tmrAutIt() && main_.tmrAutIt()->tag.section(QLatin1Char('|'), 1, 1) == t) continue;
+        const QString head = rows.text(r, 1).section(QLatin1Char(' '), 0, 0).section(QLatin1Char('|'), 0, 0);
+        int access = 0;
+        for (int k = 1; k <= stati_.numeroAccessi(); ++k)
+            if (stati_.AccessoCdb[k].trimmed() == head) access = k;
+        if (access != 0) {
+            QString evento = QStringLiteral("Arrivo");
+            RichiestaAutIt(t, evento, access);
+        } else if (!rows.at(r, 2).isNull() && rows.integer(r, 2) <= now + 30) {
+            QString evento = QStringLiteral("Partenza");
+            RichiestaAutIt(t, evento, 0);
+        }
+    }
+}
+
 bool AutIt::routeInProgress(const QString& route) const {
     for (int i = stati_.tmrRegItin.lbound(); i <= stati_.tmrRegItin.ubound(); ++i) {
         const SimTimer* timer = stati_.tmrRegItin[i];
@@ -247,6 +281,7 @@ void AutIt::tick() {
 
     try {
         departuresDue();
+        waitingTrains();
     } catch (const db::DbError& e) {
         main_.ScriviLog(QStringLiteral("Automazione itinerari: %1").arg(e.text()));
     }

@@ -42,6 +42,9 @@ class SimTimer;
 class AutIt {
 public:
     static constexpr int kProposalTicks = 15;
+    // Simulated seconds between two looks for trains waiting at a red
+    // signal with no route on its way.
+    static constexpr int kWaitingCheckSeconds = 60;
 
     // Both must outlive this object. The handler of tmrAutIt is not set
     // here: the owner of the simulation calls tick() from it.
@@ -90,12 +93,15 @@ private:
     bool startOnRouteTimer(const QString& route);
     bool routeInProgress(const QString& route) const;
     void departuresDue();
+    // Trains standing at a red signal whose route was never set: asked again.
+    void waitingTrains();
 
     MainProgram& main_;
     Stati& stati_;
     QSet<QString> reported_;
     bool departuresSeen_ = false;
     std::int32_t lastDepartureSecond_ = 0;
+    std::int32_t lastWaitingCheck_ = 0;
 };
 
 }  // namespace orv

@@ -349,3 +349,34 @@ TEST(AutItDemo, TheAutomaticRouteIsSetByTheDesk) {
     }
     prog.closeStation();
 }
+
+// Trains that stand at a red signal with no route coming are asked for
+// again: a goods train on track V (no platform, so no dwell and no request
+// before its departure) and an arrival whose proposal was lost.
+TEST(AutItDemo, TrainsWaitingAtARedSignalWithoutARouteAreAskedForAgain) {
+    Demo d;
+    d.activate();
+    const std::int32_t now = d.prog->OraSimulazione;
+    auto place = [&](int n, const char* pos2, const char* stato) {
+        d.setLine("UPDATE generalita_treni SET Posizione1 = ?, Posizione2 = ?, Stato = ? WHERE Numero = ?",
+                  {"PdS|Roccaverde", pos2, stato, n});
+    };
+    place(60500, "13|19 4|176", "10 -1 8");
+    d.setLine("UPDATE circolazione SET Orario_partenza = ? WHERE Numero = ? AND Stazione = ?", {now - 60, 60500, "Roccaverde"});
+    place(2101, "1 500|0", "10 120 1");
+    // Departure still far ahead: nothing to ask yet.
+    place(2100, "16 0|10", "10 -1 5");
+    d.setLine("UPDATE circolazione SET Orario_partenza = ? WHERE Numero = ? AND Stazione = ?", {now + 600, 2100, "Roccaverde"});
+
+    d.tick();
+    EXPECT_TRUE(d.prog->ListaAttesaAutIt.contains("|60500@V-02")) << d.prog->ListaAttesaAutIt.toStdString();
+    EXPECT_TRUE(d.prog->ListaAttesaAutIt.contains("|2101@01-I")) << d.prog->ListaAttesaAutIt.toStdString();
+    EXPECT_FALSE(d.prog->ListaAttesaAutIt.contains("2100@"));
+    // Asked once: the following ticks of the same minute add nothing.
+    for (int i = 0; i < 10; ++i) {
+        d.tick();
+        d.prog->OraSimulazione += 1;
+    }
+    EXPECT_EQ(d.prog->ListaAttesaAutIt.count("60500@"), 1);
+    EXPECT_EQ(d.prog->ListaAttesaAutIt.count("2101@"), 1);
+}
