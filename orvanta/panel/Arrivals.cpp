@@ -142,9 +142,28 @@ void Arrivals::nextTrain(int k, std::int32_t from, const QString& previous, bool
     if (!ctx_.lib) return;
     bool ok = false;
     const int prev = previous.toInt(&ok);
-    const QStringList f =
-        ctx_.lib->ProssimoArrivo(ctx_.NomeStazione, s.AccessoPdsAdiacente[k], from, ok ? prev : 0).split(QLatin1Char('|'));
-    const int secs = f.value(0).toInt();
+    // A train already handed over at this access (in the last hours: the
+    // numbers come back the next day) is passed over; trains due at the same
+    // second come one after the other.
+    QHash<QString, std::int32_t>& done = handedOver_[k];
+    for (auto it = done.begin(); it != done.end();)
+        it = now() - it.value() > kRicordaConsegnati ? done.erase(it) : std::next(it);
+    std::int32_t lookFrom = from;
+    int exclude = ok ? prev : 0;
+    QSet<QString> passed;
+    QStringList f;
+    for (int guard = 0; guard < 16; ++guard) {
+        f = ctx_.lib->ProssimoArrivo(ctx_.NomeStazione, s.AccessoPdsAdiacente[k], lookFrom, exclude)
+                .split(QLatin1Char('|'));
+        const QString found = f.value(1);
+        if (!done.contains(found)) break;
+        const std::int32_t due = lookFrom + f.value(0).toInt();
+        // First time: the same second again without it; then past it.
+        lookFrom = passed.contains(found) ? due : due - 1;
+        passed.insert(found);
+        exclude = found.toInt();
+    }
+    const int secs = f.value(0).toInt() + (lookFrom - from);
     int wait = secs - s.TimetableOffsetAccesso[k] - s.TimeShiftAccesso[k] - s.TempoDistanziamento - s.TempoAccesso[k];
     if (wait < 0 && secs > 0) wait = afterEntry ? 30 : 6;
     s.AttesaVerificaAccesso[k] = wait;
@@ -201,6 +220,17 @@ void Arrivals::lineEntry(int k) {
     Stati& s = *ctx_.stati;
     const int td = s.TempoDistanziamento;
     const QString train = s.TrenoInArrivoAccesso[k];
+    // One train at a time between the line-entry point and the station: the
+    // hand-over below would replace a train still announced or about to
+    // enter, which would then stay on the line for ever with its block
+    // occupied. The next one passes the line-entry point once the previous
+    // one stands on the access track circuit.
+    if (s.AttesaATAccesso[k] >= 0 || s.AttesaIngressoAccesso[k] >= 0) {
+        s.AttesaVerificaAccesso[k] = kAttesaTrenoPrecedente;
+        heldBack_[k] += kAttesaTrenoPrecedente;
+        return;
+    }
+    const int heldBack = heldBack_.take(k);
     log(QStringLiteral("Verifica per punto %1 - treno %2").arg(k).arg(train));
     LineRow row;
     if (!readLine(k, row)) return;   // the access keeps its countdown at 0 and stays quiet
@@ -276,7 +306,10 @@ void Arrivals::lineEntry(int k) {
         s.AttesaATAccesso[k] = s.TempoAccesso[k];
         s.TrenoAnnunciatoAccesso[k] = train;
     }
-    const std::int32_t from = now() + s.TimetableOffsetAccesso[k] + s.TimeShiftAccesso[k] + td + 1;
+    handedOver_[k].insert(train, now());
+    // Counted from when the line entry was due, so that a train due while
+    // this one was held back is not skipped.
+    const std::int32_t from = now() - heldBack + s.TimetableOffsetAccesso[k] + s.TimeShiftAccesso[k] + td + 1;
     if (s.AccessoBinario[k] == QLatin1String("D")) {
         log(QStringLiteral("Nessun treno impostato per  %1; binario di destra/illegale").arg(k));
         s.AttesaVerificaAccesso[k] = -2;

@@ -9,6 +9,7 @@
 // delays the train; a train that must come over the right-hand track of a
 // double line asks the DM to reverse that track's block.
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <cstdint>
@@ -50,6 +51,13 @@ struct ArrivalsContext {
 
 class Arrivals {
 public:
+    // Seconds before a train's line entry is tried again while the previous
+    // train of the same access is still on its way to the station (below 5,
+    // where a single-track line would be prepared).
+    static constexpr int kAttesaTrenoPrecedente = 3;
+    // Seconds a handed-over train is remembered at its access.
+    static constexpr int kRicordaConsegnati = 6 * 3600;
+
     explicit Arrivals(ArrivalsContext ctx);
 
     // One tick of tmrAccessi.
@@ -79,6 +87,11 @@ private:
 
     ArrivalsContext ctx_;
     QSet<QString> reported_;
+    // Per access: the trains handed over to the announcement, with when
+    // (the timetable lookup must not give them again), and how long the
+    // current line entry has been held back behind the previous train.
+    QHash<int, QHash<QString, std::int32_t>> handedOver_;
+    QHash<int, int> heldBack_;
 };
 
 }  // namespace orv

@@ -7,6 +7,8 @@
 #include "DemoLine.h"
 #include "db/Database.h"
 
+#include <QSet>
+
 using namespace orv;
 using orvtest::DemoLine;
 
@@ -203,4 +205,25 @@ TEST(Arrivals, BadDataIsReportedOnceAndTheOtherAccessesGoOn) {
         EXPECT_TRUE(inLog);
         EXPECT_EQ(d.trainText(healthyTrain, "Posizione1"), "PdS|Roccaverde");
     }
+}
+
+// Two trains due from Castelmarzo at the same minute (TEC 60503 and MRV
+// 50105 at 06:58): the second passes the line-entry point only once the
+// first has been put on the access track circuit, so both reach the station.
+TEST(Arrivals, TwoTrainsDueTogetherAreBothPlacedOneAfterTheOther) {
+    DemoLine d({}, 6, 40);
+    QSet<int> placed;
+    QList<int> order;
+    const bool both = d.runUntil(3600, [&] {
+        for (int t : {60503, 50105})
+            if (!placed.contains(t) && d.trainText(t, "Posizione1") == QLatin1String("PdS|Roccaverde")) {
+                placed.insert(t);
+                order << t;
+            }
+        // While one of them is announced, the other is not handed over.
+        if (d.stati.AttesaATAccesso[1] >= 0 || d.stati.AttesaIngressoAccesso[1] >= 0)
+            EXPECT_TRUE(d.stati.TrenoAnnunciatoAccesso[1] != d.stati.TrenoInArrivoAccesso[1]);
+        return placed.size() == 2;
+    });
+    EXPECT_TRUE(both) << "placed: " << order.size();
 }
