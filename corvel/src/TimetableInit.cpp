@@ -407,6 +407,12 @@ private:
     // A platform track circuit of the station, drawn at random; none when
     // the station has no platform.
     std::optional<Platform> pickPlatform() {
+        loadPlatforms();
+        if (platforms_.empty()) return std::nullopt;
+        return platforms_[static_cast<size_t>(lib_.random_->below(static_cast<int>(platforms_.size())))];
+    }
+
+    void loadPlatforms() {
         if (!platformsLoaded_) {
             platformsLoaded_ = true;
             const auto rs = lib_.DLLCN().query(
@@ -414,18 +420,64 @@ private:
                 {QStringLiteral("stazionamento"), QStringLiteral("stazionamento DM")});
             for (int r = 0; r < rs.rowCount(); ++r) platforms_.push_back({rs.integer(r, 0), rs.integer(r, 1)});
         }
-        if (platforms_.empty()) return std::nullopt;
-        return platforms_[static_cast<size_t>(lib_.random_->below(static_cast<int>(platforms_.size())))];
+    }
+
+    // The track circuit of a timetable platform. `Binario` names the track
+    // ("3", "4A"), not its track circuit: the circuit is the one where the
+    // station's arrival routes to that track end ("01-III" for "3"); a
+    // Binario that already is a platform circuit's number is taken as it is.
+    std::optional<Platform> platformOf(const QString& binario) {
+        loadPlatforms();
+        const QString b = binario.trimmed();
+        bool isNumber = false;
+        const qint64 asNumber = b.toLongLong(&isNumber);
+        auto platform = [&](qint64 n) -> std::optional<Platform> {
+            for (const Platform& p : platforms_)
+                if (p.number == n) return p;
+            return std::nullopt;
+        };
+        const QString roman = romanTrack(b);
+        if (!roman.isEmpty()) {
+            const auto rs = lib_.DLLCN().query(QStringLiteral("SELECT CDB FROM itinerari WHERE Nome LIKE ? ORDER BY Nome"),
+                                               {QStringLiteral("%-") + roman});
+            for (int r = 0; r < rs.rowCount(); ++r) {
+                const QStringList cdbs = rs.text(r, 0).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                if (cdbs.isEmpty()) continue;
+                if (auto p = platform(cdbs.last().toLongLong())) return p;
+            }
+        }
+        if (isNumber) return platform(asNumber);
+        return std::nullopt;
+    }
+
+    // "3" -> "III", "4A" -> "IV": the track's number without its suffix as
+    // a Roman numeral, as the station names its routes.
+    static QString romanTrack(const QString& text) {
+        static const char* const suffixes[] = {"A",  "B",  "C",  "D",  "E",   "T",   "NO",   "SU",
+                                               "OV", "ES", "Tr", "SUD", "EST", "NORD", "OVEST"};
+        static const char* const tens[] = {"", "X", "XX", "XXX", "XL", "L", "LX", "LXX", "LXXX", "XC"};
+        static const char* const units[] = {"", "I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX"};
+        QString rest = text;
+        for (const char* s : suffixes)
+            if (text.endsWith(QLatin1String(s))) rest = text.left(text.size() - static_cast<int>(qstrlen(s)));
+        if (rest.isEmpty()) rest = text;
+        bool ok = false;
+        const int n = rest.toInt(&ok);
+        if (!ok || n < 1 || n > 99) return {};
+        return QLatin1String(tens[n / 10]) + QLatin1String(units[n % 10]);
     }
 
     // Stopped at the platform, head at the end of the track circuit, the
-    // tail |platform length - train length| metres into it.
+    // tail |platform length - train length| metres into it. A platform
+    // the station cannot find is drawn at random, as for an extraordinary
+    // train.
     void place(Train& t, const RunRow& w, const QString& head, const QString& state, bool headIsPicked) {
-        const auto pl = pickPlatform();
+        std::optional<Platform> pl = headIsPicked ? std::nullopt : platformOf(head);
+        if (!pl) pl = pickPlatform();
         if (!pl) return;
         t.stopped = true;
         t.pos1 = QStringLiteral("PdS|") + station_;
-        t.pos2 = (headIsPicked ? QString::number(pl->number) : head) + QStringLiteral(" 0|") +
+        t.pos2 = QString::number(pl->number) + QStringLiteral(" 0|") +
                  QString::number(std::llabs(pl->length - t.length));
         t.state = state;
         occupied_.insert(w.platform.toLower());

@@ -45,8 +45,9 @@ TEST(TimetableInit, DeferredStartOnAWeekdayPlacesTheTrainsStandingInTheStation) 
 
     struct Placed { int train; const char* stato; const char* pos1; const char* pos2; int speed; };
     const Placed placed[] = {
-        {101, "15 30", "PdS|Borgo Tino", "1 0|400", 0},  // arrived 06:58, leaves 07:02
-        {104, "20", "PdS|Borgo Tino", "2 0|150", 0},     // starts from here at 07:20: already at its platform
+        // Platform "1" is track I, whose track circuit is 3 (where the routes to I end); "2" is 4.
+        {101, "15 30", "PdS|Borgo Tino", "3 0|400", 0},  // arrived 06:58, leaves 07:02
+        {104, "20", "PdS|Borgo Tino", "4 0|150", 0},     // starts from here at 07:20: already at its platform
         {105, "0", "L", "S", 100},                       // 07:40 from the same platform: 104 stands there first
         {102, "0", "L", "S", 100},
         {50101, "0", "L", "S", 0},                       // extraordinary, not drawn: only the general reset
