@@ -13,6 +13,7 @@
 #include "util/Random.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -57,6 +58,7 @@ struct Train {
     QString cause;
     bool stopped = false;  // Velocita 0 rather than Velocita_max
     QString pos1, pos2, state;
+    bool senso = true;     // placed on a platform: facing its way out
 };
 
 qint64 timeOfDay(qint64 stamp) { return ((stamp % kDay) + kDay) % kDay; }
@@ -450,6 +452,44 @@ private:
         return std::nullopt;
     }
 
+    // Which way a train placed on platform circuit `cdb` faces: towards the
+    // next station of its run, along the station's departure route from
+    // that track to the access of that station (the highest access towards
+    // it with track "D" or "U", as route automation picks it). True (towards
+    // CDB_successivo) when that cannot be told.
+    bool facesTowards(const Train& t, const RunRow& w, qint64 cdb) {
+        QString next;
+        for (int i = t.firstRow; i + 1 < t.endRow; ++i)
+            if (&rows_[static_cast<size_t>(i)] == &w) next = rows_[static_cast<size_t>(i) + 1].station;
+        const QString roman = romanTrack(w.platform.trimmed());
+        if (next.isEmpty() || roman.isEmpty()) return true;
+        const QString list =
+            lib_.DLLCN2().scalar(QStringLiteral("SELECT Accessi FROM accessi WHERE Nome_stazione = ?"), {station_}).toString();
+        static const QRegularExpression gap(QStringLiteral("\\s{2,}"));
+        int exit = 0;
+        for (const QString& e : list.trimmed().split(gap, Qt::SkipEmptyParts)) {
+            const QStringList f = e.split(QLatin1Char('|'));
+            if (f.size() >= 3 && f.at(1).trimmed() == next &&
+                (f.at(2).trimmed() == QLatin1String("D") || f.at(2).trimmed() == QLatin1String("U")))
+                exit = std::max(exit, f.at(0).trimmed().toInt());
+        }
+        if (exit == 0) return true;
+        const QStringList route =
+            lib_.DLLCN()
+                .scalar(QStringLiteral("SELECT CDB FROM itinerari WHERE Nome = ?"),
+                        {roman + QLatin1Char('-') + QStringLiteral("%1").arg(exit, 2, 10, QLatin1Char('0'))})
+                .toString()
+                .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (route.isEmpty()) return true;
+        const QString successivo = lib_.DLLCN()
+                                       .scalar(QStringLiteral("SELECT CDB_successivo FROM enti WHERE Tipo_ente LIKE ? "
+                                                              "AND Numero = ?"),
+                                               {QStringLiteral("cdb%"), cdb})
+                                       .toString();
+        // The route begins with the track circuit beyond the platform.
+        return successivo.split(QLatin1Char('|')).contains(route.at(0));
+    }
+
     // "3" -> "III", "4A" -> "IV": the track's number without its suffix as
     // a Roman numeral, as the station names its routes.
     static QString romanTrack(const QString& text) {
@@ -479,6 +519,7 @@ private:
         t.pos1 = QStringLiteral("PdS|") + station_;
         t.pos2 = QString::number(pl->number) + QStringLiteral(" 0|") +
                  QString::number(std::llabs(pl->length - t.length));
+        if (!headIsPicked) t.senso = facesTowards(t, w, pl->number);
         t.state = state;
         occupied_.insert(w.platform.toLower());
     }
@@ -538,8 +579,8 @@ private:
                                                "WHERE Numero = ?"));
         for (const Train& t : trains_) {
             if (!t.reset) continue;
-            state.run({t.priority ? 1 : 0, t.cause, t.stopped ? QVariant(0) : t.maxSpeed, t.pos1, t.pos2, t.state, 1,
-                       static_cast<qlonglong>(t.number)});
+            state.run({t.priority ? 1 : 0, t.cause, t.stopped ? QVariant(0) : t.maxSpeed, t.pos1, t.pos2, t.state,
+                       t.senso ? 1 : 0, static_cast<qlonglong>(t.number)});
         }
         report(98);
     }

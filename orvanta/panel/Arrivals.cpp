@@ -1,5 +1,10 @@
 #include "panel/Arrivals.h"
 
+#include <algorithm>
+#include <cstdlib>
+
+#include "panel/AutIt.h"
+
 #include "corvel/cmdl1.h"
 #include "time/Timers.h"
 #include "util/Vb.h"
@@ -68,8 +73,95 @@ void Arrivals::tick() {
         }
         if (step == Step::EndTick) break;
     }
+    try {
+        startingTrains();
+    } catch (const db::DbError& e) {
+        problem(QStringLiteral("Treni in partenza dal PdS: errore del database (%1).").arg(e.text()));
+    }
     txStation.commit();
     txLine.commit();
+}
+
+// Trains whose run starts here come to their platform some minutes before
+// their departure (from the depot or the siding, which the station does not
+// show): the timetable initialisation places only those leaving within the
+// first hour, and nothing else would ever bring the others. A train is put
+// on its platform's track circuit, facing its way out, dwelling until its
+// departure, once that track circuit is free and not locked by a route.
+void Arrivals::startingTrains() {
+    Stati& s = *ctx_.stati;
+    const std::int32_t t = now();
+    if (lastStartingLook_ != 0 && t - lastStartingLook_ < kGiroPartenze && t >= lastStartingLook_) return;
+    lastStartingLook_ = t;
+    const auto rs = ctx_.line->query(
+        QStringLiteral("SELECT c.Numero, c.Binario, c.Effettiva_partenza, g.Lunghezza FROM circolazione c "
+                       "INNER JOIN generalita_treni g ON g.Numero = c.Numero WHERE c.Stazione = ? "
+                       "AND c.Orario_arrivo IS NULL AND c.Orario_partenza IS NOT NULL "
+                       "AND c.Effettiva_partenza > ? AND c.Effettiva_partenza <= ? AND g.Posizione1 = ? AND g.Stato = ?"),
+        {ctx_.NomeStazione, t, t + kPreparazionePartenza, QStringLiteral("L"), QStringLiteral("0")});
+    for (int r = 0; r < rs.rowCount(); ++r) {
+        const int n = static_cast<int>(rs.integer(r, 0));
+        const Platform p = platformOf(n, rs.text(r, 1));
+        if (p.cdb <= 0) {
+            problem(QStringLiteral("Treno %1: il binario \"%2\" di partenza non ha un cdb di stazionamento con un "
+                                   "itinerario di partenza; il treno non viene messo in stazione.")
+                        .arg(n)
+                        .arg(rs.text(r, 1)));
+            continue;
+        }
+        if (!s.CdbLibero.contains(p.cdb) || !s.CdbLibero[p.cdb] || s.CdbBloccato[p.cdb]) continue;
+        const int dwell = std::max(1, static_cast<int>(rs.integer(r, 2) - t));
+        const qint64 tail = std::llabs(p.length - rs.integer(r, 3));
+        ctx_.line->exec(QStringLiteral("UPDATE generalita_treni SET Posizione1 = ?, Posizione2 = ?, Stato = ?, Senso = ?, "
+                                       "Velocita = 0 WHERE Numero = ?"),
+                        {QStringLiteral("PdS|") + ctx_.NomeStazione, QStringLiteral("%1 0|%2").arg(p.cdb).arg(tail),
+                         QStringLiteral("20 %1").arg(dwell), p.senso ? 1 : 0, n});
+        s.CdbLibero[p.cdb] = false;   // the next train waits for the next free platform
+        log(QStringLiteral("Treno %1 in partenza: messo sul binario %2 (cdb %3)").arg(n).arg(rs.text(r, 1)).arg(p.cdb));
+    }
+}
+
+// The platform track circuit of a departure: the platform next to the first
+// circuit of the station's departure route from that track towards the
+// train's next station ("III-02" for track 3 towards Castelmarzo), which the
+// train faces.
+Arrivals::Platform Arrivals::platformOf(int train, const QString& binario) {
+    Platform p;
+    const Stati& s = *ctx_.stati;
+    const auto run = ctx_.line->query(
+        QStringLiteral("SELECT Stazione FROM circolazione WHERE Numero = ? "
+                       "ORDER BY CASE WHEN Orario_arrivo IS NULL THEN 0 ELSE 1 END, Orario_arrivo ASC"),
+        {train});
+    QString next;
+    for (int r = 0; r + 1 < run.rowCount(); ++r)
+        if (run.text(r, 0) == ctx_.NomeStazione) next = run.text(r + 1, 0);
+    int exit = 0;
+    for (int i = 1; i <= s.numeroAccessi(); ++i)
+        if (s.AccessoPdsAdiacente[i] == next &&
+            (s.AccessoBinario[i] == QLatin1String("D") || s.AccessoBinario[i] == QLatin1String("U")))
+            exit = i;
+    const QString roman = AutIt::numeroRomano(binario);
+    if (exit == 0 || roman.isEmpty()) return p;
+    const QStringList cdbs = ctx_.station
+                                 ->scalar(QStringLiteral("SELECT CDB FROM itinerari WHERE Nome = ?"),
+                                          {roman + QLatin1Char('-') + AutIt::dueCifre(exit)})
+                                 .toString()
+                                 .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (cdbs.isEmpty()) return p;
+    // The route begins with the track circuit beyond the platform.
+    const auto rs = ctx_.station->query(
+        QStringLiteral("SELECT Numero, Lunghezza_reale, CDB_successivo, CDB_precedente FROM enti "
+                       "WHERE Tipo_ente LIKE ? AND Tipo_CDB LIKE ? ORDER BY Numero"),
+        {QStringLiteral("cdb%"), QStringLiteral("stazionamento%")});
+    for (int r = 0; r < rs.rowCount(); ++r) {
+        const bool forwards = rs.text(r, 2).split(QLatin1Char('|')).contains(cdbs.at(0));
+        if (!forwards && !rs.text(r, 3).split(QLatin1Char('|')).contains(cdbs.at(0))) continue;
+        p.cdb = static_cast<int>(rs.integer(r, 0));
+        p.length = rs.integer(r, 1);
+        p.senso = forwards;
+        break;
+    }
+    return p;
 }
 
 // The per-access timing lists come from proprieta and may be shorter than

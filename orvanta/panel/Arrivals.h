@@ -57,6 +57,10 @@ public:
     static constexpr int kAttesaTrenoPrecedente = 3;
     // Seconds a handed-over train is remembered at its access.
     static constexpr int kRicordaConsegnati = 6 * 3600;
+    // A train starting its run here is put on its platform this many
+    // seconds before its departure (looked for every kGiroPartenze s).
+    static constexpr int kPreparazionePartenza = 600;
+    static constexpr int kGiroPartenze = 15;
 
     explicit Arrivals(ArrivalsContext ctx);
 
@@ -84,6 +88,13 @@ private:
     void log(const QString& text);
     void problem(const QString& text);
     std::int32_t now() const;
+    struct Platform {
+        int cdb = 0;
+        qint64 length = 0;
+        bool senso = true;
+    };
+    void startingTrains();
+    Platform platformOf(int train, const QString& binario);
 
     ArrivalsContext ctx_;
     QSet<QString> reported_;
@@ -92,6 +103,7 @@ private:
     // current line entry has been held back behind the previous train.
     QHash<int, QHash<QString, std::int32_t>> handedOver_;
     QHash<int, int> heldBack_;
+    std::int32_t lastStartingLook_ = 0;
 };
 
 }  // namespace orv

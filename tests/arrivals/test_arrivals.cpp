@@ -227,3 +227,35 @@ TEST(Arrivals, TwoTrainsDueTogetherAreBothPlacedOneAfterTheOther) {
     });
     EXPECT_TRUE(both) << "placed: " << order.size();
 }
+
+// R 4202 starts its run at Roccaverde from track III towards Castelmarzo at
+// 07:52 (more than an hour after the start, so the day's initialisation does
+// not place it): ten minutes before, it stands on track III (track circuit
+// 17), facing west, dwelling until its departure.
+TEST(Arrivals, ATrainStartingItsRunHereComesToItsPlatformBeforeItsDeparture) {
+    DemoLine d({}, 6, 45);
+    const qint64 departure =
+        d.prog->lineConnection
+            ->scalar("SELECT Effettiva_partenza FROM circolazione WHERE Numero = 4202 AND Stazione = 'Roccaverde'")
+            .toLongLong();
+    ASSERT_GT(departure, d.prog->OraSimulazione + Arrivals::kPreparazionePartenza);
+    ASSERT_TRUE(d.runUntil(4000, [&] { return d.trainText(4202, "Posizione1") == QLatin1String("PdS|Roccaverde"); }));
+    EXPECT_GE(d.prog->OraSimulazione, departure - Arrivals::kPreparazionePartenza);
+    EXPECT_LE(d.prog->OraSimulazione, departure - Arrivals::kPreparazionePartenza + Arrivals::kGiroPartenze + 1);
+    EXPECT_TRUE(d.trainText(4202, "Posizione2").startsWith(QStringLiteral("17 0|"))) << d.trainText(4202, "Posizione2").toStdString() << " " << d.trainText(4202, "Stato").toStdString();
+    const QStringList stato = d.trainText(4202, "Stato").split(' ');
+    EXPECT_EQ(stato.value(0), QStringLiteral("20"));
+    EXPECT_NEAR(stato.value(1).toInt(), departure - d.prog->OraSimulazione, 2);
+    EXPECT_FALSE(d.prog->lineConnection->scalar("SELECT Senso FROM generalita_treni WHERE Numero = 4202").toBool());
+    EXPECT_FALSE(d.stati.CdbLibero[17]);
+}
+
+// A platform held by another train keeps the starting train away.
+TEST(Arrivals, AStartingTrainWaitsForItsPlatformToBeFree) {
+    DemoLine d({}, 6, 45);
+    d.stati.CdbBloccato[17] = true;   // a route over track III
+    d.run(3900);
+    EXPECT_EQ(d.trainText(4202, "Posizione1"), QStringLiteral("L"));
+    d.stati.CdbBloccato[17] = false;
+    ASSERT_TRUE(d.runUntil(60, [&] { return d.trainText(4202, "Posizione1") == QLatin1String("PdS|Roccaverde"); }));
+}
