@@ -22,7 +22,9 @@
 // - "RV=" and "RV-" (running towards CDB_precedente) give 100 and 60 km/h
 //   at most, every other aspect beginning with "RV" gives 30 km/h;
 // - at the end of a crossover ("*") with no track circuit behind the head,
-//   the switch that the rule would otherwise ask decides;
+//   the one its tail left last stands for it (a short train on the
+//   crossover alone); failing that, the switch that the rule would
+//   otherwise ask decides;
 // - a train passing a signal at danger ("0 PASS") does so at 30 km/h at most;
 // - state "13" stands until another state is written (the written order);
 // - a train never enters a track circuit that another train's chain holds,
@@ -200,12 +202,19 @@ int Movement::nextCircuit(const TrainRecord& t, int c) const {
     const bool star1 = d1.contains(QLatin1Char('*'));
     const bool star2 = d2.contains(QLatin1Char('*'));
     if (!star1 && !star2) return bySwitch(t.senso ? d2 : d1);
-    // End of a crossover: where the train comes from tells the way. With no
-    // track circuit behind the head, the switch that would be asked decides.
-    const bool haveBehind = t.chain.size() >= 2 && t.chain[1] > 0;
+    // End of a crossover: where the train comes from tells the way. A train
+    // short enough to stand on the crossover alone came from the track
+    // circuit its tail left last; with neither, the switch that would be
+    // asked decides.
+    int behind = t.chain.size() >= 2 ? t.chain[1] : 0;
+    if (behind <= 0 && t.chain.size() == 1) {
+        const int left = lastLeft_.value(t.numero, 0);
+        if (left > 0 && back.split(QLatin1Char('|')).contains(QString::number(left))) behind = left;
+    }
+    const bool haveBehind = behind > 0;
     bool ok = false;
     const int firstBack = toInt(back.split(QLatin1Char('|')).value(0), &ok);
-    const bool fromFirst = haveBehind && ok && t.chain[1] == firstBack;
+    const bool fromFirst = haveBehind && ok && behind == firstBack;
     if (star1) {
         if (t.senso) return (haveBehind && fromFirst) ? entry(0) : bySwitch(d2);
         return (!haveBehind || fromFirst) ? bySwitch(d2) : entry(1);
@@ -579,6 +588,7 @@ void Movement::move(TrainRecord& t, int target, bool boundaryChecked, int x) {
         if (t.T <= len) break;
         t.T -= len;
         t.chain.pop_back();
+        lastLeft_.insert(t.numero, tail);
         if (holders_.value(tail) == t.numero) holders_.remove(tail);
     }
     t.pos2 = t.positionText();

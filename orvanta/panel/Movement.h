@@ -153,6 +153,7 @@ private:
     std::unique_ptr<Waiting> waiting_;
     QHash<int, QString> aside_;      // train -> the row text it was set aside with
     QHash<int, int> holders_;        // circuit -> train standing on it, this tick
+    QHash<int, int> lastLeft_;       // train -> the last track circuit its tail left
     QSet<int> warnedNoTimetable_;
 };
 

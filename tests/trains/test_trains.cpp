@@ -310,3 +310,19 @@ TEST(Trains, ASwitchLockedByARouteIsFreedWhenTheTrainClearsItsTrackCircuit) {
     EXPECT_TRUE(r.s.CdbLibero[26]);
     EXPECT_FALSE(r.s.DevBloccato[10]);
 }
+
+// A short train (60 m) crossing from track circuit 5 over the crossover 3
+// (90 m, "1*|1") towards the D line: once it stands on 3 alone, the circuit
+// it came from still sends it to 2, as the longer trains go.
+TEST(Trains, AShortTrainOnTheCrossoverAloneKeepsTheWayItCameFrom) {
+    TrainRig r;
+    for (int c : {5, 3, 2}) r.s.CdbBloccato[c] = true;
+    r.place(6300, QStringLiteral("5 20|0"), QStringLiteral("0"), false, 30);
+    QStringList heads;
+    ASSERT_TRUE(r.host.advanceUntil(60000, [&] {
+        const QString h = r.chain(6300).value(0);
+        if (heads.isEmpty() || heads.last() != h) heads << h;
+        return h == QLatin1String("2") || h == QLatin1String("1") || r.field(6300, "Stato") != QLatin1String("0");
+    }, 250));
+    EXPECT_EQ(heads, (QStringList{"5", "3", "2"}));
+}
