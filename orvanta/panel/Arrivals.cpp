@@ -469,7 +469,16 @@ void Arrivals::enter(int k) {
                     .arg(k));
         return;
     }
-    if (!s.CdbLibero[cdb]) delay(train, 60, now() + s.TimeShiftAccesso[k] + s.TimetableOffsetAccesso[k] - 1);
+    if (!s.CdbLibero[cdb]) {
+        // Another train still stands on the access track circuit: this one
+        // is delayed and waits at the boundary, announced, until it is free
+        // (put on it all the same, two trains would share one track circuit
+        // and neither could move).
+        delay(train, 60, now() + s.TimeShiftAccesso[k] + s.TimetableOffsetAccesso[k] - 1);
+        s.ATAcceso[k] = true;
+        s.AttesaIngressoAccesso[k] = kAttesaAccessoOccupato;
+        return;
+    }
     s.CdbLibero[cdb] = false;   // the train occupies it at once
 
     const auto cd = ctx_.station->query(QStringLiteral("SELECT Lunghezza_reale, CDB_successivo, CDB_precedente FROM enti "

@@ -57,6 +57,9 @@ public:
     static constexpr int kAttesaTrenoPrecedente = 3;
     // Seconds a handed-over train is remembered at its access.
     static constexpr int kRicordaConsegnati = 6 * 3600;
+    // Seconds an announced train waits at the boundary before trying again
+    // when the access track circuit is occupied.
+    static constexpr int kAttesaAccessoOccupato = 60;
     // A train starting its run here is put on its platform this many
     // seconds before its departure (looked for every kGiroPartenze s).
     static constexpr int kPreparazionePartenza = 600;

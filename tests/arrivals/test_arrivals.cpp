@@ -220,6 +220,11 @@ TEST(Arrivals, TwoTrainsDueTogetherAreBothPlacedOneAfterTheOther) {
                 placed.insert(t);
                 order << t;
             }
+        // Every train placed runs on into the station (there is no movement
+        // here): the access is free again.
+        if (d.prog->lineConnection->exec("UPDATE generalita_treni SET Posizione2 = '15 0|10' WHERE Posizione1 = "
+                                         "'PdS|Roccaverde' AND Posizione2 LIKE '1 %'") > 0)
+            d.stati.CdbLibero[1] = true;
         // While one of them is announced, the other is not handed over.
         if (d.stati.AttesaATAccesso[1] >= 0 || d.stati.AttesaIngressoAccesso[1] >= 0)
             EXPECT_TRUE(d.stati.TrenoAnnunciatoAccesso[1] != d.stati.TrenoInArrivoAccesso[1]);
@@ -258,4 +263,24 @@ TEST(Arrivals, AStartingTrainWaitsForItsPlatformToBeFree) {
     EXPECT_EQ(d.trainText(4202, "Posizione1"), QStringLiteral("L"));
     d.stati.CdbBloccato[17] = false;
     ASSERT_TRUE(d.runUntil(60, [&] { return d.trainText(4202, "Posizione1") == QLatin1String("PdS|Roccaverde"); }));
+}
+
+// The access track circuit still occupied when the announced train is due
+// to enter: the train is delayed and waits at the boundary until it is free.
+TEST(Arrivals, AnAnnouncedTrainWaitsWhileTheAccessTrackCircuitIsOccupied) {
+    DemoLine d({}, 7, 10);
+    int wait = 0;
+    const int train = firstTrain(d, 1, &wait);
+    ASSERT_GT(train, 0);
+    d.run(wait + 180 + 119);   // line entry, announcement, one second before entry
+    ASSERT_EQ(d.stati.AttesaIngressoAccesso[1], 0);
+    d.stati.CdbLibero[1] = false;   // another train there
+    d.run(1);
+    EXPECT_EQ(d.trainText(train, "Posizione1"), "L");
+    EXPECT_TRUE(d.stati.ATAcceso[1]);
+    d.run(30);
+    d.stati.CdbLibero[1] = true;
+    ASSERT_TRUE(d.runUntil(Arrivals::kAttesaAccessoOccupato + 1,
+                           [&] { return d.trainText(train, "Posizione1") == QLatin1String("PdS|Roccaverde"); }));
+    EXPECT_FALSE(d.stati.ATAcceso[1]);
 }
