@@ -577,7 +577,10 @@ void Movement::move(TrainRecord& t, int target, bool boundaryChecked, int x) {
     t.R -= s;
     t.T += s;
     // One boundary per tick.
-    if (!headOut && boundaryChecked && t.R <= 0 && x >= 0) {
+    // A train that does not move this tick stays where it is, also with its
+    // head exactly at the end of its track circuit (a train put at the end
+    // of its platform stops there at a red signal, not one circuit beyond).
+    if (!headOut && boundaryChecked && t.R <= 0 && x >= 0 && s > 0) {
         t.chain.insert(t.chain.begin(), x);
         t.R += x == 0 ? kLineLength : track_.circuit(x).length;
         if (x > 0) holders_.insert(x, t.numero);

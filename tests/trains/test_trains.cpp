@@ -326,3 +326,15 @@ TEST(Trains, AShortTrainOnTheCrossoverAloneKeepsTheWayItCameFrom) {
     }, 250));
     EXPECT_EQ(heads, (QStringList{"5", "3", "2"}));
 }
+
+// A train standing with its head exactly at the end of platform I (as the
+// day's initialisation puts it) in front of the red signal 9 stops there
+// for its dwell; it does not slip into the next track circuit.
+TEST(Trains, AHeadAtTheVeryEndOfItsPlatformStaysBehindTheRedSignal) {
+    TrainRig r;
+    r.place(2101, QStringLiteral("15 0|150"), QStringLiteral("0"), true, 10);
+    for (int i = 0; i < 3; ++i) r.movement->tick();
+    EXPECT_EQ(r.chain(2101), QStringList{"15"});
+    EXPECT_EQ(r.field(2101, "Stato").section(' ', 0, 0), QStringLiteral("20"));
+    EXPECT_EQ(r.field(2101, "Velocita"), QStringLiteral("0"));
+}
