@@ -388,17 +388,45 @@ void RouteRegistration::phaseE(SimTimer& t, const QStringList& f) {
     Stati& s = *env_.stati;
     const QString name = field(f, 1);
     auto split = [](const QString& l) { return l.split(QLatin1Char('|'), Qt::SkipEmptyParts); };
+    // A switch or crossing that another route held when this one was
+    // registered (a switch locked, a crossing closed that then reopened
+    // behind that route's train) is commanded now that it is free:
+    // otherwise the route would wait for it for ever.
+    bool ready = true;
     for (int pass = 0; pass < 2; ++pass) {
         for (const QString& k : split(field(f, 2 + pass))) {
             const int n = k.toInt();
-            const bool inPosition = pass == 0 ? s.DevNormale[n] : s.DevRovescio[n];
-            if (!inPosition || (n > 100 && s.FdLiberato[n])) return;
+            const bool normal = pass == 0;
+            const bool inPosition = normal ? s.DevNormale[n] : s.DevRovescio[n];
+            if (!inPosition && n <= 100 && s.DevTempoManovra[n] == 0 && !s.DevBloccato[n]) {
+                const SwitchCircuit tc = switchCircuit(env_, n);
+                if (s.CdbLibero[tc.numero] || s.TbDAttivo) {
+                    s.DevTempoManovra[n] = static_cast<std::uint8_t>(randomBelow(env_, 5) + 1);
+                    (normal ? s.DevComandoNormale : s.DevComandoRovescio)[n] = true;
+                    buzzer(env_, false);
+                    s.DevBloccato[n] = true;
+                }
+            }
+            if (!inPosition || (n > 100 && s.FdLiberato[n])) {
+                ready = false;
+                continue;
+            }
             s.DevBloccato[n] = true;
         }
     }
+    if (!ready) return;
     for (const QString& p : split(field(f, 4))) {
         const int n = p.toInt();
-        if (!(s.PLChiuso[n] || s.PLEsclusoTcPL[n])) return;
+        if (!(s.PLChiuso[n] || s.PLEsclusoTcPL[n])) {
+            if (s.PLTempoManovra[n] == 0 && !s.PLBloccato[n] && s.PLAperto[n]) {
+                s.PLTempoManovra[n] = static_cast<std::uint8_t>(13 + randomBelow(env_, 5));
+                s.PLInManovra[n] = true;
+                buzzer(env_, false);
+                s.PLAperto[n] = false;
+                s.PLVerso[n] = QStringLiteral("A");
+            }
+            return;
+        }
         s.PLBloccato[n] = true;
     }
     const Route r = readRoute(name);

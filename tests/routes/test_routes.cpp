@@ -308,3 +308,27 @@ TEST(Routes, LeversMoveSwitchesAndCrossings) {
     EXPECT_TRUE(d.notices.contains(QStringLiteral("Guasto al PL 1")));
     EXPECT_TRUE(s.PLAperto[1]);
 }
+
+// Route 03-I is registered while level crossing 1 is still closed and held
+// by the route before it; that train then clears the crossing, which reopens
+// by itself. The route closes it again instead of waiting for ever.
+TEST(Routes, ACrossingThatReopenedAfterRegistrationIsClosedAgain) {
+    DemoSession d;
+    ASSERT_TRUE(d.loaded) << d.error.toStdString();
+    Stati& s = d.s();
+    s.PLChiuso[1] = true;
+    s.PLAperto[1] = false;
+    s.PLBloccato[1] = true;
+    const QString route = QStringLiteral("03-I");
+    ASSERT_TRUE(d.request(route));
+    ASSERT_TRUE(d.routeTimer(route).tag.startsWith(QLatin1String("E "))) << d.routeTimer(route).tag.toStdString();
+    // The previous train has gone: the crossing opens by itself.
+    s.PLBloccato[1] = false;
+    s.PLChiuso[1] = false;
+    s.PLInManovra[1] = true;
+    s.PLTempoManovra[1] = 13;
+    s.PLVerso[1] = QStringLiteral("C");
+    ASSERT_TRUE(d.untilSet(route, 90000)) << d.routeTimer(route).tag.toStdString();
+    EXPECT_TRUE(s.PLChiuso[1]);
+    EXPECT_TRUE(s.PLBloccato[1]);
+}
