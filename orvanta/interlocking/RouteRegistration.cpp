@@ -282,8 +282,13 @@ void RouteRegistration::phaseI(int index, SimTimer& t, const QStringList& f) {
         const int a = r.accesso.toInt();
         const Section sec = section(a);
         if (sec.rows.text(0, 3).left(3) == QLatin1String("BCA") && (s.SensoVersoStazione[a] || s.SensoVersoLinea[a])) {
-            t.tag = QStringLiteral("D1 ") + name;
-            return;
+            // Nothing of the route is set yet: the cancellation is complete
+            // at once. (Through the cancellation phase, an occupied key track
+            // circuit would leave the timer stopped with the route's name in
+            // its tag, and every route excluded by this one would then be
+            // dropped for ever.)
+            outcome(name, QStringLiteral("annullato: senso del blocco già stabilito"));
+            return finish(t);
         }
         const bool single = sec.rows.text(0, 2) == QLatin1String("1");
         QHash<int, QString> w;
@@ -432,6 +437,13 @@ void RouteRegistration::phaseE(SimTimer& t, const QStringList& f) {
     const Route r = readRoute(name);
     if (!r.altri.isEmpty() &&
         anyTimerTag([&](const QStringList& tf) { return r.altri.contains(tf.value(tf.size() - 1)); })) {
+        // What the request locked at registration is given back: nothing
+        // else would ever unlock it.
+        for (const QString& c : r.cdb)
+            if (s.CdbLibero[c.toInt()]) s.CdbBloccato[c.toInt()] = false;
+        for (int pass = 0; pass < 2; ++pass)
+            for (const QString& k : split(field(f, 2 + pass))) s.DevBloccato[k.toInt()] = false;
+        for (const QString& p : split(field(f, 4))) s.PLBloccato[p.toInt()] = false;
         outcome(name, QStringLiteral("interrotto: itinerario incompatibile in corso"));
         return finish(t);
     }

@@ -332,3 +332,34 @@ TEST(Routes, ACrossingThatReopenedAfterRegistrationIsClosedAgain) {
     EXPECT_TRUE(s.PLChiuso[1]);
     EXPECT_TRUE(s.PLBloccato[1]);
 }
+
+// A route towards the axle-counter line to Valderio while its direction is
+// established ends at once: its timer is free again, with no name left in
+// its tag to hold back the routes it excludes.
+TEST(Routes, ARequestTowardsAnEstablishedAxleCounterLineEndsAtOnce) {
+    DemoSession d;
+    ASSERT_TRUE(d.loaded) << d.error.toStdString();
+    d.s().SensoVersoStazione[3] = true;
+    d.s().CdbLibero[27] = false;   // even with the key track circuit occupied
+    const QString route = QStringLiteral("01-03");
+    EXPECT_FALSE(d.request(route));
+    d.timers.advance(3000);
+    EXPECT_FALSE(d.routeTimer(route).enabled());
+    EXPECT_TRUE(d.routeTimer(route).tag.isEmpty()) << d.routeTimer(route).tag.toStdString();
+    EXPECT_FALSE(d.s().CdbBloccato[3]);
+}
+
+// A request dropped before its positions are checked because an excluding
+// route is in progress gives back what it locked.
+TEST(Routes, ARequestDroppedForAnExcludingRouteUnlocksWhatItLocked) {
+    DemoSession d;
+    ASSERT_TRUE(d.loaded) << d.error.toStdString();
+    d.routeTimer(QStringLiteral("01-03")).tag = QStringLiteral("Q 01-03");   // left by a refused cancellation
+    const QString route = QStringLiteral("03-02");
+    ASSERT_TRUE(d.request(route));
+    ASSERT_TRUE(d.timers.advanceUntil(60000, [&] { return !d.routeTimer(route).enabled(); }, 100));
+    for (int c : {27, 26, 25, 21, 16, 8, 7, 5, 3, 2}) EXPECT_FALSE(d.s().CdbBloccato[c]) << c;
+    for (int k : {9, 4, 3, 1, 10}) EXPECT_FALSE(d.s().DevBloccato[k]) << k;
+    EXPECT_FALSE(d.s().PLBloccato[1]);
+    EXPECT_EQ(d.prog.journal().entries().back().esito, QStringLiteral("interrotto: itinerario incompatibile in corso"));
+}
