@@ -87,7 +87,8 @@ void Arrivals::tick() {
 // show): the timetable initialisation places only those leaving within the
 // first hour, and nothing else would ever bring the others. A train is put
 // on its platform's track circuit, facing its way out, dwelling until its
-// departure, once that track circuit is free and not locked by a route.
+// departure, once that track circuit is free and not locked by a route;
+// one whose platform stayed held past its departure comes late.
 void Arrivals::startingTrains() {
     Stati& s = *ctx_.stati;
     const std::int32_t t = now();
@@ -98,7 +99,7 @@ void Arrivals::startingTrains() {
                        "INNER JOIN generalita_treni g ON g.Numero = c.Numero WHERE c.Stazione = ? "
                        "AND c.Orario_arrivo IS NULL AND c.Orario_partenza IS NOT NULL "
                        "AND c.Effettiva_partenza > ? AND c.Effettiva_partenza <= ? AND g.Posizione1 = ? AND g.Stato = ?"),
-        {ctx_.NomeStazione, t, t + kPreparazionePartenza, QStringLiteral("L"), QStringLiteral("0")});
+        {ctx_.NomeStazione, t - kPartenzaTardiva, t + kPreparazionePartenza, QStringLiteral("L"), QStringLiteral("0")});
     for (int r = 0; r < rs.rowCount(); ++r) {
         const int n = static_cast<int>(rs.integer(r, 0));
         const Platform p = platformOf(n, rs.text(r, 1));
@@ -110,7 +111,8 @@ void Arrivals::startingTrains() {
             continue;
         }
         if (!s.CdbLibero.contains(p.cdb) || !s.CdbLibero[p.cdb] || s.CdbBloccato[p.cdb]) continue;
-        const int dwell = std::max(1, static_cast<int>(rs.integer(r, 2) - t));
+        // Late (its platform was held): it leaves after the shortest dwell.
+        const int dwell = std::max(kSostaMinima, static_cast<int>(rs.integer(r, 2) - t));
         const qint64 tail = std::llabs(p.length - rs.integer(r, 3));
         ctx_.line->exec(QStringLiteral("UPDATE generalita_treni SET Posizione1 = ?, Posizione2 = ?, Stato = ?, Senso = ?, "
                                        "Velocita = 0 WHERE Numero = ?"),
@@ -401,7 +403,20 @@ void Arrivals::lineEntry(int k) {
     handedOver_[k].insert(train, now());
     // Counted from when the line entry was due, so that a train due while
     // this one was held back is not skipped.
-    const std::int32_t from = now() - heldBack + s.TimetableOffsetAccesso[k] + s.TimeShiftAccesso[k] + td + 1;
+    std::int32_t from = now() - heldBack + s.TimetableOffsetAccesso[k] + s.TimeShiftAccesso[k] + td + 1;
+    // A train kept off the line for long (a single track busy with
+    // departures) must not push the lookup past the trains due after it:
+    // they are looked up from its own expected arrival at the latest.
+    {
+        bool isNumber = false;
+        const int n = train.toInt(&isNumber);
+        const QVariant expected =
+            isNumber ? ctx_.line->scalar(QStringLiteral("SELECT Effettivo_arrivo FROM circolazione WHERE Numero = ? AND Stazione = ?"),
+                                         {n, ctx_.NomeStazione})
+                     : QVariant();
+        if (expected.isValid() && !expected.isNull())
+            from = std::min<std::int32_t>(from, static_cast<std::int32_t>(expected.toLongLong()) - 1);
+    }
     if (s.AccessoBinario[k] == QLatin1String("D")) {
         log(QStringLiteral("Nessun treno impostato per  %1; binario di destra/illegale").arg(k));
         s.AttesaVerificaAccesso[k] = -2;

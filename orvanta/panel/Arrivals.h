@@ -64,6 +64,9 @@ public:
     // seconds before its departure (looked for every kGiroPartenze s).
     static constexpr int kPreparazionePartenza = 600;
     static constexpr int kGiroPartenze = 15;
+    // How late a starting train may still come, and its shortest dwell then.
+    static constexpr int kPartenzaTardiva = 2 * 3600;
+    static constexpr int kSostaMinima = 60;
 
     explicit Arrivals(ArrivalsContext ctx);
 
