@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/HeadlessDm.h"
 #include "app/Report.h"
 #include "app/Script.h"
 #include "app/SessionSetup.h"
@@ -182,6 +183,22 @@ int runHeadless(const HeadlessOptions& o, const QString& programFolder, QTextStr
     }
     if (!sim.loaded()) return refuse(loadError.isEmpty() ? QStringLiteral("the panel cannot be built") : loadError);
     if (o.autoroute && !program.panel(4).enabled) program.toggleRouteAutomation();
+    // With route automation on, a standard DM answers the telephone and
+    // gives the orders nobody else would give.
+    std::unique_ptr<HeadlessDm> dm;
+    if (o.autoroute) {
+        HeadlessDm::Context dc;
+        dc.telephone = sim.telephone();
+        dc.stati = sim.stati();
+        dc.station = program.stationConnection;
+        dc.line = program.lineConnection;
+        dc.random = &program.random();
+        dc.NomeStazione = program.NomeStazione;
+        dc.timeText = [&program](std::int32_t t) {
+            return program.library().UnMkTime(t).toString(QStringLiteral("HH:mm:ss"));
+        };
+        dm = std::make_unique<HeadlessDm>(std::move(dc));
+    }
 
     // The script's names become desk controls.
     const std::int32_t t0 = program.OraSimulazione;
@@ -301,6 +318,7 @@ int runHeadless(const HeadlessOptions& o, const QString& programFolder, QTextStr
         if (program.OraSimulazione != last) {
             last = program.OraSimulazione;
             runDue();
+            if (dm) dm->step(last);
             watch.poll(program.lineConnection, timeOf(last));
         }
     }
@@ -320,6 +338,19 @@ int runHeadless(const HeadlessOptions& o, const QString& programFolder, QTextStr
     if (stalled) report.insert(QStringLiteral("interrotto"), QStringLiteral("l'orologio della simulazione si è fermato"));
     report.insert(QStringLiteral("treni"),
                   watch.trains(program.library(), program.lineConnection, program.NomeStazione, program.OraSimulazione));
+    report.insert(QStringLiteral("dm_automatico"), dm != nullptr);
+    if (dm) {
+        report.insert(QStringLiteral("telefonate"), dm->telefonate());
+        report.insert(QStringLiteral("azioni_dm"), dm->azioni());
+    }
+    {
+        QSet<int> soppressi;
+        static const QRegularExpression today(QStringLiteral("^Oggi il treno (\\d+) "));
+        for (const QString& t : calls.texts())
+            if (const auto m = today.match(t); m.hasMatch()) soppressi.insert(m.captured(1).toInt());
+        report.insert(QStringLiteral("riepilogo"), watch.riepilogo(program.library(), program.lineConnection,
+                                                                   program.NomeStazione, t0, program.OraSimulazione, soppressi));
+    }
     report.insert(QStringLiteral("azioni"), done);
     QJsonArray notDone;
     for (size_t i = next; i < script.actions.size(); ++i)

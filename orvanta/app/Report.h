@@ -5,6 +5,7 @@
 // at the end the actual times the station registered for it.
 
 #include <QHash>
+#include <QSet>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -41,12 +42,33 @@ public:
     QJsonArray trains(corvel::cmdl1& lib, const db::ConnectionPtr& line, const QString& station,
                       std::int32_t now) const;
 
+    // A train still not seen at the station this long after its expected
+    // time (delays included) is lost when a train due after it from the
+    // same neighbour (or, starting its run here, from the same platform)
+    // has already come: it was skipped. Otherwise it is still on its way,
+    // held up behind the trains before it.
+    static constexpr int kPersoDopo = 1800;
+    // The day at the station: every train due there between `from` and `to`
+    // (circolazione, the day's times; cancelled trains by the numbers given)
+    // with what became of it: "passato", "partito", "arrivato" (its run ends
+    // here), "in_stazione" (still there at the end), "soppresso",
+    // "in_viaggio" (not there yet, or held up behind the trains before it),
+    // "perso";
+    // whether it failed and was rescued; the counts of each.
+    QJsonObject riepilogo(corvel::cmdl1& lib, const db::ConnectionPtr& line, const QString& station, std::int32_t from,
+                          std::int32_t to, const QSet<int>& soppressi) const;
+
 private:
     struct Seen {
         Place start;
         Place last;
         QJsonArray events;
+        bool inStation = false;   // seen in the station
+        bool left = false;        // seen on the line after being in the station
+        bool failed = false;      // seen in state "30"
+        bool rescued = false;     // seen with help on its way, or running again, after "30"
     };
+    QString station_;
     std::map<int, Seen> trains_;
     int polls_ = 0;
 };

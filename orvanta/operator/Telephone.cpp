@@ -65,6 +65,21 @@ int richiestaSoccorso(const db::ConnectionPtr& line, Random& random, qlonglong n
     }
 }
 
+int ordineAvanzamentoMarcia(const db::ConnectionPtr& line, const QString& NomeStazione, qlonglong numero) {
+    if (!line) return 0;
+    try {
+        db::Transaction tx(line);
+        const int n = line->exec(
+            QStringLiteral("UPDATE generalita_treni SET Velocita = 10, Stato = '0' WHERE Numero = ? "
+                           "AND (Stato LIKE '0%' OR Stato LIKE '15%') AND Posizione1 = ? AND Velocita = 0"),
+            {numero, QStringLiteral("PdS|") + NomeStazione});
+        tx.commit();
+        return n;
+    } catch (const db::DbError&) {
+        return 0;
+    }
+}
+
 QString richiestaSoccorsoRisposta(qlonglong numero) {
     return QStringLiteral("Attivazione soccorso per treno %1 in corso.").arg(numero);
 }

@@ -65,4 +65,9 @@ class Random;
 int richiestaSoccorso(const db::ConnectionPtr& line, Random& random, qlonglong numero);
 QString richiestaSoccorsoRisposta(qlonglong numero);
 
+// The DM's order to a driver "Ordine di avanzamento marcia": a train of the
+// station standing still, running or stopped by the DM's order ("0…",
+// "15…") moves on at 10 km/h. Returns the trains changed.
+int ordineAvanzamentoMarcia(const db::ConnectionPtr& line, const QString& NomeStazione, qlonglong numero);
+
 }  // namespace orv

@@ -1,0 +1,61 @@
+#pragma once
+// The DM of a headless run with route automation: nobody sits at the
+// telephone or the panel, so a standard DM answers the calls, asks the
+// central controller for help for failed trains and gives the departure
+// order (paddle) on a "stazionamento DM" platform. Everything goes through
+// the telephone and the panel's own commands.
+
+#include <QHash>
+#include <QJsonArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+#include "db/Database.h"
+
+namespace orv {
+
+class Telephone;
+class Random;
+struct Stati;
+
+class HeadlessDm {
+public:
+    // Seconds between the failure (the driver's call, or the failed train
+    // first seen) and the request for help.
+    static constexpr int kSoccorsoDopo = 300;
+    // Seconds between two looks at the trains.
+    static constexpr int kGiroTreni = 20;
+
+    struct Context {
+        Telephone* telephone = nullptr;
+        Stati* stati = nullptr;
+        db::ConnectionPtr station, line;
+        Random* random = nullptr;
+        QString NomeStazione;
+        std::function<QString(std::int32_t)> timeText;
+    };
+    explicit HeadlessDm(Context c) : ctx_(std::move(c)) {}
+
+    // Called once per simulated second.
+    void step(std::int32_t now);
+
+    // What was said and done, for the report.
+    const QJsonArray& telefonate() const { return calls_; }
+    const QJsonArray& azioni() const { return actions_; }
+    int soccorsi() const { return rescues_; }
+    int ordiniPaletta() const { return paddles_; }
+
+private:
+    void answer(std::int32_t now);
+    void lookAtTrains(std::int32_t now);
+    void note(std::int32_t now, const QString& what, const QString& train);
+
+    Context ctx_;
+    QHash<qlonglong, std::int32_t> failedSince_;   // train -> when it was seen failed
+    std::int32_t lastLook_ = 0;
+    QJsonArray calls_, actions_;
+    int rescues_ = 0, paddles_ = 0;
+};
+
+}  // namespace orv
