@@ -6,6 +6,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QHash>
 #include <map>
 
 namespace orv::db {
@@ -48,6 +49,43 @@ QSqlQuery run(const QString& connName, const QString& sql, const Params& params)
 }
 
 }  // namespace
+
+struct Connection::StatementCache {
+    static constexpr int kMaxStatements = 512;
+    QSqlDatabase db;
+    QHash<QString, QSqlQuery> statements;
+
+    // The prepared statement of `sql`, executed with `params`. The caller
+    // reads it and calls finish().
+    QSqlQuery& run(const QString& sql, const Params& params) {
+        auto it = statements.find(sql);
+        if (it == statements.end()) {
+            if (statements.size() >= kMaxStatements) statements.clear();
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            if (!q.prepare(sql)) throw DbError(errorText(q.lastError(), sql));
+            it = statements.insert(sql, q);
+        }
+        QSqlQuery& q = it.value();
+        for (int i = 0; i < static_cast<int>(params.size()); ++i) q.bindValue(i, params[static_cast<size_t>(i)]);
+        if (!q.exec()) {
+            const QString e = errorText(q.lastError(), sql);
+            q.finish();
+            throw DbError(e);
+        }
+        return q;
+    }
+};
+
+Connection::Connection(QString path, QString name) : path_(std::move(path)), name_(std::move(name)) {}
+
+Connection::StatementCache& Connection::cache() const {
+    if (!cache_) {
+        cache_ = std::make_unique<StatementCache>();
+        cache_->db = handle(name_);
+    }
+    return *cache_;
+}
 
 // ---------------------------------------------------------------- Recordset
 
@@ -167,6 +205,7 @@ ConnectionPtr Connection::open(const QString& path, Options opts) {
 }
 
 Connection::~Connection() {
+    cache_.reset();   // the prepared statements before the connection
     {
         QSqlDatabase db = handle(name_);
         if (db.isValid()) {
@@ -190,7 +229,7 @@ int Connection::openCount() {
 }
 
 Recordset Connection::query(const QString& sql, const Params& params) const {
-    QSqlQuery q = run(name_, sql, params);
+    QSqlQuery& q = cache().run(sql, params);
     QStringList names;
     const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i) names << rec.fieldName(i);
@@ -201,12 +240,15 @@ Recordset Connection::query(const QString& sql, const Params& params) const {
         for (int i = 0; i < rec.count(); ++i) r.push_back(q.value(i));
         rows.push_back(std::move(r));
     }
+    q.finish();
     return Recordset(names, std::move(rows));
 }
 
 int Connection::exec(const QString& sql, const Params& params) const {
-    QSqlQuery q = run(name_, sql, params);
-    return q.numRowsAffected();
+    QSqlQuery& q = cache().run(sql, params);
+    const int n = q.numRowsAffected();
+    q.finish();
+    return n;
 }
 
 void Connection::execScript(const QString& script) const {
@@ -229,9 +271,10 @@ void Connection::execScript(const QString& script) const {
 }
 
 QVariant Connection::scalar(const QString& sql, const Params& params) const {
-    QSqlQuery q = run(name_, sql, params);
-    if (!q.next()) return QVariant();
-    return q.value(0);
+    QSqlQuery& q = cache().run(sql, params);
+    QVariant v = q.next() ? q.value(0) : QVariant();
+    q.finish();
+    return v;
 }
 
 bool Connection::tableExists(const QString& table) const {

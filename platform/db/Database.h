@@ -114,9 +114,14 @@ public:
     static int openCount();
 
 private:
-    Connection(QString path, QString name) : path_(std::move(path)), name_(std::move(name)) {}
+    Connection(QString path, QString name);
+    // Statements are prepared once per SQL text and kept: the simulation
+    // runs the same few statements every tick.
+    struct StatementCache;
+    StatementCache& cache() const;
     QString path_;
     QString name_;
+    mutable std::unique_ptr<StatementCache> cache_;
     int depth_ = 0;
     bool readOnly_ = false;
 };
