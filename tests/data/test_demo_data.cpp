@@ -28,10 +28,13 @@ public:
         }
         db_.reset(raw);
     }
-    std::vector<Row> rows(const std::string& sql) const {
+    // Values travel as bound text parameters, one per "?".
+    std::vector<Row> rows(const std::string& sql, const std::vector<std::string>& params = {}) const {
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(db_.get(), sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
             throw std::runtime_error(std::string(sqlite3_errmsg(db_.get())) + ": " + sql);
+        for (size_t i = 0; i < params.size(); ++i)
+            sqlite3_bind_text(st, static_cast<int>(i + 1), params[i].c_str(), -1, SQLITE_TRANSIENT);
         std::vector<Row> out;
         while (sqlite3_step(st) == SQLITE_ROW) {
             Row r;
@@ -44,9 +47,9 @@ public:
         sqlite3_finalize(st);
         return out;
     }
-    std::vector<int> ints(const std::string& sql) const {
+    std::vector<int> ints(const std::string& sql, const std::vector<std::string>& params = {}) const {
         std::vector<int> out;
-        for (const auto& r : rows(sql)) out.push_back(r.at(0) ? std::stoi(*r[0]) : -1);
+        for (const auto& r : rows(sql, params)) out.push_back(r.at(0) ? std::stoi(*r[0]) : -1);
         return out;
     }
 
@@ -261,7 +264,7 @@ TEST(DemoData, LineAccessesMatchTheBoundaryCircuitsAndTheLineSections) {
         SCOPED_TRACE(p.station);
         const Db st(p.station), line(p.line);
         const std::string name = text(st.rows("SELECT Nome_stazione FROM proprieta").at(0)[0]);
-        const auto acc = line.rows("SELECT Accessi FROM accessi WHERE Nome_stazione = '" + name + "'");
+        const auto acc = line.rows("SELECT Accessi FROM accessi WHERE Nome_stazione = ?", {name});
         ASSERT_EQ(acc.size(), 1u);
         const auto cs = circuits(st);
         int k = 0;
@@ -272,9 +275,9 @@ TEST(DemoData, LineAccessesMatchTheBoundaryCircuitsAndTheLineSections) {
             EXPECT_TRUE(f[2] == "S" || f[2] == "D" || f[2] == "U") << part;
             ASSERT_TRUE(cs.count(f[3])) << part;
             EXPECT_EQ(words(cs.at(f[3]).kind), (std::vector<std::string>{"blocco", f[0]})) << part;
-            const auto sections = line.ints("SELECT count(*) FROM linea WHERE (Estremo1 = '" + name +
-                                            "' AND Estremo2 = '" + f[1] + "') OR (Estremo2 = '" + name +
-                                            "' AND Estremo1 = '" + f[1] + "')");
+            const auto sections = line.ints("SELECT count(*) FROM linea WHERE (Estremo1 = ? AND Estremo2 = ?) OR "
+                                            "(Estremo2 = ? AND Estremo1 = ?)",
+                                            {name, f[1], name, f[1]});
             EXPECT_EQ(sections.at(0), 1) << part;
         }
         EXPECT_GE(k, 2);
@@ -307,8 +310,9 @@ TEST(DemoData, TimetableRunsForwardAndCoversEveryCategory) {
         }
         EXPECT_EQ(text(t[3]), "L");
         EXPECT_EQ(text(t[4]), "0");
-        const auto run = line.rows("SELECT Orario_arrivo, Orario_partenza, Binario FROM circolazione WHERE Numero = " +
-                                   n + " ORDER BY Orario_arrivo ASC");
+        const auto run = line.rows("SELECT Orario_arrivo, Orario_partenza, Binario FROM circolazione WHERE Numero = ? "
+                                   "ORDER BY Orario_arrivo ASC",
+                                   {n});
         ASSERT_GE(run.size(), 2u);
         EXPECT_FALSE(run.front()[0].has_value()) << "origin has an arrival";
         EXPECT_FALSE(run.back()[1].has_value()) << "destination has a departure";
