@@ -17,11 +17,15 @@ namespace corvel {
 
 void cmdl1::shiftExpectedTimes(std::int32_t NumTreno, std::int16_t Secondi, std::int32_t Tempo,
                                const QString& exceptStation) {
-    // Only rows with both expected times not before Tempo move: the origin
-    // and the destination (one of them missing) never do.
+    // Rows with both expected times not before Tempo move; so does the
+    // destination (no departure), or a late train would still be expected
+    // at its last station at the old time, before it has even left the one
+    // before and the arrivals from the line would never find it. The origin
+    // (no arrival) stays: a train is not late before it has started.
     QString sql = QStringLiteral(
-        "UPDATE circolazione SET Effettivo_arrivo = Effettivo_arrivo + ?, Effettiva_partenza = Effettiva_partenza + ? "
-        "WHERE Effettiva_partenza >= ? AND Effettivo_arrivo >= ? AND Numero = ?");
+        "UPDATE circolazione SET Effettivo_arrivo = Effettivo_arrivo + ?, "
+        "Effettiva_partenza = CASE WHEN Effettiva_partenza IS NULL THEN NULL ELSE Effettiva_partenza + ? END "
+        "WHERE Effettivo_arrivo >= ? AND (Effettiva_partenza >= ? OR Effettiva_partenza IS NULL) AND Numero = ?");
     orv::db::Params p{static_cast<int>(Secondi), static_cast<int>(Secondi), Tempo, Tempo, NumTreno};
     if (!exceptStation.isEmpty()) {
         sql += QStringLiteral(" AND Stazione <> ?");

@@ -94,6 +94,13 @@ void Arrivals::startingTrains() {
     const std::int32_t t = now();
     if (lastStartingLook_ != 0 && t - lastStartingLook_ < kGiroPartenze && t >= lastStartingLook_) return;
     lastStartingLook_ = t;
+    // Trains standing here (placed when the session began, or turned back
+    // here) count as started: they leave from where they are.
+    {
+        const auto here = ctx_.line->query(QStringLiteral("SELECT Numero FROM generalita_treni WHERE Posizione1 = ?"),
+                                           {QStringLiteral("PdS|") + ctx_.NomeStazione});
+        for (int r = 0; r < here.rowCount(); ++r) startedHere_.insert(static_cast<int>(here.integer(r, 0)));
+    }
     const auto rs = ctx_.line->query(
         QStringLiteral("SELECT c.Numero, c.Binario, c.Effettiva_partenza, g.Lunghezza FROM circolazione c "
                        "INNER JOIN generalita_treni g ON g.Numero = c.Numero WHERE c.Stazione = ? "
@@ -102,6 +109,7 @@ void Arrivals::startingTrains() {
         {ctx_.NomeStazione, t - kPartenzaTardiva, t + kPreparazionePartenza, QStringLiteral("L"), QStringLiteral("0")});
     for (int r = 0; r < rs.rowCount(); ++r) {
         const int n = static_cast<int>(rs.integer(r, 0));
+        if (startedHere_.contains(n)) continue;
         const Platform p = platformOf(n, rs.text(r, 1));
         if (p.cdb <= 0) {
             problem(QStringLiteral("Treno %1: il binario \"%2\" di partenza non ha un cdb di stazionamento con un "
@@ -119,6 +127,7 @@ void Arrivals::startingTrains() {
                         {QStringLiteral("PdS|") + ctx_.NomeStazione, QStringLiteral("%1 0|%2").arg(p.cdb).arg(tail),
                          QStringLiteral("20 %1").arg(dwell), p.senso ? 1 : 0, n});
         s.CdbLibero[p.cdb] = false;   // the next train waits for the next free platform
+        startedHere_.insert(n);
         log(QStringLiteral("Treno %1 in partenza: messo sul binario %2 (cdb %3)").arg(n).arg(rs.text(r, 1)).arg(p.cdb));
     }
 }

@@ -110,6 +110,10 @@ private:
     QHash<int, QHash<QString, std::int32_t>> handedOver_;
     QHash<int, int> heldBack_;
     std::int32_t lastStartingLook_ = 0;
+    // Starting trains already put on their platform in this session: once
+    // gone they are back on the line with their actual departure inside
+    // the look-ahead window, and must not be brought in a second time.
+    QSet<int> startedHere_;
 };
 
 }  // namespace orv

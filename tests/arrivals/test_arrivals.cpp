@@ -253,6 +253,19 @@ TEST(Arrivals, ATrainStartingItsRunHereComesToItsPlatformBeforeItsDeparture) {
     EXPECT_NEAR(stato.value(1).toInt(), departure - d.prog->OraSimulazione, 2);
     EXPECT_FALSE(d.prog->lineConnection->scalar("SELECT Senso FROM generalita_treni WHERE Numero = 4202").toBool());
     EXPECT_FALSE(d.stati.CdbLibero[17]);
+
+    // Once gone it is back on the line with its actual departure just past,
+    // inside the look-ahead window: it is not brought in a second time.
+    d.run(60);
+    d.prog->lineConnection->exec(
+        "UPDATE generalita_treni SET Posizione1 = 'L', Posizione2 = 'D', Stato = '0' WHERE Numero = 4202");
+    d.prog->lineConnection->exec(
+        "UPDATE circolazione SET Effettiva_partenza = ? WHERE Numero = 4202 AND Stazione = 'Roccaverde'",
+        {d.prog->OraSimulazione});
+    d.stati.CdbLibero[17] = true;
+    d.run(3 * Arrivals::kGiroPartenze);
+    EXPECT_EQ(d.trainText(4202, "Posizione1"), QStringLiteral("L"));
+    EXPECT_TRUE(d.stati.CdbLibero[17]);
 }
 
 // A platform held by another train keeps the starting train away.

@@ -45,10 +45,13 @@ TEST(Delays, ADelayMovesOnlyTheStopsNotBeforeItsTime) {
         EXPECT_EQ(after.dep.toInt() - before.dep.toInt(), after.arr.toInt() - before.arr.toInt());
         EXPECT_EQ(causeOf(*g.lib, c.train), QString::fromLatin1(c.wantCause));
     }
-    // Origin and destination rows never move.
+    // The origin row never moves; the destination's arrival moves with the
+    // rest of the run and keeps its missing departure.
     f.lib->RitardaTreno(101, 600, 0);
     EXPECT_EQ(expected(*f.lib, 101, "Monte Alto").dep.toInt(), 23400);
-    EXPECT_EQ(expected(*f.lib, 101, "Piana").arr.toInt(), 27000);
+    EXPECT_TRUE(expected(*f.lib, 101, "Monte Alto").arr.isNull());
+    EXPECT_EQ(expected(*f.lib, 101, "Piana").arr.toInt(), 27000 + 600);
+    EXPECT_TRUE(expected(*f.lib, 101, "Piana").dep.isNull());
 
     try {
         f.lib->RitardaTreno(101, 40000, 0);

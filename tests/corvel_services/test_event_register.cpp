@@ -37,10 +37,11 @@ QString run130(const corvel::cmdl1& lib) {
 TEST(EventRegister, TheActualTimeIsWrittenAndTheDifferenceCarriedOn) {
     struct Case { const char* event; const char* station; int at; const char* want; const char* arrivals; const char* departures; };
     const Case cases[] = {
-        // 120 s late: the dwell is kept after the actual arrival; later stops move by 120 s.
-        {"Arrivo", "Borgo Tino", 36120, "-/35000 36120/36240 37120/37180 38120/38120 39000/-", " 130", ""},
-        {"Partenza", "Borgo Tino", 36210, "-/35000 36000/36210 37090/37150 38090/38090 39000/-", "", " 130"},
-        {"Partenza", "Borgo Tino", 36090, "-/35000 36000/36090 36970/37030 37970/37970 39000/-", "", " 130"},
+        // 120 s late: the dwell is kept after the actual arrival; later stops (and the
+        // arrival at the destination) move by 120 s.
+        {"Arrivo", "Borgo Tino", 36120, "-/35000 36120/36240 37120/37180 38120/38120 39120/-", " 130", ""},
+        {"Partenza", "Borgo Tino", 36210, "-/35000 36000/36210 37090/37150 38090/38090 39090/-", "", " 130"},
+        {"Partenza", "Borgo Tino", 36090, "-/35000 36000/36090 36970/37030 37970/37970 38970/-", "", " 130"},
         // Over nine hours late: written here, not carried on.
         {"Arrivo", "Borgo Tino", 76000, "-/35000 76000/76120 37000/37060 38000/38000 39000/-", " 130", ""},
         // No row at that station: nothing moves, the train is still seen.
@@ -64,7 +65,7 @@ TEST(EventRegister, ArrivalThenDepartureKeepEachActualTime) {
     f.lib->RegistraEvento(QStringLiteral("Arrivo"), 130, 36060, QStringLiteral("Borgo Tino"));
     f.lib->RegistraEvento(QStringLiteral("Partenza"), 130, 36200, QStringLiteral("Borgo Tino"));
     // 60 s late in, then 20 s more lost at the platform.
-    EXPECT_EQ(run130(*f.lib), QStringLiteral("-/35000 36060/36200 37080/37140 38080/38080 39000/-"));
+    EXPECT_EQ(run130(*f.lib), QStringLiteral("-/35000 36060/36200 37080/37140 38080/38080 39080/-"));
     corvel::SeenLists::shared().reset();
 }
 
