@@ -57,9 +57,26 @@ void Arrivals::delay(const QString& train, int seconds, std::int32_t when) {
     ctx_.lib->RitardaTreno(n, vb::CInt(seconds), when, kCausa);
 }
 
+// A positive countdown goes down by the elapsed seconds, stopping at the
+// step that acts on its exact value.
+void Arrivals::countDown(int& value, int stop) const {
+    const int next = std::max(0, value - elapsed_);
+    value = value > stop && next < stop ? stop : next;
+}
+
 void Arrivals::tick() {
     Stati* s = ctx_.stati;
     if (!s || !ctx_.line || !ctx_.station) return;
+    // The countdowns are simulated seconds up to a timetable moment, but
+    // the clock does not advance by exactly one second per tick (in
+    // deferred time it gains a quarter), so they go down by the seconds the
+    // clock has moved on since the last tick; a clock set back is not
+    // counted twice.
+    {
+        const std::int32_t t = now();
+        elapsed_ = clockSeen_ == 0 ? 1 : std::max<std::int32_t>(0, t - clockSeen_);
+        clockSeen_ = std::max(clockSeen_, t);
+    }
     db::Transaction txLine(ctx_.line);
     db::Transaction txStation(ctx_.station);
     for (int k = 1; k <= s->numeroAccessi(); ++k) {
@@ -207,7 +224,7 @@ Arrivals::Step Arrivals::access(int k) {
 
     // B. Countdown to line entry; at 5 s a single track is given its direction.
     if (s.AttesaVerificaAccesso[k] > 0) {
-        --s.AttesaVerificaAccesso[k];
+        countDown(s.AttesaVerificaAccesso[k], 5);
         if (s.AttesaVerificaAccesso[k] == 5) {
             if (readLine(k, row) && row.singleTrack) {
                 if (row.normal.occ == kFree && row.normal.dir == kNone && row.parallel.dir == kNone &&
@@ -229,13 +246,13 @@ Arrivals::Step Arrivals::access(int k) {
     if (s.AttesaATAccesso[k] == 0)
         announce(k);
     else if (s.AttesaATAccesso[k] > 0)
-        --s.AttesaATAccesso[k];
+        countDown(s.AttesaATAccesso[k], 0);
 
     // E. Station entry.
     if (s.AttesaIngressoAccesso[k] == 0)
         enter(k);
     else if (s.AttesaIngressoAccesso[k] > 0)
-        --s.AttesaIngressoAccesso[k];
+        countDown(s.AttesaIngressoAccesso[k], 0);
     return Step::Next;
 }
 
@@ -271,6 +288,7 @@ void Arrivals::nextTrain(int k, std::int32_t from, const QString& previous, bool
     if (wait < 0 && secs > 0) wait = afterEntry ? 30 : 6;
     s.AttesaVerificaAccesso[k] = wait;
     s.TrenoInArrivoAccesso[k] = f.value(1);
+    if (f.value(1).toInt() != 0) foundDue_[k] = lookFrom + f.value(0).toInt();
 }
 
 bool Arrivals::readLine(int k, LineRow& row) {
@@ -425,6 +443,7 @@ void Arrivals::lineEntry(int k) {
                      : QVariant();
         if (expected.isValid() && !expected.isNull())
             from = std::min<std::int32_t>(from, static_cast<std::int32_t>(expected.toLongLong()) - 1);
+        if (foundDue_.contains(k)) from = std::min(from, foundDue_.value(k) - 1);
     }
     if (s.AccessoBinario[k] == QLatin1String("D")) {
         log(QStringLiteral("Nessun treno impostato per  %1; binario di destra/illegale").arg(k));

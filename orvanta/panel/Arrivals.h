@@ -109,7 +109,15 @@ private:
     // current line entry has been held back behind the previous train.
     QHash<int, QHash<QString, std::int32_t>> handedOver_;
     QHash<int, int> heldBack_;
+    // Per access, the expected arrival of the train now counted down as it
+    // was when the train was found: the next search starts no later, so
+    // that a train due meanwhile is not passed over when the one before it
+    // was held off the line for long (its own arrival moved past the others').
+    QHash<int, std::int32_t> foundDue_;
     std::int32_t lastStartingLook_ = 0;
+    std::int32_t clockSeen_ = 0;   // latest simulated time seen by a tick
+    int elapsed_ = 1;              // simulated seconds since the previous tick
+    void countDown(int& value, int stop) const;
     // Starting trains already put on their platform in this session: once
     // gone they are back on the line with their actual departure inside
     // the look-ahead window, and must not be brought in a second time.

@@ -1,5 +1,6 @@
 #include "panel/AutIt.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <optional>
 
@@ -129,6 +130,43 @@ void AutIt::queue(const QString& t, const QString& route) {
 
 // -------------------------------------------------------------- requests
 
+QString AutIt::arrivalRoute(int accesso, const QString& planned) const {
+    // The track a route leads to is the last track circuit of its list.
+    auto lastCdb = [](const QString& cdbs) {
+        const QStringList parts = cdbs.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        bool ok = false;
+        const int c = parts.isEmpty() ? 0 : parts.last().toInt(&ok);
+        return ok ? c : 0;
+    };
+    auto free = [this](int c) {
+        return stati_.CdbLibero.contains(c) && stati_.CdbLibero[c] && !(stati_.CdbBloccato.contains(c) && stati_.CdbBloccato[c]);
+    };
+    const int plannedTrack =
+        lastCdb(main_.stationConnection->scalar(QStringLiteral("SELECT CDB FROM itinerari WHERE Nome = ?"), {planned}).toString());
+    if (plannedTrack == 0 || free(plannedTrack)) return planned;
+    const auto routes = main_.stationConnection->query(
+        QStringLiteral("SELECT Nome, CDB FROM itinerari WHERE Nome LIKE ? ORDER BY Nome"),
+        {dueCifre(accesso) + QStringLiteral("-%")});
+    QString other;
+    for (int r = 0; r < routes.rowCount(); ++r) {
+        const QString name = routes.text(r, 0);
+        const QString track = name.section(QLatin1Char('-'), 1);
+        // Only routes to a station track (a Roman number), not transits
+        // towards another access.
+        if (track.isEmpty() || track.contains(QRegularExpression(QStringLiteral("[^IVXLC]")))) continue;
+        const int c = lastCdb(routes.text(r, 1));
+        if (c == 0 || c == plannedTrack || !free(c)) continue;
+        const bool platform = main_.stationConnection
+                                  ->scalar(QStringLiteral("SELECT COUNT(*) FROM enti WHERE Tipo_ente LIKE ? "
+                                                          "AND Numero = ? AND Tipo_CDB LIKE ?"),
+                                           {QStringLiteral("cdb%"), c, QStringLiteral("stazionamento%")})
+                                  .toInt() > 0;
+        if (platform) return name;
+        if (other.isEmpty()) other = name;
+    }
+    return other.isEmpty() ? planned : other;
+}
+
 void AutIt::RichiestaAutIt(const QString& t, QString& evento, int accesso) {
     if (TrenoEsclusoAutIt(t)) return;
     const auto n = numero(t);
@@ -153,7 +191,7 @@ void AutIt::RichiestaAutIt(const QString& t, QString& evento, int accesso) {
                                   .arg(row.text(0, 0), t));
                     return;
                 }
-                route = dueCifre(accesso) + QLatin1Char('-') + roman;
+                route = arrivalRoute(accesso, dueCifre(accesso) + QLatin1Char('-') + roman);
             }
         }
         if (evento == QLatin1String("Transito") && accesso != 0) {

@@ -86,6 +86,12 @@ public:
 
 private:
     void queue(const QString& t, const QString& route);
+    // The arrival route for a train from access `accesso`: the planned one
+    // while its track is free, otherwise the route from that access to
+    // another free track (a platform first), so that a train waiting to
+    // leave from the planned track and the one coming in do not wait for
+    // each other for ever. Unchanged when no other track is free.
+    QString arrivalRoute(int accesso, const QString& planned) const;
     void report(const QString& t, const QString& text);
     // The first free desk route timer gets the keypad's tag "I  " + route
     // and a random interval of 500..1000 ms, and starts; false when every

@@ -44,7 +44,7 @@ DemoLine::DemoLine(const std::function<void(MainProgram&)>& beforeStates, int ho
     const StatiResult r = InizializzaStati(stati, ic);
     EXPECT_TRUE(r.ok) << r.error.toStdString();
 
-    SimTimer* clockTimer = timers.createTimer(QStringLiteral("clock"), 1000, [this](SimTimer&) { ++prog->OraSimulazione; });
+    clockTimer = timers.createTimer(QStringLiteral("clock"), 1000, [this](SimTimer&) { ++prog->OraSimulazione; });
     clockTimer->start();
     tmrAccessi = timers.createTimer(QStringLiteral("tmrAccessi"), 1000);
     tmrBlocco = timers.createTimer(QStringLiteral("tmrBlocco"), 1000);

@@ -65,6 +65,9 @@ struct DemoLine {
     bool atBell = false;   // the AT bell rings
     bool fsBell = false;   // the FS / Inv BAB bell rings
 
+    // One simulated second per tick of this timer (1000 ms; the program's
+    // clock ticks every 800 ms in deferred time).
+    orv::SimTimer* clockTimer = nullptr;
     orv::SimTimer* tmrAccessi = nullptr;
     orv::SimTimer* tmrBlocco = nullptr;
     orv::SimTimer* tmrInvBAB = nullptr;

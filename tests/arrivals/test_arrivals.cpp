@@ -72,6 +72,22 @@ TEST(Arrivals, ATrainFromTheBabSideIsAnnouncedAndPlacedOnTheAccessTrackCircuitAt
     EXPECT_EQ(d.expectedArrival(train), due) << "no delay on a free line";
 }
 
+// In deferred time the program's clock gains a second every four ticks:
+// the countdowns follow the clock, so the train still enters on time.
+TEST(Arrivals, TheTrainIsOnTimeWhenTheClockRunsFasterThanTheTicks) {
+    DemoLine d({}, 7, 10);
+    d.clockTimer->setInterval(800);
+    int wait = 0;
+    const int train = firstTrain(d, 1, &wait);
+    ASSERT_GT(train, 0);
+    ASSERT_GT(wait, 300) << "a countdown long enough to show the drift";
+    const qint64 due = d.expectedArrival(train);
+    ASSERT_TRUE(d.runUntil(wait + 600, [&] { return d.trainText(train, "Posizione1") == QLatin1String("PdS|Roccaverde"); }));
+    EXPECT_NEAR(d.prog->OraSimulazione, due - 60, 3);
+    EXPECT_EQ(d.expectedArrival(train), due) << "no delay on a free line";
+    EXPECT_FALSE(d.stati.ATAcceso[1]);
+}
+
 TEST(Arrivals, ASingleTrackTrainWaitsForTheLineDirection) {
     DemoLine d;
     int wait = 0;
