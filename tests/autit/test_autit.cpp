@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "interlocking/DeskCommands.h"
 #include "interlocking/InizializzaStati.h"
@@ -151,6 +152,37 @@ TEST(AutItDemo, RouteNamesForArrivalsTransitsAndDepartures) {
     d.prog->EsclusioniAutIt = "|2101";
     d.request("2101", "Arrivo", 1);
     EXPECT_TRUE(d.prog->ListaAttesaAutIt.isEmpty());
+}
+
+// LOC 6300 from Valderio ends on track IV (track circuit 18). While that
+// track is held (say by 6301 waiting to leave for Valderio, which cannot go
+// until 6300 is off the single line) the train is sent to another free
+// track, a platform before the freight loop; with every track held the
+// planned route stays.
+TEST(AutItDemo, AnArrivalWhoseTrackIsHeldGoesToAnotherFreeTrack) {
+    Demo d;
+    struct Case {
+        std::vector<int> occupied, locked;
+        const char* route;
+    };
+    const Case cases[] = {
+        {{}, {}, "03-IV"},
+        {{18}, {}, "03-I"},
+        {{18, 15}, {16}, "03-III"},
+        {{15, 16, 17}, {18}, "03-V"},
+        {{15, 16, 17, 18, 13}, {}, "03-IV"},
+    };
+    for (const Case& c : cases) {
+        for (int cdb : {13, 15, 16, 17, 18, 19}) {
+            d.stati.CdbLibero[cdb] = true;
+            d.stati.CdbBloccato[cdb] = false;
+        }
+        for (int cdb : c.occupied) d.stati.CdbLibero[cdb] = false;
+        for (int cdb : c.locked) d.stati.CdbBloccato[cdb] = true;
+        d.prog->ListaAttesaAutIt.clear();
+        EXPECT_EQ(d.request("6300", "Arrivo", 3), "Arrivo");
+        EXPECT_EQ(d.prog->ListaAttesaAutIt, QStringLiteral("|6300@") + QLatin1String(c.route)) << c.route;
+    }
 }
 
 TEST(AutItDemo, AProposalBlinksForFifteenTicksThenTheRouteIsRequested) {
