@@ -125,46 +125,168 @@ void AutIt::queue(const QString& t, const QString& route) {
                       .arg(route, t));
         return;
     }
-    main_.ListaAttesaAutIt += QLatin1Char('|') + t + QLatin1Char('@') + route;
+    // One pending route per train: a newer request (the train has moved on,
+    // or its track changed) replaces the older ones, which would otherwise
+    // be set after the train had gone and leave a route, and on a single
+    // line its direction, with no train to use them.
+    main_.ListaAttesaAutIt = senzaTreno(main_.ListaAttesaAutIt, t) + QLatin1Char('|') + t + QLatin1Char('@') + route;
+    SimTimer* own = main_.tmrAutIt();
+    if (own && !own->tag.isEmpty()) {
+        const QStringList p = own->tag.split(QLatin1Char('|'));
+        if (p.size() >= 3 && p.at(1).trimmed() == t.trimmed() && p.at(2) != route) {
+            own->tag.clear();
+            main_.setRouteAutomationPanel(kPanelIdle, kTooltipActive);
+        }
+    }
 }
 
 // -------------------------------------------------------------- requests
 
-QString AutIt::arrivalRoute(int accesso, const QString& planned) const {
-    // The track a route leads to is the last track circuit of its list.
-    auto lastCdb = [](const QString& cdbs) {
-        const QStringList parts = cdbs.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        bool ok = false;
-        const int c = parts.isEmpty() ? 0 : parts.last().toInt(&ok);
-        return ok ? c : 0;
-    };
-    auto free = [this](int c) {
-        return stati_.CdbLibero.contains(c) && stati_.CdbLibero[c] && !(stati_.CdbBloccato.contains(c) && stati_.CdbBloccato[c]);
-    };
-    const int plannedTrack =
-        lastCdb(main_.stationConnection->scalar(QStringLiteral("SELECT CDB FROM itinerari WHERE Nome = ?"), {planned}).toString());
-    if (plannedTrack == 0 || free(plannedTrack)) return planned;
+// The routes from access `accesso` to a station track (a Roman number,
+// not a transit towards another access), in name order, each with its
+// track circuits, the track it leads to (the last of them that is not a
+// switch's), that track's length and whether it has a platform.
+QList<AutIt::TrackRoute> AutIt::trackRoutes(int accesso) const {
+    QList<TrackRoute> out;
     const auto routes = main_.stationConnection->query(
         QStringLiteral("SELECT Nome, CDB FROM itinerari WHERE Nome LIKE ? ORDER BY Nome"),
         {dueCifre(accesso) + QStringLiteral("-%")});
-    QString other;
+    static const QRegularExpression notRoman(QStringLiteral("[^IVXLC]"));
     for (int r = 0; r < routes.rowCount(); ++r) {
-        const QString name = routes.text(r, 0);
-        const QString track = name.section(QLatin1Char('-'), 1);
-        // Only routes to a station track (a Roman number), not transits
-        // towards another access.
-        if (track.isEmpty() || track.contains(QRegularExpression(QStringLiteral("[^IVXLC]")))) continue;
-        const int c = lastCdb(routes.text(r, 1));
-        if (c == 0 || c == plannedTrack || !free(c)) continue;
-        const bool platform = main_.stationConnection
-                                  ->scalar(QStringLiteral("SELECT COUNT(*) FROM enti WHERE Tipo_ente LIKE ? "
-                                                          "AND Numero = ? AND Tipo_CDB LIKE ?"),
-                                           {QStringLiteral("cdb%"), c, QStringLiteral("stazionamento%")})
-                                  .toInt() > 0;
-        if (platform) return name;
-        if (other.isEmpty()) other = name;
+        TrackRoute tr;
+        tr.name = routes.text(r, 0);
+        const QString track = tr.name.section(QLatin1Char('-'), 1);
+        if (track.isEmpty() || track.contains(notRoman)) continue;
+        for (const QString& part : routes.text(r, 1).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const int c = part.toInt(&ok);
+            if (ok) tr.cdbs.append(c);
+        }
+        for (auto it = tr.cdbs.crbegin(); it != tr.cdbs.crend() && tr.cdb == 0; ++it) {
+            const auto row = main_.stationConnection->query(
+                QStringLiteral("SELECT Tipo_CDB, Lunghezza_reale FROM enti WHERE Tipo_ente LIKE ? AND Numero = ?"),
+                {QStringLiteral("cdb%"), *it});
+            if (row.empty() || row.text(0, 0).startsWith(QLatin1String("immobilizzazione"))) continue;
+            tr.cdb = *it;
+            tr.length = row.integer(0, 1);
+            tr.platform = row.text(0, 0).startsWith(QLatin1String("stazionamento"));
+        }
+        if (tr.cdb != 0) out.append(tr);
+    }
+    return out;
+}
+
+bool AutIt::routeFree(const TrackRoute& r) const {
+    for (int c : r.cdbs)
+        if (!stati_.CdbLibero.contains(c) || !stati_.CdbLibero[c] ||
+            (stati_.CdbBloccato.contains(c) && stati_.CdbBloccato[c]))
+            return false;
+    return true;
+}
+
+int AutIt::freeTracks(int accesso, qint64 length, int except) const {
+    int n = 0;
+    for (const TrackRoute& r : trackRoutes(accesso))
+        if (r.cdb != except && r.length >= length && routeFree(r)) ++n;
+    return n;
+}
+
+qint64 AutIt::lengthOf(const QString& train) const {
+    const auto n = numero(train);
+    return n && *n != 0 ? lengthOf(*n) : 0;
+}
+
+QString AutIt::arrivalRoute(int accesso, const QString& planned, qint64 trainLength) const {
+    const QList<TrackRoute> routes = trackRoutes(accesso);
+    const TrackRoute* own = nullptr;
+    for (const TrackRoute& r : routes)
+        if (r.name.compare(planned, Qt::CaseInsensitive) == 0) own = &r;
+    if (!own || routeFree(*own)) return planned;
+    // Another free track long enough for the train: a platform first.
+    QString other;
+    for (const TrackRoute& r : routes) {
+        if (r.cdb == own->cdb || !routeFree(r) || r.length < trainLength) continue;
+        if (r.platform) return r.name;
+        if (other.isEmpty()) other = r.name;
     }
     return other.isEmpty() ? planned : other;
+}
+
+bool AutIt::otherTrainAtAccess(int k, qlonglong train) const {
+    const QString cdb = stati_.AccessoCdb[k].trimmed();
+    if (cdb.isEmpty()) return false;
+    const auto rows = main_.lineConnection->query(
+        QStringLiteral("SELECT Numero, Posizione2 FROM generalita_treni WHERE Posizione1 = ? AND Numero <> ?"),
+        {QStringLiteral("PdS|") + main_.NomeStazione, train});
+    for (int r = 0; r < rows.rowCount(); ++r)
+        if (rows.text(r, 1).section(QLatin1Char(' '), 0, 0).section(QLatin1Char('|'), 0, 0) == cdb) return true;
+    return false;
+}
+
+bool AutIt::wayClear(const QString& route) const {
+    const QString cdbs =
+        main_.stationConnection->scalar(QStringLiteral("SELECT CDB FROM itinerari WHERE Nome = ?"), {route}).toString();
+    for (const QString& part : cdbs.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int c = part.toInt(&ok);
+        if (!ok) continue;
+        if ((stati_.CdbLibero.contains(c) && !stati_.CdbLibero[c]) ||
+            (stati_.CdbBloccato.contains(c) && stati_.CdbBloccato[c]))
+            return false;
+    }
+    return true;
+}
+
+bool AutIt::throughWayOccupied(const QString& route) const {
+    const QString cdbs =
+        main_.stationConnection->scalar(QStringLiteral("SELECT CDB FROM itinerari WHERE Nome = ?"), {route}).toString();
+    for (const QString& part : cdbs.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int c = part.toInt(&ok);
+        if (ok && stati_.CdbLibero.contains(c) && !stati_.CdbLibero[c]) return true;
+    }
+    return false;
+}
+
+qint64 AutIt::lengthOf(qlonglong train) const {
+    return main_.lineConnection->scalar(QStringLiteral("SELECT Lunghezza FROM generalita_treni WHERE Numero = ?"), {train})
+        .toLongLong();
+}
+
+QString AutIt::arrivalDue(int k, bool* onLine) const {
+    if (onLine) *onLine = false;
+    if (stati_.AccessoBinario[k] != QLatin1String("U")) return {};
+    auto at = [k](const Table<int>& table) { return table.contains(k) ? table[k] : -1; };
+    // Already past the line-entry point (announced, or about to enter), or
+    // standing at the entry signal: it will come in whatever happens.
+    const QString cdb = stati_.AccessoCdb[k].trimmed();
+    if (!cdb.isEmpty()) {
+        const auto rows = main_.lineConnection->query(
+            QStringLiteral("SELECT Numero, Posizione2, Senso FROM generalita_treni WHERE Posizione1 = ?"),
+            {QStringLiteral("PdS|") + main_.NomeStazione});
+        for (int r = 0; r < rows.rowCount(); ++r)
+            if (rows.text(r, 1).section(QLatin1Char(' '), 0, 0).section(QLatin1Char('|'), 0, 0) == cdb &&
+                rows.yes(r, 2) == entersForwards(k)) {
+                if (onLine) *onLine = true;
+                return rows.text(r, 0);
+            }
+    }
+    if (at(stati_.AttesaATAccesso) >= 0 || at(stati_.AttesaIngressoAccesso) >= 0) {
+        if (onLine) *onLine = true;
+        return stati_.TrenoAnnunciatoAccesso[k];
+    }
+    const int wait = at(stati_.AttesaVerificaAccesso);
+    if (wait < 0 || wait > kPrecedenzaArrivo) return {};
+    return stati_.TrenoInArrivoAccesso[k];
+}
+
+// A train coming in from access k runs "forwards" (Senso true) when the
+// access track circuit has no track circuit before it.
+bool AutIt::entersForwards(int k) const {
+    return main_.stationConnection
+        ->scalar(QStringLiteral("SELECT CDB_precedente FROM enti WHERE Tipo_ente LIKE ? AND Numero = ?"),
+                 {QStringLiteral("cdb%"), stati_.AccessoCdb[k].trimmed().toInt()})
+        .isNull();
 }
 
 void AutIt::RichiestaAutIt(const QString& t, QString& evento, int accesso) {
@@ -175,6 +297,9 @@ void AutIt::RichiestaAutIt(const QString& t, QString& evento, int accesso) {
     try {
         QString route;
         if (evento == QLatin1String("Arrivo") && accesso != 0) {
+            // Another train still at the access's signal takes whatever route
+            // is set from it: this one is asked for once it stands there.
+            if (otherTrainAtAccess(accesso, *n)) return;
             const auto row = main_.lineConnection->query(
                 QStringLiteral("SELECT Binario, Orario_arrivo, Orario_partenza FROM circolazione "
                                "WHERE Numero = ? AND Stazione = ?"),
@@ -191,7 +316,7 @@ void AutIt::RichiestaAutIt(const QString& t, QString& evento, int accesso) {
                                   .arg(row.text(0, 0), t));
                     return;
                 }
-                route = arrivalRoute(accesso, dueCifre(accesso) + QLatin1Char('-') + roman);
+                route = arrivalRoute(accesso, dueCifre(accesso) + QLatin1Char('-') + roman, lengthOf(*n));
             }
         }
         if (evento == QLatin1String("Transito") && accesso != 0) {
@@ -202,6 +327,48 @@ void AutIt::RichiestaAutIt(const QString& t, QString& evento, int accesso) {
                 return;
             }
             route = dueCifre(accesso) + QLatin1Char('-') + dueCifre(exit);
+            // A train standing on the way through: the passing train is
+            // taken onto a free track instead and leaves from there.
+            if (throughWayOccupied(route)) {
+                const QString roman = numeroRomano(main_.lineConnection
+                                                       ->scalar(QStringLiteral("SELECT Binario FROM circolazione "
+                                                                               "WHERE Numero = ? AND Stazione = ?"),
+                                                                {*n, main_.NomeStazione})
+                                                       .toString());
+                const QString track = roman.isEmpty() ? QString()
+                                                      : arrivalRoute(accesso, dueCifre(accesso) + QLatin1Char('-') + roman,
+                                                                     lengthOf(*n));
+                for (const TrackRoute& r : trackRoutes(accesso))
+                    if (r.name.compare(track, Qt::CaseInsensitive) == 0 && routeFree(r) && r.length >= lengthOf(*n))
+                        route = track;
+            }
+            // The single line beyond is about to be taken by a train coming
+            // this way: this one waits for it on its track.
+            const QString crossing = arrivalDue(exit, nullptr);
+            if (!crossing.isEmpty() && crossing != QLatin1String("0")) {
+                const QString roman = numeroRomano(main_.lineConnection
+                                                       ->scalar(QStringLiteral("SELECT Binario FROM circolazione "
+                                                                               "WHERE Numero = ? AND Stazione = ?"),
+                                                                {*n, main_.NomeStazione})
+                                                       .toString());
+                const QString waitRoute =
+                    roman.isEmpty() ? QString()
+                                    : arrivalRoute(accesso, dueCifre(accesso) + QLatin1Char('-') + roman, lengthOf(*n));
+                int waitTrack = 0;
+                bool waitFree = false;
+                for (const TrackRoute& r : trackRoutes(accesso))
+                    if (r.name.compare(waitRoute, Qt::CaseInsensitive) == 0) {
+                        waitTrack = r.cdb;
+                        waitFree = routeFree(r) && r.length >= lengthOf(*n);   // and long enough
+                    }
+                // Only onto a free track, leaving one for the crossing train.
+                if (waitFree && freeTracks(exit, lengthOf(crossing), waitTrack) >= 1) {
+                    route = waitRoute;
+                    main_.ScriviLog(QStringLiteral("Automazione itinerari: il treno %1 attende sul binario %2 "
+                                                   "l'incrocio con il treno %3")
+                                        .arg(t, roman, crossing));
+                }
+            }
         }
         if (evento == QLatin1String("Partenza")) {
             const auto pos = main_.lineConnection->query(
@@ -226,6 +393,54 @@ void AutIt::RichiestaAutIt(const QString& t, QString& evento, int accesso) {
                 return;
             }
             route = platform + QLatin1Char('-') + dueCifre(exit);
+            // The train coming this way over the single line has it first,
+            // as long as a track is left free to take it in. A train already
+            // on its way in is always waited for (a departure route would
+            // lock the way it must take); one only due soon for a bounded
+            // time: a train that has waited its share goes.
+            bool onLine = false;
+            const QString crossing = arrivalDue(exit, &onLine);
+            const std::int32_t now = main_.OraSimulazione;
+            if (!crossing.isEmpty() && crossing != QLatin1String("0") && crossing != t &&
+                freeTracks(exit, lengthOf(crossing), 0) >= 1 &&
+                (onLine || !heldForCrossing_.contains(t) || now - heldForCrossing_.value(t) < kAttesaIncrocioMax)) {
+                if (!heldForCrossing_.contains(t)) {
+                    heldForCrossing_.insert(t, now);
+                    main_.ScriviLog(QStringLiteral("Automazione itinerari: la partenza del treno %1 attende "
+                                                   "l'incrocio con il treno %2")
+                                        .arg(t, crossing));
+                }
+                return;
+            }
+        }
+        // An arrival from another side does not take the last track a train
+        // coming over a single line could be taken onto (long enough for
+        // the train due there, if one is known): it waits at its
+        // signal until a track is free again. (Were it taken, a train from
+        // the single line could come in with the station full of trains
+        // waiting for that very line.)
+        if (evento == QLatin1String("Arrivo") && accesso != 0 && !route.isEmpty()) {
+            for (int u = 1; u <= stati_.numeroAccessi(); ++u) {
+                if (u == accesso || stati_.AccessoBinario[u] != QLatin1String("U")) continue;
+                int target = 0;
+                for (const TrackRoute& r : trackRoutes(accesso))
+                    if (r.name.compare(route, Qt::CaseInsensitive) == 0) target = r.cdb;
+                bool reachable = false;
+                for (const TrackRoute& r : trackRoutes(u))
+                    if (r.cdb == target) reachable = true;
+                bool onLine = false;
+                const qint64 comingLength = lengthOf(arrivalDue(u, &onLine));
+                if (reachable && freeTracks(u, comingLength, target) == 0) {
+                    if (!heldForTrack_.contains(t)) {
+                        heldForTrack_.insert(t);
+                        main_.ScriviLog(QStringLiteral("Automazione itinerari: il treno %1 attende; l'ultimo binario "
+                                                       "libero resta ai treni in arrivo dal punto %2")
+                                            .arg(t)
+                                            .arg(u));
+                    }
+                    return;
+                }
+            }
         }
         if (!route.isEmpty()) queue(t, route);
     } catch (const db::DbError& e) {
@@ -339,6 +554,15 @@ void AutIt::tick() {
             own->tag = QString::number(c) + QLatin1Char('|') + train + QLatin1Char('|') + route;
             return;
         }
+        // Its way taken meanwhile: the proposal lapses and comes again
+        // from the queue once the way is clear (a registration started on
+        // an occupied way would sit retrying, holding a route timer and,
+        // towards a line, its direction request).
+        if (!wayClear(route)) {
+            own->tag.clear();
+            main_.setRouteAutomationPanel(kPanelIdle, kTooltipActive);
+            return;
+        }
         if (!startOnRouteTimer(route)) return;  // no free route timer: again next tick
         main_.suonerie().SuoneriaAT(true);
         own->tag.clear();
@@ -357,6 +581,7 @@ void AutIt::tick() {
             continue;
         }
         if (TrenoEsclusoAutIt(t)) continue;
+        if (!wayClear(r)) continue;   // stays queued until its way is clear
         if (!own->tag.endsWith(r)) {
             own->tag = QString::number(kProposalTicks) + QLatin1Char('|') + t + QLatin1Char('|') + r;
             main_.setRouteAutomationPanel(

@@ -28,6 +28,8 @@
 //   the list but is not proposed while the exclusion lasts; lifting the
 //   exclusion proposes it again unless its route is already being set.
 
+#include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <cstdint>
@@ -45,6 +47,15 @@ public:
     // Simulated seconds between two looks for trains waiting at a red
     // signal with no route on its way.
     static constexpr int kWaitingCheckSeconds = 60;
+    // A train due to enter a single-track line towards this station within
+    // this many seconds has the line before a departure onto it: the
+    // departure route is asked for again once that train is in, and a
+    // train passing through is taken onto a track to wait for it.
+    static constexpr int kPrecedenzaArrivo = 300;
+    // The longest a departure waits for a train only due (not yet on the
+    // line): one that keeps finding the line busy is waited for through a
+    // few of its retries, then the departure goes.
+    static constexpr int kAttesaIncrocioMax = 900;
 
     // Both must outlive this object. The handler of tmrAutIt is not set
     // here: the owner of the simulation calls tick() from it.
@@ -87,11 +98,37 @@ public:
 private:
     void queue(const QString& t, const QString& route);
     // The arrival route for a train from access `accesso`: the planned one
-    // while its track is free, otherwise the route from that access to
-    // another free track (a platform first), so that a train waiting to
+    // while its way is free, otherwise the route from that access to
+    // another free track long enough for the train (a platform first), so that a train waiting to
     // leave from the planned track and the one coming in do not wait for
     // each other for ever. Unchanged when no other track is free.
-    QString arrivalRoute(int accesso, const QString& planned) const;
+    QString arrivalRoute(int accesso, const QString& planned, qint64 trainLength) const;
+    struct TrackRoute {
+        QString name;
+        QList<int> cdbs;
+        int cdb = 0;          // the track
+        qint64 length = 0;    // of the track, metres
+        bool platform = false;
+    };
+    QList<TrackRoute> trackRoutes(int accesso) const;
+    // Every track circuit of the route free and not locked by another route.
+    bool routeFree(const TrackRoute& r) const;
+    // Free station tracks at least `length` metres long a train from access
+    // `accesso` can be taken onto, track circuit `except` left out.
+    int freeTracks(int accesso, qint64 length, int except) const;
+    qint64 lengthOf(qlonglong train) const;
+    qint64 lengthOf(const QString& train) const;   // 0 for no train
+    // Every track circuit of the route free and not locked.
+    bool wayClear(const QString& route) const;
+    // A track circuit of the route is occupied (a train stands on it).
+    bool throughWayOccupied(const QString& route) const;
+    // A train other than `train` has its head on the track circuit of access k.
+    bool otherTrainAtAccess(int k, qlonglong train) const;
+    // The train about to take, or already on, the single-track line of
+    // access `k` towards this station, or standing at its entry signal
+    // (empty if none); *onLine tells it is past the line-entry point.
+    QString arrivalDue(int k, bool* onLine) const;
+    bool entersForwards(int k) const;
     void report(const QString& t, const QString& text);
     // The first free desk route timer gets the keypad's tag "I  " + route
     // and a random interval of 500..1000 ms, and starts; false when every
@@ -105,6 +142,8 @@ private:
     MainProgram& main_;
     Stati& stati_;
     QSet<QString> reported_;
+    QHash<QString, std::int32_t> heldForCrossing_;   // departures waiting for a crossing, since when
+    QSet<QString> heldForTrack_;   // arrivals kept off the last free track (logged once)
     bool departuresSeen_ = false;
     std::int32_t lastDepartureSecond_ = 0;
     std::int32_t lastWaitingCheck_ = 0;

@@ -183,6 +183,24 @@ TEST(AutItDemo, AnArrivalWhoseTrackIsHeldGoesToAnotherFreeTrack) {
         EXPECT_EQ(d.request("6300", "Arrivo", 3), "Arrivo");
         EXPECT_EQ(d.prog->ListaAttesaAutIt, QStringLiteral("|6300@") + QLatin1String(c.route)) << c.route;
     }
+    // TEC 60500 (450 m) fits no other track than V (560 m): it waits for
+    // its own, rather than stand across the switches beyond a short one.
+    for (int cdb : {13, 15, 16, 17, 18, 19}) {
+        d.stati.CdbLibero[cdb] = true;
+        d.stati.CdbBloccato[cdb] = false;
+    }
+    d.stati.CdbLibero[19] = false;
+    d.prog->ListaAttesaAutIt.clear();
+    d.request("60500", "Arrivo", 3);
+    EXPECT_EQ(d.prog->ListaAttesaAutIt, QStringLiteral("|60500@03-V"));
+
+    // A newer request for a train replaces its older one: the route first
+    // asked for would otherwise be set after the train had gone elsewhere.
+    d.stati.CdbLibero[19] = true;
+    d.request("6300", "Arrivo", 3);
+    d.stati.CdbLibero[18] = false;
+    d.request("6300", "Arrivo", 3);
+    EXPECT_EQ(d.prog->ListaAttesaAutIt, QStringLiteral("|60500@03-V|6300@03-I"));
 }
 
 TEST(AutItDemo, AProposalBlinksForFifteenTicksThenTheRouteIsRequested) {
