@@ -169,7 +169,7 @@ TEST(AutItDemo, AnArrivalWhoseTrackIsHeldGoesToAnotherFreeTrack) {
         {{}, {}, "03-IV"},
         {{18}, {}, "03-I"},
         {{18, 15}, {16}, "03-III"},
-        {{15, 16, 17}, {18}, "03-V"},
+        {{15, 16, 17}, {18}, "03-IV"},   // it ends its run here: not on V, which has no platform
         {{15, 16, 17, 18, 13}, {}, "03-IV"},
     };
     for (const Case& c : cases) {
@@ -194,9 +194,18 @@ TEST(AutItDemo, AnArrivalWhoseTrackIsHeldGoesToAnotherFreeTrack) {
     d.request("60500", "Arrivo", 3);
     EXPECT_EQ(d.prog->ListaAttesaAutIt, QStringLiteral("|60500@03-V"));
 
+    // R 2100 from Valderio goes on to Castelmarzo: without a free platform
+    // it may wait on V and leave from there.
+    d.stati.CdbLibero[19] = true;
+    for (int cdb : {15, 16, 17, 18}) d.stati.CdbLibero[cdb] = false;
+    d.prog->ListaAttesaAutIt.clear();
+    d.request("2100", "Arrivo", 3);
+    EXPECT_EQ(d.prog->ListaAttesaAutIt, QStringLiteral("|2100@03-V"));
+    for (int cdb : {15, 16, 17, 18}) d.stati.CdbLibero[cdb] = true;
+    d.prog->ListaAttesaAutIt = QStringLiteral("|60500@03-V");
+
     // A newer request for a train replaces its older one: the route first
     // asked for would otherwise be set after the train had gone elsewhere.
-    d.stati.CdbLibero[19] = true;
     d.request("6300", "Arrivo", 3);
     d.stati.CdbLibero[18] = false;
     d.request("6300", "Arrivo", 3);

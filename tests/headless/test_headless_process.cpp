@@ -30,7 +30,7 @@ Outcome orvanta(const QStringList& args) {
 
 TEST(HeadlessProcess, RunsWithoutAWindowSystemAndAnswersWithItsExitCode) {
     QTemporaryDir dir;
-    const QDir run(QStringLiteral(ORVANTA_RUN_DIR "/DB"));
+    const QDir run(QStringLiteral(ORVANTA_DATA_DB_DIR));
     for (const char* f : {"Roccaverde.sqlite", "Linea_Demo.sqlite"})
         QFile::copy(run.filePath(QLatin1String(f)), dir.filePath(QLatin1String(f)));
     const QString station = dir.filePath("Roccaverde.sqlite");

@@ -18,7 +18,7 @@ struct DemoCopy {
     QTemporaryDir dir;
     QString station;
     DemoCopy() {
-        const QDir run(QStringLiteral(ORVANTA_RUN_DIR "/DB"));
+        const QDir run(QStringLiteral(ORVANTA_DATA_DB_DIR));
         for (const char* f : {"Roccaverde.sqlite", "Linea_Demo.sqlite"})
             QFile::copy(run.filePath(QLatin1String(f)), dir.filePath(QLatin1String(f)));
         station = dir.filePath("Roccaverde.sqlite");
