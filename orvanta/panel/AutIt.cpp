@@ -196,7 +196,7 @@ qint64 AutIt::lengthOf(const QString& train) const {
     return n && *n != 0 ? lengthOf(*n) : 0;
 }
 
-QString AutIt::arrivalRoute(int accesso, const QString& planned, qint64 trainLength, bool platformOnly) const {
+QString AutIt::arrivalRoute(int accesso, const QString& planned, qint64 trainLength) const {
     const QList<TrackRoute> routes = trackRoutes(accesso);
     const TrackRoute* own = nullptr;
     for (const TrackRoute& r : routes)
@@ -207,7 +207,7 @@ QString AutIt::arrivalRoute(int accesso, const QString& planned, qint64 trainLen
     for (const TrackRoute& r : routes) {
         if (r.cdb == own->cdb || !routeFree(r) || r.length < trainLength) continue;
         if (r.platform) return r.name;
-        if (other.isEmpty() && !platformOnly) other = r.name;
+        if (other.isEmpty()) other = r.name;
     }
     return other.isEmpty() ? planned : other;
 }
@@ -316,8 +316,7 @@ void AutIt::RichiestaAutIt(const QString& t, QString& evento, int accesso) {
                                   .arg(row.text(0, 0), t));
                     return;
                 }
-                // A train ending its run here ends it only at a platform.
-                route = arrivalRoute(accesso, dueCifre(accesso) + QLatin1Char('-') + roman, lengthOf(*n), dep.isNull());
+                route = arrivalRoute(accesso, dueCifre(accesso) + QLatin1Char('-') + roman, lengthOf(*n));
             }
         }
         if (evento == QLatin1String("Transito") && accesso != 0) {
@@ -338,7 +337,7 @@ void AutIt::RichiestaAutIt(const QString& t, QString& evento, int accesso) {
                                                        .toString());
                 const QString track = roman.isEmpty() ? QString()
                                                       : arrivalRoute(accesso, dueCifre(accesso) + QLatin1Char('-') + roman,
-                                                                     lengthOf(*n), false);
+                                                                     lengthOf(*n));
                 for (const TrackRoute& r : trackRoutes(accesso))
                     if (r.name.compare(track, Qt::CaseInsensitive) == 0 && routeFree(r) && r.length >= lengthOf(*n))
                         route = track;
@@ -354,7 +353,7 @@ void AutIt::RichiestaAutIt(const QString& t, QString& evento, int accesso) {
                                                        .toString());
                 const QString waitRoute =
                     roman.isEmpty() ? QString()
-                                    : arrivalRoute(accesso, dueCifre(accesso) + QLatin1Char('-') + roman, lengthOf(*n), false);
+                                    : arrivalRoute(accesso, dueCifre(accesso) + QLatin1Char('-') + roman, lengthOf(*n));
                 int waitTrack = 0;
                 bool waitFree = false;
                 for (const TrackRoute& r : trackRoutes(accesso))

@@ -102,8 +102,7 @@ private:
     // another free track long enough for the train (a platform first), so that a train waiting to
     // leave from the planned track and the one coming in do not wait for
     // each other for ever. Unchanged when no other track is free.
-    // With platformOnly (a train ending its run here) only platforms count.
-    QString arrivalRoute(int accesso, const QString& planned, qint64 trainLength, bool platformOnly) const;
+    QString arrivalRoute(int accesso, const QString& planned, qint64 trainLength) const;
     struct TrackRoute {
         QString name;
         QList<int> cdbs;

@@ -467,7 +467,16 @@ void Movement::endOfCircuit(TrainRecord& t, int c, int x, int& v, int& target, b
                 }
                 registerArrival();
             } else {
-                t.stato = QStringLiteral("10 %1 %2").arg(ctx_.AttesaSgn).arg(g);
+                // A train ending its run here, taken onto a track without
+                // platform because its own was held, ends it where it
+                // stands (it is taken out of service from there).
+                const auto row = timetable("Orario_arrivo, Orario_partenza");
+                if (!row.empty() && !row.at(0, 0).isNull() && row.at(0, 1).isNull()) {
+                    t.stato = QStringLiteral("4 ") + g;
+                    registerArrival();
+                } else {
+                    t.stato = QStringLiteral("10 %1 %2").arg(ctx_.AttesaSgn).arg(g);
+                }
             }
         } else if (a == QLatin1String("G")) {
             target = static_cast<int>(vb::Int(v * 3.0 / 4));

@@ -169,7 +169,7 @@ TEST(AutItDemo, AnArrivalWhoseTrackIsHeldGoesToAnotherFreeTrack) {
         {{}, {}, "03-IV"},
         {{18}, {}, "03-I"},
         {{18, 15}, {16}, "03-III"},
-        {{15, 16, 17}, {18}, "03-IV"},   // it ends its run here: not on V, which has no platform
+        {{15, 16, 17}, {18}, "03-V"},   // no platform free: the freight loop
         {{15, 16, 17, 18, 13}, {}, "03-IV"},
     };
     for (const Case& c : cases) {

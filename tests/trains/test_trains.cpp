@@ -338,3 +338,23 @@ TEST(Trains, AHeadAtTheVeryEndOfItsPlatformStaysBehindTheRedSignal) {
     EXPECT_EQ(r.field(2101, "Stato").section(' ', 0, 0), QStringLiteral("20"));
     EXPECT_EQ(r.field(2101, "Velocita"), QStringLiteral("0"));
 }
+
+// Track V has no platform. A train taken there because its own platform
+// was held stops at the red signal at the end of the track: one ending its
+// run here (LOC 6300) ends it there and is later taken out of service; one
+// going on (R 2100) waits at the signal for its departure route.
+TEST(Trains, ATrainEndingItsRunOnATrackWithoutPlatformEndsItThere) {
+    struct Case {
+        int train;
+        const char* code;
+    };
+    for (const Case c : {Case{6300, "4"}, Case{2100, "10"}}) {
+        TrainRig r;
+        r.place(c.train, QStringLiteral("19 0|%1").arg(560 - 110), QStringLiteral("0"), false, 10);
+        for (int i = 0; i < 60; ++i) r.movement->tick();
+        // Signal 8 stands beyond the switch circuit 13 at the west end.
+        EXPECT_EQ(r.chain(c.train).value(0), QStringLiteral("13")) << c.train;
+        EXPECT_EQ(r.field(c.train, "Stato").section(' ', 0, 0), QLatin1String(c.code)) << c.train;
+        EXPECT_EQ(r.field(c.train, "Velocita"), QStringLiteral("0")) << c.train;
+    }
+}
