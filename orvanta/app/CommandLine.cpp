@@ -41,6 +41,16 @@ CommandLine CommandLine::parse(const QStringList& args) {
                 return c;
             }
             c.seed = n;
+        } else if (a == QLatin1String("--speed")) {
+            QString v;
+            if (!value(v)) return c;
+            bool ok = false;
+            const double f = v.toDouble(&ok);
+            if (!ok || !(f > 0) || f > 1000) {
+                c.error = QStringLiteral("--speed needs a factor above 0 and up to 1000, not '%1'").arg(v);
+                return c;
+            }
+            c.speed = f;
         } else if (a == QLatin1String("--headless")) {
             c.headless = true;
         } else if (a == QLatin1String("--autoroute")) {
@@ -88,6 +98,8 @@ QString CommandLine::usage() {
         "  --start WHEN          answer the initial settings with the saved values: WHEN is\n"
         "                        \"YYYY-MM-DD hh:mm\" (deferred time) or \"now\" (real time)\n"
         "  --seed N              fix the random numbers (reproducible runs)\n"
+        "  --speed N             run the session N times faster than real time (0.5, 2, 10...;\n"
+        "                        the Velocita menu changes it; a headless run ignores it)\n"
         "  --no-splash           start without the loading window\n"
         "  --headless            run a session with no window, in virtual time, as fast as\n"
         "                        possible (needs --station, --start and --duration)\n"

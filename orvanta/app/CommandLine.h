@@ -24,6 +24,7 @@ struct CommandLine {
     QString script;         // --script FILE
     QString report;         // --report FILE
     bool autoroute = false; // --autoroute
+    std::optional<double> speed;   // --speed N (time acceleration of a windowed session)
     QString error;          // non-empty when the line does not parse
 
     static CommandLine parse(const QStringList& args);  // args without the program name

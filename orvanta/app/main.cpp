@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
     orv::SystemWallClock wallClock;
     orv::Random random = cl.seed ? orv::Random(*cl.seed) : orv::Random();
     orv::QtTimerHost timers;
+    if (cl.speed) timers.setSpeed(*cl.speed);
     orv::QtOperator op;
     orv::QtAudio audio;
     orv::MainProgram program(op, timers, wallClock, random, audio, programFolder());

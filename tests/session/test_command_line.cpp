@@ -19,6 +19,10 @@ TEST(CommandLine, OptionsAndTheirValues) {
     EXPECT_TRUE(CommandLine::parseStart("now")->now);
     EXPECT_TRUE(CommandLine::parse({"--version"}).version);
     EXPECT_EQ(CommandLine::parse({"--check-station", "x.sqlite"}).checkStation, QStringLiteral("x.sqlite"));
+    const CommandLine fast = CommandLine::parse({"--speed", "2.5"});
+    ASSERT_TRUE(fast.speed);
+    EXPECT_DOUBLE_EQ(*fast.speed, 2.5);
+    EXPECT_FALSE(CommandLine::parse({"--seed", "1"}).speed);
 }
 
 TEST(CommandLine, MistakesAreNamed) {
@@ -30,6 +34,10 @@ TEST(CommandLine, MistakesAreNamed) {
         {{"--start", "07:00"}, "--start needs"},
         {{"--start", "2040-01-01 07:00"}, "--start needs"},
         {{"--fly"}, "unknown option '--fly'"},
+        {{"--speed", "0"}, "--speed needs a factor"},
+        {{"--speed", "-3"}, "--speed needs a factor"},
+        {{"--speed", "fast"}, "--speed needs a factor"},
+        {{"--speed", "5000"}, "--speed needs a factor"},
     };
     for (const auto& c : cases) {
         const CommandLine cl = CommandLine::parse(c.args);
