@@ -178,9 +178,7 @@ QList<AutIt::TrackRoute> AutIt::trackRoutes(int accesso) const {
 
 bool AutIt::routeFree(const TrackRoute& r) const {
     for (int c : r.cdbs)
-        if (!stati_.CdbLibero.contains(c) || !stati_.CdbLibero[c] ||
-            (stati_.CdbBloccato.contains(c) && stati_.CdbBloccato[c]))
-            return false;
+        if (!stati_.CdbLibero.contains(c) || !cdbClear(c)) return false;
     return true;
 }
 
@@ -223,28 +221,33 @@ bool AutIt::otherTrainAtAccess(int k, qlonglong train) const {
     return false;
 }
 
-bool AutIt::wayClear(const QString& route) const {
+QList<int> AutIt::routeCdbs(const QString& route) const {
+    QList<int> out;
     const QString cdbs =
         main_.stationConnection->scalar(QStringLiteral("SELECT CDB FROM itinerari WHERE Nome = ?"), {route}).toString();
     for (const QString& part : cdbs.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         bool ok = false;
         const int c = part.toInt(&ok);
-        if (!ok) continue;
-        if ((stati_.CdbLibero.contains(c) && !stati_.CdbLibero[c]) ||
-            (stati_.CdbBloccato.contains(c) && stati_.CdbBloccato[c]))
-            return false;
+        if (ok) out.append(c);
     }
+    return out;
+}
+
+bool AutIt::cdbOccupied(int c) const { return stati_.CdbLibero.contains(c) && !stati_.CdbLibero[c]; }
+
+bool AutIt::cdbClear(int c) const {
+    return !cdbOccupied(c) && !(stati_.CdbBloccato.contains(c) && stati_.CdbBloccato[c]);
+}
+
+bool AutIt::wayClear(const QString& route) const {
+    for (int c : routeCdbs(route))
+        if (!cdbClear(c)) return false;
     return true;
 }
 
 bool AutIt::throughWayOccupied(const QString& route) const {
-    const QString cdbs =
-        main_.stationConnection->scalar(QStringLiteral("SELECT CDB FROM itinerari WHERE Nome = ?"), {route}).toString();
-    for (const QString& part : cdbs.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const int c = part.toInt(&ok);
-        if (ok && stati_.CdbLibero.contains(c) && !stati_.CdbLibero[c]) return true;
-    }
+    for (int c : routeCdbs(route))
+        if (cdbOccupied(c)) return true;
     return false;
 }
 

@@ -118,6 +118,9 @@ private:
     int freeTracks(int accesso, qint64 length, int except) const;
     qint64 lengthOf(qlonglong train) const;
     qint64 lengthOf(const QString& train) const;   // 0 for no train
+    QList<int> routeCdbs(const QString& route) const;
+    bool cdbOccupied(int cdb) const;
+    bool cdbClear(int cdb) const;   // neither occupied nor locked by a route
     // Every track circuit of the route free and not locked.
     bool wayClear(const QString& route) const;
     // A track circuit of the route is occupied (a train stands on it).
