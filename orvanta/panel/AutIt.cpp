@@ -221,6 +221,12 @@ bool AutIt::otherTrainAtAccess(int k, qlonglong train) const {
     return false;
 }
 
+QString AutIt::queuedRoute(const QString& t) const {
+    for (const QString& entry : main_.ListaAttesaAutIt.split(QLatin1Char('|'), Qt::SkipEmptyParts))
+        if (entry.section(QLatin1Char('@'), 0, 0).trimmed() == t.trimmed()) return entry.section(QLatin1Char('@'), 1);
+    return {};
+}
+
 QList<int> AutIt::routeCdbs(const QString& route) const {
     QList<int> out;
     const QString cdbs =
@@ -495,7 +501,11 @@ void AutIt::waitingTrains() {
         {main_.NomeStazione, QStringLiteral("PdS|") + main_.NomeStazione, QStringLiteral("10 %")});
     for (int r = 0; r < rows.rowCount(); ++r) {
         const QString t = rows.text(r, 0);
-        if (main_.ListaAttesaAutIt.contains(QLatin1Char('|') + t + QLatin1Char('@'))) continue;
+        // A queued route is left alone while its way is clear (it is about
+        // to be proposed); one whose way is taken is chosen again, as the
+        // train may now be better sent elsewhere.
+        const QString queued = queuedRoute(t);
+        if (!queued.isEmpty() && wayClear(queued)) continue;
         if (main_.tmrAutIt() && main_.tmrAutIt()->tag.section(QLatin1Char('|'), 1, 1) == t) continue;
         const QString head = rows.text(r, 1).section(QLatin1Char(' '), 0, 0).section(QLatin1Char('|'), 0, 0);
         int access = 0;

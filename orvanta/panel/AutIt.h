@@ -118,6 +118,7 @@ private:
     int freeTracks(int accesso, qint64 length, int except) const;
     qint64 lengthOf(qlonglong train) const;
     qint64 lengthOf(const QString& train) const;   // 0 for no train
+    QString queuedRoute(const QString& t) const;   // the route queued for train t, if any
     QList<int> routeCdbs(const QString& route) const;
     bool cdbOccupied(int cdb) const;
     bool cdbClear(int cdb) const;   // neither occupied nor locked by a route

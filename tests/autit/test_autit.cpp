@@ -438,4 +438,14 @@ TEST(AutItDemo, TrainsWaitingAtARedSignalWithoutARouteAreAskedForAgain) {
     }
     EXPECT_EQ(d.prog->ListaAttesaAutIt.count("60500@"), 1);
     EXPECT_EQ(d.prog->ListaAttesaAutIt.count("2101@"), 1);
+
+    // Track I taken meanwhile: at the next look 2101's route is chosen again
+    // and the train goes to another free track instead of waiting for ever.
+    for (int cdb : {6, 15}) d.stati.CdbLibero[cdb] = false;
+    for (int i = 0; i < AutIt::kWaitingCheckSeconds + 2; ++i) {
+        d.prog->OraSimulazione += 1;
+        d.aut->tick();
+    }
+    EXPECT_TRUE(d.prog->ListaAttesaAutIt.contains("|2101@01-II")) << d.prog->ListaAttesaAutIt.toStdString();
+    EXPECT_EQ(d.prog->ListaAttesaAutIt.count("2101@"), 1);
 }
