@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Headless.h"
+#include "support/DemoCopy.h"
 
 using namespace orv;
 
@@ -18,12 +19,10 @@ using namespace orv;
 // station or on the line for hours (which is what a deadlock looks like),
 // failed trains are rescued.
 TEST(HeadlessDay, AWholeDayWithRouteAutomationAccountsForEveryTrain) {
-    QTemporaryDir dir;
-    const QDir db(QStringLiteral(ORVANTA_DATA_DB_DIR));
-    for (const char* f : {"Roccaverde.sqlite", "Linea_Demo.sqlite"})
-        ASSERT_TRUE(QFile::copy(db.filePath(QLatin1String(f)), dir.filePath(QLatin1String(f))));
+    const orv::test::DemoCopy demo;
+    ASSERT_TRUE(demo.ok);
     HeadlessOptions o;
-    o.station = dir.filePath(QStringLiteral("Roccaverde.sqlite"));
+    o.station = demo.station;
     o.start = QStringLiteral("2026-01-05 04:00");
     o.durationS = 24 * 3600;
     o.seed = 5;

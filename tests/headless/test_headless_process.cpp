@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "support/DemoCopy.h"
+
 namespace {
 
 struct Outcome {
@@ -29,24 +31,17 @@ Outcome orvanta(const QStringList& args) {
 }  // namespace
 
 TEST(HeadlessProcess, RunsWithoutAWindowSystemAndAnswersWithItsExitCode) {
-    QTemporaryDir dir;
-    const QDir run(QStringLiteral(ORVANTA_DATA_DB_DIR));
-    for (const char* f : {"Roccaverde.sqlite", "Linea_Demo.sqlite"})
-        QFile::copy(run.filePath(QLatin1String(f)), dir.filePath(QLatin1String(f)));
-    const QString station = dir.filePath("Roccaverde.sqlite");
-    const QString report = dir.filePath("report.json");
-    const QString badScript = dir.filePath("bad.txt");
-    {
-        QFile f(badScript);
-        f.open(QIODevice::WriteOnly);
-        f.write("# fine\n07:01:00 press 01-I\n07:02 hold 01-I\n");
-    }
+    const orv::test::DemoCopy demo;
+    ASSERT_TRUE(demo.ok);
+    const QString station = demo.station;
+    const QString report = demo.dir.filePath("report.json");
+    const QString badScript = demo.write("bad.txt", "# fine\n07:01:00 press 01-I\n07:02 hold 01-I\n");
     const QStringList common{"--headless", "--start", "2026-01-05 07:00", "--seed", "5"};
 
     struct Case { QStringList args; int code; const char* says; };
     const Case cases[] = {
         {common + QStringList{"--station", station, "--duration", "2m", "--report", report}, 0, ""},
-        {common + QStringList{"--station", dir.filePath("none.sqlite"), "--duration", "2m"}, 2, "cannot be worked"},
+        {common + QStringList{"--station", demo.dir.filePath("none.sqlite"), "--duration", "2m"}, 2, "cannot be worked"},
         {common + QStringList{"--station", station, "--duration", "2m", "--script", badScript}, 64, "line 3:"},
         {common + QStringList{"--station", station, "--duration", "soon"}, 64, "--duration"},
     };

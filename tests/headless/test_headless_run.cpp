@@ -8,28 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "app/Headless.h"
+#include "support/DemoCopy.h"
 
 using namespace orv;
+using orv::test::DemoCopy;
 
 namespace {
 
-// A private copy of the demo station and its line.
-struct DemoCopy {
-    QTemporaryDir dir;
-    QString station;
-    DemoCopy() {
-        const QDir run(QStringLiteral(ORVANTA_DATA_DB_DIR));
-        for (const char* f : {"Roccaverde.sqlite", "Linea_Demo.sqlite"})
-            QFile::copy(run.filePath(QLatin1String(f)), dir.filePath(QLatin1String(f)));
-        station = dir.filePath("Roccaverde.sqlite");
-    }
-    QString write(const char* name, const QString& text) {
-        QFile f(dir.filePath(QLatin1String(name)));
-        f.open(QIODevice::WriteOnly);
-        f.write(text.toUtf8());
-        return f.fileName();
-    }
-};
 
 struct RunResult {
     int code = -1;

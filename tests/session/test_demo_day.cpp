@@ -8,26 +8,17 @@
 #include "app/SessionSetup.h"
 #include "corvel/CallWindow.h"
 #include "session/MainProgram.h"
+#include "support/DemoCopy.h"
 #include "session/StartupSettings.h"
 #include "time/Timers.h"
 #include "time/WallClock.h"
 #include "util/Random.h"
 
 using namespace orv;
+using orv::test::DemoCopy;
 
 namespace {
 
-// A private copy of the demo station and its line.
-struct DemoCopy {
-    QTemporaryDir dir;
-    QString station;
-    DemoCopy() {
-        const QDir run(QStringLiteral(ORVANTA_DATA_DB_DIR));
-        for (const char* f : {"Roccaverde.sqlite", "Linea_Demo.sqlite"})
-            QFile::copy(run.filePath(QLatin1String(f)), dir.filePath(QLatin1String(f)));
-        station = dir.filePath("Roccaverde.sqlite");
-    }
-};
 
 struct Session {
     RecordingOperator op;
