@@ -12,7 +12,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  xvfb xauth
+  xvfb xauth ccache
   fonts-dejavu-core
 )
 
