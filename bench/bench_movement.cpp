@@ -12,7 +12,7 @@
 #include "SyntheticStation.h"
 #include "db/Database.h"
 #include "interlocking/InizializzaStati.h"
-#include "panel/Movement.h"
+#include "field/Movement.h"
 #include "util/Random.h"
 
 using namespace orv;

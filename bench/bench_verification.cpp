@@ -13,7 +13,7 @@
 #include "SyntheticStation.h"
 #include "db/Database.h"
 #include "interlocking/InizializzaStati.h"
-#include "panel/PanelView.h"
+#include "common/PanelView.h"
 #include "panel/VerificationCycle.h"
 
 using namespace orv;

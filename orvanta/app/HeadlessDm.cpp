@@ -2,7 +2,7 @@
 
 #include <QJsonObject>
 
-#include "interlocking/Stati.h"
+#include "common/Stati.h"
 #include "operator/Telephone.h"
 #include "panel/PanelCommands.h"
 

@@ -20,7 +20,7 @@
 #include "session/frmPrincipale.h"
 #include "session/frmScreenshoot.h"
 #include "session/frmStartup.h"
-#include "panel/StationWindows.h"
+#include "station/StationWindows.h"
 #include "time/Timers.h"
 #include "time/WallClock.h"
 #include "util/Random.h"

@@ -1,6 +1,8 @@
 #include "interlocking/DeskCommands.h"
 
 #include "corvel/cmdl1.h"
+#include "interlocking/DeskModel.h"
+#include "interlocking/DeskTick.h"
 #include "interlocking/RouteRegistration.h"
 #include "time/Timers.h"
 #include "util/Vb.h"
@@ -263,18 +265,7 @@ QString DeskCommands::crossingLever(Control& c, int button, bool down) {
     return QStringLiteral("nessun effetto");
 }
 
-}  // namespace orv
-
 // ---- the desk's logic as one piece -------------------------------------------
-
-#include "interlocking/DeskModel.h"
-#include "interlocking/DeskTick.h"
-#include "panel/StationSimulation.h"
-#include "panel/PanelTimers.h"
-#include "panel/VerificationCycle.h"
-#include "session/MainProgram.h"
-
-namespace orv {
 
 DeskLogic::DeskLogic(DeskEnvironment env, TimerHost& timers) : env_(std::move(env)), timers_(timers) {
     routes_ = std::make_unique<RouteRegistration>(env_);
@@ -298,34 +289,6 @@ DeskLogic::~DeskLogic() {
     timers_.destroyTimer(tmrIntermittenze_);
 }
 
-DeskEnvironment DeskLogic::environmentFor(StationSimulation& sim, MainProgram& main, DeskView* desk, PanelView* panel) {
-    DeskEnvironment e;
-    MainProgram* m = &main;
-    e.stati = sim.stati();
-    e.station = main.stationConnection;
-    e.line = main.lineConnection;
-    e.lib = sim.deskLibrary();
-    e.random = &main.random();
-    e.NomeStazione = main.NomeStazione;
-    e.appPath = main.appPath();
-    e.deskFolder = sim.deskFolder();
-    e.panelFolder = sim.panelFolder();
-    e.desk = desk;
-    e.panel = panel;
-    e.tmrIntermittenzaScudetti = sim.panelTimers() ? sim.panelTimers()->tmrIntermittenzaScudetti : nullptr;
-    e.MostraAvviso = [m](const QString& text) {
-        m->MostraAvviso(text, 0);
-        m->ScriviLog(text);
-    };
-    e.Cicalino = [m](bool tacita) { m->suonerie().Cicalino(tacita); };
-    e.SuoneriaAT = [m](bool tacita) { m->suonerie().SuoneriaAT(tacita); };
-    e.ProbabilitaGuasti = [m] { return static_cast<int>(m->ProbabilitaGuasti); };
-    e.OraSimulazione = [m] { return m->OraSimulazione; };
-    e.keypadMode = [m] { return m->menus().visible(QStringLiteral("mnuVisualizzaTabulatore")); };
-    e.journal = &main.journal();
-    return e;
-}
-
 void DeskLogic::connect(DeskInput& input) {
     auto down = input.mouseDown;
     auto up = input.mouseUp;
@@ -335,11 +298,6 @@ void DeskLogic::connect(DeskInput& input) {
     input.mouseUp = [this, up](int id, int button, int shift) {
         if (!commands_->mouseUp(id, button, shift) && up) up(id, button, shift);
     };
-}
-
-void DeskLogic::connectCycle(StationSimulation& sim) {
-    if (VerificationCycle* c = sim.cycle())
-        c->context().ManovraDev = [this](int n, const QString& pos) { tick_->ManovraDev(n, pos); };
 }
 
 }  // namespace orv

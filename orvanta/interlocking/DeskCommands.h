@@ -6,6 +6,7 @@
 // desk's 1-second tick and the route timers complete them.
 
 #include <QString>
+#include <memory>
 
 #include "interlocking/DeskCommandsEnv.h"
 
@@ -41,17 +42,9 @@ private:
     RouteRegistration& routes_;
 };
 
-}  // namespace orv
-
 // ---- the desk's logic as one piece -------------------------------------------
 
-#include <memory>
-
-namespace orv {
-
 class DeskTick;
-class MainProgram;
-class StationSimulation;
 class TimerHost;
 struct DeskInput;
 
@@ -67,15 +60,10 @@ public:
     DeskLogic(const DeskLogic&) = delete;
     DeskLogic& operator=(const DeskLogic&) = delete;
 
-    // The environment of an open station: its tables, connections, the
-    // desk's library object, the main program's notices, bells, random
-    // numbers, clock and journal. Either view may be null.
-    static DeskEnvironment environmentFor(StationSimulation& sim, MainProgram& main, DeskView* desk, PanelView* panel);
     // Takes the desk's route buttons and D, FD, PL levers; presses on other
     // controls go on to the handlers that were there before. Also completes
     // switch movements for the verification cycle in keypad mode.
     void connect(DeskInput& input);
-    void connectCycle(StationSimulation& sim);
 
     DeskEnvironment& environment() { return env_; }
     RouteRegistration& routes() { return *routes_; }

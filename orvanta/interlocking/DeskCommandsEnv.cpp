@@ -1,8 +1,8 @@
 #include "interlocking/DeskCommandsEnv.h"
 
-#include "interlocking/DeskView.h"
-#include "panel/PanelView.h"
-#include "panel/PictureNames.h"
+#include "common/DeskView.h"
+#include "common/PanelView.h"
+#include "pictures/PictureNames.h"
 #include "session/SessionJournal.h"
 #include "util/Random.h"
 

@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "db/Database.h"
-#include "interlocking/Stati.h"
+#include "common/Stati.h"
 
 namespace corvel {
 class cmdl1;

@@ -1,6 +1,6 @@
 #include "interlocking/DeskModel.h"
 
-#include "panel/PanelModel.h"
+#include "common/ModelText.h"
 
 namespace orv {
 
@@ -26,7 +26,7 @@ std::optional<DeskModel> DeskModel::load(const db::ConnectionPtr& station, QStri
         b.tipo = rs.text(r, 1);
         b.sottotipo = rs.text(r, 2);
         b.numero = static_cast<int>(rs.integer(r, 3));
-        const auto pos = PanelModel::parsePosition(rs.text(r, 4));
+        const auto pos = parsePosition(rs.text(r, 4));
         if (!pos)
             return fail(QStringLiteral("nella tabella banco la posizione \"%1\" dell'ID %2 non è nella forma alto|sinistra.")
                             .arg(rs.text(r, 4))
@@ -38,11 +38,11 @@ std::optional<DeskModel> DeskModel::load(const db::ConnectionPtr& station, QStri
         b.label = rs.text(r, 7);
         b.font = rs.text(r, 8);
         b.colour = rs.integer(r, 9);
-        b.bold = PanelModel::yesText(rs.at(r, 10));
+        b.bold = yesText(rs.at(r, 10));
         b.pointSize = rs.number(r, 11) > 0 ? rs.number(r, 11) : 8;
         const QString lp = rs.text(r, 12);
         if (!lp.trimmed().isEmpty()) {
-            const auto l = PanelModel::parsePosition(lp);
+            const auto l = parsePosition(lp);
             if (!l)
                 return fail(QStringLiteral("nella tabella banco la posizione dell'etichetta \"%1\" dell'ID %2 non è "
                                            "nella forma alto|sinistra.")

@@ -1,6 +1,6 @@
 #include "interlocking/DeskTick.h"
 
-#include "interlocking/DeskView.h"
+#include "common/DeskView.h"
 #include "util/Vb.h"
 
 namespace orv {

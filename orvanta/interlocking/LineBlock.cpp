@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "interlocking/DeskView.h"
-#include "interlocking/Stati.h"
+#include "common/DeskView.h"
+#include "common/Stati.h"
 #include "time/Timers.h"
 #include "util/Operator.h"
 #include "util/Random.h"

@@ -6,9 +6,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "panel/PictureNames.h"
-#include "panel/ZoomView.h"
-#include "panel/frmQL.h"
+#include "pictures/PictureNames.h"
+#include "gui/ZoomView.h"
 #include "pictures/PictureStore.h"
 
 namespace orv {

@@ -7,7 +7,7 @@
 #include <QWidget>
 
 #include "interlocking/DeskModel.h"
-#include "interlocking/DeskView.h"
+#include "common/DeskView.h"
 
 class QGraphicsScene;
 class QGraphicsPixmapItem;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+#include "common/PhoneLine.h"
 #include "db/Database.h"
 
 namespace orv {
@@ -23,7 +24,7 @@ struct PhoneMessage {
     bool operator==(const PhoneMessage&) const = default;
 };
 
-class Telephone {
+class Telephone : public PhoneLine {
 public:
     Telephone() = default;
     // Rings through the main program: TEL panel, telephone bell, notice;
@@ -32,7 +33,7 @@ public:
 
     // A message arrives: shown at once when the telephone is free, queued
     // otherwise. Nothing is ever dropped.
-    void RiceviComunicazione(const QString& Chiamante, const QString& Testo, const QString& Tipo_messaggio);
+    void RiceviComunicazione(const QString& Chiamante, const QString& Testo, const QString& Tipo_messaggio) override;
     void AccodaMessaggio(const QString& Chiamante, const QString& Testo, const QString& Tipo_messaggio);
     // The shown message was answered: the oldest queued one (if any) comes next.
     void answered();

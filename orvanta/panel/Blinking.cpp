@@ -2,9 +2,9 @@
 
 #include <QStringList>
 
-#include "interlocking/Stati.h"
+#include "common/Stati.h"
 #include "panel/PanelTimers.h"
-#include "panel/PanelView.h"
+#include "common/PanelView.h"
 #include "time/Timers.h"
 
 namespace orv {

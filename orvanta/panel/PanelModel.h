@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/Database.h"
+#include "common/ModelText.h"
 
 namespace orv {
 
@@ -48,8 +49,8 @@ public:
     int maxId() const { return maxId_; }
 
     // "top|left" in decimal numbers; nothing when unreadable.
-    static std::optional<std::pair<double, double>> parsePosition(const QString& text);
-    static bool yesText(const QVariant& v);   // "Vero", "True", non-zero
+    static std::optional<std::pair<double, double>> parsePosition(const QString& text) { return orv::parsePosition(text); }
+    static bool yesText(const QVariant& v) { return orv::yesText(v); }   // "Vero", "True", non-zero
 
 private:
     std::vector<PanelObject> objects_;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "interlocking/DeskView.h"
-#include "panel/PanelView.h"
+#include "common/DeskView.h"
+#include "common/PanelView.h"
 #include "time/Timers.h"
 #include "util/Vb.h"
 

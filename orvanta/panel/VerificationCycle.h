@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "db/Database.h"
-#include "interlocking/Stati.h"
+#include "common/DeskView.h"
+#include "common/Stati.h"
 
 namespace orv {
 
@@ -45,7 +46,7 @@ struct VerificationContext {
     std::function<void(const QString&)> onProblem;
 };
 
-class VerificationCycle {
+class VerificationCycle : public DeskPainter {
 public:
     explicit VerificationCycle(VerificationContext ctx);
 
@@ -57,7 +58,7 @@ public:
 
     // For the occupation step: a desk picture change, its state code stored
     // in banco within the tick's transaction.
-    void repaintDesk(int id, const QString& tipo, const QString& sottotipo, double heightTwips = 0);
+    void repaintDesk(int id, const QString& tipo, const QString& sottotipo, double heightTwips = 0) override;
     QString panelFile(const QString& name) const;
     QString deskFile(const QString& name) const;
 

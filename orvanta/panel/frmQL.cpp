@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "panel/PanelCommands.h"
-#include "panel/PictureNames.h"
-#include "panel/ZoomView.h"
+#include "pictures/PictureNames.h"
+#include "gui/ZoomView.h"
 #include "pictures/PictureStore.h"
 
 namespace orv {

@@ -10,7 +10,7 @@
 
 #include "db/Database.h"
 #include "panel/PanelModel.h"
-#include "panel/PanelView.h"
+#include "common/PanelView.h"
 
 class QGraphicsScene;
 class QGraphicsPixmapItem;

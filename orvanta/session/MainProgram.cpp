@@ -2,7 +2,7 @@
 
 #include <QDir>
 
-#include "panel/AutIt.h"
+#include "session/TrainList.h"
 #include "util/Vb.h"
 
 namespace orv {
@@ -360,7 +360,7 @@ void MainProgram::togliEsclusioneAutIt() {
         return;
     }
     const QString t = QString::number(*train);
-    EsclusioniAutIt = AutIt::senzaTreno(EsclusioniAutIt, t);
+    EsclusioniAutIt = senzaTreno(EsclusioniAutIt, t);
     MostraAvviso(QStringLiteral("Riattivata automazione registrazione itinerari per il treno ") + t +
                      QLatin1Char('.'),
                  0);

@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "interlocking/DeskCommands.h"
+#include "station/DeskWiring.h"
 #include "interlocking/InizializzaStati.h"
-#include "panel/AutIt.h"
-#include "panel/StationSimulation.h"
+#include "automation/AutIt.h"
+#include "station/StationSimulation.h"
 #include "session/MainProgram.h"
 #include "time/Timers.h"
 #include "time/WallClock.h"
@@ -386,8 +386,8 @@ TEST(AutItDemo, TheAutomaticRouteIsSetByTheDesk) {
         ASSERT_TRUE(sim.load(prog, timers, &why)) << why.toStdString();
         ASSERT_NE(sim.autIt(), nullptr);
         sim.startCycle(nullptr, nullptr);
-        DeskLogic desk(DeskLogic::environmentFor(sim, prog, nullptr, nullptr), timers);
-        desk.connectCycle(sim);
+        DeskLogic desk(deskEnvironmentFor(sim, prog, nullptr, nullptr), timers);
+        connectDeskToCycle(desk, sim);
         prog.panelDoubleClicked(4);   // automation on
 
         QString event = "Arrivo";

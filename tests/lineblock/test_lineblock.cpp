@@ -8,13 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "db/Database.h"
-#include "interlocking/DeskView.h"
+#include "common/DeskView.h"
 #include "interlocking/InizializzaStati.h"
 #include "interlocking/LineBlock.h"
 #include "panel/Blinking.h"
 #include "panel/PanelTimers.h"
-#include "panel/PanelView.h"
-#include "panel/PictureNames.h"
+#include "common/PanelView.h"
+#include "pictures/PictureNames.h"
 #include "panel/VerificationCycle.h"
 #include "support/Fixtures.h"
 #include "time/Timers.h"

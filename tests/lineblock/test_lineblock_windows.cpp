@@ -12,10 +12,10 @@
 #include <QTest>
 
 #include "audio/Audio.h"
-#include "interlocking/Stati.h"
+#include "common/Stati.h"
 #include "interlocking/frmBanco.h"
-#include "panel/StationWindows.h"
-#include "panel/ZoomView.h"
+#include "station/StationWindows.h"
+#include "gui/ZoomView.h"
 #include "panel/frmQL.h"
 #include "session/MainProgram.h"
 #include "time/WallClock.h"

@@ -7,7 +7,7 @@
 #include "db/Database.h"
 #include "interlocking/InizializzaStati.h"
 #include "panel/PanelModel.h"
-#include "panel/PanelView.h"
+#include "common/PanelView.h"
 #include "panel/VerificationCycle.h"
 #include "support/Fixtures.h"
 

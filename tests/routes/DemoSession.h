@@ -10,13 +10,13 @@
 #include <ostream>
 
 #include "audio/Audio.h"
-#include "interlocking/DeskCommands.h"
+#include "station/DeskWiring.h"
 #include "interlocking/DeskModel.h"
-#include "interlocking/DeskView.h"
+#include "common/DeskView.h"
 #include "interlocking/LineBlock.h"
-#include "interlocking/Stati.h"
-#include "panel/PanelView.h"
-#include "panel/StationSimulation.h"
+#include "common/Stati.h"
+#include "common/PanelView.h"
+#include "station/StationSimulation.h"
 #include "session/MainProgram.h"
 #include "time/Timers.h"
 #include "time/WallClock.h"
@@ -78,12 +78,12 @@ struct DemoSession {
         lc.random = &random;
         lc.timers = &timers;
         lineBlock = std::make_unique<LineBlock>(lc);
-        DeskEnvironment env = DeskLogic::environmentFor(sim, prog, &desk, &panel);
+        DeskEnvironment env = deskEnvironmentFor(sim, prog, &desk, &panel);
         env.MostraAvviso = [this](const QString& t) { notices << t; };
         env.PSenBA = [this](int a) { lineBlock->PSenBA(a); };
         logic = std::make_unique<DeskLogic>(std::move(env), timers);
         logic->connect(input);
-        logic->connectCycle(sim);
+        connectDeskToCycle(*logic, sim);
     }
     ~DemoSession() {
         logic.reset();

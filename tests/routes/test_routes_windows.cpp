@@ -8,9 +8,9 @@
 
 #include "audio/Audio.h"
 #include "interlocking/frmBanco.h"
-#include "interlocking/Stati.h"
-#include "panel/StationWindows.h"
-#include "panel/ZoomView.h"
+#include "common/Stati.h"
+#include "station/StationWindows.h"
+#include "gui/ZoomView.h"
 #include "panel/frmQL.h"
 #include "session/MainProgram.h"
 #include "time/WallClock.h"

@@ -5,7 +5,7 @@
 #include <QSet>
 
 #include "TrainRig.h"
-#include "panel/Waiting.h"
+#include "field/Waiting.h"
 
 using namespace orv;
 using orv::test::TrainRig;

@@ -1,10 +1,10 @@
-#include "panel/Waiting.h"
+#include "field/Waiting.h"
 
 #include <cmath>
 
 #include "corvel/cmdl1.h"
-#include "operator/Telephone.h"
-#include "panel/Movement.h"
+#include "common/PhoneLine.h"
+#include "field/Movement.h"
 #include "util/Random.h"
 #include "util/Vb.h"
 

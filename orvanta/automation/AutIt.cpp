@@ -1,11 +1,11 @@
-#include "panel/AutIt.h"
+#include "automation/AutIt.h"
 
 #include <QRegularExpression>
 #include <QStringList>
 #include <optional>
 
 #include "db/Database.h"
-#include "interlocking/Stati.h"
+#include "common/Stati.h"
 #include "session/MainProgram.h"
 #include "time/Timers.h"
 #include "util/Vb.h"
@@ -16,14 +16,6 @@ namespace {
 
 const QString kPanelIdle = QStringLiteral("Aut-It");
 const QString kTooltipActive = QStringLiteral("Automazione Itinerari (attivata)");
-
-// Platform suffixes, tried in this order on the unchanged text; the last
-// one that matches decides what is left.
-const char* const kSuffixes[] = {"A",  "B",  "C",  "D",  "E",   "T",   "NO",   "SU",
-                                 "OV", "ES", "Tr", "SUD", "EST", "NORD", "OVEST"};
-
-const char* const kTens[] = {"", "X", "XX", "XXX", "XL", "L", "LX", "LXX", "LXXX", "XC"};
-const char* const kUnits[] = {"", "I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX"};
 
 // A train number as the database holds it; nullopt for a typed text that
 // is not one.
@@ -44,33 +36,6 @@ const QString kRunOrder = QStringLiteral(
 AutIt::AutIt(MainProgram& main, Stati& stati) : main_(main), stati_(stati) {}
 
 // ------------------------------------------------------------ name pieces
-
-QString AutIt::numeroRomano(const QString& binario) {
-    const QString text = binario.trimmed();
-    QString rest = text;
-    for (const char* s : kSuffixes) {
-        const QString suffix = QLatin1String(s);
-        if (text.endsWith(suffix, Qt::CaseSensitive)) rest = text.left(text.size() - suffix.size());
-    }
-    if (rest.isEmpty()) rest = text;
-    bool ok = false;
-    const int n = rest.toInt(&ok);
-    if (!ok || n < 1 || n > 99) return {};
-    return QLatin1String(kTens[n / 10]) + QLatin1String(kUnits[n % 10]);
-}
-
-QString AutIt::dueCifre(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
-
-QString AutIt::senzaTreno(const QString& list, const QString& t) {
-    const QString train = t.trimmed();
-    QString out;
-    for (const QString& entry : list.split(QLatin1Char('|'))) {
-        if (entry.isEmpty()) continue;
-        if (entry.section(QLatin1Char('@'), 0, 0).trimmed() == train) continue;
-        out += QLatin1Char('|') + entry;
-    }
-    return out;
-}
 
 int AutIt::accessoUscita(const QString& t) const {
     const auto n = numero(t);

@@ -1,4 +1,4 @@
-#include "panel/ZoomView.h"
+#include "gui/ZoomView.h"
 
 #include <QKeyEvent>
 #include <QWheelEvent>

@@ -1,19 +1,19 @@
-#include "panel/StationSimulation.h"
+#include "station/StationSimulation.h"
 
 #include <QtDebug>
 
 #include "corvel/cmdl1.h"
 #include "interlocking/InizializzaStati.h"
-#include "interlocking/DeskCommands.h"
+#include "station/DeskWiring.h"
 #include "interlocking/LineBlock.h"
 #include "operator/Telephone.h"
-#include "panel/Arrivals.h"
-#include "panel/AutIt.h"
+#include "field/Arrivals.h"
+#include "automation/AutIt.h"
 #include "panel/Blinking.h"
-#include "panel/BlockProgression.h"
-#include "panel/Movement.h"
+#include "field/BlockProgression.h"
+#include "station/StationTrains.h"
 #include "panel/PanelTimers.h"
-#include "panel/PictureNames.h"
+#include "pictures/PictureNames.h"
 #include "panel/VerificationCycle.h"
 #include "session/MainProgram.h"
 
@@ -246,12 +246,12 @@ void StationSimulation::attachField(MainProgram& main, TimerHost& timers, PanelV
         };
     // The desk's own commands: route buttons, switch and crossing levers,
     // its 1-second timer and the route timers.
-    DeskEnvironment de = DeskLogic::environmentFor(*this, main, desk, panel);
+    DeskEnvironment de = deskEnvironmentFor(*this, main, desk, panel);
     de.PSenBA = [this](int a) {
         if (lineBlock_) lineBlock_->PSenBA(a);
     };
     deskLogic_ = std::make_unique<DeskLogic>(std::move(de), timers);
-    deskLogic_->connectCycle(*this);
+    connectDeskToCycle(*deskLogic_, *this);
     for (const char* kind : {"P", "D", "FD", "PL"})
         onDeskKind(QString::fromLatin1(kind), {[this](int id, int b, int sh) {
                                                    if (deskLogic_) deskLogic_->commands().mouseDown(id, b, sh);

@@ -1,17 +1,13 @@
-#include "panel/Movement.h"
+#include "field/Movement.h"
 
 #include <QtGlobal>
 #include <algorithm>
 #include <cmath>
 
 #include "corvel/cmdl1.h"
-#include "operator/Telephone.h"
-#include "panel/Occupation.h"
-#include "panel/PanelTimers.h"
-#include "panel/StationSimulation.h"
-#include "panel/VerificationCycle.h"
-#include "panel/Waiting.h"
-#include "session/MainProgram.h"
+#include "common/PhoneLine.h"
+#include "field/Occupation.h"
+#include "field/Waiting.h"
 #include "util/Random.h"
 #include "util/Vb.h"
 
@@ -604,53 +600,6 @@ void Movement::move(TrainRecord& t, int target, bool boundaryChecked, int x) {
         if (holders_.value(tail) == t.numero) holders_.remove(tail);
     }
     t.pos2 = t.positionText();
-}
-
-// ---- wiring into an open station -------------------------------------------
-
-StationTrains::StationTrains(StationSimulation& sim, MainProgram& main, Telephone* telephone) : sim_(sim) {
-    MainProgram* m = &main;
-    OccupationContext oc;
-    oc.stati = sim.stati();
-    oc.station = main.stationConnection;
-    oc.line = main.lineConnection;
-    oc.NomeStazione = main.NomeStazione;
-    oc.random = &main.random();
-    oc.tmrBlocco = sim.panelTimers() ? sim.panelTimers()->tmrBlocco : nullptr;
-    oc.SuonaCambioAspetto = [m] { m->suonerie().SuonaCambioAspetto(); };
-    oc.Cicalino = [m](bool tacita) { m->suonerie().Cicalino(tacita); };
-    occupation_ = std::make_unique<Occupation>(oc);
-
-    FieldContext fc;
-    fc.stati = sim.stati();
-    fc.station = main.stationConnection;
-    fc.line = main.lineConnection;
-    fc.lib = sim.panelLibrary();
-    fc.random = &main.random();
-    fc.telephone = telephone;
-    fc.NomeStazione = main.NomeStazione;
-    fc.ora = [m] { return m->OraSimulazione; };
-    fc.chiusura = [m] { return m->ChiusuraPdS; };
-    fc.AttesaSgn = main.AttesaSgn;
-    fc.TempoMedioPreparazionePartenza = main.TempoMedioPreparazionePartenza;
-    fc.ProbabilitaGuasti = main.ProbabilitaGuasti;
-    fc.ProbabilitaRitardi = main.ProbabilitaRitardi;
-    fc.Puntualita = main.Puntualita;
-    fc.ScriviLog = [m](const QString& line) { m->ScriviLog(line); };
-    if (sim.panelTimers()) fc.intervalMs = sim.panelTimers()->tmrMovimento->interval();
-    movement_ = std::make_unique<Movement>(fc);
-
-    Occupation* occ = occupation_.get();
-    sim.setOccupationHook([occ](VerificationCycle& c) { occ->run(c); });
-    if (PanelTimers* t = sim.panelTimers()) {
-        Movement* mv = movement_.get();
-        t->tmrMovimento->setHandler([mv](SimTimer&) { mv->tick(); });
-    }
-}
-
-StationTrains::~StationTrains() {
-    sim_.setOccupationHook({});
-    if (PanelTimers* t = sim_.panelTimers()) t->tmrMovimento->setHandler({});
 }
 
 }  // namespace orv

@@ -19,7 +19,7 @@ namespace orv {
 struct Stati;
 class Random;
 class SimTimer;
-class VerificationCycle;
+class DeskPainter;
 
 struct OccupationContext {
     Stati* stati = nullptr;
@@ -38,7 +38,7 @@ public:
 
     // Step 13 of the cycle (the cycle gives the desk repaint and the
     // transaction of its tick).
-    void run(VerificationCycle& cycle);
+    void run(DeskPainter& cycle);
 
     // The occupied track circuits of the last run, as listed by the trains.
     const QStringList& TreniInStazione() const { return treni_; }
@@ -60,14 +60,14 @@ private:
         QString list;
     };
     void load();
-    void release(VerificationCycle& cycle, int n);
-    void occupy(VerificationCycle& cycle, int n);
+    void release(DeskPainter& cycle, int n);
+    void occupy(DeskPainter& cycle, int n);
     bool freeAndUnlocked(int n) const;
     int blockAccess(int n) const;   // access k of a "blocco k" track circuit, 0 when none
     // The linea row of access k and the column group ("12" or "21") it uses.
     bool lineaRow(int k, QString* e1, QString* e2, QString* group) const;
     void writeLineOccupation(int k, const QString& code, bool freeDirection);
-    void lever(VerificationCycle& cycle, const QString& tipo, int numero, const QString& state);
+    void lever(DeskPainter& cycle, const QString& tipo, int numero, const QString& state);
 
     OccupationContext ctx_;
     bool loaded_ = false;

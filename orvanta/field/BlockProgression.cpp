@@ -1,8 +1,8 @@
-#include "panel/BlockProgression.h"
+#include "field/BlockProgression.h"
 
-#include "interlocking/DeskView.h"
-#include "panel/PanelView.h"
-#include "panel/PictureNames.h"
+#include "common/DeskView.h"
+#include "common/PanelView.h"
+#include "pictures/PictureNames.h"
 #include "time/Timers.h"
 #include "util/Vb.h"
 

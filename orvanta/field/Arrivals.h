@@ -16,7 +16,7 @@
 #include <functional>
 
 #include "db/Database.h"
-#include "interlocking/Stati.h"
+#include "common/Stati.h"
 
 namespace corvel {
 class cmdl1;

@@ -1,9 +1,9 @@
-#include "panel/Occupation.h"
+#include "field/Occupation.h"
 
 #include <QSet>
 
-#include "interlocking/Stati.h"
-#include "panel/VerificationCycle.h"
+#include "common/Stati.h"
+#include "common/DeskView.h"
 #include "time/Timers.h"
 #include "util/Random.h"
 
@@ -76,7 +76,7 @@ int Occupation::blockAccess(int n) const {
     return ok && ctx_.stati->AccessoPdsAdiacente.contains(k) ? k : 0;
 }
 
-void Occupation::run(VerificationCycle& cycle) {
+void Occupation::run(DeskPainter& cycle) {
     if (!ctx_.stati || !ctx_.station || !ctx_.line) return;
     if (!loaded_) load();
     Stati& s = *ctx_.stati;
@@ -116,13 +116,13 @@ void Occupation::run(VerificationCycle& cycle) {
     }
 }
 
-void Occupation::lever(VerificationCycle& cycle, const QString& tipo, int numero, const QString& state) {
+void Occupation::lever(DeskPainter& cycle, const QString& tipo, int numero, const QString& state) {
     const QVariant id = ctx_.station->scalar(QStringLiteral("SELECT ID FROM banco WHERE Tipo = ? AND Numero = ?"),
                                              {tipo, numero});
     if (id.isValid() && !id.isNull()) cycle.repaintDesk(id.toInt(), tipo, state);
 }
 
-void Occupation::release(VerificationCycle& cycle, int n) {
+void Occupation::release(DeskPainter& cycle, int n) {
     Stati& s = *ctx_.stati;
     s.CdbLibero[n] = true;
     s.CdbBloccato[n] = false;
@@ -194,7 +194,7 @@ void Occupation::release(VerificationCycle& cycle, int n) {
     }
 }
 
-void Occupation::occupy(VerificationCycle& cycle, int n) {
+void Occupation::occupy(DeskPainter& cycle, int n) {
     Stati& s = *ctx_.stati;
     s.CdbLibero[n] = false;
     s.CdbBloccato[n] = false;

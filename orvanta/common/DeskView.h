@@ -15,6 +15,15 @@ public:
     virtual void setPicture(int id, const QString& file, double heightTwips) = 0;
 };
 
+// Repaints a desk control by its kind and state code with the station's
+// picture rule (the verification cycle does it; the field asks it for the
+// lamps its trains light or put out).
+class DeskPainter {
+public:
+    virtual ~DeskPainter() = default;
+    virtual void repaintDesk(int id, const QString& tipo, const QString& sottotipo, double heightTwips = 0) = 0;
+};
+
 class RecordingDeskView : public DeskView {
 public:
     struct Call {

@@ -1,4 +1,4 @@
-#include "panel/StationWindows.h"
+#include "station/StationWindows.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -8,14 +8,15 @@
 #include "interlocking/DeskCommands.h"
 #include "interlocking/LineBlock.h"
 #include "interlocking/frmBanco.h"
-#include "panel/AutIt.h"
+#include "automation/AutIt.h"
 #include "panel/Blinking.h"
 #include "panel/PanelTimers.h"
 #include "operator/Telephone.h"
-#include "panel/Movement.h"
+#include "station/StationTrains.h"
 #include "panel/PanelModel.h"
 #include "panel/VerificationCycle.h"
-#include "panel/WindowPlaceKeeper.h"
+#include "gui/WindowPlaceKeeper.h"
+#include "station/WindowPlaces.h"
 #include "panel/frmQL.h"
 #include "pictures/PictureStore.h"
 #include "session/MainProgram.h"
@@ -83,10 +84,10 @@ bool StationWindows::load(MainProgram& main, QMdiArea* mdi, TimerHost& timers, Q
         panelFrame_ = mdi->addSubWindow(panel_);
         panelFrame_->setAttribute(Qt::WA_DeleteOnClose, false);
         panelFrame_->hide();
-        panelPlace_ = new WindowPlaceKeeper(panelFrame_, st, QStringLiteral("frmQL"));
+        panelPlace_ = new WindowPlaceKeeper(panelFrame_, finestreStore(st, QStringLiteral("frmQL")));
         panelPlace_->apply();
     } else {
-        panelPlace_ = new WindowPlaceKeeper(panel_, st, QStringLiteral("frmQL"));
+        panelPlace_ = new WindowPlaceKeeper(panel_, finestreStore(st, QStringLiteral("frmQL")));
         panelPlace_->apply();
     }
     if (const DeskModel* deskModel = sim_.deskModel()) {
@@ -95,9 +96,9 @@ bool StationWindows::load(MainProgram& main, QMdiArea* mdi, TimerHost& timers, Q
             deskFrame_ = mdi->addSubWindow(desk_);
             deskFrame_->setAttribute(Qt::WA_DeleteOnClose, false);
             deskFrame_->hide();
-            deskPlace_ = new WindowPlaceKeeper(deskFrame_, st, QStringLiteral("frmBanco"));
+            deskPlace_ = new WindowPlaceKeeper(deskFrame_, finestreStore(st, QStringLiteral("frmBanco")));
         } else {
-            deskPlace_ = new WindowPlaceKeeper(desk_, st, QStringLiteral("frmBanco"));
+            deskPlace_ = new WindowPlaceKeeper(desk_, finestreStore(st, QStringLiteral("frmBanco")));
         }
         deskPlace_->apply();
     }

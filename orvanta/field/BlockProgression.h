@@ -26,7 +26,7 @@
 #include <functional>
 
 #include "db/Database.h"
-#include "interlocking/Stati.h"
+#include "common/Stati.h"
 
 namespace orv {
 

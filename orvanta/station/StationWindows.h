@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "interlocking/DeskModel.h"
-#include "panel/StationSimulation.h"
+#include "station/StationSimulation.h"
 
 class QMdiArea;
 class QMdiSubWindow;

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "interlocking/Table.h"
+#include "common/Table.h"
 
 namespace corvel {
 class cmdl1;

@@ -1,9 +1,9 @@
-#include "panel/Arrivals.h"
+#include "field/Arrivals.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "panel/AutIt.h"
+#include "common/RouteNames.h"
 
 #include "corvel/cmdl1.h"
 #include "time/Timers.h"
@@ -168,11 +168,11 @@ Arrivals::Platform Arrivals::platformOf(int train, const QString& binario) {
         if (s.AccessoPdsAdiacente[i] == next &&
             (s.AccessoBinario[i] == QLatin1String("D") || s.AccessoBinario[i] == QLatin1String("U")))
             exit = i;
-    const QString roman = AutIt::numeroRomano(binario);
+    const QString roman = numeroRomano(binario);
     if (exit == 0 || roman.isEmpty()) return p;
     const QStringList cdbs = ctx_.station
                                  ->scalar(QStringLiteral("SELECT CDB FROM itinerari WHERE Nome = ?"),
-                                          {roman + QLatin1Char('-') + AutIt::dueCifre(exit)})
+                                          {roman + QLatin1Char('-') + dueCifre(exit)})
                                  .toString()
                                  .split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (cdbs.isEmpty()) return p;

@@ -35,6 +35,9 @@
 #include <cstdint>
 #include <functional>
 
+#include "common/RouteNames.h"
+#include "session/TrainList.h"
+
 namespace orv {
 
 class MainProgram;
@@ -76,12 +79,12 @@ public:
     // ---- the pieces of a route name ------------------------------------
     // The Roman numeral of a platform track with its suffix removed
     // ("4A" -> "IV", "13" -> "XIII"); empty when it is not a track number.
-    static QString numeroRomano(const QString& binario);
+    static QString numeroRomano(const QString& binario) { return orv::numeroRomano(binario); }
     // Format(n, "00").
-    static QString dueCifre(int n);
+    static QString dueCifre(int n) { return orv::dueCifre(n); }
     // A "|"-separated list without the entries of train t; entries of the
     // waiting list are "train@route", those of the exclusion list "train".
-    static QString senzaTreno(const QString& list, const QString& t);
+    static QString senzaTreno(const QString& list, const QString& t) { return orv::senzaTreno(list, t); }
     // The highest line access towards the station the train reaches after
     // this one, with track letter "D" or "U"; 0 when there is none.
     int accessoUscita(const QString& t) const;

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "db/Database.h"
-#include "interlocking/Stati.h"
+#include "common/Stati.h"
 
 namespace corvel {
 class cmdl1;
@@ -25,11 +25,9 @@ class cmdl1;
 namespace orv {
 
 class Random;
-class Telephone;
+class PhoneLine;
 class Waiting;
 class Occupation;
-class StationSimulation;
-class MainProgram;
 
 // Everything the field simulation of trains works with. Hooks left unset
 // do nothing.
@@ -39,7 +37,7 @@ struct FieldContext {
     db::ConnectionPtr line;
     corvel::cmdl1* lib = nullptr;   // the panel's library object
     Random* random = nullptr;
-    Telephone* telephone = nullptr;
+    PhoneLine* telephone = nullptr;
     QString NomeStazione;
     std::function<std::int32_t()> ora;   // OraSimulazione
     std::function<bool()> chiusura;      // the station is being closed
@@ -157,23 +155,5 @@ private:
     QSet<int> warnedNoTimetable_;
 };
 
-// The trains of an open station put to work: the occupation step on the
-// verification cycle and the movement tick on tmrMovimento, with the main
-// program's clock, settings, sounds and log. Detaches itself when destroyed.
-class StationTrains {
-public:
-    StationTrains(StationSimulation& sim, MainProgram& main, Telephone* telephone);
-    ~StationTrains();
-    StationTrains(const StationTrains&) = delete;
-    StationTrains& operator=(const StationTrains&) = delete;
-
-    Movement& movement() { return *movement_; }
-    Occupation& occupation() { return *occupation_; }
-
-private:
-    StationSimulation& sim_;
-    std::unique_ptr<Occupation> occupation_;
-    std::unique_ptr<Movement> movement_;
-};
 
 }  // namespace orv

@@ -1,0 +1,58 @@
+#pragma once
+// Plays a headless run's script on the open station: route buttons held
+// until they light, cancellations, levers turned step by step, answers
+// queued for the next question box. Keeps what was done, with its outcome.
+
+#include <QJsonArray>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "app/Script.h"
+
+namespace orv {
+
+class MainProgram;
+class RecordingOperator;
+struct DeskInput;
+
+class ScriptPlayer {
+public:
+    ScriptPlayer(Script& script, MainProgram& program, DeskInput& desk, RecordingOperator& op);
+
+    // Finds the desk control each action names; false, with *why, for the
+    // first name the desk does not have.
+    bool bind(QString* why);
+    // Plays every action due at the current simulated time, and releases
+    // the route buttons that lit or were held long enough.
+    void runDue();
+
+    const QJsonArray& done() const { return done_; }
+    // The actions whose time had not come when the run ended.
+    QJsonArray notDone() const;
+
+private:
+    struct Held {
+        int id = 0;
+        std::int32_t releaseBy = 0;
+        int line = 0;
+    };
+    QString deskState(int id) const;
+    QString timeOf(std::int32_t t) const;
+    void click(int id, int button);
+    void record(const ScriptAction& a, const QString& outcome);
+    void releaseHeld(std::int32_t now);
+    void play(const ScriptAction& a, int id, std::int32_t now);
+
+    Script& script_;
+    MainProgram& program_;
+    DeskInput& desk_;
+    RecordingOperator& op_;
+    bool deskWired_ = false;
+    std::vector<int> controlOf_;
+    std::vector<Held> held_;
+    size_t next_ = 0;
+    QJsonArray done_;
+};
+
+}  // namespace orv

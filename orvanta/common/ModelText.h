@@ -1,0 +1,17 @@
+#pragma once
+// Values as the station file writes them in the rows of the panel and the
+// desk: places "top|left" and yes/no texts.
+
+#include <QString>
+#include <QVariant>
+#include <optional>
+#include <utility>
+
+namespace orv {
+
+// "top|left" in decimal numbers; nothing when unreadable.
+std::optional<std::pair<double, double>> parsePosition(const QString& text);
+// "Vero", "True" or a non-zero number.
+bool yesText(const QVariant& v);
+
+}  // namespace orv
