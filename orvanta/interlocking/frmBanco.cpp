@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "pictures/PictureNames.h"
+#include "gui/Colours.h"
 #include "gui/ZoomView.h"
 #include "pictures/PictureStore.h"
 

@@ -9,14 +9,11 @@
 
 #include "panel/PanelCommands.h"
 #include "pictures/PictureNames.h"
+#include "gui/Colours.h"
 #include "gui/ZoomView.h"
 #include "pictures/PictureStore.h"
 
 namespace orv {
-
-QColor colourFromStored(long long v) {
-    return QColor(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF), static_cast<int>((v >> 16) & 0xFF));
-}
 
 namespace {
 

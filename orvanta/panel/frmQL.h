@@ -70,7 +70,5 @@ private:
     int lastClickedLabel_ = 0;
 };
 
-// 0x00BBGGRR as stored in the station file.
-QColor colourFromStored(long long v);
 
 }  // namespace orv
