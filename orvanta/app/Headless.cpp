@@ -15,6 +15,7 @@
 #include "app/HeadlessDm.h"
 #include "app/Report.h"
 #include "app/Script.h"
+#include "app/ScriptPhone.h"
 #include "app/SessionSetup.h"
 #include "audio/Audio.h"
 #include "corvel/CallWindow.h"
@@ -206,7 +207,7 @@ int runHeadless(const HeadlessOptions& o, const QString& programFolder, QTextStr
     std::vector<int> controlOf(script.actions.size(), 0);
     for (size_t i = 0; i < script.actions.size(); ++i) {
         const auto& a = script.actions[i];
-        if (a.kind == ScriptAction::Kind::Answer) continue;
+        if (a.kind == ScriptAction::Kind::Answer || a.kind == ScriptAction::Kind::Phone) continue;
         const bool route = a.kind != ScriptAction::Kind::Lever;
         const auto rs = route ? program.stationConnection->query(
                                     QStringLiteral("SELECT ID FROM banco WHERE Tipo = ? AND Etichetta = ?"),
@@ -241,7 +242,8 @@ int runHeadless(const HeadlessOptions& o, const QString& programFolder, QTextStr
         done.append(QJsonObject{{QStringLiteral("ora"), timeOf(program.OraSimulazione)},
                                 {QStringLiteral("riga"), a.line},
                                 {QStringLiteral("azione"), a.text()},
-                                {QStringLiteral("esito"), deskWired || a.kind == ScriptAction::Kind::Answer
+                                {QStringLiteral("esito"), deskWired || a.kind == ScriptAction::Kind::Answer ||
+                                                               a.kind == ScriptAction::Kind::Phone
                                                                ? outcome
                                                                : QStringLiteral("banco senza comandi")}});
     };
@@ -292,6 +294,9 @@ int runHeadless(const HeadlessOptions& o, const QString& programFolder, QTextStr
             case ScriptAction::Kind::Answer:
                 op.yesNo.push_back(a.answer);
                 record(a, QStringLiteral("risposta in attesa"));
+                break;
+            case ScriptAction::Kind::Phone:
+                record(a, runPhoneAction(sim.telephone(), sim.stati(), a));
                 break;
             }
         }
