@@ -98,7 +98,9 @@ Telephone::Telephone(MainProgram& main) {
     }
 }
 
-Telephone::~Telephone() = default;
+Telephone::~Telephone() {
+    if (onDestroyed) onDestroyed();
+}
 
 void Telephone::RiceviComunicazione(const QString& Chiamante, const QString& Testo, const QString& Tipo_messaggio) {
     received_.push_back({Chiamante, Testo, Tipo_messaggio});

@@ -123,6 +123,8 @@ public:
     std::function<void()> onAnswered;
     // Something the incoming window shows changed.
     std::function<void()> onChanged;
+    // The telephone goes (station closed) while its window may still be there.
+    std::function<void()> onDestroyed;
 
 private:
     void deliver(const PhoneMessage& m);

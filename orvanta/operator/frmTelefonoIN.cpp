@@ -17,7 +17,7 @@ constexpr int kTwipsPerPixel = 15;
 }
 
 frmTelefonoIN::frmTelefonoIN(Telephone& phone, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint), phone_(phone) {
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint), phone_(&phone) {
     setObjectName(QStringLiteral("frmTelefonoIN"));
     setWindowTitle(QStringLiteral("Telefono: chiamate in ricezione"));
     auto* grid = new QGridLayout(this);
@@ -39,6 +39,9 @@ frmTelefonoIN::frmTelefonoIN(Telephone& phone, QWidget* parent)
     cmbMessaggio_ = new QComboBox(this);
     cmbMessaggio_->setObjectName(QStringLiteral("cmbMessaggio"));
     cmbMessaggio_->setPlaceholderText(Telephone::kSelezionaRisposta);
+    // The long answers must not widen the window.
+    cmbMessaggio_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cmbMessaggio_->setMinimumContentsLength(16);
     cmdInvia_ = new QPushButton(QStringLiteral("Invia"), this);
     cmdInvia_->setObjectName(QStringLiteral("cmdInvia"));
     grid->addWidget(da, 0, 0);
@@ -51,12 +54,19 @@ frmTelefonoIN::frmTelefonoIN(Telephone& phone, QWidget* parent)
     grid->setColumnStretch(1, 1);
     resize(kWidthTwips / kTwipsPerPixel, kHeightTwips / kTwipsPerPixel);
     connect(cmdInvia_, &QPushButton::clicked, this, &frmTelefonoIN::invia);
-    phone_.onChanged = [this] { refresh(); };
+    phone_->onChanged = [this] { refresh(); };
+    phone_->onDestroyed = [this] {
+        phone_ = nullptr;
+        refresh();
+    };
     refresh();
 }
 
 frmTelefonoIN::~frmTelefonoIN() {
-    phone_.onChanged = nullptr;
+    if (phone_) {
+        phone_->onChanged = nullptr;
+        phone_->onDestroyed = nullptr;
+    }
 }
 
 void frmTelefonoIN::centreOver(const QWidget* main) {
@@ -76,13 +86,18 @@ void frmTelefonoIN::mostra() {
 }
 
 void frmTelefonoIN::refresh() {
-    const auto& m = phone_.current();
+    if (!phone_) {
+        cmbMessaggio_->setEnabled(false);
+        cmdInvia_->setEnabled(false);
+        return;
+    }
+    const auto& m = phone_->current();
     // The caller and the text stay shown until the next message.
     if (m) {
         lblChiamante_->setText(m->Chiamante);
         lblTesto_->setText(m->Testo);
     }
-    const QStringList r = phone_.risposte();
+    const QStringList r = phone_->risposte();
     QStringList now;
     for (int i = 0; i < cmbMessaggio_->count(); ++i) now << cmbMessaggio_->itemText(i);
     if (now != r) {
@@ -96,11 +111,11 @@ void frmTelefonoIN::refresh() {
 }
 
 void frmTelefonoIN::invia() {
-    if (!phone_.occupato()) return;
+    if (!phone_ || !phone_->occupato()) return;
     cmdInvia_->setEnabled(false);
     const QString risposta = cmbMessaggio_->currentText();
     hide();
-    phone_.Invia(risposta);
+    phone_->Invia(risposta);
     refresh();
 }
 

@@ -36,7 +36,7 @@ protected:
 private:
     void invia();
 
-    Telephone& phone_;
+    Telephone* phone_;   // null once the telephone is gone
     QLabel* lblChiamante_;
     QLabel* lblTesto_;
     QComboBox* cmbMessaggio_;

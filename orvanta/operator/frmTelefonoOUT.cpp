@@ -40,6 +40,11 @@ frmTelefonoOUT::frmTelefonoOUT(Telephone& phone, QWidget* parent) : QWidget(pare
     cmbMessaggio_->setInsertPolicy(QComboBox::NoInsert);
     cmbMessaggio_->setEditText(TelephoneOut::kSelezionaMessaggio);
     cmbMessaggio_->setEnabled(false);
+    // The long messages must not widen the window.
+    for (QComboBox* c : {cmbDestinatario_, cmbMessaggio_}) {
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(16);
+    }
     cmdInvia_ = new QPushButton(QStringLiteral("Invia"), this);
     cmdInvia_->setObjectName(QStringLiteral("cmdInvia"));
     cmdInvia_->setEnabled(false);

@@ -46,6 +46,7 @@ TEST(TelephoneWindows, AnswerAWaitingDriverThenOrderATrainOn) {
     r.phone.RiceviComunicazione(s("PdM 2101"), s("Treno 2101 fermo al segnale 9"), s("Attesa segnale"));
     in.mostra();
     EXPECT_TRUE(in.isVisible());
+    EXPECT_EQ(in.size(), QSize(345, 247));
     EXPECT_EQ(in.findChild<QLabel*>(s("lblChiamante"))->text(), s("PdM 2101"));
     EXPECT_EQ(in.findChild<QLabel*>(s("lblTesto"))->text(), s("Treno 2101 fermo al segnale 9"));
     ASSERT_EQ(risposte->count(), 4);
@@ -78,6 +79,7 @@ TEST(TelephoneWindows, AnswerAWaitingDriverThenOrderATrainOn) {
     EXPECT_FALSE(inviaOut->isEnabled());
     pick(destinatario, 5);
     EXPECT_EQ(destinatario->currentText(), s("PdM Treno <Numero Treno>"));
+    EXPECT_EQ(out->size(), QSize(465, 147));
     EXPECT_TRUE(messaggio->isEnabled());
     EXPECT_EQ(messaggio->count(), 3);
     EXPECT_FALSE(inviaOut->isEnabled());
@@ -106,4 +108,16 @@ TEST(TelephoneWindows, AnswerAWaitingDriverThenOrderATrainOn) {
     EXPECT_TRUE(r.op.messages().front().startsWith(s("Errore nella procedura di invio della comunicazione.")));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(out.isNull());
+}
+
+TEST(TelephoneWindows, TheIncomingWindowOutlivesItsTelephoneSafely) {
+    auto phone = std::make_unique<Telephone>();
+    frmTelefonoIN in(*phone);
+    phone->RiceviComunicazione(s("PdM 1"), s("uno"), s("Guasto"));
+    auto* invia = in.findChild<QPushButton*>(s("cmdInvia"));
+    EXPECT_TRUE(invia->isEnabled());
+    phone.reset();   // the station closes first
+    EXPECT_FALSE(invia->isEnabled());
+    QTest::mouseClick(invia, Qt::LeftButton);
+    in.mostra();
 }
