@@ -14,6 +14,7 @@
 #include "app/HeadlessDm.h"
 #include "app/Report.h"
 #include "app/Script.h"
+#include "app/ScriptPhone.h"
 #include "app/ScriptPlayer.h"
 #include "app/SessionSetup.h"
 #include "audio/Audio.h"
@@ -241,6 +242,7 @@ int HeadlessSession::bindScript() {
     const QTime& at = plan_.startAt.time();
     plan_.script.schedule(t0_, at.hour() * 3600 + at.minute() * 60);
     player_ = std::make_unique<ScriptPlayer>(plan_.script, program_, sim_.deskInput(), op_);
+    player_->phone = [this](const ScriptAction& a) { return runPhoneAction(sim_.telephone(), sim_.stati(), a); };
     QString why;
     if (!player_->bind(&why)) {
         err_ << "orvanta: script " << o_.script << ": " << why << "\n";

@@ -4,6 +4,7 @@
 
 #include "common/Stati.h"
 #include "operator/Telephone.h"
+#include "operator/TelephoneOut.h"
 #include "panel/PanelCommands.h"
 
 namespace orv {
@@ -23,36 +24,43 @@ void HeadlessDm::step(std::int32_t now) {
     }
 }
 
-// Every call is answered as it comes: a failure is noted for the request
-// for help, a train stopped by the DM's order gets the order to move on,
-// the other calls (waits at a signal, information) are acknowledged: the
-// routes are the automation's business.
+// Every call is answered as it comes, through the telephone's own answers
+// (the first of the list unless said below): a failure is noted for the
+// request for help; a train stopped by the DM's order is told to wait and
+// then given the order to move on; a driver at a signal is told to wait
+// ten minutes: the routes are the automation's business.
 void HeadlessDm::answer(std::int32_t now) {
     Telephone* phone = ctx_.telephone;
     if (!phone) return;
+    if (!phone->context().stati) phone->context().stati = ctx_.stati;
     for (int guard = 0; guard < 100 && phone->current(); ++guard) {
         const PhoneMessage m = *phone->current();
-        QString risposta = QStringLiteral("inteso");
+        const QStringList answers = Telephone::risposteDi(m.Tipo_messaggio);
+        QString risposta = answers.value(0);
+        const QString last = m.Chiamante.section(QLatin1Char(' '), -1);
+        bool ok = false;
+        const qlonglong n = last.toLongLong(&ok);
+        bool avanzamento = false;
         if (m.Tipo_messaggio == QLatin1String("Guasto") && m.Chiamante.startsWith(QLatin1String("PdM Treno "))) {
-            bool ok = false;
-            const qlonglong n = m.Chiamante.mid(10).trimmed().toLongLong(&ok);
             if (ok && !failedSince_.contains(n)) failedSince_.insert(n, now);
-            risposta = QStringLiteral("soccorso da richiedere");
         } else if (m.Tipo_messaggio == QLatin1String("Attesa nulla osta DM") &&
                    m.Chiamante.startsWith(QLatin1String("PdM "))) {
-            bool ok = false;
-            const qlonglong n = m.Chiamante.mid(4).trimmed().toLongLong(&ok);
-            if (ok && ordineAvanzamentoMarcia(ctx_.line, ctx_.NomeStazione, n) > 0) {
-                risposta = QStringLiteral("Ordine di avanzamento marcia");
-                note(now, risposta, QString::number(n));
-            }
+            avanzamento = ok;
+        } else if (m.Tipo_messaggio == QLatin1String("Attesa segnale")) {
+            risposta = answers.value(2);
         }
         calls_.append(QJsonObject{{QStringLiteral("ora"), ctx_.timeText ? ctx_.timeText(now) : QString()},
                                   {QStringLiteral("chiamante"), m.Chiamante},
                                   {QStringLiteral("testo"), m.Testo},
                                   {QStringLiteral("tipo"), m.Tipo_messaggio},
                                   {QStringLiteral("risposta"), risposta}});
-        phone->answered();
+        phone->Invia(risposta);
+        if (avanzamento) {
+            TelephoneOut out(*phone);
+            const auto esito = out.Invia(QStringLiteral("PdM Treno <Numero Treno>"),
+                                         QStringLiteral("Ordine di avanzamento marcia"), QStringList{QString::number(n)});
+            if (esito.righe > 0) note(now, QStringLiteral("Ordine di avanzamento marcia"), QString::number(n));
+        }
     }
 }
 
@@ -79,12 +87,15 @@ void HeadlessDm::lookAtTrains(std::int32_t now) {
             if (it == failedSince_.end()) it = failedSince_.insert(n, now);
             if (now - it.value() < kSoccorsoDopo) continue;
             failedSince_.erase(it);
-            if (ctx_.random && richiestaSoccorso(ctx_.line, *ctx_.random, n) > 0) {
-                ++rescues_;
-                note(now, QStringLiteral("Richiesta soccorso per %1").arg(n), QString::number(n));
-                if (ctx_.telephone)
-                    ctx_.telephone->RiceviComunicazione(QStringLiteral("Dirigente Centrale"), richiestaSoccorsoRisposta(n),
-                                                        QStringLiteral("Ritardo"));
+            if (ctx_.telephone) {
+                TelephoneOut out(*ctx_.telephone);
+                const auto esito = out.Invia(QStringLiteral("Dirigente Centrale"),
+                                             QStringLiteral("Richiesta soccorso per <Numero Treno>"),
+                                             QStringList{QString::number(n)});
+                if (esito.righe > 0) {
+                    ++rescues_;
+                    note(now, QStringLiteral("Richiesta soccorso per %1").arg(n), QString::number(n));
+                }
             }
             continue;
         }

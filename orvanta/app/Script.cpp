@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "operator/TelephoneOut.h"
+
 namespace orv {
 
 namespace {
@@ -33,6 +35,66 @@ bool parseTime(const QString& word, ScriptAction& a) {
     return true;
 }
 
+// "answer N", "answer TEXT" or "call RECIPIENT | MESSAGE | VALUE...".
+bool parsePhone(const QString& rest, ScriptAction& a, QString* why) {
+    const QString verb = rest.section(QLatin1Char(' '), 0, 0).toLower();
+    const QString what = rest.section(QLatin1Char(' '), 1).trimmed();
+    a.kind = ScriptAction::Kind::Phone;
+    a.phoneVerb = verb;
+    if (verb == QLatin1String("answer")) {
+        if (what.isEmpty()) {
+            *why = QStringLiteral("'phone answer' takes the answer's position in the list or its text");
+            return false;
+        }
+        bool number = false;
+        const int n = what.toInt(&number);
+        if (number && n <= 0) {
+            *why = QStringLiteral("bad answer position '%1' (1 is the first answer)").arg(what);
+            return false;
+        }
+        a.phoneAnswerIndex = number ? n : 0;
+        a.phoneAnswer = number ? QString() : what;
+        return true;
+    }
+    if (verb != QLatin1String("call")) {
+        *why = QStringLiteral("'phone' takes answer or call");
+        return false;
+    }
+    QStringList parts = what.split(QLatin1Char('|'));
+    for (QString& p : parts) p = p.simplified();
+    if (parts.size() < 2 || parts.at(0).isEmpty() || parts.at(1).isEmpty()) {
+        *why = QStringLiteral("'phone call' takes a recipient and a message separated by '|'");
+        return false;
+    }
+    auto pick = [](const QStringList& from, const QString& typed) {
+        for (const QString& s : from)
+            if (s.compare(typed, Qt::CaseInsensitive) == 0) return s;
+        return QString();
+    };
+    a.recipient = pick(TelephoneOut::destinatari(), parts.at(0));
+    if (a.recipient.isEmpty()) {
+        *why = QStringLiteral("unknown recipient '%1' (%2)").arg(parts.at(0), TelephoneOut::destinatari().join(QStringLiteral(", ")));
+        return false;
+    }
+    a.message = pick(TelephoneOut::messaggi(a.recipient), parts.at(1));
+    if (a.message.isEmpty()) {
+        *why = QStringLiteral("'%1' has no message '%2' (%3)")
+                   .arg(a.recipient, parts.at(1), TelephoneOut::messaggi(a.recipient).join(QStringLiteral(", ")));
+        return false;
+    }
+    a.values = parts.mid(2);
+    const QStringList asked = TelephoneOut::richieste(a.recipient, a.message);
+    if (a.values.size() != asked.size()) {
+        *why = QStringLiteral("'%1' needs %2 value(s) after '|' (%3), not %4")
+                   .arg(a.message)
+                   .arg(asked.size())
+                   .arg(asked.isEmpty() ? QStringLiteral("none") : asked.join(QLatin1Char(' ')))
+                   .arg(a.values.size());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 QString ScriptAction::text() const {
@@ -41,6 +103,11 @@ QString ScriptAction::text() const {
     case Kind::Cancel: return QStringLiteral("cancel ") + route;
     case Kind::Lever: return QStringLiteral("lever %1 %2 %3").arg(leverKind).arg(leverNumber).arg(position);
     case Kind::Answer: return answer ? QStringLiteral("answer yes") : QStringLiteral("answer no");
+    case Kind::Phone:
+        if (phoneVerb == QLatin1String("answer"))
+            return QStringLiteral("phone answer ") +
+                   (phoneAnswerIndex > 0 ? QString::number(phoneAnswerIndex) : phoneAnswer);
+        return (QStringList{QStringLiteral("phone call ") + recipient, message} + values).join(QStringLiteral(" | "));
     }
     return {};
 }
@@ -84,8 +151,13 @@ bool Script::parse(const QString& text, Script* out, QString* error) {
             else if (v == QLatin1String("no")) a.answer = false;
             else return bad(QStringLiteral("bad answer '%1' (yes or no)").arg(w.at(2)));
             a.kind = ScriptAction::Kind::Answer;
+        } else if (verb == QLatin1String("phone")) {
+            // The rest of the line after the time and the verb, as written.
+            const QString rest = line.section(QRegularExpression(QStringLiteral("\\s+")), 2).trimmed();
+            QString why;
+            if (!parsePhone(rest, a, &why)) return bad(why);
         } else {
-            return bad(QStringLiteral("unknown action '%1' (press, cancel, lever, answer)").arg(w.at(1)));
+            return bad(QStringLiteral("unknown action '%1' (press, cancel, lever, answer, phone)").arg(w.at(1)));
         }
         s.actions.push_back(a);
     }

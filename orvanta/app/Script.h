@@ -5,6 +5,11 @@
 //   07:05:30 cancel 01-I       right click on the lit route button
 //   07:06:00 lever D 3 dx      turn lever D 3 to sx, C or dx (kinds D, FD, PL, …)
 //   +10:00   answer yes        the next question box is answered yes (or no)
+//   07:08    phone answer 2    answer the call shown on the telephone with the
+//                              2nd answer of its list (or: phone answer OK)
+//   07:09    phone call Dirigente Centrale | Richiesta soccorso per <Numero Treno> | 2101
+//                              call a recipient with a message; the values the
+//                              message asks follow in order, each after "|"
 //   # comment
 //
 // A time is the simulated time of day (hh:mm:ss or hh:mm; a time of day
@@ -12,13 +17,14 @@
 // from the start (+mm:ss or +h:mm:ss).
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <vector>
 
 namespace orv {
 
 struct ScriptAction {
-    enum class Kind { Press, Cancel, Lever, Answer };
+    enum class Kind { Press, Cancel, Lever, Answer, Phone };
     int line = 0;              // 1-based line of the script
     bool relative = false;     // "+" offset from the start
     int seconds = 0;           // time of day, or offset, in seconds
@@ -28,6 +34,13 @@ struct ScriptAction {
     int leverNumber = 0;       // Lever: banco Numero
     QString position;          // Lever: "sx", "C" or "dx"
     bool answer = false;       // Answer
+    // Phone: "answer" (phoneAnswer text, or phoneAnswerIndex 1-based when
+    // the text was a number) or "call" (recipient, message, values).
+    QString phoneVerb;
+    QString phoneAnswer;
+    int phoneAnswerIndex = 0;
+    QString recipient, message;
+    QStringList values;
     // The simulated time stamp it is due at, once the start is known.
     std::int32_t due = 0;
 

@@ -23,7 +23,7 @@ bool ScriptPlayer::bind(QString* why) {
     controlOf_.assign(script_.actions.size(), 0);
     for (size_t i = 0; i < script_.actions.size(); ++i) {
         const auto& a = script_.actions[i];
-        if (a.kind == ScriptAction::Kind::Answer) continue;
+        if (!onDesk(a.kind)) continue;
         const bool route = a.kind != ScriptAction::Kind::Lever;
         const auto rs = route ? program_.stationConnection->query(
                                     QStringLiteral("SELECT ID FROM banco WHERE Tipo = ? AND Etichetta = ?"),
@@ -60,8 +60,7 @@ void ScriptPlayer::record(const ScriptAction& a, const QString& outcome) {
     done_.append(QJsonObject{{QStringLiteral("ora"), timeOf(program_.OraSimulazione)},
                              {QStringLiteral("riga"), a.line},
                              {QStringLiteral("azione"), a.text()},
-                             {QStringLiteral("esito"), deskWired_ || a.kind == ScriptAction::Kind::Answer
-                                                           ? outcome
+                             {QStringLiteral("esito"), deskWired_ || !onDesk(a.kind) ? outcome
                                                            : QStringLiteral("banco senza comandi")}});
 }
 
@@ -109,6 +108,9 @@ void ScriptPlayer::play(const ScriptAction& a, int id, std::int32_t now) {
     case ScriptAction::Kind::Answer:
         op_.yesNo.push_back(a.answer);
         record(a, QStringLiteral("risposta in attesa"));
+        break;
+    case ScriptAction::Kind::Phone:
+        record(a, phone ? phone(a) : QStringLiteral("telefono assente"));
         break;
     }
 }

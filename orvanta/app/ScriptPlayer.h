@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "app/Script.h"
@@ -27,11 +28,18 @@ public:
     // the route buttons that lit or were held long enough.
     void runDue();
 
+    // Carries out a telephone line and says how it went.
+    std::function<QString(const ScriptAction&)> phone;
+
     const QJsonArray& done() const { return done_; }
     // The actions whose time had not come when the run ended.
     QJsonArray notDone() const;
 
 private:
+    // Actions on the desk's controls (the others need no control).
+    static bool onDesk(ScriptAction::Kind k) {
+        return k == ScriptAction::Kind::Press || k == ScriptAction::Kind::Cancel || k == ScriptAction::Kind::Lever;
+    }
     struct Held {
         int id = 0;
         std::int32_t releaseBy = 0;

@@ -1,0 +1,17 @@
+#pragma once
+// The telephone lines of a headless run's script, carried out on the
+// station's telephone: the same answers and calls as the two telephone
+// windows.
+
+#include <QString>
+
+namespace orv {
+
+class Telephone;
+struct ScriptAction;
+struct Stati;
+
+// Carries out a "phone" action; returns its outcome for the report.
+QString runPhoneAction(Telephone* phone, Stati* stati, const ScriptAction& a);
+
+}  // namespace orv

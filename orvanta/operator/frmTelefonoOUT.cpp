@@ -1,0 +1,99 @@
+#include "operator/frmTelefonoOUT.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include "operator/Telephone.h"
+
+namespace orv {
+
+namespace {
+constexpr int kTwipsPerPixel = 15;
+const QString kNessuno = QStringLiteral("Dirigente Coordinatore Movimento");
+}  // namespace
+
+frmTelefonoOUT::frmTelefonoOUT(Telephone& phone, QWidget* parent) : QWidget(parent, Qt::Window), phone_(phone) {
+    setObjectName(QStringLiteral("frmTelefonoOUT"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Telefono: chiamate in trasmissione"));
+    auto* grid = new QGridLayout(this);
+    auto* per = new QLabel(QStringLiteral("Comunicazione per:"), this);
+    per->setObjectName(QStringLiteral("lblComunicazionePer"));
+    auto* msg = new QLabel(QStringLiteral("Messaggio:"), this);
+    msg->setObjectName(QStringLiteral("lblMessaggio"));
+    // Editable as the operator knows them; a typed text is not a choice.
+    cmbDestinatario_ = new QComboBox(this);
+    cmbDestinatario_->setObjectName(QStringLiteral("cmbDestinatario"));
+    cmbDestinatario_->setEditable(true);
+    cmbDestinatario_->setInsertPolicy(QComboBox::NoInsert);
+    cmbDestinatario_->addItems(TelephoneOut::destinatari());
+    cmbDestinatario_->setCurrentIndex(-1);
+    cmbDestinatario_->setEditText(TelephoneOut::kSelezionaDestinatario);
+    cmbMessaggio_ = new QComboBox(this);
+    cmbMessaggio_->setObjectName(QStringLiteral("cmbMessaggio"));
+    cmbMessaggio_->setEditable(true);
+    cmbMessaggio_->setInsertPolicy(QComboBox::NoInsert);
+    cmbMessaggio_->setEditText(TelephoneOut::kSelezionaMessaggio);
+    cmbMessaggio_->setEnabled(false);
+    // The long messages must not widen the window.
+    for (QComboBox* c : {cmbDestinatario_, cmbMessaggio_}) {
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(16);
+    }
+    cmdInvia_ = new QPushButton(QStringLiteral("Invia"), this);
+    cmdInvia_->setObjectName(QStringLiteral("cmdInvia"));
+    cmdInvia_->setEnabled(false);
+    grid->addWidget(per, 0, 0);
+    grid->addWidget(cmbDestinatario_, 0, 1);
+    grid->addWidget(msg, 1, 0);
+    grid->addWidget(cmbMessaggio_, 1, 1);
+    grid->addWidget(cmdInvia_, 2, 1, Qt::AlignRight);
+    grid->setColumnStretch(1, 1);
+    resize(kWidthTwips / kTwipsPerPixel, kHeightTwips / kTwipsPerPixel);
+    connect(cmbDestinatario_, &QComboBox::activated, this, &frmTelefonoOUT::destinatarioScelto);
+    // Picking a message from the list (click or scroll) enables "Invia".
+    connect(cmbMessaggio_, &QComboBox::activated, this, [this](int) { cmdInvia_->setEnabled(true); });
+    connect(cmdInvia_, &QPushButton::clicked, this, &frmTelefonoOUT::invia);
+}
+
+void frmTelefonoOUT::centreOver(const QWidget* main) {
+    QRect area;
+    if (main) area = QRect(main->mapToGlobal(QPoint(0, 0)), main->size());
+    else if (const QScreen* s = QGuiApplication::primaryScreen()) area = s->availableGeometry();
+    if (!area.isValid()) return;
+    move(area.center() - QPoint(width() / 2, height() / 2));
+}
+
+void frmTelefonoOUT::destinatarioScelto(int index) {
+    const QString d = cmbDestinatario_->itemText(index);
+    cmbMessaggio_->setEnabled(true);
+    cmbMessaggio_->clear();
+    cmbMessaggio_->addItems(TelephoneOut::messaggi(d));
+    cmbMessaggio_->setCurrentIndex(-1);
+    cmdInvia_->setEnabled(false);
+    cmbMessaggio_->setEditText(d == kNessuno ? QStringLiteral("--") : TelephoneOut::kSelezionaMessaggio);
+}
+
+void frmTelefonoOUT::invia() {
+    cmdInvia_->setEnabled(false);
+    cmbDestinatario_->setEnabled(false);
+    cmbMessaggio_->setEnabled(false);
+    TelephoneOut out(phone_);
+    esito_ = out.Invia(cmbDestinatario_->currentText(), cmbMessaggio_->currentText());
+    emit sent(esito_);
+    if (esito_.chiudi) {
+        close();
+        return;
+    }
+    // Left open (the train cannot be turned yet): the choice can be sent again.
+    cmbDestinatario_->setEnabled(true);
+    cmbMessaggio_->setEnabled(true);
+    cmdInvia_->setEnabled(true);
+}
+
+}  // namespace orv
