@@ -237,6 +237,14 @@ void StationSimulation::attachField(MainProgram& main, TimerHost& timers, PanelV
                                        {}});
     // The trains: occupation by trains in the cycle, the movement tick, the drivers' calls.
     telephone_ = std::make_unique<Telephone>(main);
+    telephone_->context().stati = stati_.get();
+    // The maintenance status window does not exist yet: the request says so
+    // instead of doing nothing.
+    telephone_->context().mostraManutenzione = [m = &main] {
+        m->MostraAvviso(QStringLiteral("Richiesta riparazione ente non disponibile: la finestra di stato manutenzione "
+                                       "enti non è ancora presente in questa versione."),
+                        0);
+    };
     trains_ = std::make_unique<StationTrains>(*this, main, telephone_.get());
     // A train about to leave its platform asks the route automation for its route.
     if (AutIt* autIt = autIt_.get())

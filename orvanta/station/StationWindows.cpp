@@ -12,6 +12,8 @@
 #include "panel/Blinking.h"
 #include "panel/PanelTimers.h"
 #include "operator/Telephone.h"
+#include "operator/frmTelefonoIN.h"
+#include "operator/frmTelefonoOUT.h"
 #include "station/StationTrains.h"
 #include "panel/PanelModel.h"
 #include "panel/VerificationCycle.h"
@@ -54,6 +56,7 @@ bool StationWindows::load(MainProgram& main, QMdiArea* mdi, TimerHost& timers, Q
     };
     main_ = &main;
     mdi_ = mdi;
+    host_ = mdi ? mdi->window() : nullptr;
     pictures_->clear();
     const auto& st = main.stationConnection;
     const auto& ln = main.lineConnection;
@@ -125,7 +128,59 @@ void StationWindows::showPanelThenDesk() {
     }
 }
 
+namespace {
+
+// Shows a window inside its MDI frame (or alone), restored from minimised,
+// on top and with the focus.
+void bringBack(QMdiArea* mdi, QMdiSubWindow* frame, QWidget* w) {
+    if (!w) return;
+    QWidget* outer = frame ? static_cast<QWidget*>(frame) : w;
+    if (outer->isMinimized()) outer->showNormal();
+    outer->show();
+    w->show();
+    outer->raise();
+    if (mdi && frame) mdi->setActiveSubWindow(frame);
+    else outer->activateWindow();
+    w->setFocus();
+}
+
+}  // namespace
+
+void StationWindows::showPanel() { bringBack(mdi_, panelFrame_, panel_); }
+
+void StationWindows::showDesk() {
+    if (stati() && stati()->modoTabulatore) return;
+    bringBack(mdi_, deskFrame_, desk_);
+}
+
+void StationWindows::showIncomingCall() {
+    Telephone* phone = telephone();
+    if (!phone) return;
+    if (!phoneIn_) {
+        phoneIn_ = new frmTelefonoIN(*phone, host_);
+        phoneIn_->centreOver(host_);
+    }
+    phoneIn_->mostra();
+}
+
+void StationWindows::openOutgoingCall() {
+    Telephone* phone = telephone();
+    if (!phone) return;
+    if (phoneOut_) {   // one send at a time: the window already open comes forward
+        phoneOut_->raise();
+        phoneOut_->activateWindow();
+        return;
+    }
+    phoneOut_ = new frmTelefonoOUT(*phone, host_);
+    phoneOut_->centreOver(host_);
+    phoneOut_->show();
+    phoneOut_->activateWindow();
+}
+
 void StationWindows::unload() {
+    if (phoneOut_) delete phoneOut_.data();
+    delete phoneIn_;   // the queue goes with the station
+    phoneIn_ = nullptr;
     sim_.stop();
     if (panelPlace_ && panel_ && panel_->isVisible()) panelPlace_->store();
     if (deskPlace_ && desk_ && desk_->isVisible()) deskPlace_->store();

@@ -4,6 +4,7 @@
 // verification cycle). The main window loads them when a session starts
 // and unloads them when the station closes.
 
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <map>
@@ -34,6 +35,8 @@ class LineBlock;
 class Blinking;
 class StationTrains;
 class Telephone;
+class frmTelefonoIN;
+class frmTelefonoOUT;
 struct Stati;
 
 class StationWindows {
@@ -51,6 +54,15 @@ public:
     // Shows the panel, then the desk on top (the desk stays hidden in
     // keypad mode).
     void showPanelThenDesk();
+    // "Visualizza": brings back the panel or the desk, also when it was
+    // minimised or closed (the desk; closing the panel closes the station),
+    // and gives it the focus.
+    void showPanel();
+    void showDesk();
+    // The station telephone: the incoming window with the waiting message
+    // ("Rispondi...", TEL double-click), a new outgoing window ("Chiama...").
+    void showIncomingCall();
+    void openOutgoingCall();
     // Stops the timers, stores the window places, closes both windows and
     // drops the state tables.
     void unload();
@@ -102,6 +114,9 @@ private:
     QMdiSubWindow* deskFrame_ = nullptr;
     WindowPlaceKeeper* panelPlace_ = nullptr;
     WindowPlaceKeeper* deskPlace_ = nullptr;
+    QWidget* host_ = nullptr;   // the main window, parent of the telephone windows
+    frmTelefonoIN* phoneIn_ = nullptr;
+    QPointer<frmTelefonoOUT> phoneOut_;
 
 };
 
