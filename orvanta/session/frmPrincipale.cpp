@@ -89,13 +89,10 @@ void frmPrincipale::buildStatusBar() {
         if (kWidths[i] > 0) l->setMinimumWidth(kWidths[i]);
         l->installEventFilter(this);
         panels_[static_cast<size_t>(i)] = l;
-        if (i == 1) statusBar()->addWidget(l, 1);  // the notices take the rest
+        // Left to right: time, notices (taking the rest), TEL, Aut-It.
+        if (i < 2) statusBar()->addWidget(l, i == 1 ? 1 : 0);
         else statusBar()->addPermanentWidget(l);
     }
-    // Keep the order left to right: time, notices, TEL, Aut-It.
-    statusBar()->removeWidget(panels_[0]);
-    statusBar()->insertWidget(0, panels_[0]);
-    panels_[0]->show();
     // The speed of the simulation, at the far right.
     speedPanel_ = new QLabel(this);
     speedPanel_->setObjectName(QStringLiteral("sbPrincipaleVelocita"));
