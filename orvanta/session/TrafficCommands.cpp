@@ -79,14 +79,11 @@ void TrafficCommands::cambiaNumeroTreno() {
         if (!trainB) return op.error(nessunTreno(*b));
 
         // Standing, alone on one track circuit of this station.
+        const QString notOnOne = QStringLiteral("Operazione annullata. Il treno ") + *a +
+                                 QStringLiteral(" non è fermo su un solo CDB. Per cambiare numero ad un treno è "
+                                                "necessario che esso sia fermo e su un solo CDB.");
         const QString chain = trainA->pos2.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
-        bool numeric = false;
-        const int c = chain.toInt(&numeric);
-        if (chain.contains(QLatin1Char('|')) || !numeric ||
-            trainA->pos1 != QStringLiteral("PdS|") + main_.NomeStazione)
-            return op.error(QStringLiteral("Operazione annullata. Il treno ") + *a +
-                            QStringLiteral(" non è fermo su un solo CDB. Per cambiare numero ad un treno è necessario "
-                                           "che esso sia fermo e su un solo CDB."));
+        if (chain.contains(QLatin1Char('|'))) return op.error(notOnOne);
         QStringList stato = words(trainA->stato);
         const QString code = stato.value(0);
         if (code != QLatin1String("4") && code != QLatin1String("10") && code != QLatin1String("14") &&
@@ -94,6 +91,11 @@ void TrafficCommands::cambiaNumeroTreno() {
             return op.error(QStringLiteral("Operazione annullata. Il treno ") + *a +
                             QStringLiteral(" non è fermo. Per cambiare numero ad un treno è necessario che esso sia "
                                            "fermo e su un solo CDB."));
+        // A train on the line or at another station stands on no track
+        // circuit of this one.
+        bool numeric = false;
+        const int c = chain.toInt(&numeric);
+        if (!numeric || trainA->pos1 != QStringLiteral("PdS|") + main_.NomeStazione) return op.error(notOnOne);
 
         // The signal in front of the train, and one at the other end of its
         // track circuit facing the other way.

@@ -214,6 +214,7 @@ TEST(CambiaNumeroTreno, RefusalsChangeNothing) {
          "Operazione annullata. Non esiste treno con numero 99998."},
         {"across two track circuits", "4201", "4202", Answer::No, {kHere, "12|11 40|25", "10 20 7", 1}, notOne},
         {"on the line", "4201", "4202", Answer::No, {"L", "S", "20 30 7", 1}, notOne},
+        {"running on the line", "4201", "4202", Answer::No, {"L", "S", "0", 1}, notStanding},
         {"standing at another station", "4201", "4202", Answer::No, {"PdS|Valderio", "12 30|0", "20 30 7", 1},
          notOne},
         {"running", "4201", "4202", Answer::No, {kHere, "12 30|0", "0", 1}, notStanding},
