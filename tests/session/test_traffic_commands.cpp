@@ -420,7 +420,8 @@ TEST(Paletta, TheOrderReleasesOnlyTheTrainsWaitingForItOnThatTrackCircuit) {
 
     EXPECT_EQ(r.traffic().ordinePalettaEnte(18), 2);   // the picture of track circuit 18
     for (int n : {6300, 6302}) {
-        const auto rs = r.ln().query("SELECT Stato, Velocita, Velocita_max FROM generalita_treni WHERE Numero = ?", {n});
+        const auto rs =
+            r.ln().query("SELECT Stato, Velocita, Velocita_max FROM generalita_treni WHERE Numero = ?", {n});
         EXPECT_EQ(rs.text(0, 0), "0 PASS") << n;
         EXPECT_EQ(rs.integer(0, 1), 30) << n;
         EXPECT_EQ(rs.integer(0, 2), 30) << n;
