@@ -9,9 +9,15 @@ void configureSession(StartupSettings& s, MainProgram& program, const SessionSet
     s.library().setRandom(&program.random());
     s.library().setWallClock(&program.wallClock());
     if (setup.callWindow) s.library().setCallWindow(setup.callWindow);
-    auto progress = setup.progress;
-    s.initialiseTimetable = [progress](corvel::cmdl1& lib, std::int32_t start, std::int32_t startOfDay) {
-        lib.Inzializza_Orario(start, startOfDay, progress);
+    s.initialiseTimetable = [setup](corvel::cmdl1& lib, std::int32_t start, std::int32_t startOfDay) {
+        if (setup.preparing) setup.preparing();
+        struct Prepared {
+            const std::function<void()>& done;
+            ~Prepared() {
+                if (done) done();
+            }
+        } prepared{setup.prepared};
+        lib.Inzializza_Orario(start, startOfDay, setup.progress);
     };
 }
 

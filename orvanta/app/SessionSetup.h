@@ -16,7 +16,12 @@ class StartupSettings;
 
 struct SessionSetup {
     corvel::CallWindow* callWindow = nullptr;        // where the library's messages go; none: kept
-    std::function<void(int percent)> progress;       // none: silent
+    // The day is prepared only after "OK": preparing() comes first, then
+    // the progress in percent, then prepared() (also when it fails).
+    // Unset: silent.
+    std::function<void()> preparing;
+    std::function<void(int percent)> progress;
+    std::function<void()> prepared;
 };
 
 void configureSession(StartupSettings& s, MainProgram& program, const SessionSetup& setup);

@@ -1,7 +1,6 @@
 // orvanta: the station simulator.
 
 #include <QApplication>
-#include <QProgressDialog>
 #include <QScreen>
 #include <QDir>
 #include <QTextStream>
@@ -16,7 +15,9 @@
 #include "gui/QtAudio.h"
 #include "gui/QtOperator.h"
 #include "orvanta_version.h"
+#include "session/DayPreparationBox.h"
 #include "session/MainProgram.h"
+#include "session/QtItalian.h"
 #include "session/frmPrincipale.h"
 #include "session/frmScreenshoot.h"
 #include "session/frmStartup.h"
@@ -80,6 +81,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvanta"));
     QApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION_TEXT));
+    // Qt's standard buttons and the file dialog in Italian.
+    orv::installQtItalian(app);
 
     orv::SystemWallClock wallClock;
     orv::Random random = cl.seed ? orv::Random(*cl.seed) : orv::Random();
@@ -99,19 +102,11 @@ int main(int argc, char** argv) {
         program.MostraAvviso(text);
         program.ScriviLog(text);
     };
-    program.hooks.showPanelAndDesk = [&] {
-        QString why;
-        if (!stationWindows.load(program, window.mdiArea(), timers, &why)) {
-            if (!why.isEmpty()) {
-                op.error(why);
-                // A station that cannot be shown cannot be worked.
-                QTimer::singleShot(0, &window, [&program] { program.closeStation(); });
-            }
-            return;
-        }
-        stationWindows.showPanelThenDesk();
-    };
-    program.hooks.unloadChildWindows = [&] { stationWindows.unload(); };
+    stationWindows.attachTo(program, window, timers, [&](const QString& why) {
+        op.error(why);
+        // A station that cannot be shown cannot be worked.
+        QTimer::singleShot(0, &window, [&program] { program.closeStation(); });
+    });
 
     // The initial settings: answered by --start once, otherwise asked.
     std::optional<orv::CommandLine::Start> pendingStart;
@@ -119,20 +114,16 @@ int main(int argc, char** argv) {
     // The library's own call window: the day's cancellations and
     // extraordinary trains arrive there.
     corvel::frmTelefonoINdll libraryCalls;
+    // The progress box exists only while the day is prepared, after "OK".
+    orv::DayPreparationBox preparation(&window);
     program.hooks.showStartup = [&] {
         auto settings = std::make_unique<orv::StartupSettings>(program);
         settings->load();
         orv::SessionSetup setup;
         setup.callWindow = &libraryCalls;
-        auto bar = std::make_shared<QProgressDialog>(QStringLiteral("Preparazione dell'orario della giornata..."),
-                                                     QString(), 0, 100, &window);
-        bar->setWindowTitle(orv::kProductName);
-        bar->setMinimumDuration(300);
-        bar->setWindowModality(Qt::WindowModal);
-        setup.progress = [bar](int percent) {
-            bar->setValue(percent);
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        };
+        setup.preparing = [&preparation] { preparation.begin(); };
+        setup.progress = [&preparation](int percent) { preparation.progress(percent); };
+        setup.prepared = [&preparation] { preparation.end(); };
         orv::configureSession(*settings, program, setup);
         if (pendingStart) {
             const auto st = *pendingStart;

@@ -142,7 +142,7 @@ void frmQL::setPaddleActive(bool on) {
 void frmQL::objectClicked(int id) {
     lastClicked_ = id;
     if (!paddle_) return;
-    const int n = ordinePaletta(station_, line_, id);
+    const int n = paddleOrder ? paddleOrder(id) : 0;
     if (onPaddleOrder) onPaddleOrder(n);
 }
 

@@ -42,6 +42,9 @@ public:
 
     std::function<void(int key)> onKeyReleased;   // keypad mode forwards keys
     std::function<void()> onClosed;                // the window was closed
+    // The departure order of a paddle click on object `id` (set by whoever
+    // owns the paddle); returns the trains released.
+    std::function<int(int id)> paddleOrder;
     std::function<void(int trains)> onPaddleOrder;
 
     // Called by the label items.

@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "session/TrainList.h"
+#include "session/TrafficCommands.h"
 #include "util/Vb.h"
 
 namespace orv {
@@ -50,6 +51,7 @@ MainProgram::MainProgram(Operator& op, TimerHost& timers, const WallClock& clock
         refresh();
     });
     menus_.changed = [this](const QString&) { refresh(); };
+    traffic_ = std::make_unique<TrafficCommands>(*this);
     suonerie_.PreparaSuoneriaAT();
     ChiusuraPdS = false;
 }
@@ -63,12 +65,50 @@ void MainProgram::MostraAvviso(const QString& Testo, int Durata) {
 }
 
 void MainProgram::menuCommand(const QString& name) {
-    if (name == QLatin1String("mnuTacitazioniAT")) suonerie_.SuoneriaAT(true);
-    else if (name == QLatin1String("mnuTacitazioniSuoneriaBAB")) suonerie_.SuoneriaFSInvBAB(true);
-    else if (name == QLatin1String("mnuAutomazioniItAttiva") || name == QLatin1String("mnuAutomazioniItDisattiva"))
-        toggleRouteAutomation();
-    else if (name == QLatin1String("mnuAutomazioniItEscludiTreno")) escludiTrenoAutIt();
-    else if (name == QLatin1String("mnuAutomazioniItTogliesclusione")) togliEsclusioneAutIt();
+    auto is = [&name](const char* n) { return name == QLatin1String(n); };
+    auto call = [](const std::function<void()>& hook) {
+        if (hook) hook();
+    };
+    if (is("mnuApriPds")) openStation();
+    else if (is("mnuChiudiPds")) closeStation();
+    else if (is("mnuVisualizzaQuadroLuminoso")) call(hooks.showPanel);
+    else if (is("mnuVisualizzaBancoDiManovra")) call(hooks.showDesk);
+    else if (is("mnuVisualizzaTabulatore")) call(hooks.showKeypad);
+    else if (is("mnuVisualizzaDispositiviDiBanalizzazione")) call(hooks.showLineDevices);
+    else if (is("mnuTacitazioniAT")) suonerie_.SuoneriaAT(true);
+    else if (is("mnuTacitazioniSuoneriaBAB")) suonerie_.SuoneriaFSInvBAB(true);
+    else if (is("mnuSIInserisciCausaRitardo")) traffic_->inserisciCausaRitardo();
+    else if (is("mnuSICambianumerotreno")) traffic_->cambiaNumeroTreno();
+    else if (is("mnuSICambiaBinarioTreno")) traffic_->cambiaBinarioTreno();
+    else if (is("mnuTelefonoRispondi")) answerCall();
+    else if (is("mnuTelefonoChiama")) call(hooks.showOutgoingCall);
+    else if (is("mnuStrumentiPaletta")) traffic_->paletta();
+    else if (is("mnuAutomazioniItAttiva") || is("mnuAutomazioniItDisattiva")) toggleRouteAutomation();
+    else if (is("mnuAutomazioniItEscludiTreno")) escludiTrenoAutIt();
+    else if (is("mnuAutomazioniItTogliesclusione")) togliEsclusioneAutIt();
+}
+
+QString MainProgram::menuUnavailable(const QString& name) const {
+    if (!menus_.has(name)) return MenuModel::kNotInThisVersion;
+    const MenuItem& it = menus_.item(name);
+    if (!it.unavailable.isEmpty()) return it.unavailable;
+    // Entries that only a window of the station can serve.
+    const std::pair<const char*, bool> served[] = {
+        {"mnuVisualizzaQuadroLuminoso", bool(hooks.showPanel)},
+        {"mnuVisualizzaBancoDiManovra", bool(hooks.showDesk)},
+        {"mnuVisualizzaTabulatore", bool(hooks.showKeypad)},
+        {"mnuVisualizzaDispositiviDiBanalizzazione", bool(hooks.showLineDevices)},
+        {"mnuTelefonoRispondi", bool(hooks.showIncomingCall)},
+        {"mnuTelefonoChiama", bool(hooks.showOutgoingCall)},
+        {"mnuStrumentiPaletta", bool(hooks.setPaddle)},
+    };
+    for (const auto& [n, on] : served)
+        if (name == QLatin1String(n) && !on) return MenuModel::kNotInThisVersion;
+    return {};
+}
+
+bool MainProgram::menuShownEnabled(const QString& name) const {
+    return menus_.has(name) && menus_.enabled(name) && menuUnavailable(name).isEmpty();
 }
 
 MainProgram::~MainProgram() {
@@ -159,6 +199,9 @@ void MainProgram::setSimulationStart(std::int32_t start, bool deferred) {
 
 void MainProgram::startSession(int routeMode, int infoMode) {
     tmrOra_->setEnabled(true);
+    // The session's own lists: nothing carried over from a station closed before.
+    EsclusioniAutIt.clear();
+    lib_.AutAsModificheBin.clear();
 
     const bool no = false, yes = true;
     switch (routeMode) {
@@ -228,6 +271,8 @@ void MainProgram::startSession(int routeMode, int infoMode) {
 
 void MainProgram::closeStation() {
     ChiusuraPdS = true;
+    // The next session's panel starts with the ordinary pointer.
+    traffic_->posaPaletta();
 
     tmrEventiRari_->tag = QStringLiteral("0 1");
     tmrEventiRari_->setEnabled(false);
@@ -303,11 +348,7 @@ void MainProgram::panelDoubleClicked(int panel) {
     if (panel < 1 || panel > 4) return;
     const StatusPanel& p = panels_[static_cast<size_t>(panel - 1)];
     if (p.text == QLatin1String("TEL") && panels_[2].enabled) {
-        panels_[2].enabled = false;
-        panels_[2].tooltip = kTelTaken;
-        menus_.setEnabled(QStringLiteral("mnuTelefonoRispondi"), false);
-        refresh();
-        if (hooks.showIncomingCall) hooks.showIncomingCall();
+        answerCall();
         return;
     }
     if (p.text == QLatin1String("Aut-It")) toggleRouteAutomation();
@@ -364,6 +405,16 @@ void MainProgram::togliEsclusioneAutIt() {
     MostraAvviso(QStringLiteral("Riattivata automazione registrazione itinerari per il treno ") + t +
                      QLatin1Char('.'),
                  0);
+}
+
+void MainProgram::answerCall() {
+    // With no window to show the call in, the call stays waiting.
+    if (!hooks.showIncomingCall) return;
+    panels_[2].enabled = false;
+    panels_[2].tooltip = kTelTaken;
+    menus_.setEnabled(QStringLiteral("mnuTelefonoRispondi"), false);
+    refresh();
+    hooks.showIncomingCall();
 }
 
 void MainProgram::incomingCallWaiting() {

@@ -32,14 +32,31 @@ struct StatusPanel {
 };
 
 // What the logic asks of the windows around it. Every member is optional:
-// an unset one does nothing (tests set only what they watch).
+// an unset one does nothing (tests set only what they watch). A menu entry
+// served by a window hook is shown disabled, with a tooltip saying it is not
+// available, while its hook is unset.
 struct MainViewHooks {
     std::function<void()> showStartup;            // initial settings, after a station opens
     std::function<void()> showPanelAndDesk;       // session start: panel, then desk on top
     std::function<void()> unloadChildWindows;     // close station: every window but the main one
-    std::function<void()> showIncomingCall;       // TEL double-click
     std::function<void()> refresh;                // menus, status bar or caption changed
+
+    // "Visualizza": show the window (restored if minimised, brought back if
+    // closed), bring it to the front and give it the focus.
+    std::function<void()> showPanel;              // "Quadro Luminoso", frmQL
+    std::function<void()> showDesk;               // "Banco di manovra", frmBanco
+    std::function<void()> showKeypad;             // "Tabulatore comandi itinerari", frmTabulatore
+    std::function<void()> showLineDevices;        // "Dispositivi di banalizzazione", frmDispBanalizz
+    // The telephone: the incoming-call window with the waiting call
+    // ("Rispondi..." and the TEL double-click), the outgoing-call window.
+    std::function<void()> showIncomingCall;
+    std::function<void()> showOutgoingCall;       // "Chiama..."
+    // The command paddle was taken (true) or put down: the panel's pointer
+    // becomes the paddle picture or the ordinary arrow.
+    std::function<void(bool taken)> setPaddle;
 };
+
+class TrafficCommands;
 
 class MainProgram {
 public:
@@ -61,6 +78,9 @@ public:
     void toggleRouteAutomation();         // "Attiva"/"Disattiva" and panel 4 double-click
     void escludiTrenoAutIt();             // "Escludi treno..."
     void togliEsclusioneAutIt();          // "Togli esclusione..."
+    // "Rispondi..." (and the TEL double-click): the waiting call is shown;
+    // panel 3 and the menu entry go off. Nothing while no window serves it.
+    void answerCall();
     // Status-bar panel 4 (route automation): text and tooltip.
     void setRouteAutomationPanel(const QString& text, const QString& tooltip);
     void panelClicked(int panel);         // 1-based status-bar panel
@@ -76,8 +96,17 @@ public:
     Suonerie& suonerie() { return suonerie_; }
     // Every desk press of the session and its outcome.
     SessionJournal& journal() { return journal_; }
-    // Menu commands served by the main window's logic itself.
+    // Every menu command of a leaf entry, by item name; the window serves
+    // only its own (Esci, the speed menu, the manual, the about box).
     void menuCommand(const QString& name);
+    // Why an entry cannot be used in this version (its window is not built,
+    // or no window serves its hook): the text of its tooltip. Empty when
+    // it works. Such an entry stays disabled in every session state.
+    QString menuUnavailable(const QString& name) const;
+    // The entry as the window shows it: enabled by the session and usable.
+    bool menuShownEnabled(const QString& name) const;
+    // The traffic commands and the command paddle.
+    TrafficCommands& traffic() { return *traffic_; }
 
     // Sets the start of a session (initial settings' results).
     void setSimulationStart(std::int32_t start, bool deferred);
@@ -163,6 +192,7 @@ private:
     LogFile log_;
     Suonerie suonerie_;
     SessionJournal journal_;
+    std::unique_ptr<TrafficCommands> traffic_;
 };
 
 }  // namespace orv

@@ -23,6 +23,30 @@ void MenuModel::setEnabled(const QString& name, bool on) {
     if (changed) changed(name);
 }
 
+void MenuModel::setCaption(const QString& name, const QString& caption) {
+    const int i = find(name);
+    if (i < 0) return;
+    items_[static_cast<size_t>(i)].caption = caption;
+    if (changed) changed(name);
+}
+
+QString MenuModel::shownCaption(const QString& name) const {
+    const QString c = item(name).caption;
+    // "&&" is a literal ampersand, a single "&" marks the access key.
+    QString out;
+    for (int i = 0; i < c.size(); ++i) {
+        if (c.at(i) == QLatin1Char('&')) {
+            if (i + 1 < c.size() && c.at(i + 1) == QLatin1Char('&')) {
+                out += QLatin1Char('&');
+                ++i;
+            }
+            continue;
+        }
+        out += c.at(i);
+    }
+    return out;
+}
+
 void MenuModel::setVisible(const QString& name, bool on) {
     const int i = find(name);
     if (i < 0) return;
@@ -30,15 +54,18 @@ void MenuModel::setVisible(const QString& name, bool on) {
     if (changed) changed(name);
 }
 
+const QString MenuModel::kNotInThisVersion =
+    QStringLiteral("Non ancora disponibile in questa versione del programma.");
+
 MenuModel MenuModel::mainMenu() {
     MenuModel m;
     auto top = [&](const char* name, const char* caption) {
-        m.add({QString::fromLatin1(name), QString::fromUtf8(caption), QString(), true, true, false});
+        m.add({QString::fromLatin1(name), QString::fromUtf8(caption), QString(), true, true, false, QString()});
     };
     auto it = [&](const char* parent, const char* name, const char* caption, bool enabled, bool visible = true,
                   bool sep = false) {
         m.add({QString::fromLatin1(name), QString::fromUtf8(caption), QString::fromLatin1(parent), enabled, visible,
-               sep});
+               sep, QString()});
     };
 
     top("mnuFile", "&File");
@@ -105,6 +132,15 @@ MenuModel MenuModel::mainMenu() {
     it("mnuQuestion", "mnuQuestionAttualmenteInLavorazione", "&Attualmente in lavorazione", true, false);
     it("mnuQuestion", "mnuQuestionVerificaAggiornamenti", "&Verifica aggiornamenti", true, false);
     it("mnuQuestion", "mnuQuestionInformazioniSu", "&Informazioni su...", true, true, true);
+
+    // Windows this version does not have yet; the web pages of the two
+    // hidden help entries are none.
+    for (const char* n : {"mnuVisualizzaListaTreni", "mnuVisualizzaM53", "mnuSIInfoCircolazione", "mnuSIInfoConvogli",
+                          "mnuSITrainGraph", "mnuSIStatoManutenzione", "mnuStrumentiModulisticaM40BanBa",
+                          "mnuStrumentiModulisticaM40dbBa", "mnuStrumentiModulisticaM40dbBmBacBTel",
+                          "mnuAutomazioniAsAttiva", "mnuAutomazioniAsDisattiva", "mnuQuestionAttualmenteInLavorazione",
+                          "mnuQuestionVerificaAggiornamenti"})
+        m.items_[static_cast<size_t>(m.find(QLatin1String(n)))].unavailable = kNotInThisVersion;
     return m;
 }
 

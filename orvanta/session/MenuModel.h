@@ -16,12 +16,18 @@ struct MenuItem {
     bool enabled = true;
     bool visible = true;
     bool separatorBefore = false;
+    // Not empty: the entry's window is not part of this version. The text
+    // says so (tooltip and status tip) and the entry stays disabled in
+    // every session state, whatever `enabled` says.
+    QString unavailable;
 };
 
 class MenuModel {
 public:
     // The whole menu bar as it stands at program start.
     static MenuModel mainMenu();
+    // Tooltip of the entries whose window this version does not have yet.
+    static const QString kNotInThisVersion;
 
     const std::vector<MenuItem>& items() const { return items_; }
     const MenuItem& item(const QString& name) const;
@@ -30,6 +36,9 @@ public:
     bool visible(const QString& name) const { return item(name).visible; }
     void setEnabled(const QString& name, bool on);
     void setVisible(const QString& name, bool on);
+    void setCaption(const QString& name, const QString& caption);
+    // The caption as shown, without the "&" of the access key.
+    QString shownCaption(const QString& name) const;
     void add(MenuItem it) { items_.push_back(std::move(it)); }
 
     // Called after every change with the item's name.

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -20,6 +21,7 @@ namespace orv {
 
 frmPrincipale::frmPrincipale(MainProgram& program, QWidget* parent) : QMainWindow(parent), program_(program) {
     setObjectName(QStringLiteral("frmPrincipale"));
+    openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     mdi_ = new QMdiArea(this);
     mdi_->setObjectName(QStringLiteral("mdiArea"));
     mdi_->setBackground(QColor(96, 104, 112));
@@ -44,6 +46,8 @@ void frmPrincipale::buildMenus() {
         if (hasChildren(it.name)) {
             QMenu* m = parentMenu ? parentMenu->addMenu(it.caption) : menuBar()->addMenu(it.caption);
             m->setObjectName(it.name);
+            // Entries not available in this version say so in a tooltip.
+            m->setToolTipsVisible(true);
             menus_.insert(it.name, m);
             actions_.insert(it.name, m->menuAction());
         } else {
@@ -85,13 +89,10 @@ void frmPrincipale::buildStatusBar() {
         if (kWidths[i] > 0) l->setMinimumWidth(kWidths[i]);
         l->installEventFilter(this);
         panels_[static_cast<size_t>(i)] = l;
-        if (i == 1) statusBar()->addWidget(l, 1);  // the notices take the rest
+        // Left to right: time, notices (taking the rest), TEL, Aut-It.
+        if (i < 2) statusBar()->addWidget(l, i == 1 ? 1 : 0);
         else statusBar()->addPermanentWidget(l);
     }
-    // Keep the order left to right: time, notices, TEL, Aut-It.
-    statusBar()->removeWidget(panels_[0]);
-    statusBar()->insertWidget(0, panels_[0]);
-    panels_[0]->show();
     // The speed of the simulation, at the far right.
     speedPanel_ = new QLabel(this);
     speedPanel_->setObjectName(QStringLiteral("sbPrincipaleVelocita"));
@@ -146,8 +147,13 @@ bool frmPrincipale::eventFilter(QObject* watched, QEvent* e) {
 void frmPrincipale::refresh() {
     for (const auto& it : program_.menus().items()) {
         if (QAction* a = actions_.value(it.name)) {
-            a->setEnabled(it.enabled);
+            const QString unavailable = program_.menuUnavailable(it.name);
+            a->setText(it.caption);
+            a->setEnabled(it.enabled && unavailable.isEmpty());
             a->setVisible(it.visible);
+            // Only an entry that cannot be used carries a tooltip of its own.
+            a->setToolTip(unavailable);
+            a->setStatusTip(unavailable);
         }
     }
     for (int i = 0; i < 4; ++i) {
@@ -169,26 +175,32 @@ void frmPrincipale::resizeEvent(QResizeEvent* e) { QMainWindow::resizeEvent(e); 
 void frmPrincipale::openManual(const QString& anchor) {
     QUrl url = QUrl::fromLocalFile(QDir(program_.appPath()).filePath(QStringLiteral("Manuale/index.htm")));
     if (!anchor.isEmpty()) url.setFragment(anchor);
-    QDesktopServices::openUrl(url);
+    if (openUrl) openUrl(url);
+}
+
+void frmPrincipale::bringBack(QWidget* child) {
+    if (!child) return;
+    auto* frame = qobject_cast<QMdiSubWindow*>(child->parentWidget());
+    QWidget* w = frame ? static_cast<QWidget*>(frame) : child;
+    if (w->isMinimized()) w->showNormal();
+    else w->show();
+    child->show();
+    w->raise();
+    if (frame) mdi_->setActiveSubWindow(frame);
+    child->activateWindow();
+    child->setFocus();
 }
 
 void frmPrincipale::command(const QString& name) {
-    if (name == QLatin1String("mnuApriPds")) program_.openStation();
-    else if (name == QLatin1String("mnuChiudiPds")) program_.closeStation();
-    else if (name == QLatin1String("mnuFileEsci")) close();
-    else if (name == QLatin1String("mnuAutomazioniItAttiva") || name == QLatin1String("mnuAutomazioniItDisattiva") ||
-             name == QLatin1String("mnuTacitazioniAT") || name == QLatin1String("mnuTacitazioniSuoneriaBAB") ||
-             name == QLatin1String("mnuAutomazioniItEscludiTreno") ||
-             name == QLatin1String("mnuAutomazioniItTogliesclusione"))
-        program_.menuCommand(name);
+    if (name == QLatin1String("mnuFileEsci")) close();
     else if (name.startsWith(QLatin1String("mnuVelocita"))) speedCommand(name);
     else if (name == QLatin1String("mnuQuestionGuidaManualeUtente")) openManual();
     else if (name == QLatin1String("mnuQuestionSupportoTecnico")) openManual(QStringLiteral("supporto"));
     else if (name == QLatin1String("mnuQuestionInformazioniSu")) {
         frmInformazioniSu dlg(this);
         dlg.exec();
-    } else if (commandHandler) {
-        commandHandler(name);
+    } else {
+        program_.menuCommand(name);
     }
 }
 

@@ -14,6 +14,7 @@ class QAction;
 class QLabel;
 class QMdiArea;
 class QMenu;
+class QUrl;
 
 namespace orv {
 
@@ -29,8 +30,12 @@ public:
     QLabel* statusPanel(int i) const { return panels_.at(static_cast<size_t>(i - 1)); }
     // Mirrors the program's menus, status bar and caption.
     void refresh();
-    // Commands of menu items that other windows serve (by item name).
-    std::function<void(const QString&)> commandHandler;
+    // Opens a document or web page with the system's viewer (the manual);
+    // tests replace it.
+    std::function<void(const QUrl&)> openUrl;
+    // Brings a child window of the station back: restored if minimised,
+    // shown again if closed, in front and with the focus.
+    void bringBack(QWidget* child);
 
     // Time acceleration: the "Velocità" menu (Ctrl+0 pause, Ctrl+1..6 the
     // speeds) and the small panel right of the four status panels act on

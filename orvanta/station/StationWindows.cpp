@@ -22,6 +22,8 @@
 #include "panel/frmQL.h"
 #include "pictures/PictureStore.h"
 #include "session/MainProgram.h"
+#include "session/frmPrincipale.h"
+#include "session/TrafficCommands.h"
 
 namespace orv {
 
@@ -72,6 +74,7 @@ bool StationWindows::load(MainProgram& main, QMdiArea* mdi, TimerHost& timers, Q
         if (main_ && main_->menus().visible(QStringLiteral("mnuVisualizzaTabulatore")) && onPanelKey) onPanelKey(key);
     };
     MainProgram* mainPtr = &main;
+    panel_->paddleOrder = [mainPtr](int id) { return mainPtr->traffic().ordinePalettaEnte(id); };
     panel_->onClosed = [this, mainPtr] {
         // Closing the panel closes the station.
         if (panelPlace_) panelPlace_->store();
@@ -128,29 +131,31 @@ void StationWindows::showPanelThenDesk() {
     }
 }
 
-namespace {
-
-// Shows a window inside its MDI frame (or alone), restored from minimised,
-// on top and with the focus.
-void bringBack(QMdiArea* mdi, QMdiSubWindow* frame, QWidget* w) {
-    if (!w) return;
-    QWidget* outer = frame ? static_cast<QWidget*>(frame) : w;
-    if (outer->isMinimized()) outer->showNormal();
-    outer->show();
-    w->show();
-    outer->raise();
-    if (mdi && frame) mdi->setActiveSubWindow(frame);
-    else outer->activateWindow();
-    w->setFocus();
-}
-
-}  // namespace
-
-void StationWindows::showPanel() { bringBack(mdi_, panelFrame_, panel_); }
-
-void StationWindows::showDesk() {
-    if (stati() && stati()->modoTabulatore) return;
-    bringBack(mdi_, deskFrame_, desk_);
+void StationWindows::attachTo(MainProgram& main, frmPrincipale& window, TimerHost& timers,
+                              std::function<void(const QString&)> refused) {
+    MainProgram* m = &main;
+    frmPrincipale* w = &window;
+    TimerHost* t = &timers;
+    main.hooks.showPanelAndDesk = [this, m, w, t, refused] {
+        QString why;
+        if (!load(*m, w->mdiArea(), *t, &why)) {
+            if (!why.isEmpty() && refused) refused(why);
+            return;
+        }
+        showPanelThenDesk();
+    };
+    main.hooks.unloadChildWindows = [this] { unload(); };
+    // "Visualizza": the panel and the desk come back when minimised or closed.
+    main.hooks.showPanel = [this, w] { w->bringBack(panel_); };
+    main.hooks.showDesk = [this, w] {
+        if (!(stati() && stati()->modoTabulatore)) w->bringBack(desk_);
+    };
+    // The command paddle: the panel's pointer.
+    main.hooks.setPaddle = [this](bool taken) {
+        if (panel_) panel_->setPaddleActive(taken);
+    };
+    main.hooks.showIncomingCall = [this] { showIncomingCall(); };
+    main.hooks.showOutgoingCall = [this] { openOutgoingCall(); };
 }
 
 void StationWindows::showIncomingCall() {

@@ -36,6 +36,7 @@ class Blinking;
 class StationTrains;
 class Telephone;
 class frmTelefonoIN;
+class frmPrincipale;
 class frmTelefonoOUT;
 struct Stati;
 
@@ -54,11 +55,11 @@ public:
     // Shows the panel, then the desk on top (the desk stays hidden in
     // keypad mode).
     void showPanelThenDesk();
-    // "Visualizza": brings back the panel or the desk, also when it was
-    // minimised or closed (the desk; closing the panel closes the station),
-    // and gives it the focus.
-    void showPanel();
-    void showDesk();
+    // Puts these windows at the main window's service: session start and
+    // close, "Visualizza", the paddle, the telephone. A station that cannot
+    // be shown is reported through `refused` (and closed by the caller).
+    void attachTo(MainProgram& main, frmPrincipale& window, TimerHost& timers,
+                  std::function<void(const QString&)> refused = {});
     // The station telephone: the incoming window with the waiting message
     // ("Rispondi...", TEL double-click), a new outgoing window ("Chiama...").
     void showIncomingCall();

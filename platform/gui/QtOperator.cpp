@@ -23,6 +23,15 @@ bool QtOperator::askYesNo(const QString& text, const QString& title) {
            QMessageBox::Yes;
 }
 
+Operator::Answer QtOperator::askYesNoCancel(const QString& text, const QString& title) {
+    switch (QMessageBox::question(parent_, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                  QMessageBox::Yes)) {
+        case QMessageBox::Yes: return Answer::Yes;
+        case QMessageBox::No: return Answer::No;
+        default: return Answer::Cancel;
+    }
+}
+
 std::optional<QString> QtOperator::inputText(const QString& prompt, const QString& title, const QString& initial) {
     bool ok = false;
     const QString s = QInputDialog::getText(parent_, title, prompt, QLineEdit::Normal, initial, &ok);

@@ -13,6 +13,7 @@ public:
     void setParent(QWidget* p) { parent_ = p; }
     void message(const QString& text, Icon icon, const QString& title) override;
     bool askYesNo(const QString& text, const QString& title) override;
+    Answer askYesNoCancel(const QString& text, const QString& title) override;
     std::optional<QString> inputText(const QString& prompt, const QString& title, const QString& initial) override;
     QString chooseOpenFile(const QString& title, const QString& folder, const QString& filter) override;
 

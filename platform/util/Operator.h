@@ -18,9 +18,12 @@ inline const QString kProductName = QStringLiteral("O R V A N T A  2");
 class Operator {
 public:
     enum class Icon { Information, Warning, Error, Question };
+    enum class Answer { Yes, No, Cancel };
     virtual ~Operator() = default;
     virtual void message(const QString& text, Icon icon, const QString& title = kProductName) = 0;
     virtual bool askYesNo(const QString& text, const QString& title = kProductName) = 0;
+    // Yes, No or Cancel (the box's close button counts as Cancel).
+    virtual Answer askYesNoCancel(const QString& text, const QString& title = kProductName) = 0;
     // nullopt when the person cancels.
     virtual std::optional<QString> inputText(const QString& prompt, const QString& title = kProductName,
                                              const QString& initial = QString()) = 0;
@@ -33,11 +36,11 @@ public:
 };
 
 // Records every exchange; answers come from queues (defaults when empty:
-// "no", cancelled input, no file).
+// "no", Cancel for the three-way question, cancelled input, no file).
 class RecordingOperator : public Operator {
 public:
     struct Said {
-        QString kind;  // "message", "ask", "input", "file"
+        QString kind;  // "message", "ask", "askYesNoCancel", "input", "file"
         QString text;
         QString title;
         Icon icon = Icon::Information;
@@ -51,6 +54,13 @@ public:
         if (yesNo.empty()) return false;
         const bool a = yesNo.front();
         yesNo.pop_front();
+        return a;
+    }
+    Answer askYesNoCancel(const QString& text, const QString& title) override {
+        said.push_back({QStringLiteral("askYesNoCancel"), text, title, Icon::Question});
+        if (yesNoCancel.empty()) return Answer::Cancel;
+        const Answer a = yesNoCancel.front();
+        yesNoCancel.pop_front();
         return a;
     }
     std::optional<QString> inputText(const QString& prompt, const QString& title, const QString&) override {
@@ -80,6 +90,7 @@ public:
 
     std::vector<Said> said;
     std::deque<bool> yesNo;
+    std::deque<Answer> yesNoCancel;
     std::deque<std::optional<QString>> inputs;
     std::deque<QString> files;
     QString lastFileFolder, lastFileFilter;

@@ -8,6 +8,7 @@
 
 #include "db/Database.h"
 #include "panel/PanelCommands.h"
+#include "session/TrafficCommands.h"
 #include "panel/PanelModel.h"
 #include "pictures/PictureStore.h"
 #include "support/Fixtures.h"
@@ -53,19 +54,26 @@ TEST(PanelModel, UnreadablePositionIsOneClearMessage) {
 }
 
 TEST(PanelCommands, PaddleReleasesOnlyTrainsWaitingForTheHandSignalOnThatTrackCircuit) {
+    // 2103 waits on track circuit 14 (which holds a "4" but is not 4), 2104
+    // on 4 at another station: neither leaves.
     test::FixtureStation f;
     test::buildTiny(f, {},
                     QStringLiteral("UPDATE generalita_treni SET Posizione1 = 'PdS|Borgo Tino', Posizione2 = '4 100|20', "
                                    "Stato = '12 4' WHERE Numero = 2101;\n"
                                    "UPDATE generalita_treni SET Posizione1 = 'PdS|Borgo Tino', Posizione2 = '4 10|20', "
-                                   "Stato = '20 60 4' WHERE Numero = 2102;\n"));
+                                   "Stato = '20 60 4' WHERE Numero = 2102;\n"
+                                   "INSERT INTO generalita_treni (Numero, Posizione1, Posizione2, Stato) VALUES "
+                                   "(2103, 'PdS|Borgo Tino', '14 100', '12 4'), (2104, 'PdS|Altrove', '4 100', '12 4');\n"));
     auto st = db::Connection::open(f.station), ln = db::Connection::open(f.line);
-    EXPECT_EQ(ordinePaletta(st, ln, 9), 0);   // a signal: nothing
-    EXPECT_EQ(ordinePaletta(st, ln, 4), 1);   // track circuit 4
+    const QString here = QStringLiteral("Borgo Tino");
+    EXPECT_EQ(ordinePalettaEnte(st, ln, here, 9), 0);   // a signal: nothing
+    EXPECT_EQ(ordinePalettaEnte(st, ln, here, 4), 1);   // track circuit 4
     const auto rs = ln->query(QStringLiteral("SELECT Stato, Velocita, Velocita_max FROM generalita_treni ORDER BY Numero"));
     EXPECT_EQ(rs.text(0, 0), QStringLiteral("0 PASS"));
     EXPECT_EQ(rs.integer(0, 1), 30);
     EXPECT_EQ(rs.text(1, 0), QStringLiteral("20 60 4"));
+    EXPECT_EQ(rs.text(2, 0), QStringLiteral("12 4"));
+    EXPECT_EQ(rs.text(3, 0), QStringLiteral("12 4"));
 }
 
 TEST(PictureStore, CaseBackslashesMissingPlaceholderReportedOnce) {

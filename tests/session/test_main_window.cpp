@@ -49,8 +49,10 @@ TEST(MainWindow, MenuBarCarriesEveryCaptionInItsStartState) {
         QAction* a = r.win.action(QLatin1String(c.name));
         ASSERT_TRUE(a) << c.name;
         EXPECT_EQ(a->text(), QString::fromUtf8(c.caption)) << c.name;
+        EXPECT_EQ(r.prog.menus().enabled(QLatin1String(c.name)), c.enabled) << c.name;
         if (c.visible) {
-            EXPECT_EQ(a->isEnabled(), c.enabled) << c.name;  // Qt disables hidden actions
+            // Qt disables hidden actions; an entry this version lacks is shown disabled.
+            EXPECT_EQ(a->isEnabled(), r.prog.menuShownEnabled(QLatin1String(c.name))) << c.name;
         }
         EXPECT_EQ(a->isVisible(), c.visible) << c.name;
     }

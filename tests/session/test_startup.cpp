@@ -1,11 +1,18 @@
+#include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
+#include <QProgressDialog>
+#include <QTest>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QSlider>
 #include <gtest/gtest.h>
 
+#include "app/SessionSetup.h"
+#include "session/DayPreparationBox.h"
 #include "session/MainProgram.h"
+#include "session/frmPrincipale.h"
 #include "session/StartupSettings.h"
 #include "session/frmStartup.h"
 #include "support/Fixtures.h"
@@ -178,4 +185,37 @@ TEST(InitialSettings, CancelClosesTheStationAndLeavesTheRowAlone) {
     auto c = orv::db::Connection::open(f.station);
     const auto rs = c->query("SELECT ProbabilitaGuasti FROM proprieta");
     EXPECT_EQ(rs.integer(0, 0), before[3]);
+}
+
+TEST(DayPreparation, TheProgressBoxAppearsOnlyAfterOkAndOnlyWhileTheDayIsPrepared) {
+    Rig r;
+    frmPrincipale win(r.prog);
+    win.show();
+    DayPreparationBox preparation(&win);
+    auto settings = std::make_unique<StartupSettings>(r.prog);
+    ASSERT_TRUE(settings->load());
+    SessionSetup setup;
+    QList<bool> shownWhilePreparing;
+    setup.preparing = [&] { preparation.begin(); };
+    setup.progress = [&](int percent) {
+        preparation.progress(percent);
+        const QProgressDialog* box = preparation.box();
+        shownWhilePreparing << (box && box->isVisible() && box->labelText() == DayPreparationBox::kText);
+    };
+    setup.prepared = [&] { preparation.end(); };
+    configureSession(*settings, r.prog, setup);
+
+    auto* dlg = new frmStartup(r.prog, std::move(settings), &win);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->open();
+    QTest::qWait(500);   // the settings dialog stands alone, however long the trainee takes
+    EXPECT_TRUE(win.findChildren<QProgressDialog*>().isEmpty());
+    EXPECT_EQ(QApplication::activeModalWidget(), dlg);
+
+    dlg->options()->button(0)->click();   // real time
+    dlg->pressOk();
+    EXPECT_EQ(r.prog.state(), SessionState::Running);
+    ASSERT_FALSE(shownWhilePreparing.isEmpty());
+    EXPECT_FALSE(shownWhilePreparing.contains(false));
+    EXPECT_TRUE(win.findChildren<QProgressDialog*>().isEmpty());
 }

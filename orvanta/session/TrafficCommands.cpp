@@ -1,0 +1,305 @@
+#include "session/TrafficCommands.h"
+
+#include <optional>
+
+#include "corvel/cmdl1.h"
+#include "session/MainProgram.h"
+#include "util/Vb.h"
+
+namespace orv {
+
+const QString TrafficCommands::kPalettaPrendi = QStringLiteral("&Paletta di comando (prendi)");
+const QString TrafficCommands::kPalettaPosa = QStringLiteral("&Paletta di comando (posa)");
+
+namespace {
+
+const QString kMenuPaletta = QStringLiteral("mnuStrumentiPaletta");
+
+const QString kNumeriMancanti = QStringLiteral(
+    "Operazione annullata. E' necessario indicare il numero attualmente assegento al treno ed il nuovo numero che si "
+    "vuole assegnare.");
+const QString kBinarioMancante = QStringLiteral(
+    "Operazione annullata. E' necessario indicare il numero attualmente assegento al treno ed il nuovo binario che si "
+    "vuole assegnare.");
+const QString kCausaMancante = QStringLiteral(
+    "Operazione annullata. E' necessario indicare il numero attualmente assegento al treno e la causa ritardo che si "
+    "vuole assegnare.");
+
+QString nessunTreno(const QString& n) {
+    return QStringLiteral("Operazione annullata. Non esiste treno con numero ") + n + QLatin1Char('.');
+}
+
+// A typed train number in its plain form ("02101 " -> "2101").
+std::optional<QString> numeroTreno(const std::optional<QString>& typed) {
+    if (!typed) return std::nullopt;
+    const auto n = corvel::cmdl1::trainNumber(*typed);
+    if (!n) return std::nullopt;
+    return QString::number(*n);
+}
+
+struct TrainRow {
+    QString pos1, pos2, stato;
+    bool senso = true;
+    QVariant sensoRaw;
+};
+
+std::optional<TrainRow> readTrain(const db::Connection& ln, const QString& numero) {
+    const auto rs = ln.query(
+        QStringLiteral("SELECT Posizione1, Posizione2, Stato, Senso FROM generalita_treni WHERE Numero = ?"),
+        {numero.toLongLong()});
+    if (rs.empty()) return std::nullopt;
+    return TrainRow{rs.text(0, 0), rs.text(0, 1), rs.text(0, 2), rs.yes(0, 3), rs.at(0, 3)};
+}
+
+QStringList words(const QString& s) { return s.split(QLatin1Char(' '), Qt::SkipEmptyParts); }
+
+}  // namespace
+
+// ------------------------------------------------------- change train number
+
+void TrafficCommands::cambiaNumeroTreno() {
+    Operator& op = main_.op();
+    const auto typedA = op.inputText(QStringLiteral("Indicare il numero attuale assegnato al treno:"));
+    const auto typedB = op.inputText(QStringLiteral("Indicare il nuovo numero da assegnare al treno:"));
+    const Operator::Answer inverti = op.askYesNoCancel(QStringLiteral("Invertire il senso di marcia del treno?"));
+    if (inverti == Operator::Answer::Cancel) return;
+    const auto a = numeroTreno(typedA);
+    const auto b = numeroTreno(typedB);
+    if (!a || !b) {
+        op.error(kNumeriMancanti);
+        return;
+    }
+    if (!main_.lineConnection || !main_.stationConnection) return;
+    const db::ConnectionPtr ln = main_.lineConnection;
+
+    try {
+        const auto trainA = readTrain(*ln, *a);
+        if (!trainA) return op.error(nessunTreno(*a));
+        const auto trainB = readTrain(*ln, *b);
+        if (!trainB) return op.error(nessunTreno(*b));
+
+        // Standing, alone on one track circuit of this station.
+        const QString notOnOne = QStringLiteral("Operazione annullata. Il treno ") + *a +
+                                 QStringLiteral(" non è fermo su un solo CDB. Per cambiare numero ad un treno è "
+                                                "necessario che esso sia fermo e su un solo CDB.");
+        const QString chain = trainA->pos2.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+        if (chain.contains(QLatin1Char('|'))) return op.error(notOnOne);
+        QStringList stato = words(trainA->stato);
+        const QString code = stato.value(0);
+        if (code != QLatin1String("4") && code != QLatin1String("10") && code != QLatin1String("14") &&
+            code != QLatin1String("20"))
+            return op.error(QStringLiteral("Operazione annullata. Il treno ") + *a +
+                            QStringLiteral(" non è fermo. Per cambiare numero ad un treno è necessario che esso sia "
+                                           "fermo e su un solo CDB."));
+        // A train on the line or at another station stands on no track
+        // circuit of this one.
+        bool numeric = false;
+        const int c = chain.toInt(&numeric);
+        if (!numeric || trainA->pos1 != QStringLiteral("PdS|") + main_.NomeStazione) return op.error(notOnOne);
+
+        // The signal in front of the train, and one at the other end of its
+        // track circuit facing the other way.
+        const int signalWord = code == QLatin1String("4") ? 1 : 2;
+        const QString g = stato.value(signalWord);
+        const bool shunting = code == QLatin1String("14");
+        const auto candidates = main_.stationConnection->query(
+            shunting ? QStringLiteral("SELECT Numero, Tipo_CDB FROM enti WHERE Tipo_ente LIKE 'sgnbasso%' "
+                                      "ORDER BY Numero")
+                     : QStringLiteral("SELECT Numero, Tipo_CDB FROM enti WHERE (Tipo_ente LIKE 'sgn1%' OR "
+                                      "Tipo_ente LIKE 'sgn2%' OR Tipo_ente LIKE 'sgn3%') ORDER BY Numero"));
+        QString opposite;
+        for (int r = 0; r < candidates.rowCount() && opposite.isEmpty(); ++r) {
+            const QString numero = candidates.text(r, 0);
+            if (numero == g) continue;
+            if (words(candidates.text(r, 1)).value(1) == QString::number(c)) opposite = numero;
+        }
+
+        QString newState = trainA->stato;
+        bool newSenso = trainA->senso;
+        if (opposite.isEmpty()) {
+            const bool reverse = op.askYesNo(
+                QStringLiteral("Invertire anche il senso di marcia del convoglio?") + QLatin1Char('\n') +
+                QStringLiteral("Scegliendo No verrà attesa l'apertura del segnale ") + g +
+                QStringLiteral("; non esiste un segnale di paretenza nella direzione opposta. Il treno dovrà quindi "
+                               "essere licenziato con Paletta di Comando."));
+            if (reverse) {
+                newState = QStringLiteral("12");
+                newSenso = !newSenso;
+            }
+        } else if (inverti == Operator::Answer::Yes) {
+            while (stato.size() <= signalWord) stato << QStringLiteral("0");
+            stato[signalWord] = opposite;
+            newState = stato.join(QLatin1Char(' '));
+            newSenso = !newSenso;
+        }
+        const QVariant sensoB = newSenso == trainA->senso ? trainA->sensoRaw : QVariant(newSenso ? 1 : 0);
+
+        db::Transaction tx(ln);
+        const QString update = QStringLiteral(
+            "UPDATE generalita_treni SET Posizione1 = ?, Posizione2 = ?, Stato = ?, Senso = ? WHERE Numero = ?");
+        ln->exec(update, {trainA->pos1, trainA->pos2, newState, sensoB, b->toLongLong()});
+        if (*a != *b)
+            ln->exec(update, {trainB->pos1, trainB->pos2, trainB->stato, trainB->sensoRaw, a->toLongLong()});
+        // A train that had ended its run starts its service under the new
+        // number and dwells until its departure.
+        const QStringList nuovo = words(newState);
+        if (nuovo.value(0) == QLatin1String("4")) {
+            const QVariant d = ln->scalar(
+                QStringLiteral("SELECT Orario_partenza FROM circolazione WHERE Numero = ? AND Stazione = ?"),
+                {b->toLongLong(), main_.NomeStazione});
+            if (d.isValid() && !d.isNull()) {
+                long long wait = d.toLongLong() - main_.OraSimulazione;
+                if (wait < 0) wait = 5;
+                ln->exec(QStringLiteral("UPDATE generalita_treni SET Stato = ? WHERE Numero = ?"),
+                         {QStringLiteral("20 %1 %2").arg(wait).arg(nuovo.value(1)), b->toLongLong()});
+            }
+        }
+        tx.commit();
+    } catch (const db::DbError&) {
+        // Nothing was written (the transaction rolled back).
+    }
+}
+
+// ----------------------------------------------------- change platform track
+
+void TrafficCommands::cambiaBinarioTreno() {
+    Operator& op = main_.op();
+    const auto n = op.inputText(
+        QStringLiteral("Indicare il treno per cui si vuole modificare il binario di ricevimento/partenza:"));
+    const auto t = op.inputText(QStringLiteral("Indicare il nuovo binario di ricevimento per il treno indicato:"));
+    const bool announce = passengerInformation();
+    std::optional<QString> o;
+    if (announce)
+        o = op.inputText(QStringLiteral(
+            "Indicare il binario originario di ricevimento per il treno indicato, per l'annuncio al pubblico:"));
+
+    const auto train = numeroTreno(n);
+    auto track = [](const std::optional<QString>& s) -> std::optional<QString> {
+        if (!s) return std::nullopt;
+        const QString v = s->trimmed();
+        if (v.isEmpty() || v.contains(QLatin1Char('|')) || v.contains(QLatin1Char('@'))) return std::nullopt;
+        return v;
+    };
+    const auto nuovo = track(t);
+    const auto originario = track(o);
+    if (!train || !nuovo || (announce && !originario)) {
+        op.error(kBinarioMancante);
+        return;
+    }
+
+    corvel::cmdl1& lib = main_.library();
+    lib.AutAsModificheBin += QLatin1Char('|') + *train + QLatin1Char('@') + *nuovo;
+    main_.MostraAvviso(QStringLiteral("Indicazione per file di outoput per SSI modificata: treno ") + *train +
+                           QStringLiteral(" assegnato al binario ") + *nuovo,
+                       0);
+    if (announce) {
+        lib.Nome_PdS = main_.NomeStazione;
+        if (AutAsSintesiVocale)
+            AutAsSintesiVocale(train->toInt(), QStringLiteral("Cambio binario"), *nuovo, *originario);
+    }
+}
+
+// --------------------------------------------------------- insert delay cause
+
+void TrafficCommands::inserisciCausaRitardo() {
+    Operator& op = main_.op();
+    const auto n =
+        op.inputText(QStringLiteral("Indicare il numero del treno di cui si vuole inserire la causa di ritardo:"));
+    const auto k = op.inputText(QStringLiteral("Indicare la causa di ritardo:"));
+    if (!n || !k || n->trimmed().isEmpty() || k->trimmed().isEmpty()) {
+        op.error(kCausaMancante);
+        return;
+    }
+    if (!main_.lineConnection) return;
+
+    auto runtimeError = [&](long long number, const QString& description) {
+        op.error(QStringLiteral("Si è verificato un errore nell'inserimento della causa di ritardo, probabilmente per "
+                                "il fatto che non è stato inserito un numero treno valido.") +
+                     QLatin1Char('\n') + QStringLiteral("Errore Runtime numero: ") + QString::number(number) +
+                     QStringLiteral(". Descrizione: ") + description,
+                 main_.appPath());
+    };
+    std::int32_t numero = 0;
+    try {
+        numero = vb::CLngText(*n);
+    } catch (const VbError& e) {
+        runtimeError(e.code(), e.code() == VbError::Overflow ? QStringLiteral("Overflow")
+                                                             : QStringLiteral("Tipo non corrispondente"));
+        return;
+    }
+    try {
+        db::Transaction tx(main_.lineConnection);
+        const int changed = main_.lineConnection->exec(
+            QStringLiteral("UPDATE generalita_treni SET Causa_ritardo = ? WHERE Numero = ?"), {k->trimmed(), numero});
+        tx.commit();
+        if (changed == 0) op.error(nessunTreno(QString::number(numero)));
+    } catch (const db::DbError& e) {
+        // The code a failed statement of the database layer always had.
+        runtimeError(-2147467259LL, e.text());
+    }
+}
+
+// ------------------------------------------------------------------ paddle
+
+bool TrafficCommands::palettaPresa() const {
+    return main_.menus().shownCaption(kMenuPaletta) == QLatin1String("Paletta di comando (posa)");
+}
+
+void TrafficCommands::paletta() {
+    const bool take = !palettaPresa();
+    main_.menus().setCaption(kMenuPaletta, take ? kPalettaPosa : kPalettaPrendi);
+    if (main_.hooks.setPaddle) main_.hooks.setPaddle(take);
+}
+
+void TrafficCommands::posaPaletta() {
+    if (palettaPresa()) paletta();
+}
+
+int ordinePalettaCdb(const db::ConnectionPtr& line, const QString& NomeStazione, int cdb) {
+    if (!line) return 0;
+    const QString circuit = QString::number(cdb);
+    try {
+        db::Transaction tx(line);
+        const auto rs = line->query(
+            QStringLiteral("SELECT Numero, Posizione2, Stato FROM generalita_treni WHERE Posizione1 = ?"),
+            {QStringLiteral("PdS|") + NomeStazione});
+        int released = 0;
+        for (int r = 0; r < rs.rowCount(); ++r) {
+            if (words(rs.text(r, 2)).value(0) != QLatin1String("12")) continue;
+            const QStringList chain =
+                rs.text(r, 1).section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty).split(QLatin1Char('|'));
+            if (!chain.contains(circuit)) continue;
+            released += line->exec(QStringLiteral("UPDATE generalita_treni SET Stato = '0 PASS', Velocita = 30, "
+                                                  "Velocita_max = 30 WHERE Numero = ?"),
+                                   {rs.integer(r, 0)});
+        }
+        tx.commit();
+        return released;
+    } catch (const db::DbError&) {
+        return 0;
+    }
+}
+
+int ordinePalettaEnte(const db::ConnectionPtr& station, const db::ConnectionPtr& line, const QString& NomeStazione,
+                      int id) {
+    if (!station) return 0;
+    try {
+        const auto rs = station->query(QStringLiteral("SELECT Tipo_ente, Numero FROM enti WHERE ID = ?"), {id});
+        if (rs.empty() || !rs.text(0, 0).startsWith(QLatin1String("cdb"), Qt::CaseInsensitive)) return 0;
+        return ordinePalettaCdb(line, NomeStazione, static_cast<int>(rs.integer(0, 1)));
+    } catch (const db::DbError&) {
+        return 0;
+    }
+}
+
+int TrafficCommands::ordinePaletta(int cdb) {
+    if (!palettaPresa()) return 0;
+    return ordinePalettaCdb(main_.lineConnection, main_.NomeStazione, cdb);
+}
+
+int TrafficCommands::ordinePalettaEnte(int id) {
+    if (!palettaPresa()) return 0;
+    return orv::ordinePalettaEnte(main_.stationConnection, main_.lineConnection, main_.NomeStazione, id);
+}
+
+}  // namespace orv

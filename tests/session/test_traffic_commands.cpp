@@ -1,0 +1,459 @@
+// The DM's traffic commands on the demo station: renumbering a standing
+// train, the platform-track change for the passenger information, the
+// delay cause, the exclusion lists and the command paddle.
+#include <QDir>
+#include <gtest/gtest.h>
+
+#include "session/MainProgram.h"
+#include "session/TrafficCommands.h"
+#include "support/DemoCopy.h"
+#include "time/Timers.h"
+#include "time/WallClock.h"
+#include "trains/TrainRig.h"
+#include "util/Random.h"
+
+using namespace orv;
+using namespace orv::test;
+
+namespace {
+
+using Answer = Operator::Answer;
+
+struct Train {
+    QString pos1, pos2, stato;
+    long long senso = 1;
+    bool operator==(const Train&) const = default;
+};
+void PrintTo(const Train& t, std::ostream* os) {
+    *os << '{' << t.pos1.toStdString() << ", " << t.pos2.toStdString() << ", " << t.stato.toStdString() << ", "
+        << t.senso << '}';
+}
+
+// The demo station opened by the main program, session running, on
+// private copies of its databases (SQL may change the station first).
+struct Rig {
+    DemoCopy demo;
+    RecordingOperator op;
+    VirtualTimerHost timers;
+    ManualWallClock clock{QDateTime(QDate(2026, 1, 5), QTime(7, 0))};
+    Random random{1};
+    RecordingAudio audio;
+    std::unique_ptr<MainProgram> prog;
+    QList<bool> paddleHook;
+
+    explicit Rig(const QString& stationSql = {}) {
+        if (!stationSql.isEmpty()) db::Connection::open(demo.station)->execScript(stationSql);
+        prog = std::make_unique<MainProgram>(op, timers, clock, random, audio, demo.dir.path());
+        prog->hooks.setPaddle = [this](bool on) { paddleHook << on; };
+        prog->openStationFile(demo.station);
+        prog->startSession(1, 0);
+        prog->OraSimulazione = 25000;
+        op.said.clear();
+    }
+    TrafficCommands& traffic() { return prog->traffic(); }
+    db::Connection& ln() { return *prog->lineConnection; }
+
+    void put(int n, const Train& t) {
+        ln().exec("UPDATE generalita_treni SET Posizione1 = ?, Posizione2 = ?, Stato = ?, Senso = ? WHERE Numero = ?",
+                  {t.pos1, t.pos2, t.stato, t.senso, n});
+    }
+    Train train(int n) {
+        const auto rs = ln().query("SELECT Posizione1, Posizione2, Stato, Senso FROM generalita_treni WHERE Numero = ?",
+                                   {n});
+        return rs.empty() ? Train{} : Train{rs.text(0, 0), rs.text(0, 1), rs.text(0, 2), rs.integer(0, 3)};
+    }
+    void departsAt(int n, long long t) {
+        ln().exec("UPDATE circolazione SET Orario_partenza = ? WHERE Numero = ? AND Stazione = 'Roccaverde'", {t, n});
+    }
+    // Both databases as text, to show that a refusal wrote nothing.
+    QString dump() {
+        QString out;
+        auto table = [&out](const db::Connection& c, const char* sql) {
+            const auto rs = c.query(QLatin1String(sql));
+            for (int r = 0; r < rs.rowCount(); ++r) {
+                for (int f = 0; f < rs.fieldCount(); ++f) out += rs.text(r, f) + '\t';
+                out += '\n';
+            }
+        };
+        table(ln(), "SELECT * FROM generalita_treni ORDER BY Numero");
+        table(ln(), "SELECT * FROM circolazione ORDER BY Numero, Stazione");
+        table(*prog->stationConnection, "SELECT * FROM enti ORDER BY ID");
+        return out;
+    }
+    QStringList kinds() const {
+        QStringList k;
+        for (const auto& s : op.said) k << s.kind;
+        return k;
+    }
+};
+
+const Train kOnLine{"L", "S", "0", 1};
+const QString kHere = QStringLiteral("PdS|Roccaverde");
+
+}  // namespace
+
+// ------------------------------------------------------- change train number
+
+TEST(CambiaNumeroTreno, TheStandingTrainTakesItsNewNumberAndTheOtherOneItsPlace) {
+    // a = 4201 (ends its run here), b = 4202 (leaves from here at 25300).
+    struct Case {
+        const char* what;
+        Train a;
+        Answer first;
+        std::deque<bool> second;      // answers to the question asked when no opposite signal exists
+        Train b;                      // 4202 afterwards
+        bool secondAsked;
+        const char* stationSql = "";
+    };
+    const Case cases[] = {
+        {"end of run, no opposite signal, No twice", {kHere, "12 30|0", "4 7", 1}, Answer::No, {false},
+         {kHere, "12 30|0", "20 300 7", 1}, true},
+        {"end of run with its withdrawal countdown", {kHere, "12 30|0", "4 7 590", 1}, Answer::No, {false},
+         {kHere, "12 30|0", "20 300 7", 1}, true},
+        {"no opposite signal, Yes: waits for the paddle the other way", {kHere, "19 100|0", "10 20 13", 1},
+         Answer::Yes, {true}, {kHere, "19 100|0", "12", 0}, true},
+        {"opposite signal, Yes: faces it", {kHere, "18 50|0", "20 60 12", 1}, Answer::Yes, {},
+         {kHere, "18 50|0", "20 60 7", 0}, false},
+        {"opposite signal, No: unchanged", {kHere, "18 50|0", "20 60 12", 1}, Answer::No, {},
+         {kHere, "18 50|0", "20 60 12", 1}, false},
+        {"a 1 among the numbers of a signal's track circuits is not track circuit 1",
+         {kHere, "1 200|0", "10 20 1", 1}, Answer::Yes, {false}, {kHere, "1 200|0", "10 20 1", 1}, true},
+        {"shunting movement: the low signal at the other end", {kHere, "19 100|0", "14 20 1", 0}, Answer::Yes, {},
+         {kHere, "19 100|0", "14 20 3", 1}, false,
+         "INSERT INTO enti (ID, Tipo_ente, Sottotipo_ente, Numero, Posizione, Tipo_CDB, Larghezza, Altezza) "
+         "SELECT MAX(ID) + 1, 'sgnbassodx', 'Off', 3, '232|790', '23 19', 16, 16 FROM enti;"},
+    };
+    for (const Case& c : cases) {
+        Rig r{QString::fromLatin1(c.stationSql)};
+        r.put(4201, c.a);
+        r.put(4202, kOnLine);
+        r.departsAt(4202, 25300);
+        r.op.inputs = {QStringLiteral("4201"), QStringLiteral("4202")};
+        r.op.yesNoCancel = {c.first};
+        r.op.yesNo = c.second;
+        r.traffic().cambiaNumeroTreno();
+
+        EXPECT_TRUE(r.op.messages().isEmpty()) << c.what;
+        EXPECT_EQ(r.train(4202), c.b) << c.what;
+        EXPECT_EQ(r.train(4201), kOnLine) << c.what;   // 4202's place, state and direction
+        EXPECT_EQ(r.kinds().contains("ask"), c.secondAsked) << c.what;
+        ASSERT_GE(r.op.said.size(), 3u);
+        EXPECT_EQ(r.op.said[0].text, "Indicare il numero attuale assegnato al treno:");
+        EXPECT_EQ(r.op.said[1].text, "Indicare il nuovo numero da assegnare al treno:");
+        EXPECT_EQ(r.op.said[2].text, "Invertire il senso di marcia del treno?");
+        EXPECT_EQ(r.op.said[2].title, kProductName);
+    }
+}
+
+TEST(CambiaNumeroTreno, TheQuestionWithoutAnOppositeSignalNamesTheSignalAhead) {
+    Rig r;
+    r.put(4201, {kHere, "12 30|0", "4 7", 1});
+    r.op.inputs = {QStringLiteral("4201"), QStringLiteral("4202")};
+    r.op.yesNoCancel = {Answer::No};
+    r.traffic().cambiaNumeroTreno();
+    ASSERT_EQ(r.kinds(), (QStringList{"input", "input", "askYesNoCancel", "ask"}));
+    EXPECT_EQ(r.op.said[3].text,
+              QString::fromUtf8("Invertire anche il senso di marcia del convoglio?\nScegliendo No verrà attesa "
+                                "l'apertura del segnale 7; non esiste un segnale di paretenza nella direzione opposta. "
+                                "Il treno dovrà quindi essere licenziato con Paletta di Comando."));
+    EXPECT_EQ(r.op.said[3].icon, Operator::Icon::Question);
+}
+
+TEST(CambiaNumeroTreno, DepartureTimesAndTheSameNumber) {
+    struct Case {
+        const char* what;
+        int b;
+        std::optional<long long> departure;   // of b here; nullopt: none
+        QString state;                        // b's state afterwards
+    };
+    const Case cases[] = {
+        {"departure already past: five seconds", 4202, 24000, "20 5 7"},
+        {"departure now", 4202, 25000, "20 0 7"},
+        {"no departure here: still at the end of its run", 4203, std::nullopt, "4 7"},
+        {"its own number: only the new state", 4201, 25090, "20 90 7"},
+    };
+    for (const Case& c : cases) {
+        Rig r;
+        r.put(4201, {kHere, "12 30|0", "4 7", 1});
+        if (c.b != 4201) r.put(c.b, kOnLine);
+        if (c.departure) r.departsAt(c.b, *c.departure);
+        r.op.inputs = {QStringLiteral("4201"), QString::number(c.b)};
+        r.op.yesNoCancel = {Answer::No};
+        r.traffic().cambiaNumeroTreno();
+        EXPECT_TRUE(r.op.messages().isEmpty()) << c.what;
+        EXPECT_EQ(r.train(c.b), (Train{kHere, "12 30|0", c.state, 1})) << c.what;
+    }
+}
+
+TEST(CambiaNumeroTreno, RefusalsChangeNothing) {
+    const QString numbers = QStringLiteral(
+        "Operazione annullata. E' necessario indicare il numero attualmente assegento al treno ed il nuovo numero che "
+        "si vuole assegnare.");
+    const QString notOne = QString::fromUtf8(
+        "Operazione annullata. Il treno 4201 non è fermo su un solo CDB. Per cambiare numero ad un treno è necessario "
+        "che esso sia fermo e su un solo CDB.");
+    const QString notStanding = QString::fromUtf8(
+        "Operazione annullata. Il treno 4201 non è fermo. Per cambiare numero ad un treno è necessario che esso sia "
+        "fermo e su un solo CDB.");
+    struct Case {
+        const char* what;
+        std::optional<QString> a, b;
+        Answer answer;
+        Train trainA;
+        QString message;   // empty: silent
+    };
+    const Train standing{kHere, "12 30|0", "4 7", 1};
+    const Case cases[] = {
+        {"first number cancelled", std::nullopt, "4202", Answer::No, standing, numbers},
+        {"second number cancelled", "4201", std::nullopt, Answer::Yes, standing, numbers},
+        {"a number that is not one", "4201", "quattro", Answer::No, standing, numbers},
+        {"Cancel on the question", "4201", "4202", Answer::Cancel, standing, {}},
+        {"unknown first train", "99999", "4202", Answer::No, standing,
+         "Operazione annullata. Non esiste treno con numero 99999."},
+        {"unknown second train", "4201", "99998", Answer::No, standing,
+         "Operazione annullata. Non esiste treno con numero 99998."},
+        {"across two track circuits", "4201", "4202", Answer::No, {kHere, "12|11 40|25", "10 20 7", 1}, notOne},
+        {"on the line", "4201", "4202", Answer::No, {"L", "S", "20 30 7", 1}, notOne},
+        {"running on the line", "4201", "4202", Answer::No, {"L", "S", "0", 1}, notStanding},
+        {"standing at another station", "4201", "4202", Answer::No, {"PdS|Valderio", "12 30|0", "20 30 7", 1},
+         notOne},
+        {"running", "4201", "4202", Answer::No, {kHere, "12 30|0", "0", 1}, notStanding},
+        {"preparing its departure", "4201", "4202", Answer::No, {kHere, "12 30|0", "21 5 7", 1}, notStanding},
+        {"waiting for the paddle", "4201", "4202", Answer::No, {kHere, "18 30|0", "12 12", 1}, notStanding},
+    };
+    for (const Case& c : cases) {
+        Rig r;
+        r.put(4201, c.trainA);
+        r.put(4202, kOnLine);
+        r.departsAt(4202, 25300);
+        const QString before = r.dump();
+        r.op.inputs = {c.a, c.b};
+        r.op.yesNoCancel = {c.answer};
+        r.traffic().cambiaNumeroTreno();
+        EXPECT_EQ(r.dump(), before) << c.what;
+        EXPECT_EQ(r.op.messages(), c.message.isEmpty() ? QStringList{} : QStringList{c.message}) << c.what;
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(r.op.said.back().icon, Operator::Icon::Error) << c.what;
+            EXPECT_EQ(r.op.said.back().title, kProductName) << c.what;
+        }
+        EXPECT_FALSE(r.kinds().contains("ask")) << c.what;
+    }
+}
+
+// ----------------------------------------------------- change platform track
+
+TEST(CambiaBinarioTreno, RecordsTheChangeAndAnnouncesItOnlyWithPassengerInformation) {
+    struct Case {
+        bool info;
+        QStringList questions;
+        int announcements;
+    };
+    const Case cases[] = {
+        {false,
+         {"Indicare il treno per cui si vuole modificare il binario di ricevimento/partenza:",
+          "Indicare il nuovo binario di ricevimento per il treno indicato:"},
+         0},
+        {true,
+         {"Indicare il treno per cui si vuole modificare il binario di ricevimento/partenza:",
+          "Indicare il nuovo binario di ricevimento per il treno indicato:",
+          "Indicare il binario originario di ricevimento per il treno indicato, per l'annuncio al pubblico:"},
+         1},
+    };
+    for (const Case& c : cases) {
+        Rig r;
+        QStringList spoken;
+        r.traffic().VerificaAs = [&c] { return c.info; };
+        r.traffic().AutAsSintesiVocale = [&](std::int32_t n, const QString& p, const QString& a, const QString& b) {
+            spoken << QStringLiteral("%1 %2 %3 %4").arg(n).arg(p, a, b);
+        };
+        r.prog->library().Nome_PdS.clear();
+        r.op.inputs = {QStringLiteral("2101"), QStringLiteral("3"), QStringLiteral("1")};
+        r.traffic().cambiaBinarioTreno();
+        QStringList asked;
+        for (const auto& s : r.op.said) asked << s.text;
+        EXPECT_EQ(asked, c.questions);
+        EXPECT_EQ(r.prog->library().AutAsModificheBin, "|2101@3");
+        EXPECT_EQ(r.prog->panel(2).text,
+                  "Indicazione per file di outoput per SSI modificata: treno 2101 assegnato al binario 3");
+        EXPECT_EQ(spoken.size(), c.announcements);
+        if (c.info) {
+            EXPECT_EQ(spoken.value(0), "2101 Cambio binario 3 1");
+            EXPECT_EQ(r.prog->library().Nome_PdS, "Roccaverde");
+        }
+    }
+}
+
+TEST(CambiaBinarioTreno, ChangesAddUpAndRefusalsLeaveTheListAlone) {
+    const QString refusal = QStringLiteral(
+        "Operazione annullata. E' necessario indicare il numero attualmente assegento al treno ed il nuovo binario che "
+        "si vuole assegnare.");
+    struct Step {
+        const char* what;
+        bool info;
+        std::deque<std::optional<QString>> inputs;
+        const char* list;   // afterwards
+        bool refused;
+    };
+    const Step steps[] = {
+        {"first change", false, {"2101", "3"}, "|2101@3", false},
+        {"another change of the same train", false, {" 2101 ", "IV"}, "|2101@3|2101@IV", false},
+        {"train cancelled", false, {std::nullopt, "2"}, "|2101@3|2101@IV", true},
+        {"track cancelled", false, {"2103", std::nullopt}, "|2101@3|2101@IV", true},
+        {"not a train number", false, {"R2103", "2"}, "|2101@3|2101@IV", true},
+        {"a track that would break the list", false, {"2103", "2@1"}, "|2101@3|2101@IV", true},
+        {"original track cancelled", true, {"2103", "2", std::nullopt}, "|2101@3|2101@IV", true},
+    };
+    Rig r;
+    for (const Step& s : steps) {
+        r.op.said.clear();
+        r.prog->MostraAvviso(QString());
+        r.traffic().VerificaAs = [&s] { return s.info; };
+        r.op.inputs = s.inputs;
+        r.traffic().cambiaBinarioTreno();
+        EXPECT_EQ(r.prog->library().AutAsModificheBin, QLatin1String(s.list)) << s.what;
+        EXPECT_EQ(r.op.messages(), s.refused ? QStringList{refusal} : QStringList{}) << s.what;
+        EXPECT_EQ(r.prog->panel(2).text.isEmpty(), s.refused) << s.what;
+    }
+}
+
+// --------------------------------------------------------- insert delay cause
+
+TEST(InserisciCausaRitardo, WritesTheCauseOrExplainsWhyNot) {
+    const QString prefix = QString::fromUtf8(
+        "Si è verificato un errore nell'inserimento della causa di ritardo, probabilmente per il fatto che non è stato "
+        "inserito un numero treno valido.\nErrore Runtime numero: ");
+    struct Case {
+        const char* what;
+        std::optional<QString> train, cause;
+        const char* stored;       // Causa_ritardo of 2101 afterwards
+        QString message;          // empty: none
+        bool folderTitle = false;
+    };
+    const Case cases[] = {
+        {"a cause", "2101", "IR001", "IR001", {}},
+        {"a number with decimals is rounded", "2100.6", "MT002", "MT002", {}},
+        {"train cancelled", std::nullopt, "IR001", "--",
+         "Operazione annullata. E' necessario indicare il numero attualmente assegento al treno e la causa ritardo che "
+         "si vuole assegnare."},
+        {"cause cancelled", "2101", std::nullopt, "--",
+         "Operazione annullata. E' necessario indicare il numero attualmente assegento al treno e la causa ritardo che "
+         "si vuole assegnare."},
+        {"not a number", "ventuno", "IR001", "--", prefix + "13. Descrizione: Tipo non corrispondente", true},
+        {"too large a number", "99999999999", "IR001", "--", prefix + "6. Descrizione: Overflow", true},
+        {"no such train", "99999", "IR001", "--", "Operazione annullata. Non esiste treno con numero 99999."},
+    };
+    for (const Case& c : cases) {
+        Rig r;
+        r.ln().exec("UPDATE generalita_treni SET Causa_ritardo = '--' WHERE Numero = 2101");
+        r.op.inputs = {c.train, c.cause};
+        r.traffic().inserisciCausaRitardo();
+        EXPECT_EQ(r.ln().scalar("SELECT Causa_ritardo FROM generalita_treni WHERE Numero = 2101").toString(),
+                  QLatin1String(c.stored))
+            << c.what;
+        EXPECT_EQ(r.op.messages(), c.message.isEmpty() ? QStringList{} : QStringList{c.message}) << c.what;
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(r.op.said.back().icon, Operator::Icon::Error) << c.what;
+            EXPECT_EQ(r.op.said.back().title, c.folderTitle ? r.demo.dir.path() : kProductName) << c.what;
+        }
+    }
+}
+
+// ------------------------------------------------------- route automation lists
+
+TEST(EsclusioniAutIt, TwiceExcludedOnceLiftedAndForgottenByTheNextSession) {
+    Rig r;
+    for (const char* typed : {"2345", "02345", "701"}) {
+        r.op.inputs = {QString::fromLatin1(typed)};
+        r.prog->menuCommand("mnuAutomazioniItEscludiTreno");
+    }
+    EXPECT_EQ(r.prog->EsclusioniAutIt, "|2345|2345|701");
+    r.op.inputs = {QStringLiteral("2345")};
+    r.prog->menuCommand("mnuAutomazioniItTogliesclusione");
+    EXPECT_EQ(r.prog->EsclusioniAutIt, "|701");
+    EXPECT_TRUE(r.op.messages().isEmpty());
+
+    r.prog->library().AutAsModificheBin = QStringLiteral("|2101@3");
+    r.prog->closeStation();
+    r.prog->openStationFile(r.demo.station);
+    r.prog->startSession(1, 0);
+    EXPECT_TRUE(r.prog->EsclusioniAutIt.isEmpty());
+    EXPECT_TRUE(r.prog->library().AutAsModificheBin.isEmpty());
+}
+
+// ------------------------------------------------------------------- paddle
+
+TEST(Paletta, TheCaptionTogglesAndThePanelPointerFollows) {
+    Rig r;
+    const MenuModel& m = r.prog->menus();
+    EXPECT_EQ(m.shownCaption("mnuStrumentiPaletta"), "Paletta di comando (prendi)");
+    r.prog->menuCommand("mnuStrumentiPaletta");
+    EXPECT_EQ(m.shownCaption("mnuStrumentiPaletta"), "Paletta di comando (posa)");
+    EXPECT_TRUE(r.traffic().palettaPresa());
+    r.prog->menuCommand("mnuStrumentiPaletta");
+    EXPECT_EQ(m.shownCaption("mnuStrumentiPaletta"), "Paletta di comando (prendi)");
+    EXPECT_EQ(m.item("mnuStrumentiPaletta").caption, "&Paletta di comando (prendi)");   // access key kept
+    EXPECT_EQ(r.paddleHook, (QList<bool>{true, false}));
+
+    // Closing the station with the paddle in hand puts it down.
+    r.prog->menuCommand("mnuStrumentiPaletta");
+    r.prog->closeStation();
+    EXPECT_EQ(m.shownCaption("mnuStrumentiPaletta"), "Paletta di comando (prendi)");
+    EXPECT_EQ(r.paddleHook, (QList<bool>{true, false, true, false}));
+}
+
+TEST(Paletta, TheOrderReleasesOnlyTheTrainsWaitingForItOnThatTrackCircuit) {
+    Rig r;
+    // 6300 waits on track IV (track circuit 18, "stazionamento DM").
+    r.put(6300, {kHere, "18 100|0", "12 12", 1});
+    r.put(6302, {kHere, "23|18 20|200", "12 12", 1});   // its tail on 18 too
+    r.put(4201, {kHere, "18 10|0", "10 20 12", 1});     // at its signal, not waiting for the paddle
+    r.put(4203, {kHere, "1 300|0", "12 1", 1});         // on track circuit 1
+    r.put(4205, {"PdS|Valderio", "18 100|0", "12 4", 1});   // another station's 18
+    const QString before = r.dump();
+
+    EXPECT_EQ(r.traffic().ordinePaletta(18), 0);   // the paddle is not in hand
+    EXPECT_EQ(r.dump(), before);
+    r.prog->menuCommand("mnuStrumentiPaletta");
+    EXPECT_EQ(r.traffic().ordinePalettaEnte(35), 0);   // a signal
+    EXPECT_EQ(r.traffic().ordinePaletta(8), 0);        // no train waits there (18 holds an 8)
+    EXPECT_EQ(r.dump(), before);
+
+    EXPECT_EQ(r.traffic().ordinePalettaEnte(18), 2);   // the picture of track circuit 18
+    for (int n : {6300, 6302}) {
+        const auto rs =
+            r.ln().query("SELECT Stato, Velocita, Velocita_max FROM generalita_treni WHERE Numero = ?", {n});
+        EXPECT_EQ(rs.text(0, 0), "0 PASS") << n;
+        EXPECT_EQ(rs.integer(0, 1), 30) << n;
+        EXPECT_EQ(rs.integer(0, 2), 30) << n;
+    }
+    EXPECT_EQ(r.train(4201).stato, "10 20 12");
+    EXPECT_EQ(r.train(4203).stato, "12 1");
+    EXPECT_EQ(r.train(4205).stato, "12 4");
+    EXPECT_EQ(r.traffic().ordinePaletta(18), 0);   // already gone
+}
+
+TEST(Paletta, ATrainAtAStazionamentoDmPlatformLeavesOnlyWithThePaddle) {
+    // The station running: 6300 stands on track IV in front of signal 12 at
+    // danger, waiting for the DM's hand signal.
+    TrainRig rig;
+    RecordingOperator op;
+    VirtualTimerHost timers;
+    ManualWallClock clock;
+    Random random{3};
+    RecordingAudio audio;
+    MainProgram prog(op, timers, clock, random, audio, rig.dir.path());
+    prog.hooks.setPaddle = [](bool) {};
+    prog.openStationFile(rig.dir.filePath("Roccaverde.sqlite"));
+    ASSERT_EQ(prog.state(), SessionState::Opened);
+    prog.startSession(1, 0);
+    rig.place(6300, "18 10|250", "12 12");
+
+    // Nothing but the paddle ends the wait.
+    rig.host.advance(20000);
+    EXPECT_EQ(rig.field(6300, "Stato"), "12 12");
+    EXPECT_EQ(rig.chain(6300), QStringList{"18"});
+
+    prog.menuCommand("mnuStrumentiPaletta");
+    EXPECT_EQ(prog.traffic().ordinePaletta(18), 1);
+    EXPECT_TRUE(rig.host.advanceUntil(60000, [&] { return rig.chain(6300).value(0) == "23"; }, 1000));
+}
