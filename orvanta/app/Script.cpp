@@ -36,6 +36,47 @@ bool parseTime(const QString& word, ScriptAction& a) {
 }
 
 // "answer N", "answer TEXT" or "call RECIPIENT | MESSAGE | VALUE...".
+const QRegularExpression kComment(QStringLiteral("(^|\\s)#"));
+
+bool wholeNumber(const QString& t) {
+    bool ok = false;
+    t.toLongLong(&ok);
+    return ok;
+}
+
+// The traffic menu's commands, their answers given on the line.
+bool parseTraffic(const QString& verb, const QStringList& args, ScriptAction& a, QString* why) {
+    a.kind = ScriptAction::Kind::Traffic;
+    a.trafficVerb = verb;
+    a.values = args;
+    if (verb == QLatin1String("renumber")) {
+        const QString yn = args.value(2).toLower();
+        if (args.size() != 3 || !wholeNumber(args[0]) || !wholeNumber(args[1]) ||
+            (yn != QLatin1String("yes") && yn != QLatin1String("no"))) {
+            *why = QStringLiteral("'renumber' takes the train's number, its new number and yes or no (reverse it)");
+            return false;
+        }
+        a.values[2] = yn;
+    } else if (verb == QLatin1String("track")) {
+        if ((args.size() != 2 && args.size() != 3) || !wholeNumber(args[0])) {
+            *why = QStringLiteral("'track' takes a train number, the new track and, optionally, the original one");
+            return false;
+        }
+    } else if (verb == QLatin1String("delay-cause")) {
+        if (args.size() < 2 || !wholeNumber(args[0])) {
+            *why = QStringLiteral("'delay-cause' takes a train number and a cause code");
+            return false;
+        }
+        a.values = QStringList{args[0], args.mid(1).join(QLatin1Char(' '))};
+    } else {   // paddle
+        if (args.size() != 1 || !wholeNumber(args[0])) {
+            *why = QStringLiteral("'paddle' takes a track circuit number");
+            return false;
+        }
+    }
+    return true;
+}
+
 bool parsePhone(const QString& rest, ScriptAction& a, QString* why) {
     const QString verb = rest.section(QLatin1Char(' '), 0, 0).toLower();
     const QString what = rest.section(QLatin1Char(' '), 1).trimmed();
@@ -103,6 +144,8 @@ QString ScriptAction::text() const {
     case Kind::Cancel: return QStringLiteral("cancel ") + route;
     case Kind::Lever: return QStringLiteral("lever %1 %2 %3").arg(leverKind).arg(leverNumber).arg(position);
     case Kind::Answer: return answer ? QStringLiteral("answer yes") : QStringLiteral("answer no");
+    case Kind::Traffic:
+        return (QStringList{trafficVerb} + values).join(QLatin1Char(' '));
     case Kind::Phone:
         if (phoneVerb == QLatin1String("answer"))
             return QStringLiteral("phone answer ") +
@@ -116,8 +159,10 @@ bool Script::parse(const QString& text, Script* out, QString* error) {
     Script s;
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
-        const QString line = lines.at(i).trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+        QString line = lines.at(i).trimmed();
+        // A comment runs from "#" to the end of the line.
+        if (const auto m = kComment.match(line); m.hasMatch()) line = line.left(m.capturedStart()).trimmed();
+        if (line.isEmpty()) continue;
         const QStringList w = line.split(QRegularExpression(QStringLiteral("\\s+")));
         auto bad = [&](const QString& why) {
             if (error) *error = QStringLiteral("line %1: %2").arg(i + 1).arg(why);
@@ -156,8 +201,14 @@ bool Script::parse(const QString& text, Script* out, QString* error) {
             const QString rest = line.section(QRegularExpression(QStringLiteral("\\s+")), 2).trimmed();
             QString why;
             if (!parsePhone(rest, a, &why)) return bad(why);
+        } else if (verb == QLatin1String("renumber") || verb == QLatin1String("track") ||
+                   verb == QLatin1String("delay-cause") || verb == QLatin1String("paddle")) {
+            QString why;
+            if (!parseTraffic(verb, w.mid(2), a, &why)) return bad(why);
         } else {
-            return bad(QStringLiteral("unknown action '%1' (press, cancel, lever, answer, phone)").arg(w.at(1)));
+            return bad(QStringLiteral("unknown action '%1' (press, cancel, lever, answer, phone, renumber, track, "
+                                      "delay-cause, paddle)")
+                           .arg(w.at(1)));
         }
         s.actions.push_back(a);
     }

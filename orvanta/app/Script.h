@@ -10,7 +10,13 @@
 //   07:09    phone call Dirigente Centrale | Richiesta soccorso per <Numero Treno> | 2101
 //                              call a recipient with a message; the values the
 //                              message asks follow in order, each after "|"
-//   # comment
+//   07:10    renumber 4203 4206 no   "Cambia numero treno": 4203 becomes 4206;
+//                              yes/no answers both questions on the direction
+//   07:11    track 2104 3 [2]  "Cambia binario": train, new track (and the
+//                              original one, asked only with passenger information)
+//   07:12    delay-cause 2104 CS 01    "Inserisci causa ritardo": train, cause
+//   07:13    paddle 18         the paddle's departure order on track circuit 18
+//   # comment (also after an action)
 //
 // A time is the simulated time of day (hh:mm:ss or hh:mm; a time of day
 // earlier than the start falls on the next day) or, with "+", an offset
@@ -24,7 +30,7 @@
 namespace orv {
 
 struct ScriptAction {
-    enum class Kind { Press, Cancel, Lever, Answer, Phone };
+    enum class Kind { Press, Cancel, Lever, Answer, Phone, Traffic };
     int line = 0;              // 1-based line of the script
     bool relative = false;     // "+" offset from the start
     int seconds = 0;           // time of day, or offset, in seconds
@@ -41,6 +47,9 @@ struct ScriptAction {
     int phoneAnswerIndex = 0;
     QString recipient, message;
     QStringList values;
+    // Traffic: "renumber", "track", "delay-cause" or "paddle", with its
+    // values in `values` (renumber: a, b, "yes"/"no").
+    QString trafficVerb;
     // The simulated time stamp it is due at, once the start is known.
     std::int32_t due = 0;
 

@@ -3,9 +3,11 @@
 #include <QJsonObject>
 #include <QStringList>
 #include <algorithm>
+#include <utility>
 
 #include "interlocking/DeskModel.h"
 #include "session/MainProgram.h"
+#include "session/TrafficCommands.h"
 #include "util/Operator.h"
 
 namespace orv {
@@ -109,6 +111,9 @@ void ScriptPlayer::play(const ScriptAction& a, int id, std::int32_t now) {
         op_.yesNo.push_back(a.answer);
         record(a, QStringLiteral("risposta in attesa"));
         break;
+    case ScriptAction::Kind::Traffic:
+        record(a, playTraffic(a));
+        break;
     case ScriptAction::Kind::Phone:
         record(a, phone ? phone(a) : QStringLiteral("telefono assente"));
         break;
@@ -120,6 +125,45 @@ void ScriptPlayer::runDue() {
     releaseHeld(now);
     for (; next_ < script_.actions.size() && script_.actions[next_].due <= now; ++next_)
         play(script_.actions[next_], controlOf_[next_], now);
+}
+
+QString ScriptPlayer::playTraffic(const ScriptAction& a) {
+    TrafficCommands& traffic = program_.traffic();
+    const QStringList& v = a.values;
+    if (a.trafficVerb == QLatin1String("paddle")) {
+        // The DM takes the paddle, gives the order and puts it down again.
+        const bool inHand = traffic.palettaPresa();
+        if (!inHand) traffic.paletta();
+        const int n = traffic.ordinePaletta(v.value(0).toInt());
+        if (!inHand) traffic.paletta();
+        return QStringLiteral("treni licenziati: %1").arg(n);
+    }
+    // The command asks its questions in boxes: the line's values answer
+    // them, and nothing else queued for later questions is touched.
+    auto inputs = std::exchange(op_.inputs, {});
+    auto yesNo = std::exchange(op_.yesNo, {});
+    auto yesNoCancel = std::exchange(op_.yesNoCancel, {});
+    const size_t said = op_.said.size();
+    if (a.trafficVerb == QLatin1String("renumber")) {
+        const bool reverse = v.value(2) == QLatin1String("yes");
+        op_.inputs = {v.value(0), v.value(1)};
+        op_.yesNoCancel = {reverse ? Operator::Answer::Yes : Operator::Answer::No};
+        op_.yesNo = {reverse};
+        traffic.cambiaNumeroTreno();
+    } else if (a.trafficVerb == QLatin1String("track")) {
+        for (const QString& x : v) op_.inputs.push_back(x);
+        traffic.cambiaBinarioTreno();
+    } else if (a.trafficVerb == QLatin1String("delay-cause")) {
+        op_.inputs = {v.value(0), v.value(1)};
+        traffic.inserisciCausaRitardo();
+    }
+    op_.inputs = std::move(inputs);
+    op_.yesNo = std::move(yesNo);
+    op_.yesNoCancel = std::move(yesNoCancel);
+    // A refusal is a message box; otherwise the command was carried out.
+    for (size_t i = said; i < op_.said.size(); ++i)
+        if (op_.said[i].kind == QLatin1String("message")) return QStringLiteral("rifiutato: ") + op_.said[i].text;
+    return QStringLiteral("eseguito");
 }
 
 QJsonArray ScriptPlayer::notDone() const {

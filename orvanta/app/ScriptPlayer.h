@@ -51,6 +51,7 @@ private:
     void record(const ScriptAction& a, const QString& outcome);
     void releaseHeld(std::int32_t now);
     void play(const ScriptAction& a, int id, std::int32_t now);
+    QString playTraffic(const ScriptAction& a);
 
     Script& script_;
     MainProgram& program_;
