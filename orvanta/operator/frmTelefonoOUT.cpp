@@ -1,6 +1,8 @@
 #include "operator/frmTelefonoOUT.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QScrollBar>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -15,6 +17,13 @@ namespace orv {
 namespace {
 constexpr int kTwipsPerPixel = 15;
 const QString kNessuno = QStringLiteral("Dirigente Coordinatore Movimento");
+// The open list shows every message whole, however narrow the box.
+void fitPopup(QComboBox* c) {
+    QAbstractItemView* v = c->view();
+    v->setTextElideMode(Qt::ElideNone);
+    v->setMinimumWidth(v->sizeHintForColumn(0) + v->verticalScrollBar()->sizeHint().width() + 8);
+}
+
 }  // namespace
 
 frmTelefonoOUT::frmTelefonoOUT(Telephone& phone, QWidget* parent) : QWidget(parent, Qt::Window), phone_(phone) {
@@ -45,6 +54,7 @@ frmTelefonoOUT::frmTelefonoOUT(Telephone& phone, QWidget* parent) : QWidget(pare
         c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         c->setMinimumContentsLength(16);
     }
+    fitPopup(cmbDestinatario_);
     cmdInvia_ = new QPushButton(QStringLiteral("Invia"), this);
     cmdInvia_->setObjectName(QStringLiteral("cmdInvia"));
     cmdInvia_->setEnabled(false);
@@ -75,6 +85,7 @@ void frmTelefonoOUT::destinatarioScelto(int index) {
     cmbMessaggio_->clear();
     cmbMessaggio_->addItems(TelephoneOut::messaggi(d));
     cmbMessaggio_->setCurrentIndex(-1);
+    fitPopup(cmbMessaggio_);
     cmdInvia_->setEnabled(false);
     cmbMessaggio_->setEditText(d == kNessuno ? QStringLiteral("--") : TelephoneOut::kSelezionaMessaggio);
 }
