@@ -333,7 +333,9 @@ private:
         if (n >= limit) return;  // runs later tomorrow than the session reaches
         resetRunning(t);
         priorityDraw(t);
-        walkPlain(t, n, [limit](qint64 q) { return q < limit; }, false);
+        // A train taken is re-timed whole: cut at the limit, its later rows
+        // kept their raw times and it stood at its last re-timed stop for ever.
+        walkPlain(t, n, [](qint64) { return true; }, false);
     }
 
     void extraordinary(Train& t) {
@@ -408,10 +410,15 @@ private:
 
     // A platform track circuit of the station, drawn at random; none when
     // the station has no platform.
+    // A platform track circuit drawn at random among those no train was
+    // placed on (two trains put on one circuit stood on top of each other).
     std::optional<Platform> pickPlatform() {
         loadPlatforms();
-        if (platforms_.empty()) return std::nullopt;
-        return platforms_[static_cast<size_t>(lib_.random_->below(static_cast<int>(platforms_.size())))];
+        std::vector<Platform> free;
+        for (const Platform& p : platforms_)
+            if (!occupiedCircuits_.count(p.number)) free.push_back(p);
+        if (free.empty()) return std::nullopt;
+        return free[static_cast<size_t>(lib_.random_->below(static_cast<int>(free.size())))];
     }
 
     void loadPlatforms() {
@@ -522,6 +529,7 @@ private:
         if (!headIsPicked) t.senso = facesTowards(t, w, pl->number);
         t.state = state;
         occupied_.insert(w.platform.toLower());
+        occupiedCircuits_.insert(pl->number);
     }
 
     // A train starting its run here within the hour after the start.
@@ -606,6 +614,7 @@ private:
     std::vector<Platform> platforms_;
     std::vector<Starting> starting_;
     std::set<QString> occupied_;
+    std::set<qint64> occupiedCircuits_;   // platform circuits a train was placed on
 };
 
 void cmdl1::Inzializza_Orario(std::int32_t Inizio, std::int32_t MezzanotteInizio,
