@@ -9,6 +9,7 @@
 #include "app/Script.h"
 #include "db/Database.h"
 #include "support/DemoCopy.h"
+#include "support/ScriptRefusal.h"
 
 using namespace orv;
 using orv::test::DemoCopy;
@@ -45,13 +46,7 @@ TEST(TrafficScript, AMalformedLineIsRefusedWithItsNumber) {
         {"07:00 paddle", "'paddle' takes"},
         {"07:00 paddle IV", "'paddle' takes"},
     };
-    for (const Case& c : cases) {
-        Script s;
-        QString why;
-        EXPECT_FALSE(Script::parse(QStringLiteral("# first\n07:00 answer yes\n") + QLatin1String(c.line), &s, &why)) << c.line;
-        EXPECT_TRUE(why.startsWith(QStringLiteral("line 3: "))) << why.toStdString();
-        EXPECT_TRUE(why.contains(QLatin1String(c.why))) << c.line << " -> " << why.toStdString();
-    }
+    for (const Case& c : cases) orv::test::expectRefusedAsLine3(c.line, c.why);
 }
 
 TEST(TrafficScript, AHeadlessRunCarriesTheCommandsOutAndReportsRefusals) {

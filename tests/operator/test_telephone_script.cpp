@@ -8,6 +8,7 @@
 #include "app/Headless.h"
 #include "app/Script.h"
 #include "support/DemoCopy.h"
+#include "support/ScriptRefusal.h"
 
 using namespace orv;
 using orv::test::DemoCopy;
@@ -55,13 +56,7 @@ TEST(TelephoneScript, MalformedLinesAreRefusedWithTheirLineNumber) {
         {"07:00 phone call PdM Treno <Numero Treno> | Ordine di avanzamento marcia | 1 | 2", "needs 1 value(s)"},
         {"07:00 phone call Operaio Manutenzione impianto | Richiesta riparazione ente | 3", "needs 0 value(s)"},
     };
-    for (const Case& c : cases) {
-        Script s;
-        QString why;
-        EXPECT_FALSE(Script::parse(QStringLiteral("# first\n07:00 answer yes\n") + QLatin1String(c.line), &s, &why)) << c.line;
-        EXPECT_TRUE(why.startsWith(QStringLiteral("line 3: "))) << why.toStdString();
-        EXPECT_TRUE(why.contains(QLatin1String(c.why))) << c.line << " -> " << why.toStdString();
-    }
+    for (const Case& c : cases) orv::test::expectRefusedAsLine3(c.line, c.why);
 }
 
 TEST(TelephoneScript, AHeadlessRunCallsAndAnswersThroughTheTelephone) {
