@@ -56,6 +56,15 @@ QWidget* TrafficWindows::frameOf(QWidget* w) const {
     return frame ? static_cast<QWidget*>(frame) : w;
 }
 
+bool TrafficWindows::live(QWidget* w) const {
+    if (!w) return false;
+    // A window closed by the DM (it leaves the work area, or hides, at once)
+    // is deleted a moment later: it does not count as open.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget()); frame && c_.mdi)
+        return c_.mdi->subWindowList().contains(frame);
+    return w->isVisible();
+}
+
 void TrafficWindows::bringForward(QWidget* w) {
     QWidget* f = frameOf(w);
     if (f->isMinimized()) f->showNormal();
@@ -85,7 +94,7 @@ QWidget* TrafficWindows::addChild(QWidget* w, const QString& place, bool onlyUni
 }
 
 void TrafficWindows::showTrainList() {
-    if (trainList_) {
+    if (live(trainList_)) {
         bringForward(trainList_);
         return;
     }
@@ -114,7 +123,7 @@ void TrafficWindows::showTrainList() {
 }
 
 void TrafficWindows::showM53() {
-    if (m53_) {
+    if (live(m53_)) {
         bringForward(m53_);
         return;
     }
@@ -161,7 +170,7 @@ TrainEnquiryContext enquiryContext(MainProgram& main) {
 }  // namespace
 
 void TrafficWindows::showInfoCircolazione() {
-    if (infoCircolazione_) {
+    if (live(infoCircolazione_)) {
         bringForward(infoCircolazione_);
         return;
     }
@@ -178,7 +187,7 @@ void TrafficWindows::showInfoCircolazione() {
 }
 
 void TrafficWindows::showInfoConvogli() {
-    if (infoConvogli_) {
+    if (live(infoConvogli_)) {
         bringForward(infoConvogli_);
         return;
     }

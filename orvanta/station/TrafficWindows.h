@@ -64,6 +64,7 @@ private:
     bool dataLink() const;
     bool open() const;
     QWidget* frameOf(QWidget* w) const;
+    bool live(QWidget* w) const;
     void bringForward(QWidget* w);
     void report(const QString& text);
     QWidget* addChild(QWidget* w, const QString& place, bool onlyUniqueRow);
