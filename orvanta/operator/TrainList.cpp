@@ -1,6 +1,7 @@
 #include "operator/TrainList.h"
 
 #include <QHash>
+#include <algorithm>
 
 #include "common/Stati.h"
 #include "corvel/cmdl1.h"
@@ -134,25 +135,41 @@ void TrainList::rebuild() {
     const QString& N = c_.NomeStazione;
     const bool enquiry = c_.informazioniCircolazione && c_.informazioniCircolazione();
 
-    // About sixteen trains: the window narrows when the hour around T is busy.
-    const qlonglong stops =
-        line.scalar(QStringLiteral("SELECT count(*) FROM generalita_treni g INNER JOIN circolazione c "
-                                   "ON g.Numero = c.Numero WHERE c.Stazione = ? AND ") +
-                        kInWindow,
-                    windowParams(N, qint64(T) - 3600, qint64(T) + 3600))
-            .toLongLong();
-    const int W = stops <= 16 ? 3600 : static_cast<int>(16 * 3600 / stops);
-
-    const auto rs = line.query(
+    // The stops within the hour around T; about sixteen of them are shown,
+    // the window narrowing when the hour is busy. One reading of the line
+    // serves both: the narrower window is picked from these rows.
+    const auto hour = line.query(
         QStringLiteral("SELECT c.Numero, g.Classificazione, g.\"IF\", c.Orario_arrivo, c.Orario_partenza, "
                        "g.Causa_ritardo, g.Marcia_prioritaria, c.Operazioni, g.Stato, g.Velocita, g.Posizione1, "
                        "g.Posizione2, c.Binario, c.Effettivo_arrivo, c.Effettiva_partenza "
                        "FROM generalita_treni g INNER JOIN circolazione c ON g.Numero = c.Numero "
                        "WHERE c.Stazione = ? AND ") +
-            kInWindow +
-            QStringLiteral(" ORDER BY CASE WHEN c.Orario_arrivo IS NULL THEN c.Orario_partenza ELSE c.Orario_arrivo "
-                           "END, c.Numero"),
-        windowParams(N, qint64(T) - W, qint64(T) + W));
+            kInWindow,
+        windowParams(N, qint64(T) - 3600, qint64(T) + 3600));
+    const int stops = hour.rowCount();
+    const int W = stops <= 16 ? 3600 : static_cast<int>(16 * 3600 / stops);
+
+    // The rows inside T ± W, by arrival (departure for the trains that start
+    // here), then by number.
+    auto inside = [&](int i) {
+        for (int col : {3, 13, 4, 14}) {
+            const auto t = stamp(hour.at(i, col));
+            if (t && qint64(*t) > qint64(T) - W && qint64(*t) < qint64(T) + W) return true;
+        }
+        return false;
+    };
+    auto key = [&](int i) {
+        const auto a = stamp(hour.at(i, 3));
+        return a ? a : stamp(hour.at(i, 4));
+    };
+    std::vector<int> order;
+    for (int i = 0; i < stops; ++i)
+        if (inside(i)) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const auto ka = key(a), kb = key(b);
+        if (ka != kb) return ka < kb;   // a missing time first, as the database sorts it
+        return hour.integer(a, 0) < hour.integer(b, 0);
+    });
 
     // What each train showed before: a delay that grows is announced once,
     // whatever row the train stood on.
@@ -162,9 +179,10 @@ void TrainList::rebuild() {
     auto hm = [&lib](std::int32_t t) { return vb::FormatDate(lib.UnMkTime(t), QStringLiteral("h:nn")); };
     const QString here = QStringLiteral("PdS|") + N;
 
+    const db::Recordset& rs = hour;
     std::vector<TrainListRow> rows;
-    rows.reserve(static_cast<size_t>(rs.rowCount()));
-    for (int i = 0; i < rs.rowCount(); ++i) {
+    rows.reserve(order.size());
+    for (const int i : order) {
         TrainListRow row;
         const std::int32_t n = static_cast<std::int32_t>(rs.integer(i, 0));
         row.numero = n;
