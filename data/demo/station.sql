@@ -43,7 +43,7 @@ INSERT INTO finestre VALUES
   ('frmBanco',     4800,     0, 22500,  9600),
   ('frmTabulatore', 4800, 15000,  5400,  6000),
   ('frmDispBanalizz', 0, 22500,  4500,  3600),
-  ('frmTrainList',  3600, 22500,  9000,  6000),
-  ('frmM53',        9600, 22500,  9000,  4800),
+  ('frmTrainList',  3840,  9450, 19200,  6600),
+  ('frmM53',       10560, 16200, 12450,  4800),
   ('frmInfoCircolazione', 0, 0,    0,     0),
   ('frmInfoConvogli',     0, 0,    0,     0);

@@ -49,7 +49,7 @@ EnquiryWindow::EnquiryWindow(Operator& op, const Layout& layout, QWidget* parent
     cmdInvia_->setDefault(true);
     cmdInvia_->setAutoDefault(true);
     cmdInvia_->setGeometry(104, 25, 68, 26);
-    lblEsito_ = label(QString(), this, QRect(184, 6, 300, 46), "lblEsito");
+    lblEsito_ = label(QString(), this, QRect(184, 6, 320, 46), "lblEsito");
     lblEsito_->setWordWrap(true);
     lblEsito_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(cmdInvia_, &QPushButton::clicked, this, [this] { invia(); });
@@ -60,7 +60,7 @@ EnquiryWindow::EnquiryWindow(Operator& op, const Layout& layout, QWidget* parent
     QPalette bp = band_->palette();
     bp.setColor(QPalette::Window, QColor(255, 243, 205));
     band_->setPalette(bp);
-    band_->setGeometry(16, layout_.bandTopPx, 470, kBandTwips / kTwipsPerPixel);
+    band_->setGeometry(10, layout_.bandTopPx, kWidthTwips / kTwipsPerPixel - 20, kBandTwips / kTwipsPerPixel);
     band_->lower();
 
     const int headingY = layout_.bandTopPx + 4;
@@ -72,8 +72,13 @@ EnquiryWindow::EnquiryWindow(Operator& op, const Layout& layout, QWidget* parent
         f.setBold(true);
         h->setFont(f);
     }
-    label(layout_.columnHeads, this,
-          QRect(layout_.left[ArrivoPrevisto] / kTwipsPerPixel, headingY + 16, 240, 16), "lblColonne");
+    // The column heads, each word over its column.
+    const QStringList heads = layout_.columnHeads.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const int headCells[] = {ArrivoPrevisto, PartenzaPrevista, ArrivoEffettivo, PartenzaEffettiva};
+    for (int i = 0; i < heads.size() && i < 4; ++i)
+        label(heads.at(i), this,
+              QRect(layout_.left[headCells[i]] / kTwipsPerPixel, headingY + 16, kCellWidthPx[headCells[i]], 16),
+              "lblColonna");
     addRow();
     resizeToRows();
 }
@@ -130,14 +135,21 @@ void EnquiryWindow::showStops(const std::vector<EnquiryStop>& stops) {
     resizeToRows();
 }
 
-void EnquiryWindow::setMessage(const QString& text) {
+void EnquiryWindow::setMessage(const QString& text, bool refusal) {
     answerMessage_ = text;
-    if (linkUp_) lblEsito_->setText(text);
+    answerRefusal_ = refusal;
+    if (linkUp_) showMessage(text, refusal);
+}
+
+void EnquiryWindow::showMessage(const QString& text, bool refusal) {
+    lblEsito_->setText(text);
+    // A refusal in red, a remark on an answer in blue.
+    lblEsito_->setStyleSheet(refusal ? QStringLiteral("color: #b00000;") : QStringLiteral("color: #00307a;"));
 }
 
 bool EnquiryWindow::refused(const EnquiryAnswer& a) {
     if (a.changesWindow()) return false;
-    setMessage(a.messaggio);
+    setMessage(a.messaggio, true);
     if (a.esito == EnquiryAnswer::Esito::NonNumerico) op_.error(a.messaggio);
     txtNumTreno_->setFocus();
     txtNumTreno_->selectAll();
@@ -149,7 +161,8 @@ void EnquiryWindow::setDataLink(bool up) {
     linkUp_ = up;
     txtNumTreno_->setEnabled(up);
     cmdInvia_->setEnabled(up);
-    lblEsito_->setText(up ? answerMessage_ : kLinkDown);
+    if (up) showMessage(answerMessage_, answerRefusal_);
+    else showMessage(kLinkDown, true);
 }
 
 void EnquiryWindow::centreOver(const QWidget* main) {

@@ -25,7 +25,7 @@ class Operator;
 class EnquiryWindow : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int kWidthTwips = 7500;
+    static constexpr int kWidthTwips = 7800;
     static constexpr int kRowTwips = 240;
     static constexpr int kBandTwips = 1095;
     enum Cell { Stazione, ArrivoPrevisto, PartenzaPrevista, ArrivoEffettivo, PartenzaEffettiva };
@@ -36,7 +36,7 @@ public:
         int left[5];
         int bandTopPx;       // top of the band, pixels from the window's top
         QStringList heading; // heading line over the columns (station, planned, actual)
-        QString columnHeads; // the column heads over the time columns
+        QString columnHeads; // the words over the time columns, one for each
     };
 
     void centreOver(const QWidget* main);
@@ -67,7 +67,7 @@ protected:
     bool refused(const EnquiryAnswer& a);
     // The timetable rows of an answer (row 0 stays, blank, when there are none).
     void showStops(const std::vector<EnquiryStop>& stops);
-    void setMessage(const QString& text);
+    void setMessage(const QString& text, bool refusal = false);
 
     Operator& op_;
 
@@ -75,6 +75,7 @@ private:
     void addRow();
     void removeLastRow();
     void resizeToRows();
+    void showMessage(const QString& text, bool refusal);
 
     Layout layout_;
     int baseHeightTwips_;
@@ -85,6 +86,7 @@ private:
     std::vector<std::vector<QLabel*>> rows_;
     bool linkUp_ = true;
     QString answerMessage_;
+    bool answerRefusal_ = false;
 };
 
 }  // namespace orv

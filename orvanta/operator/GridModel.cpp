@@ -1,6 +1,9 @@
 #include "operator/GridModel.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
+#include <QFontMetrics>
 #include <QTableView>
 
 namespace orv {
@@ -88,7 +91,7 @@ void NoFocusDelegate::initStyleOption(QStyleOptionViewItem* option, const QModel
     option->state &= ~QStyle::State_HasFocus;
 }
 
-void setupGrid(QTableView* view, const std::vector<int>& widthsTwips) {
+void setupGrid(QTableView* view, const std::vector<int>& widthsTwips, bool sortable) {
     view->setItemDelegate(new NoFocusDelegate(view));
     view->verticalHeader()->hide();
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -100,9 +103,25 @@ void setupGrid(QTableView* view, const std::vector<int>& widthsTwips) {
     h->setDefaultAlignment(Qt::AlignHCenter | Qt::AlignTop | Qt::Alignment(static_cast<int>(Qt::TextWordWrap)));
     h->setHighlightSections(false);
     h->setMinimumSectionSize(16);
-    // Tall enough for a header of two lines.
-    h->setMinimumHeight(2 * view->fontMetrics().height() + 6);
-    for (size_t c = 0; c < widthsTwips.size(); ++c) view->setColumnWidth(static_cast<int>(c), widthsTwips[c] / 15);
+    // The design widths (drawn for a small font of about five pixels a
+    // character: scaled to the font in use), widened where a word of the
+    // header would not fit; the header as tall as its longest wrapped text.
+    const QFontMetrics fm(h->font());
+    const double scale = std::max(1.0, QFontMetrics(view->font()).averageCharWidth() / 5.0);
+    const QAbstractItemModel* m = view->model();
+    // Room for the sort arrow beside the header's words.
+    const int mark = sortable ? h->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, h) + 6 : 0;
+    int lines = 1;
+    for (size_t c = 0; c < widthsTwips.size(); ++c) {
+        const QString text = m ? m->headerData(static_cast<int>(c), Qt::Horizontal).toString() : QString();
+        int width = static_cast<int>(widthsTwips[c] / 15.0 * scale);
+        for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            width = std::max(width, fm.horizontalAdvance(word) + 12 + mark);
+        view->setColumnWidth(static_cast<int>(c), width);
+        const QRect r = fm.boundingRect(QRect(0, 0, width - 8 - mark, 1000), Qt::TextWordWrap, text);
+        lines = std::max(lines, (r.height() + fm.height() - 1) / fm.height());
+    }
+    h->setFixedHeight(lines * fm.height() + 8);
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
 }
 

@@ -55,7 +55,8 @@ protected:
 
 // A grid as the DM's windows show it: header row only, columns at their
 // design widths (twips), no focus rectangle, whole rows selected, header
-// texts wrapped when the column is narrow.
-void setupGrid(QTableView* view, const std::vector<int>& widthsTwips);
+// texts wrapped when the column is narrow (leaving room for the sort arrow
+// of a sortable grid). Call after the view has its model.
+void setupGrid(QTableView* view, const std::vector<int>& widthsTwips, bool sortable = false);
 
 }  // namespace orv

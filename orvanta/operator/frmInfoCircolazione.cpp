@@ -26,7 +26,7 @@ frmInfoCircolazione::frmInfoCircolazione(InfoCircolazione enquiry, Operator& op,
     ultima->setGeometry(24, 56, 200, 16);
     lblInfo_ = new QLabel(this);
     lblInfo_->setObjectName(QStringLiteral("lblInfo"));
-    lblInfo_->setGeometry(24, 73, 452, 50);
+    lblInfo_->setGeometry(24, 73, kWidthTwips / 15 - 48, 50);
     lblInfo_->setWordWrap(true);
     lblInfo_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblInfo_->setMargin(3);
@@ -43,7 +43,7 @@ void frmInfoCircolazione::invia() {
     if (refused(a)) return;
     lblInfo_->setText(a.info);
     showStops(a.fermate);
-    setMessage(a.messaggio);
+    setMessage(a.messaggio, a.esito == EnquiryAnswer::Esito::SenzaOrario);
 }
 
 }  // namespace orv

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
+
 namespace orv {
 
 namespace {
@@ -27,13 +29,17 @@ frmInfoConvogli::frmInfoConvogli(InfoConvogli enquiry, Operator& op, QWidget* pa
     QFont bold = titolo->font();
     bold.setBold(true);
     titolo->setFont(bold);
+    // The values start right of the longest caption.
+    int captionWidth = 0;
+    for (const QString& c : InfoConvogli::labels()) captionWidth = std::max(captionWidth, fontMetrics().horizontalAdvance(c));
+    const int valueLeft = 24 + captionWidth + 12;
     for (int i = 0; i < InfoConvogli::kCharacteristics; ++i) {
         const int y = 76 + i * 18;
         auto* caption = new QLabel(InfoConvogli::labels()[static_cast<size_t>(i)], this);
-        caption->setGeometry(24, y, 190, 18);
+        caption->setGeometry(24, y, captionWidth + 8, 18);
         auto* value = new QLabel(this);
         value->setObjectName(QStringLiteral("lblInfo_%1").arg(i));
-        value->setGeometry(216, y, 272, 18);
+        value->setGeometry(valueLeft, y, kWidthTwips / 15 - valueLeft - 8, 18);
         if (i == 4) caption->setToolTip(InfoConvogli::giorniTooltip());
         lblInfo_[static_cast<size_t>(i)] = value;
     }
@@ -45,7 +51,7 @@ void frmInfoConvogli::invia() {
     for (int i = 0; i < InfoConvogli::kCharacteristics; ++i) lblInfo_[static_cast<size_t>(i)]->setText(a.info[static_cast<size_t>(i)]);
     lblInfo_[5]->setToolTip(a.noteTooltip);
     showStops(a.fermate);
-    setMessage(a.messaggio);
+    setMessage(a.messaggio, a.esito == EnquiryAnswer::Esito::SenzaOrario);
 }
 
 }  // namespace orv

@@ -18,7 +18,7 @@ class GridModel;
 class frmM53 : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kWidthTwips = 9000;
+    static constexpr int kWidthTwips = 12450;
     static constexpr int kHeightTwips = 4800;
 
     // The register is read at once, or, with the data link down, when it is back.

@@ -67,7 +67,7 @@ frmTrainList::frmTrainList(std::unique_ptr<TrainList> list, QWidget* parent)
     grid_ = new QTableView(this);
     grid_->setObjectName(QStringLiteral("mfgLista"));
     grid_->setModel(proxy_);
-    setupGrid(grid_, std::vector<int>(TrainList::widthsTwips().begin(), TrainList::widthsTwips().end()));
+    setupGrid(grid_, std::vector<int>(TrainList::widthsTwips().begin(), TrainList::widthsTwips().end()), true);
     // Ascending, descending, then the timetable order again.
     QHeaderView* h = grid_->horizontalHeader();
     h->setSortIndicatorClearable(true);

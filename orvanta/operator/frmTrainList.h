@@ -22,8 +22,8 @@ class GridModel;
 class frmTrainList : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kWidthTwips = 9000;
-    static constexpr int kHeightTwips = 6000;
+    static constexpr int kWidthTwips = 19200;
+    static constexpr int kHeightTwips = 6600;
 
     explicit frmTrainList(std::unique_ptr<TrainList> list, QWidget* parent = nullptr);
     ~frmTrainList() override;

@@ -172,6 +172,7 @@ TrainEnquiryContext enquiryContext(MainProgram& main) {
 void TrafficWindows::showInfoCircolazione() {
     if (live(infoCircolazione_)) {
         bringForward(infoCircolazione_);
+        infoCircolazione_->searchField()->setFocus();
         return;
     }
     if (!open()) return;
@@ -189,6 +190,7 @@ void TrafficWindows::showInfoCircolazione() {
 void TrafficWindows::showInfoConvogli() {
     if (live(infoConvogli_)) {
         bringForward(infoConvogli_);
+        infoConvogli_->searchField()->setFocus();
         return;
     }
     if (!open()) return;

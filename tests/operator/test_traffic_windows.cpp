@@ -101,13 +101,13 @@ TEST(TrafficWindows, EachOpensFromItsMenuOnceAndComesForwardAgain) {
     EXPECT_EQ(r.traffic().infoCircolazione()->windowTitle(), s("Informazioni circolazione treni"));
     EXPECT_EQ(r.traffic().infoConvogli()->windowTitle(), s("Informazioni generali convogli"));
     EXPECT_TRUE(r.traffic().infoCircolazione()->isVisible());
-    EXPECT_EQ(r.traffic().infoCircolazione()->size(), QSize(500, 267));
-    EXPECT_EQ(r.traffic().infoConvogli()->size(), QSize(500, 371));
+    EXPECT_EQ(r.traffic().infoCircolazione()->size(), QSize(520, 267));
+    EXPECT_EQ(r.traffic().infoConvogli()->size(), QSize(520, 371));
 
     // The list and the register are children of the work area, at their places.
     ASSERT_TRUE(frame(list) && frame(m53));
-    EXPECT_EQ(frame(list)->geometry(), QRect(1500, 240, 600, 400));
-    EXPECT_EQ(frame(m53)->geometry(), QRect(1500, 640, 600, 320));
+    EXPECT_EQ(frame(list)->geometry(), QRect(630, 256, 1280, 440));
+    EXPECT_EQ(frame(m53)->geometry(), QRect(1080, 704, 830, 320));
     EXPECT_GT(list->model()->rowCount(), 10);
     EXPECT_GT(m53->model()->rowCount(), 100);
 
@@ -124,7 +124,7 @@ TEST(TrafficWindows, EachOpensFromItsMenuOnceAndComesForwardAgain) {
     frame(list)->move(30, 45);
     const auto place = finestreRead(r.prog.stationConnection, s("frmTrainList"));
     ASSERT_TRUE(place);
-    EXPECT_EQ(place->pixels().toRect(), QRect(30, 45, 600, 400));
+    EXPECT_EQ(place->pixels().toRect(), QRect(30, 45, 1280, 440));
     r.traffic().infoConvogli()->move(200, 100);
     EXPECT_EQ(finestreRead(r.prog.stationConnection, s("frmInfoConvogli"))->pixels().topLeft().toPoint(),
               r.traffic().infoConvogli()->geometry().topLeft());
@@ -135,7 +135,7 @@ TEST(TrafficWindows, EachOpensFromItsMenuOnceAndComesForwardAgain) {
     EXPECT_FALSE(r.traffic().trainList());
     r.trigger("mnuVisualizzaListaTreni");
     ASSERT_TRUE(r.traffic().trainList());
-    EXPECT_EQ(frame(r.traffic().trainList())->geometry(), QRect(30, 45, 600, 400));
+    EXPECT_EQ(frame(r.traffic().trainList())->geometry(), QRect(30, 45, 1280, 440));
 
     // Closing the station closes them all.
     r.prog.closeStation();
