@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <cstdlib>
 
 #include "common/Stati.h"
 #include "corvel/cmdl1.h"
@@ -138,7 +139,7 @@ void TrainList::rebuild() {
     // The stops within the hour around T; about sixteen of them are shown,
     // the window narrowing when the hour is busy. One reading of the line
     // serves both: the narrower window is picked from these rows.
-    const auto hour = line.query(
+    const auto rs = line.query(
         QStringLiteral("SELECT c.Numero, g.Classificazione, g.\"IF\", c.Orario_arrivo, c.Orario_partenza, "
                        "g.Causa_ritardo, g.Marcia_prioritaria, c.Operazioni, g.Stato, g.Velocita, g.Posizione1, "
                        "g.Posizione2, c.Binario, c.Effettivo_arrivo, c.Effettiva_partenza "
@@ -146,21 +147,21 @@ void TrainList::rebuild() {
                        "WHERE c.Stazione = ? AND ") +
             kInWindow,
         windowParams(N, qint64(T) - 3600, qint64(T) + 3600));
-    const int stops = hour.rowCount();
+    const int stops = rs.rowCount();
     const int W = stops <= 16 ? 3600 : static_cast<int>(16 * 3600 / stops);
 
     // The rows inside T ± W, by arrival (departure for the trains that start
     // here), then by number.
     auto inside = [&](int i) {
         for (int col : {3, 13, 4, 14}) {
-            const auto t = stamp(hour.at(i, col));
+            const auto t = stamp(rs.at(i, col));
             if (t && qint64(*t) > qint64(T) - W && qint64(*t) < qint64(T) + W) return true;
         }
         return false;
     };
     auto key = [&](int i) {
-        const auto a = stamp(hour.at(i, 3));
-        return a ? a : stamp(hour.at(i, 4));
+        const auto a = stamp(rs.at(i, 3));
+        return a ? a : stamp(rs.at(i, 4));
     };
     std::vector<int> order;
     for (int i = 0; i < stops; ++i)
@@ -168,7 +169,7 @@ void TrainList::rebuild() {
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         const auto ka = key(a), kb = key(b);
         if (ka != kb) return ka < kb;   // a missing time first, as the database sorts it
-        return hour.integer(a, 0) < hour.integer(b, 0);
+        return rs.integer(a, 0) < rs.integer(b, 0);
     });
 
     // What each train showed before: a delay that grows is announced once,
@@ -179,7 +180,6 @@ void TrainList::rebuild() {
     auto hm = [&lib](std::int32_t t) { return vb::FormatDate(lib.UnMkTime(t), QStringLiteral("h:nn")); };
     const QString here = QStringLiteral("PdS|") + N;
 
-    const db::Recordset& rs = hour;
     std::vector<TrainListRow> rows;
     rows.reserve(order.size());
     for (const int i : order) {

@@ -204,7 +204,9 @@ TEST(TrainList, AGrowingDelayIsAnnouncedOnceItEntersAHigherFiveMinuteStep) {
         line.setDelay(2101, c.to);
         list.ElaborazioneContenuti();
         EXPECT_EQ(announced.size(), c.announced ? 1 : 0);
-        if (c.announced) EXPECT_EQ(announced.front(), QStringLiteral("2101@%1").arg(SyntheticLine::T));
+        if (c.announced) {
+            EXPECT_EQ(announced.front(), QStringLiteral("2101@%1").arg(SyntheticLine::T));
+        }
         // The same delay again: nothing more.
         list.ElaborazioneContenuti();
         EXPECT_EQ(announced.size(), c.announced ? 1 : 0);
@@ -338,6 +340,8 @@ TEST(M53Register, TheDayRunsFromMidnightToMidnightBothExcluded) {
         const QStringList n = registerNumbers(m);
         EXPECT_FALSE(n.contains("50105"));
         EXPECT_EQ(n.contains("50103"), c.dayStart == 0);
-        if (c.dayStart == 0) EXPECT_EQ(n.last(), "50103");
+        if (c.dayStart == 0) {
+            EXPECT_EQ(n.last(), "50103");
+        }
     }
 }
