@@ -120,6 +120,18 @@ TEST(TrafficWindows, EachOpensFromItsMenuOnceAndComesForwardAgain) {
     for (const char* cls : {"frmTrainList", "frmM53", "frmInfoCircolazione", "frmInfoConvogli"})
         EXPECT_EQ(r.childrenOf(cls), 1) << cls;
 
+    // A key released over a grid goes to the route keypad, when the station
+    // is worked from it.
+    QList<int> keys;
+    r.station.onPanelKey = [&keys](int k) { keys << k; };
+    QTest::keyClick(list->grid(), Qt::Key_5);
+    EXPECT_TRUE(keys.isEmpty());
+    r.prog.menus().setVisible(s("mnuVisualizzaTabulatore"), true);
+    QTest::keyClick(list->grid(), Qt::Key_5);
+    QTest::keyClick(m53->grid(), Qt::Key_Return);
+    EXPECT_EQ(keys, (QList<int>{Qt::Key_5, Qt::Key_Return}));
+    r.prog.menus().setVisible(s("mnuVisualizzaTabulatore"), false);
+
     // A moved window keeps its new place in the station file.
     frame(list)->move(30, 45);
     const auto place = finestreRead(r.prog.stationConnection, s("frmTrainList"));
