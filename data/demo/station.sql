@@ -36,11 +36,14 @@ INSERT INTO proprieta VALUES (
 -- Power switches 1..10 (1 = crossover between the line tracks), hand switch 101 (siding).
 INSERT INTO deviatoi VALUES (1, 1), (2, 1), (3, 1), (4, 1), (5, 1), (6, 1), (7, 1), (8, 1), (9, 1), (10, 1), (101, 1);
 
--- Window places in twips: top, left, width, height.
+-- Window places in twips: top, left, width, height. The two train enquiries
+-- have no place yet (no size): they open centred until the DM moves them.
 INSERT INTO finestre VALUES
   ('frmQL',           0,     0, 22500,  4800),
   ('frmBanco',     4800,     0, 22500,  9600),
   ('frmTabulatore', 4800, 15000,  5400,  6000),
   ('frmDispBanalizz', 0, 22500,  4500,  3600),
-  ('frmTrainList',  3600, 22500,  9000,  6000),
-  ('frmM53',        9600, 22500,  9000,  4800);
+  ('frmTrainList',  3840,  9450, 19200,  6600),
+  ('frmM53',       10560, 16200, 12450,  4800),
+  ('frmInfoCircolazione', 0, 0,    0,     0),
+  ('frmInfoConvogli',     0, 0,    0,     0);

@@ -50,7 +50,10 @@ MainProgram::MainProgram(Operator& op, TimerHost& timers, const WallClock& clock
         t.stop();
         refresh();
     });
-    menus_.changed = [this](const QString&) { refresh(); };
+    menus_.changed = [this](const QString& name) {
+        if (name == QLatin1String("mnuSI") && hooks.dataLinkChanged) hooks.dataLinkChanged(menus_.enabled(name));
+        refresh();
+    };
     traffic_ = std::make_unique<TrafficCommands>(*this);
     suonerie_.PreparaSuoneriaAT();
     ChiusuraPdS = false;
@@ -75,6 +78,10 @@ void MainProgram::menuCommand(const QString& name) {
     else if (is("mnuVisualizzaBancoDiManovra")) call(hooks.showDesk);
     else if (is("mnuVisualizzaTabulatore")) call(hooks.showKeypad);
     else if (is("mnuVisualizzaDispositiviDiBanalizzazione")) call(hooks.showLineDevices);
+    else if (is("mnuVisualizzaListaTreni")) call(hooks.showTrainList);
+    else if (is("mnuVisualizzaM53")) call(hooks.showM53);
+    else if (is("mnuSIInfoCircolazione")) call(hooks.showInfoCircolazione);
+    else if (is("mnuSIInfoConvogli")) call(hooks.showInfoConvogli);
     else if (is("mnuTacitazioniAT")) suonerie_.SuoneriaAT(true);
     else if (is("mnuTacitazioniSuoneriaBAB")) suonerie_.SuoneriaFSInvBAB(true);
     else if (is("mnuSIInserisciCausaRitardo")) traffic_->inserisciCausaRitardo();
@@ -101,6 +108,10 @@ QString MainProgram::menuUnavailable(const QString& name) const {
         {"mnuTelefonoRispondi", bool(hooks.showIncomingCall)},
         {"mnuTelefonoChiama", bool(hooks.showOutgoingCall)},
         {"mnuStrumentiPaletta", bool(hooks.setPaddle)},
+        {"mnuVisualizzaListaTreni", bool(hooks.showTrainList)},
+        {"mnuVisualizzaM53", bool(hooks.showM53)},
+        {"mnuSIInfoCircolazione", bool(hooks.showInfoCircolazione)},
+        {"mnuSIInfoConvogli", bool(hooks.showInfoConvogli)},
     };
     for (const auto& [n, on] : served)
         if (name == QLatin1String(n) && !on) return MenuModel::kNotInThisVersion;

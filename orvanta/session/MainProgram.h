@@ -54,6 +54,14 @@ struct MainViewHooks {
     // The command paddle was taken (true) or put down: the panel's pointer
     // becomes the paddle picture or the ordinary arrow.
     std::function<void(bool taken)> setPaddle;
+    // The traffic windows: "Lista Treni", "M-53" and the two train enquiries.
+    std::function<void()> showTrainList;
+    std::function<void()> showM53;
+    std::function<void()> showInfoCircolazione;
+    std::function<void()> showInfoConvogli;
+    // The data link broke (false: "Sistemi informativi e SSD" disabled) or
+    // came back; the windows that live on it follow.
+    std::function<void(bool up)> dataLinkChanged;
 };
 
 class TrafficCommands;

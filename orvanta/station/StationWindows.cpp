@@ -156,6 +156,22 @@ void StationWindows::attachTo(MainProgram& main, frmPrincipale& window, TimerHos
     };
     main.hooks.showIncomingCall = [this] { showIncomingCall(); };
     main.hooks.showOutgoingCall = [this] { openOutgoingCall(); };
+    // The traffic windows, greyed while the data link is out of order.
+    TrafficWindows::Context tc;
+    tc.main = m;
+    tc.mdi = w->mdiArea();
+    tc.host = w;
+    tc.timers = t;
+    tc.stati = [this]() -> const Stati* { return stati(); };
+    tc.keypadKey = [this, m](int key) {
+        if (m->menus().visible(QStringLiteral("mnuVisualizzaTabulatore")) && onPanelKey) onPanelKey(key);
+    };
+    traffic_.attach(std::move(tc));
+    main.hooks.showTrainList = [this] { traffic_.showTrainList(); };
+    main.hooks.showM53 = [this] { traffic_.showM53(); };
+    main.hooks.showInfoCircolazione = [this] { traffic_.showInfoCircolazione(); };
+    main.hooks.showInfoConvogli = [this] { traffic_.showInfoConvogli(); };
+    main.hooks.dataLinkChanged = [this](bool up) { traffic_.setDataLink(up); };
 }
 
 void StationWindows::showIncomingCall() {
@@ -183,6 +199,7 @@ void StationWindows::openOutgoingCall() {
 }
 
 void StationWindows::unload() {
+    traffic_.closeAll();
     if (phoneOut_) delete phoneOut_.data();
     delete phoneIn_;   // the queue goes with the station
     phoneIn_ = nullptr;

@@ -12,6 +12,7 @@
 
 #include "interlocking/DeskModel.h"
 #include "station/StationSimulation.h"
+#include "station/TrafficWindows.h"
 
 class QMdiArea;
 class QMdiSubWindow;
@@ -101,6 +102,8 @@ public:
     void onDeskKind(const QString& tipo, DeskKindHandlers h) { sim_.onDeskKind(tipo, std::move(h)); }
     // Line-block commands (PSenBA, TmRCs and TlB levers): built at load.
     LineBlock* lineBlock() const { return sim_.lineBlock(); }
+    // The train list, the M-53 register and the train enquiries.
+    TrafficWindows& trafficWindows() { return traffic_; }
 
 private:
     void notice(const QString& text);
@@ -118,6 +121,7 @@ private:
     QWidget* host_ = nullptr;   // the main window, parent of the telephone windows
     frmTelefonoIN* phoneIn_ = nullptr;
     QPointer<frmTelefonoOUT> phoneOut_;
+    TrafficWindows traffic_;
 
 };
 
