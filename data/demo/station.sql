@@ -44,3 +44,5 @@ INSERT INTO finestre VALUES
   ('frmDispBanalizz', 0, 22500,  4500,  3600),
   ('frmTrainList',  3600, 22500,  9000,  6000),
   ('frmM53',        9600, 22500,  9000,  4800);
+-- The train graph opens centred over the panel and the desk.
+INSERT INTO finestre VALUES ('frmTrainGraph', 3450, 8565, 11655, 8085);

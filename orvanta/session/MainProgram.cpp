@@ -80,6 +80,7 @@ void MainProgram::menuCommand(const QString& name) {
     else if (is("mnuSIInserisciCausaRitardo")) traffic_->inserisciCausaRitardo();
     else if (is("mnuSICambianumerotreno")) traffic_->cambiaNumeroTreno();
     else if (is("mnuSICambiaBinarioTreno")) traffic_->cambiaBinarioTreno();
+    else if (is("mnuSITrainGraph")) call(hooks.showTrainGraph);
     else if (is("mnuTelefonoRispondi")) answerCall();
     else if (is("mnuTelefonoChiama")) call(hooks.showOutgoingCall);
     else if (is("mnuStrumentiPaletta")) traffic_->paletta();
@@ -101,6 +102,7 @@ QString MainProgram::menuUnavailable(const QString& name) const {
         {"mnuTelefonoRispondi", bool(hooks.showIncomingCall)},
         {"mnuTelefonoChiama", bool(hooks.showOutgoingCall)},
         {"mnuStrumentiPaletta", bool(hooks.setPaddle)},
+        {"mnuSITrainGraph", bool(hooks.showTrainGraph)},
     };
     for (const auto& [n, on] : served)
         if (name == QLatin1String(n) && !on) return MenuModel::kNotInThisVersion;

@@ -136,7 +136,7 @@ MenuModel MenuModel::mainMenu() {
     // Windows this version does not have yet; the web pages of the two
     // hidden help entries are none.
     for (const char* n : {"mnuVisualizzaListaTreni", "mnuVisualizzaM53", "mnuSIInfoCircolazione", "mnuSIInfoConvogli",
-                          "mnuSITrainGraph", "mnuSIStatoManutenzione", "mnuStrumentiModulisticaM40BanBa",
+                          "mnuSIStatoManutenzione", "mnuStrumentiModulisticaM40BanBa",
                           "mnuStrumentiModulisticaM40dbBa", "mnuStrumentiModulisticaM40dbBmBacBTel",
                           "mnuAutomazioniAsAttiva", "mnuAutomazioniAsDisattiva", "mnuQuestionAttualmenteInLavorazione",
                           "mnuQuestionVerificaAggiornamenti"})

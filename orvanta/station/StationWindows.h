@@ -38,6 +38,7 @@ class Telephone;
 class frmTelefonoIN;
 class frmPrincipale;
 class frmTelefonoOUT;
+class frmTrainGraph;
 struct Stati;
 
 class StationWindows {
@@ -64,6 +65,9 @@ public:
     // ("Rispondi...", TEL double-click), a new outgoing window ("Chiama...").
     void showIncomingCall();
     void openOutgoingCall();
+    // "Train Graph...": one window; an open one comes to the front.
+    void showTrainGraph();
+    frmTrainGraph* trainGraph() const;
     // Stops the timers, stores the window places, closes both windows and
     // drops the state tables.
     void unload();
@@ -118,6 +122,11 @@ private:
     QWidget* host_ = nullptr;   // the main window, parent of the telephone windows
     frmTelefonoIN* phoneIn_ = nullptr;
     QPointer<frmTelefonoOUT> phoneOut_;
+    frmPrincipale* mainWindow_ = nullptr;
+    TimerHost* timers_ = nullptr;
+    QPointer<frmTrainGraph> trainGraph_;
+    QPointer<QMdiSubWindow> trainGraphFrame_;
+    QPointer<WindowPlaceKeeper> trainGraphPlace_;
 
 };
 
