@@ -1,9 +1,9 @@
 // How long the train graph takes to redraw on a busy line: 5 000 trains a
 // day over 12 stations, ten of them on the graph, a train every 17 seconds
-// round the clock, each running a little late. The window's redraw at noon
-// (the statements, the layout of every run, the delay labels and the
-// painting of the window's picture) and its parts, plus the layout of all
-// 5 000 runs at once.
+// round the clock, each running a little late. The graph's redraw at noon
+// (every run laid out and the window's picture painted) and its halves;
+// the window's whole minute with the statement on the line and the delay
+// labels from the library; the layout of all 5 000 runs at once.
 #include <benchmark/benchmark.h>
 
 #include <QFile>
@@ -114,40 +114,79 @@ Line& line() {
 // The window's graph at its designed size.
 const QSize kWindow(777, 539);
 
-void BM_RedrawWindow(benchmark::State& state) {
-    auto logic = line().logic();
+// The runs the window shows at noon: about 900 planned and 420 actual ones.
+const std::vector<orv::TrainGraphRun>& noonRuns() {
+    static const std::vector<orv::TrainGraphRun> runs = [] {
+        auto logic = line().logic();
+        orv::TrainGraphLayout g;
+        logic->load(g);
+        return logic->corseAttorno(kNoon);
+    }();
+    return runs;
+}
+
+orv::TrainGraphLayout noonGraph() {
     orv::TrainGraphLayout g;
-    logic->load(g);
+    QStringList names;
+    for (int i = 1; i <= 10; ++i) names << stationName(i);
+    g.ImpostaNumeroPdS(10, names.join(QLatin1Char('|')));
+    g.ImpostaOra(kNoon, "11:00", "11:30", "12:00", "12:30", "13:00");
+    return g;
+}
+
+// The graph's redraw: every run of the picture laid out again, and the
+// picture painted at the window's size.
+void BM_RedrawGraph(benchmark::State& state) {
+    const auto& runs = noonRuns();
+    orv::TrainGraphLayout g = noonGraph();
     QImage image(kWindow, QImage::Format_RGB32);
     for (auto _ : state) {
-        logic->aggiorna(g);
+        orv::TrainGraphLogic::traccia(g, runs);
         QPainter p(&image);
         orv::paintTrainGraph(p, g, QRectF(image.rect()));
     }
-    state.counters["runs"] = static_cast<double>(g.printedLabels().size());
+    state.counters["runs"] = static_cast<double>(runs.size());
     state.counters["segments"] = static_cast<double>(g.segments().size());
+    state.counters["labels"] = static_cast<double>(g.printedLabels().size());
 }
-BENCHMARK(BM_RedrawWindow)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RedrawGraph)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
-void BM_RedrawStatementsAndLayout(benchmark::State& state) {
-    auto logic = line().logic();
-    orv::TrainGraphLayout g;
-    logic->load(g);
-    for (auto _ : state) logic->aggiorna(g);
+// Its two halves.
+void BM_RedrawLayoutOnly(benchmark::State& state) {
+    const auto& runs = noonRuns();
+    orv::TrainGraphLayout g = noonGraph();
+    for (auto _ : state) orv::TrainGraphLogic::traccia(g, runs);
 }
-BENCHMARK(BM_RedrawStatementsAndLayout)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RedrawLayoutOnly)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
-void BM_PaintWindow(benchmark::State& state) {
-    auto logic = line().logic();
-    orv::TrainGraphLayout g;
-    logic->load(g);
+void BM_RedrawPaintOnly(benchmark::State& state) {
+    orv::TrainGraphLayout g = noonGraph();
+    orv::TrainGraphLogic::traccia(g, noonRuns());
     QImage image(kWindow, QImage::Format_RGB32);
     for (auto _ : state) {
         QPainter p(&image);
         orv::paintTrainGraph(p, g, QRectF(image.rect()));
     }
 }
-BENCHMARK(BM_PaintWindow)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RedrawPaintOnly)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// The window's whole minute: the statement on the line, the delay of every
+// actual run from the library, the layout and the painting; each iteration
+// a minute later.
+void BM_WindowMinute(benchmark::State& state) {
+    auto logic = line().logic();
+    orv::TrainGraphLayout g;
+    logic->load(g);
+    QImage image(kWindow, QImage::Format_RGB32);
+    std::int32_t t = kNoon;
+    for (auto _ : state) {
+        orv::TrainGraphLogic::traccia(g, logic->corseAttorno(t));
+        QPainter p(&image);
+        orv::paintTrainGraph(p, g, QRectF(image.rect()));
+        t += 60;
+    }
+}
+BENCHMARK(BM_WindowMinute)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The layout alone with every one of the 5 000 trains as a run.
 void BM_LayoutAllRuns(benchmark::State& state) {

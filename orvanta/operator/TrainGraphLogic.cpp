@@ -242,9 +242,16 @@ void TrainGraphLogic::aggiorna(TrainGraphLayout& g) {
     DisegnaGrafico(g);
 }
 
-void TrainGraphLogic::DisegnaGrafico(TrainGraphLayout& g) {
-    const std::int64_t T = g.origin();
-    drawRuns(g, g.origin(), T - 3600, T + 3600, T - 3600);
+void TrainGraphLogic::DisegnaGrafico(TrainGraphLayout& g) { traccia(g, corseAttorno(g.origin())); }
+
+std::vector<TrainGraphRun> TrainGraphLogic::corseAttorno(std::int32_t T) {
+    const std::int64_t t = T;
+    return runs(T, t - 3600, t + 3600, t - 3600);
+}
+
+void TrainGraphLogic::traccia(TrainGraphLayout& g, const std::vector<TrainGraphRun>& corse) {
+    g.CancellaTracciati();
+    for (const TrainGraphRun& c : corse) g.NuovoTracciato(c.plots, c.colore, c.spessore, c.etichetta);
 }
 
 bool TrainGraphLogic::drawPeriod(TrainGraphLayout& g, std::int32_t from, std::int32_t to) {
@@ -254,7 +261,7 @@ bool TrainGraphLogic::drawPeriod(TrainGraphLayout& g, std::int32_t from, std::in
     if (!ok_) return false;
     // Open bounds, as around the simulated time: a margin of one second
     // keeps the events at the very ends.
-    drawRuns(g, to, std::int64_t(from) - 1, std::int64_t(to) + 1, std::int64_t(from) - 1);
+    traccia(g, runs(to, std::int64_t(from) - 1, std::int64_t(to) + 1, std::int64_t(from) - 1));
     return true;
 }
 
@@ -314,74 +321,85 @@ QString TrainGraphLogic::plotText(std::array<std::int64_t, kRows> a, std::array<
     return s;
 }
 
-void TrainGraphLogic::drawRuns(TrainGraphLayout& g, std::int32_t T, std::int64_t plannedFrom, std::int64_t plannedTo,
-                               std::int64_t actualFrom) {
-    g.CancellaTracciati();
-    if (!ok_ || !ctx_.line || rowOf_.isEmpty()) return;
+std::vector<TrainGraphRun> TrainGraphLogic::runs(std::int32_t T, std::int64_t plannedFrom, std::int64_t plannedTo,
+                                                 std::int64_t actualFrom) {
+    std::vector<TrainGraphRun> out;
+    if (!ok_ || !ctx_.line || rowOf_.isEmpty()) return out;
     const int n = static_cast<int>(elenco_.size());
     db::Params names;
     for (const QString& s : elenco_) names.emplace_back(s);
 
-    // One statement per kind of run (not one per train): the stops at the
-    // graph's stations of every train with a time inside the window there.
-    auto runs = [&](const char* arrival, const char* departure, std::int64_t from, std::int64_t to) {
-        const QString sql =
-            QStringLiteral("SELECT c.Numero, c.Stazione, c.%3, c.%4, g.Classificazione, g.Note "
-                           "FROM circolazione c INNER JOIN generalita_treni g ON g.Numero = c.Numero "
-                           "WHERE c.Stazione IN (%1) AND c.Numero IN (SELECT Numero FROM circolazione WHERE Stazione IN (%1) "
-                           "AND ((%3 < ? AND %3 > ?) OR (%4 < ? AND %4 > ?))) ORDER BY c.Numero")
-                .arg(placeholders(n), QLatin1String(arrival), QLatin1String(departure));
-        db::Params p = names;
-        p.insert(p.end(), names.begin(), names.end());
+    // One statement for the whole picture (not one per train): every stop
+    // at the graph's stations of the trains with a planned time inside the
+    // planned window, or an expected time inside the actual one, there.
+    const QString sql =
+        QStringLiteral("SELECT c.Numero, c.Stazione, c.Orario_arrivo, c.Orario_partenza, c.Effettivo_arrivo, "
+                       "c.Effettiva_partenza, g.Classificazione, g.Note "
+                       "FROM circolazione c INNER JOIN generalita_treni g ON g.Numero = c.Numero "
+                       "WHERE c.Stazione IN (%1) AND c.Numero IN (SELECT Numero FROM circolazione WHERE Stazione IN (%1) "
+                       "AND ((Orario_arrivo < ? AND Orario_arrivo > ?) OR (Orario_partenza < ? AND Orario_partenza > ?) "
+                       "OR (Effettivo_arrivo < ? AND Effettivo_arrivo > ?) "
+                       "OR (Effettiva_partenza < ? AND Effettiva_partenza > ?))) ORDER BY c.Numero")
+            .arg(placeholders(n));
+    db::Params p = names;
+    p.insert(p.end(), names.begin(), names.end());
+    for (const auto& [to, from] : {std::pair{plannedTo, plannedFrom}, std::pair{std::int64_t(T), actualFrom}})
         for (int i = 0; i < 2; ++i) {
             p.emplace_back(static_cast<qint64>(to));
             p.emplace_back(static_cast<qint64>(from));
         }
-        return ctx_.line->query(sql, p);
+
+    struct Run {
+        long long numero;
+        QString cls, note, plots;
     };
-    // Walks the rows train by train.
-    auto eachTrain = [&](const db::Recordset& rs, bool actual, auto&& draw) {
+    std::vector<Run> planned, actual;
+    auto inside = [](std::int64_t t, std::int64_t from, std::int64_t to) { return t != 0 && t > from && t < to; };
+    try {
+        const db::Recordset rs = ctx_.line->query(sql, p);
         int r = 0;
         while (r < rs.rowCount()) {
             const long long numero = rs.integer(r, 0);
-            std::array<std::int64_t, kRows> arr{}, dep{};
-            const QString cls = rs.text(r, 4), note = rs.text(r, 5);
+            std::array<std::int64_t, kRows> pa{}, pd{}, aa{}, ad{};
+            bool isPlanned = false, isActual = false;
+            const QString cls = rs.text(r, 6), note = rs.text(r, 7);
             for (; r < rs.rowCount() && rs.integer(r, 0) == numero; ++r) {
                 const auto it = rowOf_.constFind(key(rs.text(r, 1)));
                 if (it == rowOf_.constEnd()) continue;
-                std::int64_t a = timeOf(rs.at(r, 2)), d = timeOf(rs.at(r, 3));
+                const size_t k = static_cast<size_t>(*it);
+                const std::int64_t oa = timeOf(rs.at(r, 2)), od = timeOf(rs.at(r, 3));
+                const std::int64_t ea = timeOf(rs.at(r, 4)), ed = timeOf(rs.at(r, 5));
+                isPlanned = isPlanned || inside(oa, plannedFrom, plannedTo) || inside(od, plannedFrom, plannedTo);
+                isActual = isActual || inside(ea, actualFrom, T) || inside(ed, actualFrom, T);
+                pa[k] = oa;
+                pd[k] = od;
                 // An actual run goes only as far as the present.
-                if (actual) {
-                    if (a >= T) a = 0;
-                    if (d >= T) d = 0;
-                }
-                if (a) arr[static_cast<size_t>(*it)] = a;
-                if (d) dep[static_cast<size_t>(*it)] = d;
+                aa[k] = ea < T ? ea : 0;
+                ad[k] = ed < T ? ed : 0;
             }
-            draw(numero, cls, note, plotText(arr, dep));
+            if (isPlanned) planned.push_back({numero, cls, note, plotText(pa, pd)});
+            if (isActual) actual.push_back({numero, cls, note, plotText(aa, ad)});
         }
-    };
-
-    try {
-        eachTrain(runs("Orario_arrivo", "Orario_partenza", plannedFrom, plannedTo), false,
-                  [&](long long, const QString& cls, const QString& note, const QString& plots) {
-                      g.NuovoTracciato(plots, colorePrevisto(cls, note), 1, QString());
-                  });
-        eachTrain(runs("Effettivo_arrivo", "Effettiva_partenza", actualFrom, T), true,
-                  [&](long long numero, const QString& cls, const QString& note, const QString& plots) {
-                      QString ritardo = kNessuno;
-                      if (ctx_.lib) {
-                          try {
-                              ritardo = ctx_.lib->RicavaRitardo(static_cast<std::int32_t>(numero), T, 0);
-                          } catch (const std::exception&) {
-                          }
-                      }
-                      g.NuovoTracciato(plots, coloreEffettivo(cls, note), 3,
-                                       QString::number(numero) + QStringLiteral(" (") + ritardo + QLatin1Char(')'));
-                  });
     } catch (const std::exception&) {
-        // A line database that cannot be read leaves the graph as far as it got.
+        return out;   // a line database that cannot be read leaves the graph empty
     }
+
+    // The planned runs thin, then the actual ones over them, labelled with
+    // the train's number and its delay now.
+    out.reserve(planned.size() + actual.size());
+    for (const Run& run : planned) out.push_back({run.plots, colorePrevisto(run.cls, run.note), 1, QString()});
+    for (const Run& run : actual) {
+        QString ritardo = kNessuno;
+        if (ctx_.lib) {
+            try {
+                ritardo = ctx_.lib->RicavaRitardo(static_cast<std::int32_t>(run.numero), T, 0);
+            } catch (const std::exception&) {
+            }
+        }
+        out.push_back({run.plots, coloreEffettivo(run.cls, run.note), 3,
+                       QString::number(run.numero) + QStringLiteral(" (") + ritardo + QLatin1Char(')')});
+    }
+    return out;
 }
 
 }  // namespace orv

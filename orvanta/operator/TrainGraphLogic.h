@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "db/Database.h"
 #include "operator/TrainGraphLayout.h"
@@ -32,6 +33,15 @@ struct TrainGraphContext {
     QString NomeStazione;
     std::function<std::int32_t()> ora;     // OraSimulazione
     std::function<void(const QString&)> MostraAvviso;
+};
+
+// One run as the graph takes it.
+struct TrainGraphRun {
+    QString plots;
+    VbColour colore = 0;
+    int spessore = 1;
+    QString etichetta;
+    bool operator==(const TrainGraphRun&) const = default;
 };
 
 class TrainGraphLogic {
@@ -60,8 +70,15 @@ public:
     // a station twice or a station the line does not have; the previous
     // choice stays then.
     bool impostaPdS(const QStringList& scelte, TrainGraphLayout& g);
-    // The runs at the simulated time (the hours must be set).
+    // The runs at the graph's origin (the hours must be set).
     void DisegnaGrafico(TrainGraphLayout& g);
+    // What DisegnaGrafico draws, read from the line at T: every planned run
+    // with a time within an hour of T at a station of the graph (thin), then
+    // every actual run so far with a time in the last hour there (thick,
+    // labelled with the train's number and its delay at T).
+    std::vector<TrainGraphRun> corseAttorno(std::int32_t T);
+    // Clears the graph and draws the runs, in order.
+    static void traccia(TrainGraphLayout& g, const std::vector<TrainGraphRun>& corse);
     // The picture of the period [from, to] on a period layout: the stored
     // stations, every planned run of the period and the actual runs up to
     // `to`, labelled with the delay at `to`. False (nothing drawn) when the
@@ -99,8 +116,8 @@ private:
     void checkChoice();
     void setHours(TrainGraphLayout& g, std::int32_t T);
     void applyChoice(TrainGraphLayout& g);
-    void drawRuns(TrainGraphLayout& g, std::int32_t T, std::int64_t plannedFrom, std::int64_t plannedTo,
-                  std::int64_t actualFrom);
+    std::vector<TrainGraphRun> runs(std::int32_t T, std::int64_t plannedFrom, std::int64_t plannedTo,
+                                    std::int64_t actualFrom);
     std::int32_t now() const { return ctx_.ora ? ctx_.ora() : 0; }
     void notice(const QString& t) {
         if (ctx_.MostraAvviso) ctx_.MostraAvviso(t);

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QSaveFile>
 #include <QSvgGenerator>
@@ -26,6 +27,7 @@ QColor colourOf(VbColour c) {
 struct Mapper {
     QRectF target;
     double sx, sy, s;   // pixels per twip across, down, and for sizes
+    bool vector = false;   // the target keeps text as text (SVG)
     QPointF at(double x, double y) const { return {target.left() + x * sx, target.top() + y * sy}; }
     double pen(double widthPx) const { return std::max(1.0, widthPx * kTwipsPerPixel * s); }
     double font(double twips) const { return std::max(kGraphMinFontPx, twips * s); }
@@ -49,6 +51,9 @@ void drawLines(QPainter& p, const Mapper& m, const std::vector<GraphLine>& lines
         pen.setCapStyle(Qt::FlatCap);
         if (first.dashed) pen.setStyle(Qt::DashLine);
         p.setPen(pen);
+        // Hairlines are drawn crisp (and several times faster); wider
+        // lines are smoothed.
+        p.setRenderHint(QPainter::Antialiasing, pen.widthF() > 1.5);
         p.drawLines(batch.data(), static_cast<int>(batch.size()));
         i = j;
     }
@@ -72,7 +77,9 @@ void drawText(QPainter& p, const Mapper& m, const GraphText& t) {
     }
     p.save();
     p.translate(at);
-    p.rotate(-t.angle / 10.0);
+    // On pixels a whole degree is as fine as the eye sees, and lets the
+    // labels of one slope share their turned glyphs.
+    p.rotate(m.vector ? -t.angle / 10.0 : -std::round(t.angle / 10.0));
     p.drawText(QPointF(0, fm.ascent()), text);
     p.restore();
 }
@@ -85,6 +92,7 @@ void paintTrainGraph(QPainter& p, const TrainGraphLayout& g, const QRectF& targe
     m.sx = target.width() / g.width();
     m.sy = target.height() / g.height();
     m.s = std::min(m.sx, m.sy);
+    m.vector = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::SVG;
 
     p.save();
     p.fillRect(target, Qt::black);
@@ -97,7 +105,16 @@ void paintTrainGraph(QPainter& p, const TrainGraphLayout& g, const QRectF& targe
     // and the runs; a run never leaves the plot.
     p.save();
     p.setClipRect(plotPx);
-    for (const GraphText& t : g.printedLabels()) drawText(p, m, t);
+    // Labels of the same slope one after the other: turned glyphs are
+    // kept only for a few slopes at a time.
+    std::vector<const GraphText*> labels;
+    labels.reserve(g.printedLabels().size());
+    for (const GraphText& t : g.printedLabels()) labels.push_back(&t);
+    if (!m.vector)
+        std::stable_sort(labels.begin(), labels.end(), [](const GraphText* a, const GraphText* b) {
+            return std::lround(a->angle / 10.0) < std::lround(b->angle / 10.0);
+        });
+    for (const GraphText* t : labels) drawText(p, m, *t);
     drawLines(p, m, g.marks());
     drawLines(p, m, g.segments());
     p.restore();
