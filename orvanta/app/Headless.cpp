@@ -338,15 +338,21 @@ QJsonObject HeadlessSession::summarise() {
     return report;
 }
 
-// An hour of the run's graph is 1800 twips wide (120 pixels).
+// An hour of the run's graph is 1800 twips wide (120 pixels); the picture
+// is half as tall again as the window's, for the many runs of a day.
 constexpr double kGraphTwipsPerHour = 1800;
+constexpr double kGraphTaller = 1.5;
 
 int HeadlessSession::writeGraph() {
     TrainGraphLogic logic(program_);
     TrainGraphLayout g = TrainGraphLayout::period(t0_, program_.OraSimulazione, kGraphTwipsPerHour);
     QString why;
     if (!logic.drawPeriod(g, t0_, program_.OraSimulazione)) why = logic.messaggio();
-    else if (writeTrainGraphPicture(g, o_.graph, QSize(), &why)) return kHeadlessOk;
+    else {
+        QSize size = trainGraphNaturalSize(g);
+        size.setHeight(static_cast<int>(size.height() * kGraphTaller));
+        if (writeTrainGraphPicture(g, o_.graph, size, &why)) return kHeadlessOk;
+    }
     err_ << "orvanta: --graph: " << why << "\n";
     return kHeadlessBadInput;
 }

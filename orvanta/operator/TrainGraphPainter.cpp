@@ -11,6 +11,7 @@
 #include <QSvgGenerator>
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "operator/TrainGraphLayout.h"
 
@@ -29,6 +30,15 @@ struct Mapper {
     double sx, sy, s;   // pixels per twip across, down, and for sizes
     bool vector = false;   // the target keeps text as text (SVG)
     QPointF at(double x, double y) const { return {target.left() + x * sx, target.top() + y * sy}; }
+    // A slope given in the graph's twips, in degrees on the target: a target
+    // stretched more one way than the other turns it, so that a label keeps
+    // lying along its line. On pixels a whole degree is as fine as the eye
+    // sees, and lets the labels of one slope share their turned glyphs.
+    double degrees(int tenths) const {
+        const double a = tenths / 10.0 * std::numbers::pi / 180.0;
+        const double d = std::atan2(std::sin(a) * sy, std::cos(a) * sx) * 180.0 / std::numbers::pi;
+        return vector ? d : std::round(d);
+    }
     double pen(double widthPx) const { return std::max(1.0, widthPx * kTwipsPerPixel * s); }
     double font(double twips) const { return std::max(kGraphMinFontPx, twips * s); }
 };
@@ -77,9 +87,7 @@ void drawText(QPainter& p, const Mapper& m, const GraphText& t) {
     }
     p.save();
     p.translate(at);
-    // On pixels a whole degree is as fine as the eye sees, and lets the
-    // labels of one slope share their turned glyphs.
-    p.rotate(m.vector ? -t.angle / 10.0 : -std::round(t.angle / 10.0));
+    p.rotate(-m.degrees(t.angle));
     p.drawText(QPointF(0, fm.ascent()), text);
     p.restore();
 }
@@ -111,8 +119,8 @@ void paintTrainGraph(QPainter& p, const TrainGraphLayout& g, const QRectF& targe
     labels.reserve(g.printedLabels().size());
     for (const GraphText& t : g.printedLabels()) labels.push_back(&t);
     if (!m.vector)
-        std::stable_sort(labels.begin(), labels.end(), [](const GraphText* a, const GraphText* b) {
-            return std::lround(a->angle / 10.0) < std::lround(b->angle / 10.0);
+        std::stable_sort(labels.begin(), labels.end(), [&m](const GraphText* a, const GraphText* b) {
+            return m.degrees(a->angle) < m.degrees(b->angle);
         });
     for (const GraphText* t : labels) drawText(p, m, *t);
     drawLines(p, m, g.marks());

@@ -49,8 +49,9 @@ TEST(HeadlessGraph, TheRunsGraphIsWrittenAsPngOrSvg) {
     ASSERT_EQ(png.code, kHeadlessOk) << png.err.toStdString();
     const QImage img(demo.dir.filePath(QStringLiteral("giornata.png")));
     ASSERT_FALSE(img.isNull());
-    // Half an hour at 1800 twips an hour after the names, 15 twips a pixel.
-    EXPECT_EQ(img.size(), QSize((1680 + 900 + 600) / 15, 7740 / 15));
+    // Half an hour at 1800 twips an hour after the names, 15 twips a pixel,
+    // half as tall again as the window's graph.
+    EXPECT_EQ(img.size(), QSize((1680 + 900 + 600) / 15, 7740 / 15 * 3 / 2));
 
     DemoCopy again;
     const Outcome svg = run(halfHour(again, QStringLiteral("giornata.svg")));
