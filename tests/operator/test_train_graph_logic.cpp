@@ -289,3 +289,19 @@ TEST(TrainGraphLogic, RunColoursByClassificationAndNotes) {
         EXPECT_EQ(TrainGraphLogic::coloreEffettivo(c.cls, c.note), c.actual) << c.cls << " " << c.note;
     }
 }
+
+TEST(TrainGraphLogic, AChoiceTheStationFileCannotKeepIsSaid) {
+    GraphRig r;
+    TrainGraphContext c;
+    c.station = r.st;
+    c.line = r.ln;
+    c.lib = &r.lib;
+    c.NomeStazione = QStringLiteral("Altrove");   // no properties row of that name
+    c.ora = [&r] { return r.now; };
+    TrainGraphLogic logic(std::move(c));
+    logic.load(r.g);
+    ASSERT_TRUE(logic.impostaPdS(combo({"Piana", "Monte Alto"}), r.g));
+    EXPECT_EQ(r.g.rows().size(), 2u);   // shown all the same
+    EXPECT_TRUE(logic.messaggio().contains("non ha potuto memorizzarla")) << logic.messaggio().toStdString();
+    EXPECT_EQ(r.stored(), "Monte Alto|Borgo Tino|Piana");
+}
