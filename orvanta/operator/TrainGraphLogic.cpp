@@ -146,7 +146,8 @@ void TrainGraphLogic::checkChoice() {
         return;
     }
     if (!twice.isEmpty()) {
-        messaggio_ = QStringLiteral("Il PdS %1 è scelto più di una volta per il grafico.").arg(twice.join(QStringLiteral(", "))) +
+        messaggio_ = QStringLiteral("Il PdS %1 è scelto più di una volta per il grafico.")
+                         .arg(twice.join(QStringLiteral(", "))) +
                      kComeScegliere;
         return;
     }
@@ -196,7 +197,9 @@ bool TrainGraphLogic::impostaPdS(const QStringList& scelte, TrainGraphLayout& g)
     for (const QString& n : names) {
         bool known = false;
         for (const QString& v : voci_) known = known || (v != kNessuno && key(v) == key(n));
-        if (!known) return refuse(QStringLiteral("Impostazioni Train graph non valide: il PdS %1 non esiste nella linea.").arg(n));
+        if (!known)
+            return refuse(
+                QStringLiteral("Impostazioni Train graph non valide: il PdS %1 non esiste nella linea.").arg(n));
     }
 
     elenco_ = names;
@@ -336,8 +339,10 @@ std::vector<TrainGraphRun> TrainGraphLogic::runs(std::int32_t T, std::int64_t pl
         QStringLiteral("SELECT c.Numero, c.Stazione, c.Orario_arrivo, c.Orario_partenza, c.Effettivo_arrivo, "
                        "c.Effettiva_partenza, g.Classificazione, g.Note "
                        "FROM circolazione c INNER JOIN generalita_treni g ON g.Numero = c.Numero "
-                       "WHERE c.Stazione IN (%1) AND c.Numero IN (SELECT Numero FROM circolazione WHERE Stazione IN (%1) "
-                       "AND ((Orario_arrivo < ? AND Orario_arrivo > ?) OR (Orario_partenza < ? AND Orario_partenza > ?) "
+                       "WHERE c.Stazione IN (%1) AND c.Numero IN "
+                       "(SELECT Numero FROM circolazione WHERE Stazione IN (%1) "
+                       "AND ((Orario_arrivo < ? AND Orario_arrivo > ?) "
+                       "OR (Orario_partenza < ? AND Orario_partenza > ?) "
                        "OR (Effettivo_arrivo < ? AND Effettivo_arrivo > ?) "
                        "OR (Effettiva_partenza < ? AND Effettiva_partenza > ?))) ORDER BY c.Numero")
             .arg(placeholders(n));

@@ -154,7 +154,8 @@ void frmTrainGraph::syncDataLink() {
     linkDown_ = down;
     // Out of order: the last picture stays, greyed, and nothing asks the line.
     graph_->setStoredProperty(QStringLiteral("Enabled"), !down);
-    for (QWidget* w : std::initializer_list<QWidget*>{cmdImposta_, cmdAggiorna_, cmdPng_, cmdSvg_}) w->setEnabled(!down);
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdImposta_, cmdAggiorna_, cmdPng_, cmdSvg_})
+        w->setEnabled(!down);
     for (QComboBox* c : cmbPds_) c->setEnabled(!down);
     if (!down) aggiorna();
     showMessage();
@@ -199,10 +200,9 @@ void frmTrainGraph::esporta(const QString& format) {
         return;
     }
     const QString upper = format.toUpper();
-    const QString suggested =
-        QDir::home().filePath(QStringLiteral("TrainGraph_%1.%2")
-                                  .arg(TrainGraphLogic::oraTesto(graph_->layout().origin()).replace(QLatin1Char(':'), QLatin1Char('.')),
-                                       format));
+    QString at = TrainGraphLogic::oraTesto(graph_->layout().origin());
+    at.replace(QLatin1Char(':'), QLatin1Char('.'));
+    const QString suggested = QDir::home().filePath(QStringLiteral("TrainGraph_%1.%2").arg(at, format));
     QString path = chooseSaveFile ? chooseSaveFile(QStringLiteral("Esporta il grafico (%1)").arg(upper), suggested,
                                                    QStringLiteral("Immagine %1 (*.%2)").arg(upper, format))
                                   : QString();

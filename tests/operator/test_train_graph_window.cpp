@@ -64,7 +64,8 @@ struct GraphSession {
     }
     int graphWindows() const {
         int n = 0;
-        for (QMdiSubWindow* s : win.mdiArea()->subWindowList()) n += qobject_cast<frmTrainGraph*>(s->widget()) != nullptr;
+        for (QMdiSubWindow* s : win.mdiArea()->subWindowList())
+            n += qobject_cast<frmTrainGraph*>(s->widget()) != nullptr;
         return n;
     }
     template <class W>
