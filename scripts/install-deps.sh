@@ -7,6 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
   qt6-multimedia-dev qt6-speech-dev qt6-declarative-dev
+  qt6-svg-dev
   qt6-translations-l10n
   libqt6opengl6-dev
   libgif-dev giflib-tools

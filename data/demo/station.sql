@@ -47,3 +47,5 @@ INSERT INTO finestre VALUES
   ('frmM53',       10560, 16200, 12450,  4800),
   ('frmInfoCircolazione', 0, 0,    0,     0),
   ('frmInfoConvogli',     0, 0,    0,     0);
+-- The train graph opens centred over the panel and the desk.
+INSERT INTO finestre VALUES ('frmTrainGraph', 3450, 8565, 11655, 8085);

@@ -68,6 +68,13 @@ CommandLine CommandLine::parse(const QStringList& args) {
             if (!value(c.script)) return c;
         } else if (a == QLatin1String("--report")) {
             if (!value(c.report)) return c;
+        } else if (a == QLatin1String("--graph")) {
+            if (!value(c.graph)) return c;
+            const QString ext = c.graph.section(QLatin1Char('.'), -1).toLower();
+            if (!c.graph.contains(QLatin1Char('.')) || (ext != QLatin1String("png") && ext != QLatin1String("svg"))) {
+                c.error = QStringLiteral("--graph needs a file ending in .png or .svg, not '%1'").arg(c.graph);
+                return c;
+            }
         } else {
             c.error = QStringLiteral("unknown option '%1'").arg(a);
             return c;
@@ -77,8 +84,9 @@ CommandLine CommandLine::parse(const QStringList& args) {
         if (c.station.isEmpty()) c.error = QStringLiteral("--headless needs --station FILE");
         else if (c.start.isEmpty()) c.error = QStringLiteral("--headless needs --start \"YYYY-MM-DD hh:mm\"");
         else if (c.durationS <= 0) c.error = QStringLiteral("--headless needs --duration");
-    } else if (c.error.isEmpty() && (c.durationS > 0 || !c.script.isEmpty() || !c.report.isEmpty() || c.autoroute)) {
-        c.error = QStringLiteral("--duration, --script, --report and --autoroute go with --headless");
+    } else if (c.error.isEmpty() &&
+               (c.durationS > 0 || !c.script.isEmpty() || !c.report.isEmpty() || c.autoroute || !c.graph.isEmpty())) {
+        c.error = QStringLiteral("--duration, --script, --report, --graph and --autoroute go with --headless");
     }
     return c;
 }
@@ -106,6 +114,8 @@ QString CommandLine::usage() {
         "  --duration D          simulated time of a headless run: 2h, 90m, 3600s, 1h30m\n"
         "  --script FILE         timed operator actions for a headless run\n"
         "  --report FILE         write a headless run's JSON report there\n"
+        "  --graph FILE          at the end of a headless run, write the train graph of the\n"
+        "                        whole run there: FILE.png (image) or FILE.svg (drawing)\n"
         "  --autoroute           switch route automation on from the start (headless)\n"
         "  --version             print the version and exit\n"
         "  --help                this text\n");

@@ -18,11 +18,12 @@ struct CommandLine {
     QString start;          // --start "YYYY-MM-DD hh:mm" or "now"
     std::optional<unsigned long long> seed;
     // A session with no window: --headless --station --start --duration
-    // [--script FILE] [--report FILE] [--autoroute].
+    // [--script FILE] [--report FILE] [--graph FILE] [--autoroute].
     bool headless = false;
     long long durationS = 0;  // --duration, simulated seconds
     QString script;         // --script FILE
     QString report;         // --report FILE
+    QString graph;          // --graph FILE (.png or .svg)
     bool autoroute = false; // --autoroute
     std::optional<double> speed;   // --speed N (time acceleration of a windowed session)
     QString error;          // non-empty when the line does not parse

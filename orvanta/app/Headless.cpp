@@ -26,6 +26,9 @@
 #include "util/Operator.h"
 #include "util/Random.h"
 #include "interlocking/DeskModel.h"
+#include "operator/TrainGraphLayout.h"
+#include "operator/TrainGraphLogic.h"
+#include "operator/TrainGraphPainter.h"
 #include "station/StationSimulation.h"
 #include "session/SessionJournal.h"
 
@@ -160,6 +163,8 @@ public:
     // Runs the simulated duration (or until the clock stops).
     void run();
     QJsonObject summarise();
+    // The train graph of the whole run, from its start to now.
+    int writeGraph();
     void close() { program_.closeStation(); }
 
 private:
@@ -218,6 +223,14 @@ int HeadlessSession::open() {
         if (settings.ok(&why) != StartupSettings::Outcome::Started) return refuse(why);
     }
     if (!sim_.loaded()) return refuse(loadError_.isEmpty() ? QStringLiteral("the panel cannot be built") : loadError_);
+    // A graph that cannot be drawn is refused before the day is run.
+    if (!o_.graph.isEmpty()) {
+        TrainGraphLogic graph(program_);
+        if (!graph.leggiScelta()) {
+            err_ << "orvanta: --graph: " << graph.messaggio() << "\n";
+            return kHeadlessBadInput;
+        }
+    }
     if (o_.autoroute && !program_.panel(4).enabled) program_.toggleRouteAutomation();
     if (o_.autoroute) startStandardDm();
     return kHeadlessOk;
@@ -325,6 +338,25 @@ QJsonObject HeadlessSession::summarise() {
     return report;
 }
 
+// An hour of the run's graph is 1800 twips wide (120 pixels); the picture
+// is half as tall again as the window's, for the many runs of a day.
+constexpr double kGraphTwipsPerHour = 1800;
+constexpr double kGraphTaller = 1.5;
+
+int HeadlessSession::writeGraph() {
+    TrainGraphLogic logic(program_);
+    TrainGraphLayout g = TrainGraphLayout::period(t0_, program_.OraSimulazione, kGraphTwipsPerHour);
+    QString why;
+    if (!logic.drawPeriod(g, t0_, program_.OraSimulazione)) why = logic.messaggio();
+    else {
+        QSize size = trainGraphNaturalSize(g);
+        size.setHeight(static_cast<int>(size.height() * kGraphTaller));
+        if (writeTrainGraphPicture(g, o_.graph, size, &why)) return kHeadlessOk;
+    }
+    err_ << "orvanta: --graph: " << why << "\n";
+    return kHeadlessBadInput;
+}
+
 int writeReport(const QJsonObject& report, const QString& file, QTextStream& err) {
     QFile f(file);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
@@ -348,6 +380,8 @@ int runHeadless(const HeadlessOptions& o, const QString& programFolder, QTextStr
     if (reportOut) *reportOut = report;
     if (!o.report.isEmpty())
         if (const int code = writeReport(report, o.report, err); code != kHeadlessOk) return code;
+    if (!o.graph.isEmpty())
+        if (const int code = session.writeGraph(); code != kHeadlessOk) return code;
     session.close();
     return kHeadlessOk;
 }

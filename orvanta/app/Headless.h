@@ -25,6 +25,7 @@ struct HeadlessOptions {
     std::optional<unsigned long long> seed;
     QString script;             // optional
     QString report;             // optional: JSON file written at the end
+    QString graph;              // optional: the train graph of the whole run (.png or .svg)
     bool autoroute = false;     // route automation on from the start
 };
 

@@ -64,7 +64,15 @@ int main(int argc, char** argv) {
 
     // A session with no window: the station's logic in virtual time.
     if (cl.headless) {
-        QCoreApplication core(argc, argv);
+        // Drawing the graph needs fonts, hence a GUI application, on the
+        // offscreen platform: no display is needed.
+        std::unique_ptr<QCoreApplication> core;
+        if (cl.graph.isEmpty()) {
+            core = std::make_unique<QCoreApplication>(argc, argv);
+        } else {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            core = std::make_unique<QGuiApplication>(argc, argv);
+        }
         QCoreApplication::setApplicationName(QStringLiteral("orvanta"));
         QTextStream err(stderr);
         orv::HeadlessOptions o;
@@ -74,6 +82,7 @@ int main(int argc, char** argv) {
         o.seed = cl.seed;
         o.script = cl.script;
         o.report = cl.report;
+        o.graph = cl.graph;
         o.autoroute = cl.autoroute;
         return orv::runHeadless(o, programFolder(), err);
     }

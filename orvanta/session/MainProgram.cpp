@@ -87,6 +87,7 @@ void MainProgram::menuCommand(const QString& name) {
     else if (is("mnuSIInserisciCausaRitardo")) traffic_->inserisciCausaRitardo();
     else if (is("mnuSICambianumerotreno")) traffic_->cambiaNumeroTreno();
     else if (is("mnuSICambiaBinarioTreno")) traffic_->cambiaBinarioTreno();
+    else if (is("mnuSITrainGraph")) call(hooks.showTrainGraph);
     else if (is("mnuTelefonoRispondi")) answerCall();
     else if (is("mnuTelefonoChiama")) call(hooks.showOutgoingCall);
     else if (is("mnuStrumentiPaletta")) traffic_->paletta();
@@ -112,6 +113,7 @@ QString MainProgram::menuUnavailable(const QString& name) const {
         {"mnuVisualizzaM53", bool(hooks.showM53)},
         {"mnuSIInfoCircolazione", bool(hooks.showInfoCircolazione)},
         {"mnuSIInfoConvogli", bool(hooks.showInfoConvogli)},
+        {"mnuSITrainGraph", bool(hooks.showTrainGraph)},
     };
     for (const auto& [n, on] : served)
         if (name == QLatin1String(n) && !on) return MenuModel::kNotInThisVersion;

@@ -51,6 +51,8 @@ struct MainViewHooks {
     // ("Rispondi..." and the TEL double-click), the outgoing-call window.
     std::function<void()> showIncomingCall;
     std::function<void()> showOutgoingCall;       // "Chiama..."
+    // "Train Graph...": the train graph window (an open one comes to the front).
+    std::function<void()> showTrainGraph;
     // The command paddle was taken (true) or put down: the panel's pointer
     // becomes the paddle picture or the ordinary arrow.
     std::function<void(bool taken)> setPaddle;

@@ -135,7 +135,7 @@ MenuModel MenuModel::mainMenu() {
 
     // Windows this version does not have yet; the web pages of the two
     // hidden help entries are none.
-    for (const char* n : {"mnuSITrainGraph", "mnuSIStatoManutenzione", "mnuStrumentiModulisticaM40BanBa",
+    for (const char* n : {"mnuSIStatoManutenzione", "mnuStrumentiModulisticaM40BanBa",
                           "mnuStrumentiModulisticaM40dbBa", "mnuStrumentiModulisticaM40dbBmBacBTel",
                           "mnuAutomazioniAsAttiva", "mnuAutomazioniAsDisattiva", "mnuQuestionAttualmenteInLavorazione",
                           "mnuQuestionVerificaAggiornamenti"})

@@ -1,5 +1,6 @@
 #include "station/StationWindows.h"
 
+#include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -14,6 +15,8 @@
 #include "operator/Telephone.h"
 #include "operator/frmTelefonoIN.h"
 #include "operator/frmTelefonoOUT.h"
+#include "operator/frmTrainGraph.h"
+#include "operator/TrainGraphLogic.h"
 #include "station/StationTrains.h"
 #include "panel/PanelModel.h"
 #include "panel/VerificationCycle.h"
@@ -172,6 +175,52 @@ void StationWindows::attachTo(MainProgram& main, frmPrincipale& window, TimerHos
     main.hooks.showInfoCircolazione = [this] { traffic_.showInfoCircolazione(); };
     main.hooks.showInfoConvogli = [this] { traffic_.showInfoConvogli(); };
     main.hooks.dataLinkChanged = [this](bool up) { traffic_.setDataLink(up); };
+    mainWindow_ = w;
+    timers_ = t;
+    main.hooks.showTrainGraph = [this] { showTrainGraph(); };
+}
+
+frmTrainGraph* StationWindows::trainGraph() const { return trainGraph_; }
+
+void StationWindows::showTrainGraph() {
+    if (!main_ || !sim_.loaded() || !timers_) return;
+    if (trainGraph_) {   // one window: the open one comes forward
+        if (mainWindow_) mainWindow_->bringBack(trainGraph_);
+        else trainGraph_->raise();
+        return;
+    }
+    MainProgram* m = main_;
+    auto* w = new frmTrainGraph(std::make_unique<TrainGraphLogic>(*m), *timers_, m->op());
+    trainGraph_ = w;
+    // The data link's breakdown takes the information menu away: the
+    // window follows that menu's state.
+    w->linkDown = [m] { return !m->menus().enabled(QStringLiteral("mnuSI")); };
+    if (mainWindow_)
+        if (QAction* si = mainWindow_->action(QStringLiteral("mnuSI")))
+            QObject::connect(si, &QAction::enabledChanged, w, &frmTrainGraph::syncDataLink);
+    w->onKeyReleased = [this](int key) {
+        if (main_ && main_->menus().visible(QStringLiteral("mnuVisualizzaTabulatore")) && onPanelKey) onPanelKey(key);
+    };
+    w->onNotice = [m](const QString& text) { m->MostraAvviso(text, 0); };
+    w->syncDataLink();
+    const auto store = finestreStore(main_->stationConnection, QStringLiteral("frmTrainGraph"));
+    const bool remembered = store.read && store.read().has_value();
+    QWidget* frame = w;
+    if (mdi_) {
+        trainGraphFrame_ = mdi_->addSubWindow(w);
+        trainGraphFrame_->setAttribute(Qt::WA_DeleteOnClose);
+        trainGraphFrame_->resize(frmTrainGraph::kWidthTwips / 15, frmTrainGraph::kHeightTwips / 15);
+        frame = trainGraphFrame_;
+    } else {
+        w->setParent(host_, Qt::Window);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    trainGraphPlace_ = new WindowPlaceKeeper(frame, store);
+    if (remembered) trainGraphPlace_->apply();
+    else w->centra();
+    frame->show();
+    w->show();
+    if (mainWindow_) mainWindow_->bringBack(w);
 }
 
 void StationWindows::showIncomingCall() {
@@ -200,6 +249,16 @@ void StationWindows::openOutgoingCall() {
 
 void StationWindows::unload() {
     traffic_.closeAll();
+    if (trainGraph_) {
+        if (trainGraphPlace_ && trainGraph_->isVisible()) trainGraphPlace_->store();
+        if (trainGraphFrame_) {
+            if (mdi_) mdi_->removeSubWindow(trainGraphFrame_);
+            delete trainGraphFrame_.data();
+        } else {
+            delete trainGraph_.data();
+        }
+    }
+    trainGraphPlace_ = nullptr;   // owned by its frame
     if (phoneOut_) delete phoneOut_.data();
     delete phoneIn_;   // the queue goes with the station
     phoneIn_ = nullptr;

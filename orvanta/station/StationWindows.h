@@ -39,6 +39,7 @@ class Telephone;
 class frmTelefonoIN;
 class frmPrincipale;
 class frmTelefonoOUT;
+class frmTrainGraph;
 struct Stati;
 
 class StationWindows {
@@ -65,6 +66,9 @@ public:
     // ("Rispondi...", TEL double-click), a new outgoing window ("Chiama...").
     void showIncomingCall();
     void openOutgoingCall();
+    // "Train Graph...": one window; an open one comes to the front.
+    void showTrainGraph();
+    frmTrainGraph* trainGraph() const;
     // Stops the timers, stores the window places, closes both windows and
     // drops the state tables.
     void unload();
@@ -122,6 +126,11 @@ private:
     frmTelefonoIN* phoneIn_ = nullptr;
     QPointer<frmTelefonoOUT> phoneOut_;
     TrafficWindows traffic_;
+    frmPrincipale* mainWindow_ = nullptr;
+    TimerHost* timers_ = nullptr;
+    QPointer<frmTrainGraph> trainGraph_;
+    QPointer<QMdiSubWindow> trainGraphFrame_;
+    QPointer<WindowPlaceKeeper> trainGraphPlace_;
 
 };
 

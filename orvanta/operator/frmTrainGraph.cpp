@@ -1,0 +1,245 @@
+#include "operator/frmTrainGraph.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "operator/TrainGraph.h"
+#include "operator/TrainGraphLogic.h"
+#include "operator/TrainGraphPainter.h"
+#include "time/Timers.h"
+#include "util/Operator.h"
+
+namespace orv {
+
+namespace {
+constexpr int kTwipsPerPixel = 15;
+constexpr int kPanelWidthPx = (frmTrainGraph::kExpandedWidthTwips - frmTrainGraph::kWidthTwips) / kTwipsPerPixel;
+const QString kLinkDown =
+    QStringLiteral("Connessione telefonica dati non disponibile: il grafico non viene aggiornato fino al ripristino.");
+}  // namespace
+
+frmTrainGraph::frmTrainGraph(std::unique_ptr<TrainGraphLogic> logic, TimerHost& timers, Operator& op, QWidget* parent)
+    : QWidget(parent), logic_(std::move(logic)), timers_(timers), op_(op) {
+    setObjectName(QStringLiteral("frmTrainGraph"));
+    setWindowTitle(QStringLiteral("Train Graph"));
+
+    graph_ = new TrainGraph(this);
+    lblMessaggio_ = new QLabel(this);
+    lblMessaggio_->setObjectName(QStringLiteral("lblMessaggio"));
+    lblMessaggio_->setWordWrap(true);
+    lblMessaggio_->setStyleSheet(QStringLiteral("QLabel { background: #3a0000; color: #ffff66; padding: 4px; }"));
+    lblMessaggio_->hide();
+
+    cmdEspandi_ = new QToolButton(this);
+    cmdEspandi_->setObjectName(QStringLiteral("cmdEspandi"));
+    cmdEspandi_->setText(QStringLiteral(">"));
+    cmdEspandi_->setToolTip(QStringLiteral("Mostra o nasconde la scelta dei PdS e le opzioni del grafico"));
+    cmdEspandi_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    cmdEspandi_->setFixedWidth(18);
+
+    panel_ = new QWidget(this);
+    panel_->setObjectName(QStringLiteral("panelOpzioni"));
+    panel_->setFixedWidth(kPanelWidthPx);
+    auto* pv = new QVBoxLayout(panel_);
+    pv->setContentsMargins(2, 2, 2, 2);
+    auto* selezione = new QGroupBox(QStringLiteral("Selezione PdS"), panel_);
+    selezione->setObjectName(QStringLiteral("fraSelezionePdS"));
+    auto* sv = new QVBoxLayout(selezione);
+    sv->setContentsMargins(3, 3, 3, 3);
+    sv->setSpacing(2);
+    for (size_t k = 0; k < cmbPds_.size(); ++k) {
+        auto* c = new QComboBox(selezione);
+        c->setObjectName(QStringLiteral("cmbPds%1").arg(k));
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(6);
+        sv->addWidget(c);
+        cmbPds_[k] = c;
+    }
+    cmdImposta_ = new QPushButton(QStringLiteral("Imposta PdS"), selezione);
+    cmdImposta_->setObjectName(QStringLiteral("cmdImpostaPdS"));
+    sv->addWidget(cmdImposta_);
+    pv->addWidget(selezione);
+    auto* opzioni = new QGroupBox(QStringLiteral("Opzioni grafico"), panel_);
+    opzioni->setObjectName(QStringLiteral("fraOpzioniGrafico"));
+    auto* ov = new QVBoxLayout(opzioni);
+    ov->setContentsMargins(3, 3, 3, 3);
+    ov->setSpacing(2);
+    cmdAggiorna_ = new QPushButton(QStringLiteral("Aggiorna adesso"), opzioni);
+    cmdAggiorna_->setObjectName(QStringLiteral("cmdAggiorna"));
+    cmdPng_ = new QPushButton(QStringLiteral("Esporta PNG..."), opzioni);
+    cmdPng_->setObjectName(QStringLiteral("cmdEsportaPNG"));
+    cmdPng_->setToolTip(QStringLiteral("Salva il grafico visualizzato come immagine PNG"));
+    cmdSvg_ = new QPushButton(QStringLiteral("Esporta SVG..."), opzioni);
+    cmdSvg_->setObjectName(QStringLiteral("cmdEsportaSVG"));
+    cmdSvg_->setToolTip(QStringLiteral("Salva il grafico visualizzato come disegno SVG"));
+    for (QPushButton* b : {cmdAggiorna_, cmdPng_, cmdSvg_}) ov->addWidget(b);
+    pv->addWidget(opzioni);
+    pv->addStretch(1);
+    panel_->hide();
+
+    auto* left = new QVBoxLayout;
+    left->setContentsMargins(0, 0, 0, 0);
+    left->setSpacing(0);
+    left->addWidget(lblMessaggio_);
+    left->addWidget(graph_, 1);
+    auto* h = new QHBoxLayout(this);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(0);
+    h->addLayout(left, 1);
+    h->addWidget(cmdEspandi_);
+    h->addWidget(panel_);
+    resize(kWidthTwips / kTwipsPerPixel, kHeightTwips / kTwipsPerPixel);
+
+    connect(cmdEspandi_, &QToolButton::clicked, this, &frmTrainGraph::espandi);
+    connect(cmdImposta_, &QPushButton::clicked, this, &frmTrainGraph::impostaPdS);
+    connect(cmdAggiorna_, &QPushButton::clicked, this, &frmTrainGraph::aggiorna);
+    connect(cmdPng_, &QPushButton::clicked, this, [this] { esporta(QStringLiteral("png")); });
+    connect(cmdSvg_, &QPushButton::clicked, this, [this] { esporta(QStringLiteral("svg")); });
+    connect(graph_, &TrainGraph::KeyUp, this, [this](int key, int) {
+        if (onKeyReleased) onKeyReleased(key);
+    });
+
+    chooseSaveFile = [this](const QString& title, const QString& suggested, const QString& filter) {
+        return QFileDialog::getSaveFileName(this, title, suggested, filter);
+    };
+
+    // Load: the stations, the hours and the runs; then the timer.
+    logic_->load(graph_->layout());
+    fillCombos();
+    graph_->Refresh();
+    showMessage();
+    timer_ = timers_.createTimer(QStringLiteral("tmrDisegnaGrafico"), kRedrawMs, [this](SimTimer&) { aggiorna(); });
+    timer_->start();
+}
+
+frmTrainGraph::~frmTrainGraph() {
+    if (timer_) timers_.destroyTimer(timer_);
+}
+
+QWidget* frmTrainGraph::frame() {
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    return sub ? static_cast<QWidget*>(sub) : this;
+}
+
+void frmTrainGraph::fillCombos() {
+    for (size_t k = 0; k < cmbPds_.size(); ++k) {
+        QComboBox* c = cmbPds_[k];
+        c->clear();
+        c->addItems(logic_->voci());
+        c->setCurrentIndex(c->findText(logic_->sceltaIniziale(static_cast<int>(k)), Qt::MatchExactly));
+    }
+}
+
+QString frmTrainGraph::messaggio() const { return lblMessaggio_->isHidden() ? QString() : lblMessaggio_->text(); }
+
+void frmTrainGraph::showMessage() {
+    const QString text = linkDown_ ? kLinkDown : logic_->messaggio();
+    lblMessaggio_->setText(text);
+    lblMessaggio_->setVisible(!text.isEmpty());
+}
+
+void frmTrainGraph::syncDataLink() {
+    const bool down = linkDown && linkDown();
+    if (down == linkDown_) return;
+    linkDown_ = down;
+    // Out of order: the last picture stays, greyed, and nothing asks the line.
+    graph_->setStoredProperty(QStringLiteral("Enabled"), !down);
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdImposta_, cmdAggiorna_, cmdPng_, cmdSvg_})
+        w->setEnabled(!down);
+    for (QComboBox* c : cmbPds_) c->setEnabled(!down);
+    if (!down) aggiorna();
+    showMessage();
+}
+
+void frmTrainGraph::aggiorna() {
+    syncDataLink();
+    if (linkDown_) return;
+    logic_->aggiorna(graph_->layout());
+    graph_->Refresh();
+    showMessage();
+}
+
+void frmTrainGraph::impostaPdS() {
+    syncDataLink();
+    if (linkDown_) return;
+    QStringList scelte;
+    for (QComboBox* c : cmbPds_) scelte << c->currentText();
+    logic_->impostaPdS(scelte, graph_->layout());
+    graph_->Refresh();
+    showMessage();
+}
+
+bool frmTrainGraph::esportaIn(const QString& path, QString* why) {
+    if (!logic_->disegnabile()) {
+        if (why) *why = QStringLiteral("Nessun grafico da esportare. ") + logic_->messaggio();
+        return false;
+    }
+    // The picture as shown, never smaller than the control as designed.
+    const QSize natural = trainGraphNaturalSize(graph_->layout());
+    const QSize size = graph_->size().expandedTo(natural);
+    return writeTrainGraphPicture(graph_->layout(), path, size, why);
+}
+
+void frmTrainGraph::esporta(const QString& format) {
+    syncDataLink();
+    if (linkDown_) return;
+    QString why;
+    if (!logic_->disegnabile()) {
+        esportaIn(QString(), &why);
+        op_.error(why);
+        return;
+    }
+    const QString upper = format.toUpper();
+    QString at = TrainGraphLogic::oraTesto(graph_->layout().origin());
+    at.replace(QLatin1Char(':'), QLatin1Char('.'));
+    const QString suggested = QDir::home().filePath(QStringLiteral("TrainGraph_%1.%2").arg(at, format));
+    QString path = chooseSaveFile ? chooseSaveFile(QStringLiteral("Esporta il grafico (%1)").arg(upper), suggested,
+                                                   QStringLiteral("Immagine %1 (*.%2)").arg(upper, format))
+                                  : QString();
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).suffix().isEmpty()) path += QLatin1Char('.') + format;
+    if (!esportaIn(path, &why)) {
+        op_.error(why);
+        return;
+    }
+    if (onNotice) onNotice(QStringLiteral("Grafico esportato nel file %1").arg(QDir::toNativeSeparators(path)));
+}
+
+bool frmTrainGraph::espanso() const { return !panel_->isHidden(); }
+
+void frmTrainGraph::espandi() {
+    QWidget* f = frame();
+    const bool open = !espanso();
+    panel_->setVisible(open);
+    cmdEspandi_->setText(open ? QStringLiteral("<") : QStringLiteral(">"));
+    // The graph keeps its width: the window grows or shrinks by the panel.
+    const int delta = panel_->maximumWidth();
+    f->resize(f->width() + (open ? delta : -delta), f->height());
+    centra(true);
+}
+
+void frmTrainGraph::centra(bool acrossOnly) {
+    QWidget* f = frame();
+    const QWidget* area = f->parentWidget();
+    if (!area) return;
+    const int x = std::max(0, (area->width() - f->width()) / 2);
+    const int y = acrossOnly ? f->y() : std::max(0, (area->height() - f->height()) / 2);
+    f->move(x, y);
+}
+
+void frmTrainGraph::closeEvent(QCloseEvent* e) {
+    e->accept();
+    emit closed();
+}
+
+}  // namespace orv

@@ -1,0 +1,101 @@
+#pragma once
+// "Train Graph": the line's traffic around the simulated time as a
+// time–distance diagram (the TrainGraph control filling the window), with
+// the station choice ("Selezione PdS", shown by ">"), "Aggiorna adesso",
+// the export of the graph as PNG or SVG, and a redraw every minute
+// (tmrDisegnaGrafico). A view over TrainGraphLogic, which it owns.
+
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+namespace orv {
+
+class Operator;
+class SimTimer;
+class TimerHost;
+class TrainGraph;
+class TrainGraphLogic;
+
+class frmTrainGraph : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidthTwips = 11655;
+    static constexpr int kHeightTwips = 8085;
+    static constexpr int kExpandedWidthTwips = 13800;
+    static constexpr int kRedrawMs = 60000;
+
+    // Loads the window: reads the stations, sets and draws the graph and
+    // starts the timer on `timers`.
+    frmTrainGraph(std::unique_ptr<TrainGraphLogic> logic, TimerHost& timers, Operator& op, QWidget* parent = nullptr);
+    ~frmTrainGraph() override;
+
+    TrainGraph* grafico() const { return graph_; }
+    TrainGraphLogic& logic() const { return *logic_; }
+    SimTimer* tmrDisegnaGrafico() const { return timer_; }
+
+    // ---- what the station wires ------------------------------------------
+    // True while the data link is out of order: the window stops drawing
+    // and refuses its commands until it is back.
+    std::function<bool()> linkDown;
+    // A key released over the graph (for the route keypad).
+    std::function<void(int key)> onKeyReleased;
+    // Notices for the status bar.
+    std::function<void(const QString&)> onNotice;
+    // The save dialog: title, suggested path, filter; empty when cancelled.
+    std::function<QString(const QString&, const QString&, const QString&)> chooseSaveFile;
+
+    // Draws again now (the timer's tick and "Aggiorna adesso").
+    void aggiorna();
+    // Follows the data link's state (call when it may have changed).
+    void syncDataLink();
+    // Writes the graph as shown to `path` (PNG or SVG by the extension).
+    // False with the reason when there is no graph or the file cannot be
+    // written: then no file is written.
+    bool esportaIn(const QString& path, QString* why);
+    // ">" / "<": shows or hides the station choice, widening or narrowing
+    // the window by the panel's width and centring it across again.
+    void espandi();
+    bool espanso() const;
+    // Centres the window in the area that holds it.
+    void centra(bool acrossOnly = false);
+    // The window's message line (empty when hidden).
+    QString messaggio() const;
+
+signals:
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void impostaPdS();
+    void esporta(const QString& format);
+    void fillCombos();
+    void showMessage();
+    QWidget* frame();
+
+    std::unique_ptr<TrainGraphLogic> logic_;
+    TimerHost& timers_;
+    Operator& op_;
+    SimTimer* timer_ = nullptr;
+    TrainGraph* graph_;
+    QLabel* lblMessaggio_;
+    QToolButton* cmdEspandi_;
+    QWidget* panel_;
+    std::array<QComboBox*, 10> cmbPds_{};
+    QPushButton* cmdImposta_;
+    QPushButton* cmdAggiorna_;
+    QPushButton* cmdPng_;
+    QPushButton* cmdSvg_;
+    bool linkDown_ = false;
+};
+
+}  // namespace orv
