@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "app/Headless.h"
+#include "app/RunLimits.h"
 
 namespace orv {
 
@@ -58,9 +59,13 @@ CommandLine CommandLine::parse(const QStringList& args) {
         } else if (a == QLatin1String("--duration")) {
             QString d;
             if (!value(d)) return c;
-            const auto s = parseDuration(d);
+            QString why;
+            const auto s = parseDuration(d, &why);
             if (!s) {
-                c.error = QStringLiteral("--duration needs a duration such as 2h, 90m, 3600s or 1h30m, not '%1'").arg(d);
+                c.error = QStringLiteral("--duration needs a duration such as 2h, 90m, 3600s or 1h30m, up to %1h, "
+                                         "not '%2' (%3)")
+                              .arg(kMaxRunSeconds / 3600)
+                              .arg(d, why);
                 return c;
             }
             c.durationS = *s;
