@@ -135,6 +135,17 @@ QString whyStationNotWorkable(const QString& path, const StationProbe& probe, QS
             if (const QString v = viewAmong(lineDb, {"circolazione", "generalita_treni", "linea"}); !v.isEmpty())
                 return cannotOpen(
                     QStringLiteral("la tabella %1 del database di linea è una vista: non vi si può scrivere.").arg(v));
+            // Train numbers are 32-bit and positive everywhere they are used.
+            for (const char* t : {"generalita_treni", "circolazione"}) {
+                const auto bad = lineDb->query(
+                    QStringLiteral("SELECT Numero FROM %1 WHERE typeof(Numero) <> 'integer' OR Numero <= 0 OR "
+                                   "Numero > 2147483647 LIMIT 1")
+                        .arg(QLatin1String(t)));
+                if (!bad.empty())
+                    return cannotOpen(QStringLiteral("nella tabella %1 del database di linea il numero di treno \"%2\" "
+                                                     "non è un numero da 1 a 2147483647.")
+                                          .arg(QLatin1String(t), bad.text(0, 0)));
+            }
             if (const QString t = overlongText(lineDb, {"generalita_treni", "circolazione", "linea", "accessi"});
                 !t.isEmpty())
                 return cannotOpen(QStringLiteral("nel database di linea ") + t);

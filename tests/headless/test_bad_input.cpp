@@ -212,6 +212,10 @@ TEST(BadInput, ARefusedStationIsLeftAsItWasAndTheReasonIsTold) {
         {"a Giorni of 600 kB", mutate("line", "UPDATE generalita_treni SET Giorni = COALESCE(Giorni, '') || printf('%.600000c', ' ') "
                                               "WHERE Numero = (SELECT MIN(Numero) FROM generalita_treni)"),
          2, "il campo Giorni della riga"},
+        {"a train number past 32 bits",
+         mutate("line", "UPDATE generalita_treni SET Numero = 4294967297 WHERE Numero = (SELECT MIN(Numero) FROM "
+                        "generalita_treni)"),
+         2, "il numero di treno \"4294967297\" non è un numero da 1 a 2147483647"},
         {"no properties row", mutate("station", "DELETE FROM proprieta"), 2, "la tabella proprieta non ha alcuna riga"},
         {"DB_linea NULL", mutate("station", "UPDATE proprieta SET DB_linea = NULL"), 2, "proprieta.DB_linea è vuoto"},
         {"DB_linea blank", mutate("station", "UPDATE proprieta SET DB_linea = '   '"), 2, "proprieta.DB_linea è vuoto"},
