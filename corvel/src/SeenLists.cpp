@@ -33,7 +33,7 @@ bool cmdl1::CercaListaTreni(std::int32_t NumTreno, const QString& Evento) {
     SeenLists::Event e;
     if (Evento == QLatin1String("Arrivo")) e = SeenLists::Event::Arrival;
     else if (Evento == QLatin1String("Partenza")) e = SeenLists::Event::Departure;
-    else return false;  // no list for any other event
+    else throw orv::db::DbError(QStringLiteral("no list of seen trains for the event '%1' (Arrivo or Partenza)").arg(Evento));
     if (SeenLists::shared().contains(e, NumTreno)) return true;
 
     // An event due here before the session started counts as seen.

@@ -18,9 +18,13 @@ QString cmdl1::CorsaTreno(std::int32_t NumTreno) {
             kRunOrder,
         {NumTreno});
     if (rs.empty()) return QString();
-    // A run with only one end known names that end and leaves the other blank.
-    const QString second = rs.rowCount() > 1 ? rs.text(1, 0) : QString();
-    return rs.text(0, 0) + QStringLiteral(" - ") + second;
+    // A run with only one end known is a broken timetable, not a run to
+    // "Nord - " nowhere.
+    if (rs.rowCount() < 2)
+        throw orv::db::DbError(QStringLiteral("train %1 has only one end of its run in circolazione (%2)")
+                                   .arg(NumTreno)
+                                   .arg(rs.text(0, 0)));
+    return rs.text(0, 0) + QStringLiteral(" - ") + rs.text(1, 0);
 }
 
 QString cmdl1::CorsaTreno(const QString& NumTreno) {
@@ -34,6 +38,10 @@ QString cmdl1::FermateSuccessive(std::int32_t NumTreno, const QString&) {
         {NumTreno});
     int r = 0;
     while (r < rs.rowCount() && !sameStation(rs.text(r, 0), Nome_PdS)) ++r;
+    // "." means "no more stops": a train that never calls here has no stops
+    // after here to list.
+    if (r == rs.rowCount())
+        throw orv::db::DbError(QStringLiteral("train %1 does not run through %2").arg(NumTreno).arg(Nome_PdS));
     QString out;
     // From the stop after this station: every stop, not the stations passed
     // through nor the destination.

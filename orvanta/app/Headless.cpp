@@ -1,6 +1,8 @@
 #include "app/Headless.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <sys/stat.h>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +14,7 @@
 
 #include "app/CommandLine.h"
 #include "app/HeadlessDm.h"
+#include "app/RunLimits.h"
 #include "app/Report.h"
 #include "app/Script.h"
 #include "app/ScriptPhone.h"
@@ -19,6 +22,8 @@
 #include "app/SessionSetup.h"
 #include "audio/Audio.h"
 #include "corvel/CallWindow.h"
+#include "corvel/cmdl1.h"
+#include "db/Database.h"
 #include "session/MainProgram.h"
 #include "session/StartupSettings.h"
 #include "time/Timers.h"
@@ -34,14 +39,32 @@
 
 namespace orv {
 
-std::optional<std::int64_t> parseDuration(const QString& text) {
+std::optional<std::int64_t> parseDuration(const QString& text, QString* why) {
     static const QRegularExpression re(QStringLiteral("^(?:(\\d+)h)?(?:(\\d+)m)?(?:(\\d+)s)?$"));
+    auto no = [why](const QString& w) {
+        if (why) *why = w;
+        return std::nullopt;
+    };
     const QString t = text.trimmed().toLower();
-    if (t.isEmpty()) return std::nullopt;
+    if (t.isEmpty()) return no(QStringLiteral("empty"));
     const auto m = re.match(t);
-    if (!m.hasMatch()) return std::nullopt;
-    const std::int64_t s = m.captured(1).toLongLong() * 3600 + m.captured(2).toLongLong() * 60 + m.captured(3).toLongLong();
-    if (s <= 0) return std::nullopt;
+    if (!m.hasMatch()) return no(QStringLiteral("not a duration"));
+    // Each part is bounded before it is multiplied: a long string of digits
+    // must not wrap round to a short run.
+    std::int64_t s = 0;
+    const std::int64_t unit[] = {3600, 60, 1};
+    for (int i = 0; i < 3; ++i) {
+        QString digits = m.captured(i + 1);
+        if (digits.isEmpty()) continue;
+        while (digits.size() > 1 && digits.front() == QLatin1Char('0')) digits.remove(0, 1);
+        bool ok = false;
+        const qulonglong v = digits.size() <= 12 ? digits.toULongLong(&ok) : 0;
+        if (!ok || v > static_cast<qulonglong>(kMaxRunSeconds) ||
+            s + static_cast<std::int64_t>(v) * unit[i] > kMaxRunSeconds)
+            return no(QStringLiteral("longer than the longest run, %1h").arg(kMaxRunSeconds / 3600));
+        s += static_cast<std::int64_t>(v) * unit[i];
+    }
+    if (s <= 0) return no(QStringLiteral("zero"));
     return s;
 }
 
@@ -108,17 +131,80 @@ struct RunPlan {
     unsigned long long seed = 0;
 };
 
+// The same file under two names (a link, "..", a second path): compared by
+// device and inode when both exist.
+bool sameFile(const QString& a, const QString& b) {
+    struct stat sa {}, sb {};
+    const QByteArray pa = QFile::encodeName(a), pb = QFile::encodeName(b);
+    if (::stat(pa.constData(), &sa) == 0 && ::stat(pb.constData(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+
+// Every file the run reads or keeps open for writing, the report excepted:
+// the station, its line database (named inside the station), their SQLite
+// companions, the script, and the program folder's own outputs.
+QStringList filesOfTheRun(const HeadlessOptions& o, const QString& programFolder) {
+    QStringList files;
+    auto withCompanions = [&files](const QString& f) {
+        files << f << f + QStringLiteral("-wal") << f + QStringLiteral("-shm") << f + QStringLiteral("-journal");
+    };
+    const QString station = QFileInfo(o.station).absoluteFilePath();
+    withCompanions(station);
+    try {
+        auto probe = db::Connection::open(station, db::Connection::Options{true});
+        const auto rs = probe->query(QStringLiteral("SELECT * FROM proprieta"));
+        if (!rs.empty() && rs.fieldCount() > 4 && !rs.text(0, 4).trimmed().isEmpty())
+            withCompanions(corvel::cmdl1::lineDatabasePath(station, rs.text(0, 4)));
+    } catch (const std::exception&) {
+        // not a station: the opening refuses it with its reason
+    }
+    if (!o.script.isEmpty()) files << o.script;
+    const QDir folder(programFolder);
+    for (const char* f : {"Log.txt", "log_InizializzaOrario.txt", "Output.ssi"}) files << folder.filePath(QLatin1String(f));
+    return files;
+}
+
+// An output (the report, the graph) that would overwrite something the run
+// needs, or that cannot be written at all, is refused before the run.
+QString outputRefusal(const HeadlessOptions& o, const QString& option, const QString& out,
+                      const QString& programFolder) {
+    const QFileInfo fi(out);
+    for (const QString& f : filesOfTheRun(o, programFolder))
+        if (sameFile(out, f))
+            return QStringLiteral("%1 %2 is %3, a file the run reads or writes").arg(option, out, f);
+    if (fi.exists() && fi.isDir()) return QStringLiteral("%1 %2 is a folder").arg(option, out);
+    if (!fi.exists() && !QFileInfo(fi.absolutePath()).isDir())
+        return QStringLiteral("%1 %2: there is no folder %3").arg(option, out, fi.absolutePath());
+    return {};
+}
+
 // Refuses what can be refused before anything opens: the start, the
-// duration, the script.
-int planRun(const HeadlessOptions& o, QTextStream& err, RunPlan* plan) {
+// duration, the script, the report.
+int planRun(const HeadlessOptions& o, const QString& programFolder, QTextStream& err, RunPlan* plan) {
     const auto start = CommandLine::parseStart(o.start);
     if (!start) {
-        err << "orvanta: --start needs \"YYYY-MM-DD hh:mm\" or \"now\"\n";
+        err << "orvanta: --start needs \"YYYY-MM-DD hh:mm\" or \"now\", not '" << o.start << "'\n";
         return kHeadlessBadInput;
     }
-    if (o.durationS <= 0) {
-        err << "orvanta: --duration needs a duration such as 2h, 90m, 3600s or 1h30m\n";
+    if (o.durationS <= 0 || o.durationS > kMaxRunSeconds) {
+        err << "orvanta: --duration needs a duration such as 2h, 90m, 3600s or 1h30m, up to " << kMaxRunSeconds / 3600
+            << "h, not " << o.durationS << "s\n";
         return kHeadlessBadInput;
+    }
+    plan->startAt = start->now ? QDateTime::currentDateTime() : QDateTime(start->date, start->time);
+    plan->startAt.setTime(QTime(plan->startAt.time().hour(), plan->startAt.time().minute(), 0));
+    {
+        // The simulation's calendar has no time zone: the start's own
+        // figures, counted as UTC, are its time stamp.
+        const QDateTime utc(plan->startAt.date(), plan->startAt.time(), Qt::UTC);
+        const std::int64_t end = utc.toSecsSinceEpoch() + o.durationS;
+        if (end > kLastTimeStamp) {
+            err << "orvanta: --duration " << o.durationS << "s from --start "
+                << plan->startAt.toString(QStringLiteral("yyyy-MM-dd HH:mm"))
+                << " ends after 2038-01-19 03:14:07, the last time the simulated clock can show\n";
+            return kHeadlessBadInput;
+        }
     }
     if (!o.script.isEmpty()) {
         QString why;
@@ -127,8 +213,13 @@ int planRun(const HeadlessOptions& o, QTextStream& err, RunPlan* plan) {
             return kHeadlessBadInput;
         }
     }
-    plan->startAt = start->now ? QDateTime::currentDateTime() : QDateTime(start->date, start->time);
-    plan->startAt.setTime(QTime(plan->startAt.time().hour(), plan->startAt.time().minute(), 0));
+    for (const auto& [option, out] : {std::pair{QStringLiteral("--report"), o.report},
+                                      std::pair{QStringLiteral("--graph"), o.graph}})
+        if (!out.isEmpty())
+            if (const QString why = outputRefusal(o, option, out, programFolder); !why.isEmpty()) {
+                err << "orvanta: " << why << "\n";
+                return kHeadlessBadInput;
+            }
     // Without a seed one is drawn and reported, so the run can be repeated.
     plan->seed = o.seed ? *o.seed : static_cast<unsigned long long>(QDateTime::currentMSecsSinceEpoch());
     return kHeadlessOk;
@@ -153,6 +244,7 @@ public:
             }
         };
         program_.hooks.unloadChildWindows = [this] { sim_.unload(); };
+        StationSimulation::guardOpening(program_);
     }
 
     // Opens the station and answers the initial settings with the
@@ -209,7 +301,7 @@ int HeadlessSession::open() {
     if (!QFileInfo::exists(stationPath_)) return refuse(QStringLiteral("no file %1").arg(stationPath_));
     program_.openStationFile(stationPath_);
     if (program_.state() != SessionState::Opened)
-        return refuse(op_.messages().isEmpty() ? QStringLiteral("not a station") : op_.messages().constLast());
+        return refuse(op_.messages().isEmpty() ? QStringLiteral("the station cannot be opened") : op_.messages().constLast());
     {
         StartupSettings settings(program_);
         if (!settings.load()) return refuse(QStringLiteral("its properties cannot be read"));
@@ -357,12 +449,17 @@ int HeadlessSession::writeGraph() {
     return kHeadlessBadInput;
 }
 
+// The whole report or a failure: a full disk or a closed pipe shows only
+// when the buffer is flushed.
 int writeReport(const QJsonObject& report, const QString& file, QTextStream& err) {
     QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        f.write(QJsonDocument(report).toJson(QJsonDocument::Indented)) < 0) {
-        err << "orvanta: cannot write the report " << file << ": " << f.errorString() << "\n";
-        return kHeadlessBadInput;
+    const QByteArray text = QJsonDocument(report).toJson(QJsonDocument::Indented);
+    const bool written = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size() && f.flush();
+    const QString why = f.errorString();
+    f.close();
+    if (!written || f.error() != QFileDevice::NoError) {
+        err << "orvanta: cannot write the report " << file << ": " << why << "\n";
+        return kHeadlessOutputFailed;
     }
     return kHeadlessOk;
 }
@@ -371,19 +468,20 @@ int writeReport(const QJsonObject& report, const QString& file, QTextStream& err
 
 int runHeadless(const HeadlessOptions& o, const QString& programFolder, QTextStream& err, QJsonObject* reportOut) {
     RunPlan plan;
-    if (const int code = planRun(o, err, &plan); code != kHeadlessOk) return code;
+    if (const int code = planRun(o, programFolder, err, &plan); code != kHeadlessOk) return code;
     HeadlessSession session(o, plan, programFolder, err);
     if (const int code = session.open(); code != kHeadlessOk) return code;
     if (const int code = session.bindScript(); code != kHeadlessOk) return code;
     session.run();
     const QJsonObject report = session.summarise();
     if (reportOut) *reportOut = report;
+    // The graph is drawn from the open session; the report is written once
+    // the station is closed, so nothing of the run is still being written.
+    const int graphCode = o.graph.isEmpty() ? kHeadlessOk : session.writeGraph();
+    session.close();
     if (!o.report.isEmpty())
         if (const int code = writeReport(report, o.report, err); code != kHeadlessOk) return code;
-    if (!o.graph.isEmpty())
-        if (const int code = session.writeGraph(); code != kHeadlessOk) return code;
-    session.close();
-    return kHeadlessOk;
+    return graphCode;
 }
 
 }  // namespace orv

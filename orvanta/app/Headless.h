@@ -15,8 +15,9 @@ class QTextStream;
 namespace orv {
 
 // "2h", "90m", "3600s", "1h30m", "1h30m15s": simulated seconds; nullopt
-// when the text is not a duration or is zero.
-std::optional<std::int64_t> parseDuration(const QString& text);
+// (and the reason in *why) when the text is not a duration, is zero or is
+// longer than the longest run (kMaxRunSeconds).
+std::optional<std::int64_t> parseDuration(const QString& text, QString* why = nullptr);
 
 struct HeadlessOptions {
     QString station;            // station file
@@ -30,7 +31,8 @@ struct HeadlessOptions {
 };
 
 // Exit codes of a headless run.
-enum HeadlessExit { kHeadlessOk = 0, kHeadlessStationRefused = 2, kHeadlessBadInput = 64 };
+// 74: the run was made but its report could not be written.
+enum HeadlessExit { kHeadlessOk = 0, kHeadlessStationRefused = 2, kHeadlessBadInput = 64, kHeadlessOutputFailed = 74 };
 
 // Runs the session; problems go to `err`. The report (also when no file
 // is asked for) is returned through *report. Its "timing" object holds the

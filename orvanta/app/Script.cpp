@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
+#include <limits>
 
+#include "app/RunLimits.h"
 #include "operator/TelephoneOut.h"
 
 namespace orv {
@@ -11,18 +13,34 @@ namespace orv {
 namespace {
 
 // "hh:mm:ss", "hh:mm" (time of day) or "+mm:ss", "+h:mm:ss" (offset).
-bool parseTime(const QString& word, ScriptAction& a) {
+bool parseTime(const QString& word, ScriptAction& a, bool* beyond) {
     static const QRegularExpression absolute(QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2}))?$"));
     static const QRegularExpression offset(QStringLiteral("^\\+(?:(\\d+):)?(\\d+):(\\d{2})$"));
     if (word.startsWith(QLatin1Char('+'))) {
         const auto m = offset.match(word);
         if (!m.hasMatch()) return false;
-        const int h = m.captured(1).isEmpty() ? 0 : m.captured(1).toInt();
-        const int mm = m.captured(2).toInt();
-        const int s = m.captured(3).toInt();
+        // Bounded before any sum: an offset beyond the longest run must not
+        // wrap round to one near the start.
+        auto significant = [](QString d) {
+            while (d.size() > 1 && d.front() == QLatin1Char('0')) d.remove(0, 1);
+            return d;
+        };
+        const QString hours = significant(m.captured(1)), minutes = significant(m.captured(2));
+        if (hours.size() > 6 || minutes.size() > 8) {
+            *beyond = true;
+            return false;
+        }
+        const std::int64_t h = hours.toLongLong();
+        const std::int64_t mm = minutes.toLongLong();
+        const std::int64_t s = m.captured(3).toLongLong();
         if (s > 59 || (!m.captured(1).isEmpty() && mm > 59)) return false;
+        const std::int64_t total = h * 3600 + mm * 60 + s;
+        if (total > kMaxRunSeconds) {
+            *beyond = true;
+            return false;
+        }
         a.relative = true;
-        a.seconds = h * 3600 + mm * 60 + s;
+        a.seconds = static_cast<int>(total);
         return true;
     }
     const auto m = absolute.match(word);
@@ -38,10 +56,11 @@ bool parseTime(const QString& word, ScriptAction& a) {
 // "answer N", "answer TEXT" or "call RECIPIENT | MESSAGE | VALUE...".
 const QRegularExpression kComment(QStringLiteral("(^|\\s)#"));
 
+// Train and track-circuit numbers: positive and within 32 bits.
 bool wholeNumber(const QString& t) {
     bool ok = false;
-    t.toLongLong(&ok);
-    return ok;
+    const qlonglong n = t.toLongLong(&ok);
+    return ok && n > 0 && n <= std::numeric_limits<std::int32_t>::max();
 }
 
 // The traffic menu's commands, their answers given on the line.
@@ -170,7 +189,12 @@ bool Script::parse(const QString& text, Script* out, QString* error) {
         };
         ScriptAction a;
         a.line = i + 1;
-        if (!parseTime(w.at(0), a)) return bad(QStringLiteral("bad time '%1' (hh:mm:ss, hh:mm or +mm:ss)").arg(w.at(0)));
+        bool beyond = false;
+        if (!parseTime(w.at(0), a, &beyond))
+            return bad(beyond ? QStringLiteral("offset '%1' is beyond the longest run (+%2:00:00)")
+                                    .arg(w.at(0))
+                                    .arg(kMaxRunSeconds / 3600)
+                              : QStringLiteral("bad time '%1' (hh:mm:ss, hh:mm or +mm:ss)").arg(w.at(0)));
         if (w.size() < 2) return bad(QStringLiteral("an action is missing after the time"));
         const QString verb = w.at(1).toLower();
         if (verb == QLatin1String("press") || verb == QLatin1String("cancel")) {

@@ -21,6 +21,7 @@
 #include "session/frmPrincipale.h"
 #include "session/frmScreenshoot.h"
 #include "session/frmStartup.h"
+#include "station/StationSimulation.h"
 #include "station/StationWindows.h"
 #include "time/Timers.h"
 #include "time/WallClock.h"
@@ -105,7 +106,9 @@ int main(int argc, char** argv) {
     op.setParent(&window);
     program.hooks.refresh = [&window] { window.refresh(); };
 
-    // The panel and the desk of the running session.
+    // The panel and the desk of the running session; a station they would
+    // refuse is refused before it is opened for writing.
+    orv::StationSimulation::guardOpening(program);
     orv::StationWindows stationWindows;
     stationWindows.onNotice = [&program](const QString& text) {
         program.MostraAvviso(text);

@@ -21,6 +21,7 @@ class Table {
 public:
     QString name;
     bool present = false;
+    bool view = false;   // a view, not a table: the programs cannot write it
     QStringList columns;
     QList<QVariantList> rows;
 
@@ -114,6 +115,13 @@ QString bancoKey(const Context& c, int row);
 QString routeKey(const Context& c, int row);
 
 // Whole number from a database value or text (integral reals accepted).
+// Bounds of the numbers the programs read from the files: beyond them a
+// sum, a product or a 32-bit conversion goes wrong.
+constexpr long long kMaxTrackMetres = 100000;
+constexpr long long kMaxTrainMetres = 5000;
+constexpr long long kMaxSpeedKmh = 500;
+constexpr long long kMaxTrainNumber = 2147483647;
+
 std::optional<long long> toInteger(const QVariant& v);
 std::optional<long long> toInteger(const QString& s);
 // Decimal number with "." as the separator.

@@ -172,9 +172,42 @@ void checkTimingLists(Context& c)
                                .arg(c.accessCount()));
     }
     const QString headway = c.proprieta.text(0, "Global_TempoDistanziamento");
-    if (!toInteger(headway))
+    // A negative headway never runs out: no train would ever enter.
+    if (const auto h = toInteger(headway); !h || *h < 0 || *h > 3600)
         c.report.error("proprieta", key, "Global_TempoDistanziamento",
-                       QStringLiteral("%1 is not a whole number of seconds").arg(quoted(headway)));
+                       QStringLiteral("%1 is not a whole number of seconds from 0 to 3600").arg(quoted(headway)));
+}
+
+// The saved initial settings: text would be read as 0 (with a
+// cancellation probability of 0 every train of the day is cancelled).
+void checkSettings(Context& c)
+{
+    if (c.proprieta.rowCount() == 0)
+        return;
+    const QString key = QStringLiteral("Nome_stazione=%1").arg(c.stationName);
+    struct Range {
+        const char* column;
+        long long lo, hi;
+    };
+    static const Range kRanges[] = {
+        {"ProbabilitaSoppressione", 0, 10000}, {"ProbabilitaRitardi", 0, 10000},
+        {"Puntualita", 0, 600},                {"ProbabilitaGuasti", 0, 100},
+        {"DurataGuasti", 1, 7200},             {"Global_TempoMedioPreparazionePartenza", 0, 255},
+        {"Global_AttesaSgn", 0, 3600},
+    };
+    for (const Range& r : kRanges) {
+        if (!c.proprieta.hasColumn(QLatin1String(r.column)))
+            continue;
+        const QString v = c.proprieta.text(0, r.column);
+        if (v.trimmed().isEmpty())
+            continue;
+        if (const auto n = toInteger(v); !n || *n < r.lo || *n > r.hi)
+            c.report.error("proprieta", key, r.column,
+                           QStringLiteral("the saved setting %1 is not a whole number from %2 to %3")
+                               .arg(quoted(v))
+                               .arg(r.lo)
+                               .arg(r.hi));
+    }
 }
 
 } // namespace
@@ -184,6 +217,7 @@ void checkLine(Context& c)
     if (c.lineOpen)
         checkAccesses(c);
     checkTimingLists(c);
+    checkSettings(c);
 }
 
 } // namespace orvanta::check

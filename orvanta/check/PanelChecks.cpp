@@ -10,6 +10,8 @@ namespace orvanta::check {
 namespace {
 
 const char* const kTable = "enti";
+// The panel model's bound on IDs and numbers (it indexes by them).
+constexpr long long kMaxPanelNumber = 99999;
 
 // "top|left" with two decimal numbers.
 bool isPlace(const QString& s)
@@ -30,6 +32,11 @@ void checkIdentifiers(Context& c)
         }
         if (*id <= 0)
             c.report.error(kTable, entiKey(c, r), "ID", QStringLiteral("identifiers start at 1"));
+        else if (*id > kMaxPanelNumber)
+            c.report.error(kTable, entiKey(c, r), "ID",
+                           QStringLiteral("the identifier %1 is above %2, the highest the panel accepts")
+                               .arg(*id)
+                               .arg(kMaxPanelNumber));
         if (seen.contains(*id))
             c.report.error(kTable, entiKey(c, r), "ID",
                            QStringLiteral("the identifier is used by more than one row"));
@@ -62,6 +69,13 @@ void checkKindsAndNumbers(Context& c)
         if (*n <= 0) {
             c.report.error(kTable, entiKey(c, r), "Numero",
                            QStringLiteral("%1 numbers start at 1").arg(panelKindName(kind)));
+            continue;
+        }
+        if (*n > kMaxPanelNumber) {
+            c.report.error(kTable, entiKey(c, r), "Numero",
+                           QStringLiteral("the number %1 is above %2, the highest the panel accepts")
+                               .arg(*n)
+                               .arg(kMaxPanelNumber));
             continue;
         }
         if (kind == PanelKind::Unknown)

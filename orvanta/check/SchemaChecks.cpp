@@ -92,13 +92,18 @@ void checkSchema(Context& c)
         const Table* t = tableOf(c, QLatin1String(spec.table));
         if (!t || !t->present)
             continue;
+        // The programs store live state in every table but accessi.
+        if (t->view)
+            c.report.error(t->name, {}, {}, QStringLiteral("%1 is a view, not a table: a session cannot store its rows")
+                                                .arg(t->name));
         for (int pos = 0; pos < int(spec.columns.size()); ++pos) {
             const QString column = QLatin1String(spec.columns[pos].name);
             const int at = t->columnIndex(column);
             if (at < 0) {
                 c.report.columnMissing(t->name, column);
             } else if (spec.columns[pos].byPosition && at != pos) {
-                c.report.warning(t->name, {}, column,
+                // An error: a reader by position takes another column's values.
+                c.report.error(t->name, {}, column,
                                  QStringLiteral("the column is at position %1, but the programs read it at "
                                                 "position %2 (positions count from 0)")
                                      .arg(at)

@@ -4,8 +4,10 @@
 
 #include <QAtomicInteger>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QUrl>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -31,7 +33,18 @@ public:
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
         db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        const QString abs = QFileInfo(path).absoluteFilePath();
+        // A check leaves nothing beside the file: without a -wal the file is
+        // all there is and is read as immutable (no -wal or -shm created);
+        // with a stale -wal (no -shm) the -shm made to read it is removed.
+        if (!QFileInfo::exists(abs + QStringLiteral("-wal"))) {
+            db.setDatabaseName(QUrl::fromLocalFile(abs).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        } else {
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            if (!QFileInfo::exists(abs + QStringLiteral("-shm")))
+                shmToRemove_ = abs + QStringLiteral("-shm");
+        }
         opened_ = db.open();
         if (!opened_)
             error_ = db.lastError().text();
@@ -43,6 +56,8 @@ public:
             db.close();
         }
         QSqlDatabase::removeDatabase(name_);
+        if (!shmToRemove_.isEmpty())
+            QFile::remove(shmToRemove_);
     }
     ReadOnlyConnection(const ReadOnlyConnection&) = delete;
     ReadOnlyConnection& operator=(const ReadOnlyConnection&) = delete;
@@ -63,14 +78,17 @@ public:
     }
 
     // The stored spelling of a table, or empty when the file has none.
-    QString tableName(const QString& wanted) const
+    QString tableName(const QString& wanted, bool* view = nullptr) const
     {
         QSqlQuery q(db());
         q.prepare(QStringLiteral(
-            "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') AND lower(name) = lower(?)"));
+            "SELECT name, type FROM sqlite_master WHERE type IN ('table', 'view') AND lower(name) = lower(?)"));
         q.addBindValue(wanted);
-        if (q.exec() && q.next())
+        if (q.exec() && q.next()) {
+            if (view)
+                *view = q.value(1).toString() == QLatin1String("view");
             return q.value(0).toString();
+        }
         return {};
     }
 
@@ -78,7 +96,7 @@ public:
     {
         Table t;
         t.name = wanted;
-        const QString stored = tableName(wanted);
+        const QString stored = tableName(wanted, &t.view);
         if (stored.isEmpty())
             return t;
         QSqlQuery q(db());
@@ -104,6 +122,7 @@ public:
 
 private:
     QString name_;
+    QString shmToRemove_;
     bool opened_ = false;
     QString error_;
 };

@@ -85,6 +85,9 @@ QSet<long long> checkTrains(Context& c)
             c.report.error("generalita_treni", key, "Numero", QStringLiteral("the train number is not a whole number"));
             continue;
         }
+        if (*n <= 0 || *n > kMaxTrainNumber)
+            c.report.error("generalita_treni", key, "Numero",
+                           QStringLiteral("the train number is not from 1 to %1").arg(kMaxTrainNumber));
         if (trains.contains(*n))
             c.report.error("generalita_treni", key, "Numero", QStringLiteral("the train number is used by more than one row"));
         trains.insert(*n);
@@ -95,11 +98,18 @@ QSet<long long> checkTrains(Context& c)
             c.report.error("generalita_treni", key, "Rango",
                            QStringLiteral("speed rank %1 is not A, B, C or P").arg(quoted(rank)));
         checkDays(c, r, key);
-        for (const char* column : {"Lunghezza", "Velocita_max"}) {
-            const QString v = c.generalita.text(r, column);
-            if (const auto m = toInteger(v); !m || *m <= 0)
-                c.report.error("generalita_treni", key, column,
-                               QStringLiteral("%1 is not a positive whole number").arg(quoted(v)));
+        {
+            const QString v = c.generalita.text(r, "Lunghezza");
+            if (const auto m = toInteger(v); !m || *m <= 0 || *m > kMaxTrainMetres)
+                c.report.error("generalita_treni", key, "Lunghezza",
+                               QStringLiteral("%1 is not a whole number of metres from 1 to %2").arg(quoted(v)).arg(kMaxTrainMetres));
+        }
+        {
+            // A train standing in the station is stored with 0 by the run.
+            const QString v = c.generalita.text(r, "Velocita_max");
+            if (const auto m = toInteger(v); !m || *m < 0 || *m > kMaxSpeedKmh)
+                c.report.error("generalita_treni", key, "Velocita_max",
+                               QStringLiteral("%1 is not a whole number of km/h from 0 to %2").arg(quoted(v)).arg(kMaxSpeedKmh));
         }
     }
     return trains;
@@ -174,6 +184,57 @@ void checkRun(Context& c, long long train, QList<Stop> stops)
     }
 }
 
+// The Roman numeral of a platform track as the field simulation reads it:
+// a number 1..99 after the last matching suffix is taken off ("4A" -> "IV").
+QString platformNumeral(const QString& binario)
+{
+    static const char* const kSuffixes[] = {"A", "B", "C", "D", "E", "T", "NO", "SU",
+                                            "OV", "ES", "Tr", "SUD", "EST", "NORD", "OVEST"};
+    static const char* const kTens[] = {"", "X", "XX", "XXX", "XL", "L", "LX", "LXX", "LXXX", "XC"};
+    static const char* const kUnits[] = {"", "I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX"};
+    QString rest = binario;
+    for (const char* suffix : kSuffixes)
+        if (binario.endsWith(QLatin1String(suffix)))
+            rest = binario.left(binario.size() - int(qstrlen(suffix)));
+    if (rest.isEmpty())
+        rest = binario;
+    bool ok = false;
+    const int n = rest.toInt(&ok);
+    if (!ok || n < 1 || n > 99)
+        return {};
+    return QLatin1String(kTens[n / 10]) + QLatin1String(kUnits[n % 10]);
+}
+
+// The platform a train is given at this station is found through the
+// routes to and from it (named by the track's Roman numeral): a track no
+// route reaches leaves the train with nowhere to go.
+void checkPlatforms(Context& c)
+{
+    if (!c.itinerari.present || c.itinerari.rowCount() == 0)
+        return;
+    QSet<QString> tracks;
+    for (int r = 0; r < c.itinerari.rowCount(); ++r)
+        for (const QString& part : c.itinerari.text(r, "Nome").split(QLatin1Char('-')))
+            tracks.insert(part.trimmed());
+    for (int r = 0; r < c.circolazione.rowCount(); ++r) {
+        if (c.circolazione.text(r, "Stazione").trimmed().compare(c.stationName, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString binario = c.circolazione.text(r, "Binario").trimmed();
+        if (binario.isEmpty())
+            continue;
+        const QString roman = platformNumeral(binario);
+        if (roman.isEmpty())
+            c.report.error("circolazione", stopKey(c, r), "Binario",
+                           QStringLiteral("the platform track %1 is not a number from 1 to 99 (and a suffix)")
+                               .arg(quoted(binario)));
+        else if (!tracks.contains(roman))
+            c.report.error("circolazione", stopKey(c, r), "Binario",
+                           QStringLiteral("the platform track %1 (%2) is not a track of the station: no route "
+                                          "leads to it")
+                               .arg(quoted(binario), roman));
+    }
+}
+
 } // namespace
 
 void checkTimetable(Context& c)
@@ -214,6 +275,7 @@ void checkTimetable(Context& c)
             c.report.error("generalita_treni", QStringLiteral("Numero=%1").arg(t), "Numero",
                            QStringLiteral("train %1 has no timetable rows in circolazione").arg(t));
     }
+    checkPlatforms(c);
     if (!callsHere && !c.stationName.isEmpty())
         c.report.warning("circolazione", {}, "Stazione",
                          QStringLiteral("no train calls at or passes %1").arg(quoted(c.stationName)));

@@ -144,15 +144,19 @@ void checkTopology(Context& c)
         checkTrackKind(c, r);
 
         const QString length = c.enti.text(r, "Lunghezza_reale");
-        if (const auto m = toInteger(length); !m || *m <= 0)
+        // Bounded as well: the movement adds lengths up and divides by speeds.
+        if (const auto m = toInteger(length); !m || *m <= 0 || *m > kMaxTrackMetres)
             c.report.error(kTable, key, "Lunghezza_reale",
-                           QStringLiteral("the length %1 is not a positive whole number of metres").arg(quoted(length)));
+                           QStringLiteral("the length %1 is not a whole number of metres from 1 to %2")
+                               .arg(quoted(length))
+                               .arg(kMaxTrackMetres));
         if (!c.enti.text(r, "Velocita_max").trimmed().isEmpty()) {
             const QString speed = c.enti.text(r, "Velocita_max");
-            if (const auto v = toInteger(speed); !v || *v <= 0)
+            if (const auto v = toInteger(speed); !v || *v <= 0 || *v > kMaxSpeedKmh)
                 c.report.error(kTable, key, "Velocita_max",
-                               QStringLiteral("the speed limit %1 is not a positive whole number of km/h")
-                                   .arg(quoted(speed)));
+                               QStringLiteral("the speed limit %1 is not a whole number of km/h from 1 to %2")
+                                   .arg(quoted(speed))
+                                   .arg(kMaxSpeedKmh));
         }
         if (auto num = toInteger(c.enti.value(r, "Numero")); num && !links.contains(int(*num))) {
             links.insert(int(*num), n);

@@ -1,5 +1,7 @@
 #include "common/ModelText.h"
 
+#include <cmath>
+
 #include <QStringList>
 
 namespace orv {
@@ -11,6 +13,8 @@ std::optional<std::pair<double, double>> parsePosition(const QString& text) {
     const double top = p[0].trimmed().toDouble(&ok1);
     const double left = p[1].trimmed().toDouble(&ok2);
     if (!ok1 || !ok2) return std::nullopt;
+    // "nan", "inf" and 1e300 read as numbers but place nothing anywhere.
+    if (!(std::abs(top) <= kLargestCoordinate) || !(std::abs(left) <= kLargestCoordinate)) return std::nullopt;
     return std::make_pair(top, left);
 }
 

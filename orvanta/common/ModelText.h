@@ -9,7 +9,9 @@
 
 namespace orv {
 
-// "top|left" in decimal numbers; nothing when unreadable.
+// "top|left" in decimal numbers; nothing when unreadable or when either
+// is not a finite number within kLargestCoordinate.
+constexpr double kLargestCoordinate = 1e6;
 std::optional<std::pair<double, double>> parsePosition(const QString& text);
 // "Vero", "True" or a non-zero number.
 bool yesText(const QVariant& v);

@@ -19,8 +19,19 @@ std::optional<PanelModel> PanelModel::load(const db::ConnectionPtr& station, QSt
     const auto rs = station->query(QStringLiteral("SELECT * FROM enti ORDER BY ID ASC"));
     int previous = 0;
     for (int r = 0; r < rs.rowCount(); ++r) {
-        const int id = static_cast<int>(rs.integer(r, 0));
-        if (id <= 0) return fail(QStringLiteral("nella tabella enti c'è un ID non valido (%1).").arg(rs.text(r, 0)));
+        // Bounded before use: the index below holds one slot per ID.
+        const long long rawId = rs.integer(r, 0);
+        if (rawId <= 0 || rawId > kMaxId)
+            return fail(QStringLiteral("nella tabella enti c'è un ID non valido (%1; gli ID vanno da 1 a %2).")
+                            .arg(rs.text(r, 0))
+                            .arg(kMaxId));
+        const int id = static_cast<int>(rawId);
+        const long long rawNumero = rs.integer(r, 3);
+        if (rawNumero < 0 || rawNumero > kMaxId)
+            return fail(QStringLiteral("nella tabella enti il numero %1 dell'ID %2 è fuori dai limiti (da 0 a %3).")
+                            .arg(rs.text(r, 3))
+                            .arg(id)
+                            .arg(kMaxId));
         if (id == previous) return fail(QStringLiteral("nella tabella enti l'ID %1 è ripetuto.").arg(id));
         previous = id;
         const QString tipo = rs.text(r, 1);

@@ -40,7 +40,10 @@ class PanelModel {
 public:
     // Reads enti and proprieta.ColoreSfondo. A repeated ID or label number,
     // or a position that is not "top|left", gives an error message instead.
+    // An ID or a number above kMaxId is refused too: the model keeps an
+    // index with one slot per ID, and the state tables one per number.
     static std::optional<PanelModel> load(const db::ConnectionPtr& station, QString* error);
+    static constexpr long long kMaxId = 99999;
 
     const std::vector<PanelObject>& objects() const { return objects_; }   // ascending ID
     const PanelObject* object(int id) const;

@@ -1,7 +1,9 @@
 #include "session/MainProgram.h"
 
 #include <QDir>
+#include <QFileInfo>
 
+#include "session/StationOpening.h"
 #include "session/TrainList.h"
 #include "session/TrafficCommands.h"
 #include "util/Vb.h"
@@ -151,25 +153,21 @@ void MainProgram::openStation() {
     openStationFile(path);
 }
 
+QString MainProgram::whyNotWorkable(const QString& path, QString* lineName) {
+    return whyStationNotWorkable(path, hooks.probeStation, lineName);
+}
+
 void MainProgram::openStationFile(const QString& path) {
     ChiusuraPdS = false;
-    const int stage = lib_.VerificaDB(path, QStringLiteral("PdS"));
-    if (stage == 0) {
-        op_.error(kNotADatabase);
-        return;
-    }
-    if (stage < 7) {
-        op_.error(kNotAStation);
+    // Everything that can be found wrong is found on read-only connections:
+    // a refused station and its line database are left byte for byte as
+    // they were (a read-write connection alone changes the journal mode).
+    if (const QString why = whyNotWorkable(path); !why.isEmpty()) {
+        op_.error(why);
         return;
     }
 
     try {
-        // A station whose properties row is missing cannot be used; find out
-        // before the shared connection touches the file.
-        {
-            auto probe = db::Connection::open(path, db::Connection::Options{true});
-            if (probe->query(QStringLiteral("SELECT * FROM proprieta")).empty()) return;
-        }
         stationConnection = db::Connection::open(path);
         stationPath = path;
         lib_.DB_stazione = path;
@@ -191,8 +189,12 @@ void MainProgram::openStationFile(const QString& path) {
         lineConnection = db::Connection::open(corvel::cmdl1::lineDatabasePath(path, FileDBLinea));
         lib_.DB_linea = FileDBLinea;
         lib_.Connetti_DBlinea_DLL();
-    } catch (const std::exception&) {
-        return;  // any other failure ends the command silently
+    } catch (const db::DbError& e) {
+        op_.error(QStringLiteral("Il PdS non può essere aperto: ") + e.text());
+        return;
+    } catch (const std::exception& e) {
+        op_.error(QStringLiteral("Il PdS non può essere aperto: ") + QString::fromLocal8Bit(e.what()));
+        return;
     }
 
     menus_.setEnabled(QStringLiteral("mnuChiudiPds"), true);

@@ -14,6 +14,7 @@
 #include "audio/Audio.h"
 #include "session/LogFile.h"
 #include "session/MenuModel.h"
+#include "session/StationOpening.h"
 #include "session/SessionJournal.h"
 #include "session/Suonerie.h"
 #include "time/Timers.h"
@@ -64,6 +65,10 @@ struct MainViewHooks {
     // The data link broke (false: "Sistemi informativi e SSD" disabled) or
     // came back; the windows that live on it follow.
     std::function<void(bool up)> dataLinkChanged;
+    // Before a station is opened for writing: why its panel, desk or
+    // numbering cannot be worked (empty when they can), read from
+    // read-only connections.
+    StationProbe probeStation;
 };
 
 class TrafficCommands;
@@ -177,6 +182,10 @@ public:
 
     static QString stationFileFilter();
     static const QString kOpenTitle;
+    // Why the station file cannot be worked, found without writing a byte
+    // of it or of its line database; empty when it can. *lineName gets
+    // proprieta.DB_linea.
+    QString whyNotWorkable(const QString& path, QString* lineName = nullptr);
     static const QString kNotADatabase;
     static const QString kNotAStation;
 

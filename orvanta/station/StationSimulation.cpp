@@ -48,6 +48,26 @@ std::unique_ptr<corvel::cmdl1> connectedLibrary(MainProgram& main) {
 }
 }  // namespace
 
+QString StationSimulation::probe(const db::ConnectionPtr& station, const db::ConnectionPtr& line, const QString& nome) {
+    try {
+        QString why;
+        if (!PanelModel::load(station, &why)) return why;
+        if (const QString n = VerificaNumerazione(station, line, nome); !n.isEmpty()) return n;
+        // The desk is read as load() reads it: unless the desk has no route
+        // buttons and the routes are worked from the keypad.
+        const bool keypad = station->query(QStringLiteral("SELECT ID FROM banco WHERE Tipo = 'P' LIMIT 1")).empty() &&
+                            station->scalar(QStringLiteral("SELECT COUNT(*) FROM itinerari")).toInt() > 0;
+        if (!keypad && !DeskModel::load(station, &why)) return why;
+    } catch (const db::DbError& e) {
+        return QStringLiteral("Il PdS non può essere aperto: errore del database (%1).").arg(e.text());
+    } catch (const std::exception& e) {
+        return QStringLiteral("Il PdS non può essere aperto: %1.").arg(QString::fromLocal8Bit(e.what()));
+    }
+    return {};
+}
+
+void StationSimulation::guardOpening(MainProgram& main) { main.hooks.probeStation = &StationSimulation::probe; }
+
 bool StationSimulation::load(MainProgram& main, TimerHost& timers, QString* error) {
     unload();
     if (error) error->clear();

@@ -48,6 +48,12 @@ public:
     // nothing stays built and *error says why (empty while the station is
     // being closed).
     bool load(MainProgram& main, TimerHost& timers, QString* error);
+    // What load() would refuse in the panel, the numbering and the desk,
+    // read from the given (read-only) connections; empty when nothing.
+    // MainProgram::hooks.probeStation takes it.
+    static QString probe(const db::ConnectionPtr& station, const db::ConnectionPtr& line, const QString& nome);
+    // Sets main's probeStation to probe().
+    static void guardOpening(MainProgram& main);
     // Builds the verification cycle over the given views (either may be
     // null) and puts it on tmrVerifica.
     void startCycle(PanelView* panel, DeskView* desk);

@@ -1,5 +1,7 @@
 #include "db/Database.h"
 
+#include <QUrl>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -155,6 +157,13 @@ bool Connection::looksLikeDatabase(const QString& path) {
     return head == QByteArray("SQLite format 3\0", 16);
 }
 
+// The -shm files that read-only connections (by name) created to read a
+// stale -wal.
+static std::map<QString, QString>& shmToRemove() {
+    static std::map<QString, QString> files;
+    return files;
+}
+
 ConnectionPtr Connection::open(const QString& path) { return open(path, Options{}); }
 
 ConnectionPtr Connection::open(const QString& path, Options opts) {
@@ -175,11 +184,21 @@ ConnectionPtr Connection::open(const QString& path, Options opts) {
     }
 
     const QString name = QStringLiteral("orv-db-%1").arg(++nameCounter());
+    const bool staleWal = opts.readOnly && QFileInfo::exists(fi.absoluteFilePath() + QStringLiteral("-wal")) &&
+                          !QFileInfo::exists(fi.absoluteFilePath() + QStringLiteral("-shm"));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(fi.absoluteFilePath());
         QString o = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
         if (opts.readOnly) o += QStringLiteral(";QSQLITE_OPEN_READONLY");
+        // A reader of a WAL file leaves an empty -wal and a -shm behind. With
+        // no -wal there is nothing but the file to read: read it as
+        // immutable, which creates nothing beside it.
+        if (opts.readOnly && !QFileInfo::exists(fi.absoluteFilePath() + QStringLiteral("-wal"))) {
+            o += QStringLiteral(";QSQLITE_OPEN_URI");
+            db.setDatabaseName(QUrl::fromLocalFile(fi.absoluteFilePath()).toString(QUrl::FullyEncoded) +
+                               QStringLiteral("?immutable=1"));
+        }
         db.setConnectOptions(o);
         if (!db.open()) {
             const QString err = db.lastError().text();
@@ -190,6 +209,9 @@ ConnectionPtr Connection::open(const QString& path, Options opts) {
     }
     ConnectionPtr c(new Connection(fi.absoluteFilePath(), name));
     c->readOnly_ = opts.readOnly;
+    // A stale -wal (no -shm: nobody has the file open) makes a reader
+    // create the -shm; it is removed again when this reader closes.
+    if (staleWal) shmToRemove()[name] = fi.absoluteFilePath() + QStringLiteral("-shm");
     try {
         // Reading the schema proves the file is a usable database.
         run(name, QStringLiteral("SELECT count(*) FROM sqlite_master"), {});
@@ -214,6 +236,10 @@ Connection::~Connection() {
         }
     }
     QSqlDatabase::removeDatabase(name_);
+    if (const auto it = shmToRemove().find(name_); it != shmToRemove().end()) {
+        QFile::remove(it->second);
+        shmToRemove().erase(it);
+    }
     auto& reg = registry();
     for (auto it = reg.begin(); it != reg.end();) {
         if (it->second.expired()) it = reg.erase(it);

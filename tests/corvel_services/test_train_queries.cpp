@@ -46,14 +46,16 @@ TEST_F(TrainQueries, OriginDestinationAndFollowingStops) {
     const Case cases[] = {
         {"101", "Monte Alto - Piana", "."},
         {"120", "Borgo Tino - Fine", "Cava,Erbe,."},   // the passing station and the destination are not stops
-        {"109", "Borgo Tino - ", "."},                 // only one end known
-        {"106", "Monte Alto - Piana", "."},            // never calls here
-        {"999", "", "."},
+        {"109", nullptr, "."},                         // only one end known: an error, not "Borgo Tino - "
+        {"106", "Monte Alto - Piana", nullptr},        // never runs through here: an error, not "."
+        {"999", "", nullptr},
     };
     for (const Case& c : cases) {
         const std::int32_t n = QString::fromLatin1(c.train).toInt();
-        EXPECT_EQ(f.lib->CorsaTreno(n), QString::fromLatin1(c.corsa)) << c.train;
-        EXPECT_EQ(f.lib->FermateSuccessive(n, QStringLiteral("Piana")), QString::fromLatin1(c.fermate)) << c.train;
+        if (c.corsa) EXPECT_EQ(f.lib->CorsaTreno(n), QString::fromLatin1(c.corsa)) << c.train;
+        else EXPECT_THROW(f.lib->CorsaTreno(n), orv::db::DbError) << c.train;
+        if (c.fermate) EXPECT_EQ(f.lib->FermateSuccessive(n, QStringLiteral("Piana")), QString::fromLatin1(c.fermate)) << c.train;
+        else EXPECT_THROW(f.lib->FermateSuccessive(n, QStringLiteral("Piana")), orv::db::DbError) << c.train;
     }
     EXPECT_EQ(f.lib->CorsaTreno(QStringLiteral("centouno")), QString());
 }
@@ -78,7 +80,7 @@ TEST_F(TrainQueries, SeenListsAreSharedByEveryObjectOfTheRun) {
     f.lib->StartTime = hm(7, 0);
     EXPECT_TRUE(f.lib->CercaListaTreni(101, QStringLiteral("Arrivo")));    // due here before the start
     EXPECT_FALSE(f.lib->CercaListaTreni(102, QStringLiteral("Arrivo")));
-    EXPECT_FALSE(f.lib->CercaListaTreni(101, QStringLiteral("Transito")));  // no such list
+    EXPECT_THROW(f.lib->CercaListaTreni(101, QStringLiteral("Transito")), orv::db::DbError);  // no such list
 
     corvel::cmdl1 other;
     other.DB_stazione = f.files.station;

@@ -40,7 +40,8 @@ TEST(PanelModel, UnreadablePositionIsOneClearMessage) {
         const char* position;
         bool ok;
     };
-    const Case cases[] = {{"96|16", true}, {" 96.5 | 16 ", true}, {"96;16", false}, {"", false}, {"a|b", false}};
+    const Case cases[] = {{"96|16", true}, {" 96.5 | 16 ", true}, {"96;16", false}, {"", false}, {"a|b", false},
+                          {"nan|16", false}, {"96|inf", false}, {"1e300|16", false}};
     for (const Case& c : cases) {
         test::FixtureStation f;
         test::buildTiny(f, QStringLiteral("UPDATE enti SET Posizione = '%1' WHERE ID = 5;\n").arg(QLatin1String(c.position)));
@@ -50,6 +51,31 @@ TEST(PanelModel, UnreadablePositionIsOneClearMessage) {
         if (!c.ok) {
             EXPECT_TRUE(error.contains(QStringLiteral("ID 5"))) << error.toStdString();
         }
+    }
+}
+
+TEST(PanelModel, IdsAndNumbersBeyondTheIndexAreRefusedWithTheirValue) {
+    // The model keeps one index slot per ID: an ID of 2^31 - 1 must be
+    // refused, not overflow or take gigabytes.
+    struct Case {
+        const char* change;
+        const char* says;   // nullptr: loads
+    };
+    const Case cases[] = {
+        {"UPDATE enti SET ID = 99999 WHERE ID = 5", nullptr},
+        {"UPDATE enti SET ID = 2147483647 WHERE ID = 5", "ID non valido (2147483647; gli ID vanno da 1 a 99999)"},
+        {"UPDATE enti SET ID = 300000000 WHERE ID = 5", "ID non valido (300000000;"},
+        {"UPDATE enti SET ID = 100000 WHERE ID = 5", "ID non valido (100000;"},
+        {"UPDATE enti SET Numero = 4294967297 WHERE ID = 5", "il numero 4294967297 dell'ID 5 è fuori dai limiti"},
+    };
+    for (const Case& c : cases) {
+        test::FixtureStation f;
+        test::buildTiny(f, QLatin1String(c.change) + QStringLiteral(";\n"));
+        QString error;
+        const auto m = PanelModel::load(db::Connection::open(f.station), &error);
+        EXPECT_EQ(m.has_value(), c.says == nullptr) << c.change;
+        if (c.says) EXPECT_TRUE(error.contains(QString::fromUtf8(c.says))) << error.toStdString();
+        else if (m) EXPECT_EQ(m->maxId(), 99999) << c.change;
     }
 }
 

@@ -76,11 +76,12 @@ TEST(OpenStation, WrongFilesAreRefusedWithTheirMessages) {
     EXPECT_TRUE(MainProgram::kNotAStation.contains(QStringLiteral("\nProbabilmente è stato selezionato")));
 }
 
-TEST(OpenStation, OtherFailuresEndSilentlyAndLeaveTheFileAlone) {
-    struct Case { const char* what; QString stationSql; QString lineFile; };
+TEST(OpenStation, OtherFailuresSayTheirReasonAndLeaveTheFilesAlone) {
+    struct Case { const char* what; QString stationSql; const char* says; };
     const Case cases[] = {
-        {"no properties row", QStringLiteral("DELETE FROM proprieta;"), {}},
-        {"line database missing", QStringLiteral("UPDATE proprieta SET DB_linea = 'Nessuna.sqlite';"), {}},
+        {"no properties row", QStringLiteral("DELETE FROM proprieta;"), "la tabella proprieta non ha alcuna riga"},
+        {"line database missing", QStringLiteral("UPDATE proprieta SET DB_linea = 'Nessuna.sqlite';"),
+         "Nessuna.sqlite non esiste"},
     };
     for (const auto& c : cases) {
         FixtureStation f;
@@ -88,13 +89,15 @@ TEST(OpenStation, OtherFailuresEndSilentlyAndLeaveTheFileAlone) {
         const QByteArray before = fileBytes(f.station);
         Rig r;
         r.open(f.station);
-        EXPECT_TRUE(r.op.messages().isEmpty()) << c.what;
+        ASSERT_EQ(r.op.messages().size(), 1) << c.what;
+        EXPECT_TRUE(r.op.messages().constFirst().startsWith(QStringLiteral("Il PdS non può essere aperto: ")))
+            << r.op.messages().constFirst().toStdString();
+        EXPECT_TRUE(r.op.messages().constFirst().contains(QString::fromUtf8(c.says)))
+            << r.op.messages().constFirst().toStdString();
         EXPECT_EQ(r.prog.state(), SessionState::NoStation) << c.what;
         EXPECT_TRUE(r.prog.menus().enabled("mnuApriPds")) << c.what;
         EXPECT_EQ(r.startups, 0) << c.what;
-        if (QString::fromLatin1(c.what).startsWith("no properties")) {
-            EXPECT_EQ(fileBytes(f.station), before);
-        }
+        EXPECT_EQ(fileBytes(f.station), before) << c.what;
         EXPECT_FALSE(QFile::exists(f.dir.filePath("Nessuna.sqlite")));
     }
 }

@@ -124,10 +124,12 @@ public:
     bool AnalisiPrecedenza(std::int32_t NumTreno1, std::int32_t NumTreno2, const QString& Stazione);
 
     // ---- train running queries -------------------------------------------
-    // "origin - destination", or empty.
+    // "origin - destination", or empty for a train not in the timetable;
+    // DbError when only one end of the run is there.
     QString CorsaTreno(std::int32_t NumTreno);
     QString CorsaTreno(const QString& NumTreno);
-    // The stops after Nome_PdS, each followed by ",", then ".".
+    // The stops after Nome_PdS, each followed by ",", then "."; DbError
+    // when the train does not run through Nome_PdS.
     QString FermateSuccessive(std::int32_t NumTreno, const QString& StazioneInizio = QString());
     // One sentence about the train's running up to Tempo.
     QString RicavaInfoCircolazione(std::int32_t NumTreno, std::int32_t Tempo);
@@ -140,7 +142,8 @@ public:
     QString ProssimoArrivo(const QString& MioPdS, const QString& PdsAdiacente, std::int32_t Tempo,
                            std::int32_t TrenoPrecedente = 0);
     // Whether the station has seen the train arrive ("Arrivo") or leave
-    // ("Partenza") in this run, or the event was due before StartTime.
+    // ("Partenza") in this run, or the event was due before StartTime;
+    // DbError for any other event.
     bool CercaListaTreni(std::int32_t NumTreno, const QString& Evento);
 
     // The no-information sentence of RicavaInfoCircolazione.

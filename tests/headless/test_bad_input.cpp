@@ -1,0 +1,323 @@
+// Malformed command lines, scripts and stations, made from the demo station
+// by the test itself: each is refused with its exit code and its reason,
+// and the station and its line database are left byte for byte as they were.
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+struct Outcome {
+    int code = -1;
+    QString err;
+};
+
+Outcome orvanta(const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ORVANTA_HOME"), QStringLiteral(ORVANTA_RUN_DIR));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("none-such"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(ORVANTA_BIN), args);
+    EXPECT_TRUE(p.waitForFinished(120000));
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError())};
+}
+
+QByteArray digest(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return QByteArrayLiteral("(none)");
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// The demo station in "pds/" of a private folder, "elsewhere/" beside it.
+struct Site {
+    QTemporaryDir dir;
+    QString pds, station, line, elsewhere;
+
+    Site() {
+        const QDir root(dir.path());
+        root.mkpath(QStringLiteral("pds"));
+        root.mkpath(QStringLiteral("elsewhere"));
+        pds = root.filePath(QStringLiteral("pds"));
+        elsewhere = root.filePath(QStringLiteral("elsewhere"));
+        const QDir built(QStringLiteral(ORVANTA_DATA_DB_DIR));
+        station = pds + QStringLiteral("/Roccaverde.sqlite");
+        line = pds + QStringLiteral("/Linea_Demo.sqlite");
+        QFile::copy(built.filePath(QStringLiteral("Roccaverde.sqlite")), station);
+        QFile::copy(built.filePath(QStringLiteral("Linea_Demo.sqlite")), line);
+    }
+    // Changes a file with plain SQLite (its journal mode untouched).
+    static bool sql(const QString& file, const QString& statement) {
+        bool ok = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("mutate"));
+            db.setDatabaseName(file);
+            if (db.open()) {
+                ok = true;
+                // One statement at a time (the driver runs only the first).
+                for (const QString& one : statement.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+                    QSqlQuery q(db);
+                    if (!q.exec(one)) {
+                        ok = false;
+                        ADD_FAILURE() << one.toStdString() << ": " << q.lastError().text().toStdString();
+                    }
+                }
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("mutate"));
+        return ok;
+    }
+    QString write(const QString& name, const QByteArray& bytes) const {
+        QFile f(QDir(dir.path()).filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return f.fileName();
+    }
+    // Every file of the folder with its digest: nothing added, nothing changed.
+    QMap<QString, QByteArray> snapshot() const {
+        QMap<QString, QByteArray> m;
+        for (const QString& folder : {pds, elsewhere})
+            for (const QFileInfo& fi : QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
+                m.insert(fi.absoluteFilePath(), fi.isDir() ? QByteArrayLiteral("(folder)") : digest(fi.absoluteFilePath()));
+        return m;
+    }
+};
+
+const QStringList kRun{"--headless", "--start", "2026-01-05 07:00", "--seed", "5"};
+
+struct Case {
+    const char* name;
+    std::function<QStringList(Site&)> prepare;   // the arguments after kRun
+    int code;
+    const char* says;
+};
+
+void runCases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Site site;
+        ASSERT_TRUE(site.dir.isValid());
+        const QStringList args = kRun + c.prepare(site);
+        const auto before = site.snapshot();
+        const Outcome o = orvanta(args);
+        EXPECT_EQ(o.code, c.code) << o.err.toStdString();
+        EXPECT_TRUE(o.err.contains(QString::fromUtf8(c.says))) << "said: " << o.err.toStdString();
+        // A refusal never writes: every file as it was, none added.
+        EXPECT_EQ(site.snapshot(), before);
+    }
+}
+
+}  // namespace
+
+TEST(BadInput, CommandLineNumbersAreBoundedNotWrapped) {
+    auto station = [](const QString& duration) {
+        return [duration](Site& s) { return QStringList{"--station", s.station, "--duration", duration}; };
+    };
+    runCases({
+        {"600000 hours", station("600000h"), 64, "up to 744h"},
+        {"3e9 seconds", station("3000000000s"), 64, "'3000000000s'"},
+        {"2^60 + 1 hours, which wraps to one hour in 64 bits", station("1152921504606846977h"), 64,
+         "longer than the longest run"},
+        {"zero", station("0m"), 64, "(zero)"},
+        {"past the last time stamp",
+         [](Site& s) {
+             return QStringList{"--station", s.station, "--duration", "500h", "--start", "2037-12-31 23:00"};
+         },
+         64, "ends after 2038-01-19 03:14:07"},
+    });
+}
+
+TEST(BadInput, ScriptOffsetsBeyondTheRunAreRefused) {
+    auto script = [](const char* text) {
+        return [text](Site& s) {
+            return QStringList{"--station", s.station, "--duration", "2m", "--script", s.write("s.txt", text)};
+        };
+    };
+    runCases({
+        {"hours", script("+99999999:00:00 press 01-I\n"), 64, "line 1: offset '+99999999:00:00' is beyond"},
+        {"minutes", script("# warm up\n+999999999:00 press 01-I\n"), 64, "line 2: offset '+999999999:00' is beyond"},
+        {"a train number past 32 bits", script("+00:10 paddle 4294967297\n"), 64, "'paddle' takes"},
+    });
+}
+
+TEST(BadInput, TheReportNeverOverwritesWhatTheRunReads) {
+    runCases({
+        {"the station", [](Site& s) { return QStringList{"--station", s.station, "--duration", "2m", "--report", s.station}; },
+         64, "a file the run reads or writes"},
+        {"the line, by another path",
+         [](Site& s) {
+             return QStringList{"--station", s.station, "--duration", "2m", "--report",
+                                s.elsewhere + "/../pds/Linea_Demo.sqlite"};
+         },
+         64, "a file the run reads or writes"},
+        {"the script",
+         [](Site& s) {
+             const QString script = s.write("s.txt", "+00:10 answer yes\n");
+             return QStringList{"--station", s.station, "--duration", "2m", "--script", script, "--report", script};
+         },
+         64, "a file the run reads or writes"},
+        {"a folder", [](Site& s) { return QStringList{"--station", s.station, "--duration", "2m", "--report", s.pds}; },
+         64, "is a folder"},
+    });
+}
+
+TEST(BadInput, AReportThatCannotBeWrittenFailsTheRun) {
+    if (!QFileInfo::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full here";
+    Site site;
+    const Outcome o = orvanta(kRun + QStringList{"--station", site.station, "--duration", "1m", "--report", "/dev/full"});
+    EXPECT_EQ(o.code, 74) << o.err.toStdString();
+    EXPECT_TRUE(o.err.contains("cannot write the report /dev/full")) << o.err.toStdString();
+}
+
+TEST(BadInput, ARefusedStationIsLeftAsItWasAndTheReasonIsTold) {
+    auto mutate = [](const char* which, QString statement) {
+        return [which, statement](Site& s) {
+            Site::sql(QLatin1String(which) == QLatin1String("line") ? s.line : s.station, statement);
+            return QStringList{"--station", s.station, "--duration", "2m"};
+        };
+    };
+    auto lineFile = [](std::function<void(Site&)> make) {
+        return [make](Site& s) {
+            make(s);
+            return QStringList{"--station", s.station, "--duration", "2m"};
+        };
+    };
+    runCases({
+        {"an ID at the top of 32 bits", mutate("station", "UPDATE enti SET ID = 2147483647 WHERE ID = (SELECT MAX(ID) FROM enti)"),
+         2, "ID non valido (2147483647"},
+        {"an ID of 300 millions", mutate("station", "UPDATE enti SET ID = 300000000 WHERE ID = 1"), 2,
+         "ID non valido (300000000"},
+        {"a position that is not top|left", mutate("station", "UPDATE enti SET Posizione = 'x' WHERE ID = 1"), 2,
+         "alto|sinistra"},
+        {"a broken numbering", mutate("station", "UPDATE banco SET Numero = Numero + 500 WHERE ID = (SELECT MIN(ID) FROM banco WHERE Tipo = 'P')"), 2,
+         "Il PdS non può essere aperto"},
+        {"text in a saved setting", mutate("station", "UPDATE proprieta SET ProbabilitaSoppressione = 'molta'"), 2,
+         "il valore \"molta\" di proprieta.ProbabilitaSoppressione non è un numero intero"},
+        {"a negative headway", mutate("station", "UPDATE proprieta SET Global_TempoDistanziamento = -1"), 2,
+         "Global_TempoDistanziamento è negativo (-1)"},
+        {"panel objects in a view",
+         mutate("station", "ALTER TABLE enti RENAME TO enti_t; CREATE VIEW enti AS SELECT * FROM enti_t"), 2,
+         "la tabella enti del PdS è una vista"},
+        {"a Giorni of 600 kB", mutate("line", "UPDATE generalita_treni SET Giorni = COALESCE(Giorni, '') || printf('%.600000c', ' ') "
+                                              "WHERE Numero = (SELECT MIN(Numero) FROM generalita_treni)"),
+         2, "il campo Giorni della riga"},
+        {"a train number past 32 bits",
+         mutate("line", "UPDATE generalita_treni SET Numero = 4294967297 WHERE Numero = (SELECT MIN(Numero) FROM "
+                        "generalita_treni)"),
+         2, "il numero di treno \"4294967297\" non è un numero da 1 a 2147483647"},
+        {"no properties row", mutate("station", "DELETE FROM proprieta"), 2, "la tabella proprieta non ha alcuna riga"},
+        {"DB_linea NULL", mutate("station", "UPDATE proprieta SET DB_linea = NULL"), 2, "proprieta.DB_linea è vuoto"},
+        {"DB_linea blank", mutate("station", "UPDATE proprieta SET DB_linea = '   '"), 2, "proprieta.DB_linea è vuoto"},
+        {"DB_linea outside the folder",
+         [](Site& s) {
+             QFile::copy(s.line, s.elsewhere + "/other.sqlite");
+             Site::sql(s.station, "UPDATE proprieta SET DB_linea = '../elsewhere/other.sqlite'");
+             return QStringList{"--station", s.station, "--duration", "2m"};
+         },
+         2, "non è nella cartella del PdS"},
+        {"DB_linea a whole path",
+         [](Site& s) {
+             QFile::copy(s.line, s.elsewhere + "/other.sqlite");
+             Site::sql(s.station, QStringLiteral("UPDATE proprieta SET DB_linea = '%1'").arg(s.elsewhere + "/other.sqlite"));
+             return QStringList{"--station", s.station, "--duration", "2m"};
+         },
+         2, "non è nella cartella del PdS"},
+        {"line missing", lineFile([](Site& s) { QFile::remove(s.line); }), 2, "non esiste"},
+        {"line empty", lineFile([](Site& s) { QFile f(s.line); f.open(QIODevice::WriteOnly | QIODevice::Truncate); }), 2,
+         "non è un database"},
+        {"line random",
+         lineFile([](Site& s) {
+             QFile f(s.line);
+             f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+             f.write(QByteArray(4096, '\x5a'));
+         }),
+         2, "non è un database"},
+        {"line a folder",
+         lineFile([](Site& s) {
+             QFile::remove(s.line);
+             QDir(s.pds).mkdir("Linea_Demo.sqlite");
+         }),
+         2, "non è un file"},
+        {"line without its timetable", mutate("line", "DROP TABLE circolazione"), 2, "non ha la tabella circolazione"},
+        {"a station for a line", lineFile([](Site& s) { Site::sql(s.station, "UPDATE proprieta SET DB_linea = 'Roccaverde.sqlite'"); }),
+         2, "non ha la tabella circolazione"},
+    });
+}
+
+TEST(BadInput, AReadOnlyStationIsCalledSo) {
+    if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes read-only files";
+    Site site;
+    ASSERT_TRUE(QFile::setPermissions(site.station, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    const auto before = site.snapshot();
+    const Outcome o = orvanta(kRun + QStringList{"--station", site.station, "--duration", "2m"});
+    EXPECT_EQ(o.code, 2);
+    EXPECT_TRUE(o.err.contains("è di sola lettura")) << o.err.toStdString();
+    EXPECT_EQ(site.snapshot(), before);
+}
+
+TEST(BadInput, AUsedStationIsJudgedWithoutWritingBesideIt) {
+    // A station a session has used is in WAL mode; readers of it must leave
+    // no -wal or -shm behind, whether it is refused or merely checked.
+    Site site;
+    ASSERT_TRUE(Site::sql(site.station, "PRAGMA journal_mode=WAL"));
+    ASSERT_TRUE(Site::sql(site.station, "UPDATE enti SET Posizione = 'x' WHERE ID = 1"));
+    auto before = site.snapshot();
+    Outcome o = orvanta(kRun + QStringList{"--station", site.station, "--duration", "2m"});
+    EXPECT_EQ(o.code, 2) << o.err.toStdString();
+    EXPECT_EQ(site.snapshot(), before);
+
+    // A stale -wal (its writer gone, no -shm): the check reads it and takes
+    // away the -shm it needed.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("stale"));
+        db.setDatabaseName(site.line);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("PRAGMA journal_mode=WAL"));
+        ASSERT_TRUE(q.exec("PRAGMA wal_autocheckpoint=0"));
+        ASSERT_TRUE(q.exec("UPDATE generalita_treni SET Note = 'stale' WHERE Numero = (SELECT MIN(Numero) FROM generalita_treni)"));
+        QFile::copy(site.line + "-wal", site.line + ".kept");
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("stale"));
+    ASSERT_FALSE(QFileInfo::exists(site.line + "-wal"));
+    ASSERT_TRUE(QFile::rename(site.line + ".kept", site.line + "-wal"));
+    before = site.snapshot();
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ORVANTA_HOME"), QStringLiteral(ORVANTA_RUN_DIR));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("none-such"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(ORVANTA_BIN), {"--check-station", site.station});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(site.snapshot(), before) << p.readAllStandardOutput().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(site.line + "-shm"));
+}
+
+TEST(BadInput, AStationAfterAnOrdinaryRunStillChecksClean) {
+    // The run stores live state (a standing train has Velocita_max 0): what
+    // a session writes is never what the checker calls wrong.
+    Site site;
+    const Outcome run = orvanta(QStringList{"--headless", "--start", "2026-01-05 07:00", "--seed", "3", "--station",
+                                            site.station, "--duration", "30m"});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ORVANTA_HOME"), QStringLiteral(ORVANTA_RUN_DIR));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("none-such"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(ORVANTA_BIN), {"--check-station", site.station});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().toStdString();
+}
