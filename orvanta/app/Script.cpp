@@ -116,8 +116,9 @@ bool Script::parse(const QString& text, Script* out, QString* error) {
     Script s;
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
-        const QString line = lines.at(i).trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+        // "#" starts a comment, also after an action.
+        const QString line = lines.at(i).section(QLatin1Char('#'), 0, 0).trimmed();
+        if (line.isEmpty()) continue;
         const QStringList w = line.split(QRegularExpression(QStringLiteral("\\s+")));
         auto bad = [&](const QString& why) {
             if (error) *error = QStringLiteral("line %1: %2").arg(i + 1).arg(why);

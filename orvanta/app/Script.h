@@ -10,7 +10,7 @@
 //   07:09    phone call Dirigente Centrale | Richiesta soccorso per <Numero Treno> | 2101
 //                              call a recipient with a message; the values the
 //                              message asks follow in order, each after "|"
-//   # comment
+//   # comment (also after an action)
 //
 // A time is the simulated time of day (hh:mm:ss or hh:mm; a time of day
 // earlier than the start falls on the next day) or, with "+", an offset
