@@ -24,9 +24,10 @@ void PhoneWatch::poll(const Telephone& phone, const QString& time) {
         const Telephone::Answered& a = answers[answered_];
         for (int i = 0; i < calls_.size(); ++i) {
             QJsonObject c = calls_.at(i).toObject();
-            if (!c.value(QStringLiteral("risposta")).isNull() || c.value(QStringLiteral("chiamante")) != a.message.Chiamante ||
-                c.value(QStringLiteral("testo")) != a.message.Testo || c.value(QStringLiteral("tipo")) != a.message.Tipo_messaggio)
-                continue;
+            const bool same = c.value(QStringLiteral("chiamante")) == a.message.Chiamante &&
+                              c.value(QStringLiteral("testo")) == a.message.Testo &&
+                              c.value(QStringLiteral("tipo")) == a.message.Tipo_messaggio;
+            if (!same || !c.value(QStringLiteral("risposta")).isNull()) continue;
             c.insert(QStringLiteral("risposta"), a.risposta);
             c.insert(QStringLiteral("ora_risposta"), time);
             calls_.replace(i, c);

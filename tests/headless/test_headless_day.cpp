@@ -84,60 +84,59 @@ TEST(HeadlessDay, AMorningHourWorkedByHandAtTheDeskAndTheTelephone) {
     QTextStream err(&errText);
     QJsonObject report;
     ASSERT_EQ(runHeadless(o, QStringLiteral(ORVANTA_RUN_DIR), err, &report), kHeadlessOk) << errText.toStdString();
+    const QJsonObject& r = report;
 
     // The day ran to its end with nobody at the desk but the script.
-    EXPECT_FALSE(report.contains(QStringLiteral("interrotto")));
-    EXPECT_EQ(report.value(QStringLiteral("fine")).toString(), QStringLiteral("2026-01-06 07:15:00"));
-    EXPECT_EQ(report.value(QStringLiteral("contatori")).toObject().value(QStringLiteral("secondi_simulati")).toInt(), 86400);
-    EXPECT_FALSE(report.value(QStringLiteral("automazione_itinerari")).toBool());
-    EXPECT_FALSE(report.value(QStringLiteral("dm_automatico")).toBool());
-    EXPECT_TRUE(report.value(QStringLiteral("azioni_non_eseguite")).toArray().isEmpty());
+    EXPECT_FALSE(r.contains("interrotto"));
+    EXPECT_EQ(r["fine"].toString(), "2026-01-06 07:15:00");
+    EXPECT_EQ(r["contatori"]["secondi_simulati"].toInt(), 86400);
+    EXPECT_FALSE(r["automazione_itinerari"].toBool());
+    EXPECT_FALSE(r["dm_automatico"].toBool());
+    EXPECT_TRUE(r["azioni_non_eseguite"].toArray().isEmpty());
 
     // The trains due in the hand-worked hour came and went, or ended their
     // run here (or were cancelled): none is on its way or lost.
-    const QStringList done{QStringLiteral("passato"), QStringLiteral("partito"), QStringLiteral("arrivato"),
-                           QStringLiteral("soppresso")};
+    const QStringList done{"passato", "partito", "arrivato", "soppresso"};
     int due = 0;
-    for (const QJsonValue& v : report.value(QStringLiteral("riepilogo")).toObject().value(QStringLiteral("treni")).toArray()) {
-        const QJsonObject t = v.toObject();
-        const QString ora = t.value(QStringLiteral("ora")).toString();
+    for (const QJsonValue& v : r["riepilogo"]["treni"].toArray()) {
+        const QString ora = v["ora"].toString();
         if (ora < QLatin1String("07:15:00") || ora > QLatin1String("07:52:00")) continue;
         ++due;
-        EXPECT_TRUE(done.contains(t.value(QStringLiteral("esito")).toString()))
-            << t.value(QStringLiteral("numero")).toInt() << " due " << ora.toStdString() << ": "
-            << t.value(QStringLiteral("esito")).toString().toStdString();
+        EXPECT_TRUE(done.contains(v["esito"].toString()))
+            << v["numero"].toInt() << " due " << ora.toStdString() << ": " << v["esito"].toString().toStdString();
     }
     EXPECT_GE(due, 5);   // 4203, 2104, 9701, 6303, 4202
 
     // Every route the DM wanted was set. A refused press is repeated a little
     // later, so the presses of one route no more than five minutes apart are
     // one request: one of them registered.
-    QMap<QString, QList<QJsonObject>> presses;   // "press 01-I" -> releases, in time order
-    for (const QJsonValue& v : report.value(QStringLiteral("azioni")).toArray()) {
-        const QJsonObject a = v.toObject();
-        if (a.value(QStringLiteral("azione")).toString().startsWith(QLatin1String("press ")) &&
-            a.value(QStringLiteral("esito")).toString().startsWith(QLatin1String("rilasciato")))
-            presses[a.value(QStringLiteral("azione")).toString()].append(a);
+    QMap<QString, QList<QJsonObject>> presses;   // "press 01-I" -> its releases
+    for (const QJsonValue& v : r["azioni"].toArray()) {
+        if (v["azione"].toString().startsWith(QLatin1String("press ")) &&
+            v["esito"].toString().startsWith(QLatin1String("rilasciato")))
+            presses[v["azione"].toString()].append(v.toObject());
     }
     ASSERT_EQ(presses.size(), 7);   // the script's seven routes
     for (auto it = presses.begin(); it != presses.end(); ++it) {
         QList<QJsonObject> list = it.value();
         std::stable_sort(list.begin(), list.end(), [](const QJsonObject& x, const QJsonObject& y) {
-            return x.value(QStringLiteral("ora")).toString() < y.value(QStringLiteral("ora")).toString();
+            return x["ora"].toString() < y["ora"].toString();
         });
         QString from;
         bool registered = false;
         int last = -1;
-        const auto requestDone = [&] { EXPECT_TRUE(registered) << it.key().toStdString() << " from " << from.toStdString(); };
+        const auto requestDone = [&] {
+            EXPECT_TRUE(registered) << it.key().toStdString() << " from " << from.toStdString();
+        };
         for (const QJsonObject& a : list) {
-            const QString ora = a.value(QStringLiteral("ora")).toString();
+            const QString ora = a["ora"].toString();
             if (last >= 0 && secondsOf(ora) - last > 300) {
                 requestDone();
                 registered = false;
                 from.clear();
             }
             if (from.isEmpty()) from = ora;
-            registered = registered || a.value(QStringLiteral("esito")).toString() == QLatin1String("rilasciato: registrato");
+            registered = registered || a["esito"].toString() == QLatin1String("rilasciato: registrato");
             last = secondsOf(ora);
         }
         requestDone();
@@ -146,29 +145,26 @@ TEST(HeadlessDay, AMorningHourWorkedByHandAtTheDeskAndTheTelephone) {
     // The central controller's reply came at once and was answered; the
     // drivers held at red signals were told to wait; no call of the hour was
     // left unanswered.
-    bool asked = false;
-    for (const QJsonValue& v : report.value(QStringLiteral("azioni")).toArray()) {
-        const QJsonObject a = v.toObject();
-        if (!a.value(QStringLiteral("azione")).toString().startsWith(QLatin1String("phone call Dirigente Centrale"))) continue;
-        asked = true;
-        EXPECT_TRUE(a.value(QStringLiteral("esito")).toString().startsWith(QLatin1String("inviato: risposta \"Treno 2104 viaggia con")))
-            << a.value(QStringLiteral("esito")).toString().toStdString();
+    int asked = 0;
+    for (const QJsonValue& v : r["azioni"].toArray()) {
+        if (!v["azione"].toString().startsWith(QLatin1String("phone call Dirigente Centrale"))) continue;
+        ++asked;
+        EXPECT_TRUE(v["esito"].toString().startsWith(QLatin1String("inviato: risposta \"Treno 2104 viaggia con")))
+            << v["esito"].toString().toStdString();
     }
-    EXPECT_TRUE(asked);
+    EXPECT_EQ(asked, 1);
     bool reply = false;
     int drivers = 0;
-    for (const QJsonValue& v : report.value(QStringLiteral("telefonate")).toArray()) {
-        const QJsonObject c = v.toObject();
-        const QString chiamante = c.value(QStringLiteral("chiamante")).toString();
-        const QString risposta = c.value(QStringLiteral("risposta")).toString();
+    for (const QJsonValue& v : r["telefonate"].toArray()) {
+        const QString chiamante = v["chiamante"].toString();
+        const QString risposta = v["risposta"].toString();
         if (chiamante == QLatin1String("Dirigente Centrale") &&
-            c.value(QStringLiteral("testo")).toString().startsWith(QLatin1String("Treno 2104 viaggia con")))
+            v["testo"].toString().startsWith(QLatin1String("Treno 2104 viaggia con")))
             reply = risposta == QLatin1String("OK");
-        if (c.value(QStringLiteral("ora")).toString() > QLatin1String("08:10:00")) continue;
-        EXPECT_FALSE(c.value(QStringLiteral("risposta")).isNull())
-            << c.value(QStringLiteral("ora")).toString().toStdString() << " " << chiamante.toStdString() << ": "
-            << c.value(QStringLiteral("testo")).toString().toStdString();
-        if (chiamante.startsWith(QLatin1String("PdM ")) && c.value(QStringLiteral("tipo")).toString() == QLatin1String("Attesa segnale") &&
+        if (v["ora"].toString() > QLatin1String("08:10:00")) continue;
+        EXPECT_FALSE(v["risposta"].isNull()) << v["ora"].toString().toStdString() << " " << chiamante.toStdString()
+                                             << ": " << v["testo"].toString().toStdString();
+        if (chiamante.startsWith(QLatin1String("PdM ")) && v["tipo"].toString() == QLatin1String("Attesa segnale") &&
             risposta == QLatin1String("Attendere 10 minuti"))
             ++drivers;
     }

@@ -146,7 +146,8 @@ TEST(HeadlessRun, AHandWorkedMorningGivesTheSameReportTwice) {
     const QJsonObject reply = calls.last().toObject();
     EXPECT_EQ(reply["ora"].toString(), "07:33:00");
     EXPECT_EQ(reply["chiamante"].toString(), "Dirigente Centrale");
-    EXPECT_TRUE(reply["testo"].toString().startsWith("Treno 2104 viaggia con")) << reply["testo"].toString().toStdString();
+    EXPECT_TRUE(reply["testo"].toString().startsWith("Treno 2104 viaggia con"))
+        << reply["testo"].toString().toStdString();
     EXPECT_EQ(reply["tipo"].toString(), "Ritardo");
     EXPECT_EQ(reply["risposta"].toString(), "OK");
     EXPECT_EQ(reply["ora_risposta"].toString(), "07:33:10");

@@ -313,13 +313,16 @@ TEST(TelephoneOut, EveryMessageDoesItsWorkAndBringsItsReply) {
              // before it arrives). It reaches Valderio on time. 2101 goes the
              // other way.
              struct At { const char* station; const char* column; qlonglong planned; };
-             const At after[] = {{"Valderio", "Effettiva_partenza", 23668},  {"Roccaverde", "Effettivo_arrivo", 24077},
-                                 {"Roccaverde", "Effettiva_partenza", 24137}, {"Castelmarzo", "Effettivo_arrivo", 24609},
-                                 {"Castelmarzo", "Effettiva_partenza", 24669}, {"Pontalba", "Effettivo_arrivo", 25141}};
-             for (const At& a : after) EXPECT_EQ(r.timeAt(2102, a.station, a.column), a.planned + 600) << a.station << " " << a.column;
+             const At after[] = {
+                 {"Valderio", "Effettiva_partenza", 23668},    {"Roccaverde", "Effettivo_arrivo", 24077},
+                 {"Roccaverde", "Effettiva_partenza", 24137},  {"Castelmarzo", "Effettivo_arrivo", 24609},
+                 {"Castelmarzo", "Effettiva_partenza", 24669}, {"Pontalba", "Effettivo_arrivo", 25141}};
+             for (const At& a : after)
+                 EXPECT_EQ(r.timeAt(2102, a.station, a.column), a.planned + 600) << a.station << " " << a.column;
              EXPECT_EQ(r.timeAt(2102, "Valderio", "Effettivo_arrivo"), 23608);
              // Nor is it taken for a train coming from Castelmarzo.
-             EXPECT_NE(r.lib.ProssimoArrivo(s("Roccaverde"), s("Castelmarzo"), 24000, 0).section(QLatin1Char('|'), 1), s("2102"));
+             const QString next = r.lib.ProssimoArrivo(s("Roccaverde"), s("Castelmarzo"), 24000, 0);
+             EXPECT_NE(next.section(QLatin1Char('|'), 1), s("2102"));
              EXPECT_EQ(r.timeAt(2101, "Valderio", "Effettiva_partenza"), 21933);
              EXPECT_EQ(r.timeAt(2101, "Valderio", "Effettivo_arrivo"), 21873);
              EXPECT_EQ(r.timeAt(2101, "Sorbano", "Effettivo_arrivo"), 22500);
