@@ -265,6 +265,9 @@ private:
         return program_.library().UnMkTime(t).toString(QStringLiteral("HH:mm:ss"));
     }
     void startStandardDm();
+    void watchPhone(std::int32_t now) {
+        if (!dm_ && sim_.telephone()) phoneWatch_.poll(*sim_.telephone(), timeOf(now));
+    }
 
     const HeadlessOptions& o_;
     RunPlan& plan_;
@@ -283,6 +286,7 @@ private:
     std::unique_ptr<HeadlessDm> dm_;
     std::unique_ptr<ScriptPlayer> player_;
     TrainWatch watch_;
+    PhoneWatch phoneWatch_;   // without the standard DM
     std::int32_t t0_ = 0;
     std::uint64_t ticks0_ = 0;
     qint64 wallMs_ = 0;
@@ -367,6 +371,7 @@ void HeadlessSession::run() {
     std::int32_t last = program_.OraSimulazione;
     player_->runDue();
     watch_.poll(program_.lineConnection, timeOf(last));
+    watchPhone(last);
     while (program_.OraSimulazione < end && program_.state() == SessionState::Running) {
         if (timers_.nowMs() > virtualLimit) {
             stalled_ = true;
@@ -378,6 +383,7 @@ void HeadlessSession::run() {
             player_->runDue();
             if (dm_) dm_->step(last);
             watch_.poll(program_.lineConnection, timeOf(last));
+            watchPhone(last);
         }
     }
     wallMs_ = wall.elapsed();
@@ -402,6 +408,8 @@ QJsonObject HeadlessSession::summarise() {
     if (dm_) {
         report.insert(QStringLiteral("telefonate"), dm_->telefonate());
         report.insert(QStringLiteral("azioni_dm"), dm_->azioni());
+    } else {
+        report.insert(QStringLiteral("telefonate"), phoneWatch_.calls());
     }
     {
         QSet<int> soppressi;

@@ -3,8 +3,38 @@
 #include <QDateTime>
 
 #include "corvel/cmdl1.h"
+#include "operator/Telephone.h"
 
 namespace orv {
+
+void PhoneWatch::poll(const Telephone& phone, const QString& time) {
+    const auto& received = phone.received();
+    for (; received_ < received.size(); ++received_) {
+        const PhoneMessage& m = received[received_];
+        calls_.append(QJsonObject{{QStringLiteral("ora"), time},
+                                  {QStringLiteral("chiamante"), m.Chiamante},
+                                  {QStringLiteral("testo"), m.Testo},
+                                  {QStringLiteral("tipo"), m.Tipo_messaggio},
+                                  {QStringLiteral("risposta"), QJsonValue::Null}});
+    }
+    // The telephone answers its calls in the order they came: an answer
+    // belongs to the oldest unanswered call with its words.
+    const auto& answers = phone.answers();
+    for (; answered_ < answers.size(); ++answered_) {
+        const Telephone::Answered& a = answers[answered_];
+        for (int i = 0; i < calls_.size(); ++i) {
+            QJsonObject c = calls_.at(i).toObject();
+            const bool same = c.value(QStringLiteral("chiamante")) == a.message.Chiamante &&
+                              c.value(QStringLiteral("testo")) == a.message.Testo &&
+                              c.value(QStringLiteral("tipo")) == a.message.Tipo_messaggio;
+            if (!same || !c.value(QStringLiteral("risposta")).isNull()) continue;
+            c.insert(QStringLiteral("risposta"), a.risposta);
+            c.insert(QStringLiteral("ora_risposta"), time);
+            calls_.replace(i, c);
+            break;
+        }
+    }
+}
 
 TrainWatch::Place TrainWatch::placeOf(const QString& posizione1, const QString& posizione2, const QString& stato) {
     Place p;

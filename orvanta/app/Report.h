@@ -20,6 +20,22 @@ class cmdl1;
 
 namespace orv {
 
+class Telephone;
+
+// What the station telephone heard when nobody but the script answers it
+// (no standard DM): every call with the simulated time it came, and the
+// answer given with the time it was given (null while unanswered). Polled
+// once per simulated second.
+class PhoneWatch {
+public:
+    void poll(const Telephone& phone, const QString& time);
+    const QJsonArray& calls() const { return calls_; }
+
+private:
+    size_t received_ = 0, answered_ = 0;
+    QJsonArray calls_;
+};
+
 class TrainWatch {
 public:
     struct Place {

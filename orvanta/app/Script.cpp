@@ -53,8 +53,6 @@ bool parseTime(const QString& word, ScriptAction& a, bool* beyond) {
     return true;
 }
 
-// "answer N", "answer TEXT" or "call RECIPIENT | MESSAGE | VALUE...".
-const QRegularExpression kComment(QStringLiteral("(^|\\s)#"));
 
 // Train and track-circuit numbers: positive and within 32 bits.
 bool wholeNumber(const QString& t) {
@@ -178,9 +176,8 @@ bool Script::parse(const QString& text, Script* out, QString* error) {
     Script s;
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
-        QString line = lines.at(i).trimmed();
-        // A comment runs from "#" to the end of the line.
-        if (const auto m = kComment.match(line); m.hasMatch()) line = line.left(m.capturedStart()).trimmed();
+        // "#" starts a comment, also after an action.
+        const QString line = lines.at(i).section(QLatin1Char('#'), 0, 0).trimmed();
         if (line.isEmpty()) continue;
         const QStringList w = line.split(QRegularExpression(QStringLiteral("\\s+")));
         auto bad = [&](const QString& why) {

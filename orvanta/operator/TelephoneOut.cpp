@@ -296,10 +296,13 @@ void Send::cs(const QString& m) {
     esito.eseguito = true;
 }
 
-// The trains that S sends here after now leave S M minutes later and
-// arrive here M minutes later: their rows at S with a departure still to
-// come, in the order of their scheduled arrival, whose next stop is this
-// station.
+// The trains that S sends here after now leave S M minutes later, and the
+// rest of their run comes M minutes later: their rows at S with a departure
+// still to come, in the order of their scheduled arrival, whose next stop is
+// this station. (Moving only the arrival here would leave such a train
+// expected to leave before it arrives, and ahead of itself at the stations
+// after: the arrivals would then take it for a train coming from the other
+// side.)
 void Send::inibizione(const QString& s) {
     const std::int32_t m = askNumber(TelephoneOut::kChiediMinuti);
     if (m <= 0 || m > 1440)
@@ -320,9 +323,10 @@ void Send::inibizione(const QString& s) {
         exec(QStringLiteral("UPDATE circolazione SET Effettiva_partenza = Effettiva_partenza + ? WHERE Numero = ? AND "
                             "Stazione = ?"),
              {shift, n, run.text(at, 0)});
-        exec(QStringLiteral("UPDATE circolazione SET Effettivo_arrivo = Effettivo_arrivo + ? WHERE Numero = ? AND "
-                            "Stazione = ?"),
-             {shift, n, run.text(at + 1, 0)});
+        for (int next = at + 1; next < run.rowCount(); ++next)
+            exec(QStringLiteral("UPDATE circolazione SET Effettivo_arrivo = Effettivo_arrivo + ?, "
+                                "Effettiva_partenza = Effettiva_partenza + ? WHERE Numero = ? AND Stazione = ?"),
+                 {shift, shift, n, run.text(next, 0)});
     }
     rispondi(QStringLiteral("CS ") + s, QStringLiteral("Intesa inibizione immissione treni in linea per %1 minuti.").arg(m),
              kInformazione);

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "app/Headless.h"
+#include "app/Report.h"
+#include "corvel/cmdl1.h"
+#include "operator/Telephone.h"
 #include "support/DemoCopy.h"
 
 using namespace orv;
@@ -119,4 +122,77 @@ TEST(HeadlessRun, RefusesWhatCannotBeRun) {
         EXPECT_EQ(r.code, c.code) << c.what;
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << c.what << ": " << r.err.toStdString();
     }
+}
+
+// The first twenty minutes of the hand-worked morning, twice: with no standard
+// DM the report lists what the station telephone heard and the answers the
+// script gave, and the same script and seed give the same report.
+TEST(HeadlessRun, AHandWorkedMorningGivesTheSameReportTwice) {
+    QJsonObject reports[2];
+    for (auto& report : reports) {
+        DemoCopy demo;
+        HeadlessOptions o;
+        o.station = demo.station;
+        o.start = QStringLiteral("2026-01-05 07:15");
+        o.durationS = 20 * 60;
+        o.seed = 5;
+        o.script = QStringLiteral(ORVANTA_SOURCE_DIR "/tests/headless/morning-by-hand.txt");
+        const RunResult r = run(o);
+        ASSERT_EQ(r.code, kHeadlessOk) << r.err.toStdString();
+        report = r.report;
+    }
+    const QJsonArray calls = reports[0]["telefonate"].toArray();
+    ASSERT_FALSE(calls.isEmpty());
+    const QJsonObject reply = calls.last().toObject();
+    EXPECT_EQ(reply["ora"].toString(), "07:33:00");
+    EXPECT_EQ(reply["chiamante"].toString(), "Dirigente Centrale");
+    EXPECT_TRUE(reply["testo"].toString().startsWith("Treno 2104 viaggia con"))
+        << reply["testo"].toString().toStdString();
+    EXPECT_EQ(reply["tipo"].toString(), "Ritardo");
+    EXPECT_EQ(reply["risposta"].toString(), "OK");
+    EXPECT_EQ(reply["ora_risposta"].toString(), "07:33:10");
+
+    QJsonObject a = reports[0], b = reports[1];
+    a.remove("timing");
+    b.remove("timing");
+    EXPECT_EQ(QJsonDocument(a).toJson(), QJsonDocument(b).toJson());
+}
+
+// Calls come and are answered in order; an answer belongs to the oldest
+// unanswered call with its words, and a call nobody answered stays null.
+TEST(PhoneWatch, ListsEveryCallWithItsTimeAndTheAnswerGiven) {
+    Telephone phone;
+    PhoneWatch watch;
+    phone.RiceviComunicazione("PdM 2105", "Treno 2105 fermo al segnale 9", "Attesa segnale");
+    phone.RiceviComunicazione("Dirigente Centrale", "Treno 2104 viaggia con + 3.", "Ritardo");   // waits behind
+    watch.poll(phone, "08:00:00");
+    ASSERT_TRUE(phone.Invia("Attendere 10 minuti"));
+    watch.poll(phone, "08:00:10");
+    phone.RiceviComunicazione("PdM 2105", "Treno 2105 fermo al segnale 9", "Attesa segnale");   // calls again
+    watch.poll(phone, "08:04:00");
+    ASSERT_TRUE(phone.Invia("OK"));
+    watch.poll(phone, "08:05:00");
+
+    struct Row { const char* ora; const char* chiamante; const char* risposta; const char* oraRisposta; };
+    const Row rows[] = {
+        {"08:00:00", "PdM 2105", "Attendere 10 minuti", "08:00:10"},
+        {"08:00:00", "Dirigente Centrale", "OK", "08:05:00"},
+        {"08:04:00", "PdM 2105", nullptr, nullptr},
+    };
+    const QJsonArray calls = watch.calls();
+    ASSERT_EQ(calls.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject c = calls[i].toObject();
+        EXPECT_EQ(c["ora"].toString(), rows[i].ora) << i;
+        EXPECT_EQ(c["chiamante"].toString(), rows[i].chiamante) << i;
+        if (rows[i].risposta) {
+            EXPECT_EQ(c["risposta"].toString(), rows[i].risposta) << i;
+            EXPECT_EQ(c["ora_risposta"].toString(), rows[i].oraRisposta) << i;
+        } else {
+            EXPECT_TRUE(c["risposta"].isNull()) << i;
+            EXPECT_FALSE(c.contains("ora_risposta")) << i;
+        }
+    }
+    EXPECT_EQ(calls[1].toObject()["testo"].toString(), "Treno 2104 viaggia con + 3.");
+    EXPECT_EQ(calls[1].toObject()["tipo"].toString(), "Ritardo");
 }

@@ -28,11 +28,12 @@ TEST(Script, ReadsEveryKindOfLineAndPutsThemInDueOrder) {
     const QString text = QStringLiteral(
         "# the morning\n"
         "\n"
-        "07:02:00 press 01-I\n"
+        "07:02:00 press 01-I      # hold the route button until it lights\n"
         "  07:05:30   cancel 01-I  \n"
-        "07:06 lever d 3 DX\n"
+        "07:06 lever d 3 DX#no blank before the comment\n"
         "+00:30 answer yes\n"
         "+1:00:00 answer no\n"
+        "   # an indented comment\n"
         "06:59:00 lever PL 1 c\n");
     Script s;
     QString why;
@@ -59,7 +60,7 @@ TEST(Script, ReadsEveryKindOfLineAndPutsThemInDueOrder) {
         lines << a.line;
         due << a.due - 1000;
     }
-    EXPECT_EQ(lines, (QList<int>{6, 3, 4, 5, 7, 8}));
+    EXPECT_EQ(lines, (QList<int>{6, 3, 4, 5, 7, 9}));
     EXPECT_EQ(due, (QList<int>{30, 120, 330, 360, 3600, 86400 - 60}));
 }
 

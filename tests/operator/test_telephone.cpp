@@ -307,12 +307,25 @@ TEST(TelephoneOut, EveryMessageDoesItsWorkAndBringsItsReply) {
          {stazione, s("Indicare durata in minuti dell'inibizione:")}, s("CS Valderio"),
          s("Intesa inibizione immissione treni in linea per 10 minuti."), s("Informazione"), {},
          [](PhoneRig& r) {
-             // 2102 comes from Valderio to Roccaverde; 2101 goes the other way.
-             EXPECT_EQ(r.timeAt(2102, "Valderio", "Effettiva_partenza"), 23668 + 600);
-             EXPECT_EQ(r.timeAt(2102, "Roccaverde", "Effettivo_arrivo"), 24077 + 600);
-             EXPECT_EQ(r.timeAt(2102, "Roccaverde", "Effettiva_partenza"), 24137);
+             // 2102 comes from Valderio to Roccaverde and goes on to Pontalba:
+             // held at Valderio, it is ten minutes later everywhere after
+             // (only the arrival here moved would have it leave Roccaverde
+             // before it arrives). It reaches Valderio on time. 2101 goes the
+             // other way.
+             struct At { const char* station; const char* column; qlonglong planned; };
+             const At after[] = {
+                 {"Valderio", "Effettiva_partenza", 23668},    {"Roccaverde", "Effettivo_arrivo", 24077},
+                 {"Roccaverde", "Effettiva_partenza", 24137},  {"Castelmarzo", "Effettivo_arrivo", 24609},
+                 {"Castelmarzo", "Effettiva_partenza", 24669}, {"Pontalba", "Effettivo_arrivo", 25141}};
+             for (const At& a : after)
+                 EXPECT_EQ(r.timeAt(2102, a.station, a.column), a.planned + 600) << a.station << " " << a.column;
+             EXPECT_EQ(r.timeAt(2102, "Valderio", "Effettivo_arrivo"), 23608);
+             // Nor is it taken for a train coming from Castelmarzo.
+             const QString next = r.lib.ProssimoArrivo(s("Roccaverde"), s("Castelmarzo"), 24000, 0);
+             EXPECT_NE(next.section(QLatin1Char('|'), 1), s("2102"));
              EXPECT_EQ(r.timeAt(2101, "Valderio", "Effettiva_partenza"), 21933);
              EXPECT_EQ(r.timeAt(2101, "Valderio", "Effettivo_arrivo"), 21873);
+             EXPECT_EQ(r.timeAt(2101, "Sorbano", "Effettivo_arrivo"), 22500);
          }},
         {kCS, s("Blocco Telefonico: Richiesta consenso invio treno <Numero Treno>"), {s("Valderio"), s("2102")},
          {stazione, treno}, s("CS Valderio"), s("Rifiuto consenso invio treno 2102"), s("Informazione"), {},
