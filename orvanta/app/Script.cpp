@@ -53,7 +53,6 @@ bool parseTime(const QString& word, ScriptAction& a, bool* beyond) {
     return true;
 }
 
-
 // Train and track-circuit numbers: positive and within 32 bits.
 bool wholeNumber(const QString& t) {
     bool ok = false;
