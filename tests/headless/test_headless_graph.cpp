@@ -87,14 +87,19 @@ TEST(HeadlessGraph, AGraphThatCannotBeDrawnIsRefusedBeforeTheRun) {
     }
 }
 
-TEST(HeadlessGraph, AFileThatCannotBeWrittenIsSaid) {
+TEST(HeadlessGraph, AFileThatCannotBeWrittenIsRefusedBeforeTheRun) {
     DemoCopy demo;
     HeadlessOptions o = halfHour(demo, QStringLiteral("manca/g.png"));
     o.durationS = 60;
-    const Outcome r = run(o);
+    Outcome r = run(o);
     EXPECT_EQ(r.code, kHeadlessBadInput);
-    EXPECT_TRUE(r.err.contains("Impossibile scrivere il file")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("there is no folder")) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(o.graph));
+    // Nor may the graph overwrite the station the run works on.
+    o.graph = o.station;
+    r = run(o);
+    EXPECT_EQ(r.code, kHeadlessBadInput);
+    EXPECT_TRUE(r.err.contains("a file the run reads or writes")) << r.err.toStdString();
 }
 
 TEST(HeadlessGraph, TheCommandLineTakesPngOrSvgOnly) {
