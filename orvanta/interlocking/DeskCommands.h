@@ -53,8 +53,8 @@ struct DeskInput;
 // panel timers, verification cycle) and dropped before it.
 class DeskLogic {
 public:
-    // Creates tmrIntermittenze (1000 ms; running unless the station is
-    // worked from the keypad) and gives every route timer its tick.
+    // Creates tmrIntermittenze (1000 ms, running; in keypad mode it moves
+    // only the level crossings) and gives every route timer its tick.
     DeskLogic(DeskEnvironment env, TimerHost& timers);
     ~DeskLogic();
     DeskLogic(const DeskLogic&) = delete;

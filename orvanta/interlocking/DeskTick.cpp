@@ -11,7 +11,8 @@ void DeskTick::tick() {
     if (!env_.stati || !env_.station) return;
     try {
         db::Transaction tx(env_.station);
-        switches();
+        // In keypad mode the verification cycle moves the switches.
+        if (deskInUse(env_)) switches();
         originLevers();
         levelCrossings();
         tx.commit();
