@@ -273,7 +273,7 @@ DeskLogic::DeskLogic(DeskEnvironment env, TimerHost& timers) : env_(std::move(en
     commands_ = std::make_unique<DeskCommands>(env_, *routes_);
     tmrIntermittenze_ = timers_.createTimer(QStringLiteral("tmrIntermittenze"), 1000, [this](SimTimer&) { tick_->tick(); });
     // Also in keypad mode: the level crossings' movements are counted here
-    // in every mode (only the switches' are the verification cycle's then).
+    // in every mode, and the switches the verification cycle cannot move.
     tmrIntermittenze_->start();
     if (env_.stati) {
         auto& rt = env_.stati->tmrRegItin;

@@ -307,12 +307,22 @@ QString SealedLevers::tbS(Lever& l, int button) {
         show(l, QStringLiteral("TbSsx"));
         store(l, QStringLiteral("sx"));
         s.SgnForzatoRav[sg] = true;
+        // Held at danger only while the lever is at centre: at sx a route
+        // clears the signal, to the call-on aspect.
+        s.SgnAbilitato[sg] = true;
+        if (s2) s.SgnAbilitato[s2] = true;
         return QStringLiteral("segnale forzato a Rav");
     }
     if (button == 2 && l.code == QLatin1String("sx")) {
         show(l, QStringLiteral("TbSC"));
         store(l, QStringLiteral("C"));
         s.SgnForzatoRav[sg] = false;
+        s.SgnAbilitato[sg] = false;
+        RipristinaSegnale(sg);
+        if (s2) {
+            RipristinaSegnale(s2);
+            s.SgnAbilitato[s2] = false;
+        }
         return QStringLiteral("forzatura tolta");
     }
     if (button == 2 && l.code == QLatin1String("C")) {

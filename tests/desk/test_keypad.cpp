@@ -191,3 +191,24 @@ TEST(Keypad, CancellationFindsTheRouteWhereverItsTimerIs) {
     for (int c : {3, 4, 6}) EXPECT_FALSE(s.CdbBloccato[c]);
     EXPECT_TRUE(r.tagOf(QStringLiteral("03-I")).startsWith(QLatin1String("Q ")));
 }
+
+// Switch 1 (the crossover between the line tracks) has no track circuit of
+// its own: moved from the keypad or by a route, it still completes its
+// movement in keypad mode.
+TEST(Keypad, TheCrossoverSwitchMovesInKeypadMode) {
+    DeskRig r(kKeypadStation);
+    ASSERT_TRUE(r.loaded);
+    Tabulatore& k = *r.sim.keypad();
+    Stati& s = r.s();
+    type(k, keys("It 0 4 0 2 C"));   // I-02: switch 1 reverse, towards the D track
+    ASSERT_TRUE(r.timers.advanceUntil(60000, [&] { return r.tagOf(QStringLiteral("I-02")).startsWith(QLatin1String("Q ")); }, 50))
+        << r.tagOf(QStringLiteral("I-02")).toStdString();
+    EXPECT_TRUE(s.DevRovescio[1]);
+    EXPECT_EQ(s.AspettoSgn[4], QStringLiteral("RV"));
+    type(k, keys("dIt 0 4 C/N C"));
+    r.timers.advance(1000);
+    type(k, keys("D 0 1 C/N C"));
+    EXPECT_EQ(k.esito(), QStringLiteral("deviatoio 1 comandato normale"));
+    ASSERT_TRUE(r.timers.advanceUntil(40000, [&] { return s.DevNormale[1]; }, 100));
+    EXPECT_FALSE(s.DevComandoNormale[1]);
+}

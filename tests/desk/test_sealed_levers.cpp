@@ -78,7 +78,8 @@ TEST(SealedLevers, EachLeverAsksToBreakItsSealAndComesBack) {
 
 // TbS 1 (second signal 14): dx enabled, C held at danger (no seal), sx
 // forced to call-on (sealed); a route's clear signals go back to rest with
-// the aspect-change sound.
+// the aspect-change sound, and the route clears its signal to call-on
+// while the lever is at sx.
 TEST(SealedLevers, SignalLeverHoldsTheSignalsAtDangerAndForcesCallOn) {
     DeskRig r;
     ASSERT_TRUE(r.loaded);
@@ -109,16 +110,32 @@ TEST(SealedLevers, SignalLeverHoldsTheSignalsAtDangerAndForcesCallOn) {
     EXPECT_EQ(r.code(id), QStringLiteral("sx"));
     EXPECT_EQ(r.shown(id), QStringLiteral("TbSsx"));
     EXPECT_TRUE(r.s().SgnForzatoRav[1]);
+    EXPECT_TRUE(r.s().SgnAbilitato[1]);   // held at danger only at centre
 
     r.click(id, 2);   // sx -> C
     EXPECT_EQ(r.code(id), QStringLiteral("C"));
     EXPECT_FALSE(r.s().SgnForzatoRav[1]);
+    EXPECT_FALSE(r.s().SgnAbilitato[1]);
+    EXPECT_EQ(r.s().AspettoSgn[1], QStringLiteral("R"));
     r.click(id, 2);   // C -> dx
     EXPECT_EQ(r.code(id), QStringLiteral("dx"));
     EXPECT_EQ(r.shown(id), QStringLiteral("TbSdx"));
     EXPECT_TRUE(r.s().SgnAbilitato[1]);
     EXPECT_TRUE(r.s().SgnAbilitato[14]);
     EXPECT_EQ(r.questions().size(), 2);
+}
+
+// With TbS 3 at sx a route from signal 3 clears it to call-on only.
+TEST(SealedLevers, ARouteFromASignalForcedToCallOn) {
+    DeskRig r;
+    ASSERT_TRUE(r.loaded);
+    const int id = r.idOf("TbS", 3);
+    r.click(id, 1);
+    r.op.yesNo = {true};
+    r.click(id, 1);
+    ASSERT_EQ(r.code(id), QStringLiteral("sx"));
+    ASSERT_TRUE(r.setRoute(QStringLiteral("03-I"))) << r.tagOf(QStringLiteral("03-I")).toStdString();
+    EXPECT_EQ(r.s().AspettoSgn[3], QStringLiteral("Rav"));
 }
 
 // A train approaching route 01-I from Castelmarzo: the ordinary
