@@ -54,6 +54,12 @@ QString Tabulatore::PressioneTasti(int Codice) {
     return caption;
 }
 
+void Tabulatore::cancella() {
+    if (display_.isEmpty()) return;
+    display_.clear();
+    changed();
+}
+
 void Tabulatore::cancelLast() {
     if (display_.isEmpty()) return;
     int n = 1;
@@ -101,8 +107,8 @@ void Tabulatore::execute() {
         refuse(QStringLiteral("Tabulatore: il comando \"%1\" non esiste; si comincia con It, dIt o D.").arg(d));
     }
     // Carried out or refused, the command is done with: the display is
-    // ready for the next one (the notice line tells a refusal).
-    (void)done;
+    // ready for the next one, and the notice line tells what became of it.
+    if (done) notice(env_, QStringLiteral("Tabulatore: %1.").arg(esito_));
     display_.clear();
     changed();
 }

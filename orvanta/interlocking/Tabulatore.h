@@ -36,6 +36,10 @@ public:
     // caption it stood for, empty when ignored.
     QString PressioneTasti(int Codice);
 
+    // Empties the display (the window's Esc key: a command typed wrong is
+    // dropped at once instead of key by key with CE).
+    void cancella();
+
     // What the last "C" did: the route or switch commanded, or why nothing
     // was done (the notice shown).
     const QString& esito() const { return esito_; }

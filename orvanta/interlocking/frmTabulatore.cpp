@@ -20,7 +20,8 @@ frmTabulatore::frmTabulatore(Tabulatore& logic, PictureStore& pictures, const QS
 
     display_ = new QLabel(this);
     display_->setObjectName(QStringLiteral("lblDisplay"));
-    display_->setMinimumHeight(34);
+    display_->setMinimumHeight(38);
+    display_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     display_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     display_->setStyleSheet(QStringLiteral("QLabel { background: #10200f; color: #7cff6a; border: 2px inset #505850;"
                                            " font: bold 18px 'DejaVu Sans Mono'; padding: 2px 6px; }"));
@@ -34,6 +35,7 @@ frmTabulatore::frmTabulatore(Tabulatore& logic, PictureStore& pictures, const QS
         auto* b = new QPushButton(this);
         b->setObjectName(QStringLiteral("cmdTasto_") + caption);
         b->setMinimumSize(44, 38);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         b->setFocusPolicy(Qt::StrongFocus);
         b->installEventFilter(this);
         if (caption.size() == 1 && caption.at(0).isDigit()) {
@@ -60,6 +62,7 @@ frmTabulatore::frmTabulatore(Tabulatore& logic, PictureStore& pictures, const QS
     grid->addWidget(makeKey(QStringLiteral("C")), 4, 3, 2, 1);
     keys_.value(QStringLiteral("C"))->setMinimumHeight(82);
     grid->addWidget(makeKey(QStringLiteral("0")), 5, 0, 1, 3);
+    for (int row = 1; row <= 5; ++row) grid->setRowStretch(row, 1);
 
     logic_.displayChanged = [this] { refresh(); };
     refresh();
@@ -97,7 +100,8 @@ int frmTabulatore::codiceTasto(int k) {
 
 void frmTabulatore::keyReleaseEvent(QKeyEvent* e) {
     if (e->isAutoRepeat()) return;
-    if (const int code = codiceTasto(e->key())) logic_.PressioneTasti(code);
+    if (e->key() == Qt::Key_Escape) logic_.cancella();
+    else if (const int code = codiceTasto(e->key())) logic_.PressioneTasti(code);
     QWidget::keyReleaseEvent(e);
 }
 
@@ -111,6 +115,10 @@ bool frmTabulatore::eventFilter(QObject* o, QEvent* e) {
     if (e->type() == QEvent::KeyRelease) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (k->isAutoRepeat()) return true;
+        if (k->key() == Qt::Key_Escape) {
+            logic_.cancella();
+            return true;
+        }
         if (const int code = codiceTasto(k->key())) {
             logic_.PressioneTasti(code);
             return true;

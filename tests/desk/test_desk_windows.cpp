@@ -109,10 +109,15 @@ TEST(DeskWindows, TheKeypadWorksTheKeypadStation) {
     EXPECT_TRUE(r.tagOf(QStringLiteral("01-I")).isEmpty());
     EXPECT_FALSE(r.s().CdbBloccato[15]);
 
+    // Esc drops a command typed wrong.
+    r.clickKeys(keys("D 0 7"));
+    QTest::keyClick(k, Qt::Key_Escape);
+    EXPECT_EQ(k->display()->text(), QString());
     r.clickKeys(keys("D 0 5 A/R CE"));
     EXPECT_EQ(k->display()->text(), QStringLiteral("D05"));
     r.clickKeys(keys("A/R C"));
     EXPECT_TRUE(r.s().DevComandoRovescio[5]);
+    EXPECT_EQ(r.prog.panel(2).text, QStringLiteral("Tabulatore: deviatoio 5 comandato rovescio."));
     ASSERT_TRUE(r.timers.advanceUntil(40000, [&] { return r.s().DevRovescio[5]; }, 100));
 
     // The numeric keypad on the keypad window: + 0 3 0 4 Enter sets 03-I.
