@@ -34,6 +34,9 @@
 #include "operator/TrainGraphLayout.h"
 #include "operator/TrainGraphLogic.h"
 #include "operator/TrainGraphPainter.h"
+#include "interlocking/DeskSupply.h"
+#include "interlocking/SealedLevers.h"
+#include "interlocking/Tabulatore.h"
 #include "station/StationSimulation.h"
 #include "session/SessionJournal.h"
 
@@ -123,6 +126,19 @@ QJsonValue journalOf(M& program) {
 }
 
 constexpr int kStepMs = 100;   // virtual time between checks of the clock
+
+// The keys typed one after the other; the outcome of each "C", and what
+// is left on the display.
+QString typeOnKeypad(Tabulatore* k, const QStringList& keys) {
+    if (!k) return QStringLiteral("tabulatore assente");
+    QStringList said;
+    for (const QString& key : keys) {
+        k->premi(key);
+        if (key == QLatin1String("C")) said << k->esito();
+    }
+    if (!k->display().isEmpty()) said << QStringLiteral("display: ") + k->display();
+    return said.join(QStringLiteral("; "));
+}
 
 // What the options give before anything opens.
 struct RunPlan {
@@ -352,6 +368,12 @@ int HeadlessSession::bindScript() {
     plan_.script.schedule(t0_, at.hour() * 3600 + at.minute() * 60);
     player_ = std::make_unique<ScriptPlayer>(plan_.script, program_, sim_.deskInput(), op_);
     player_->phone = [this](const ScriptAction& a) { return runPhoneAction(sim_.telephone(), sim_.stati(), a); };
+    if (sim_.keypad()) player_->keypad = [this](const QStringList& keys) { return typeOnKeypad(sim_.keypad(), keys); };
+    player_->leverPosition = [this](int id) {
+        QString p = sim_.sealedLevers() ? sim_.sealedLevers()->position(id) : QString();
+        if (p.isEmpty() && sim_.deskSupply()) p = sim_.deskSupply()->position(id);
+        return p;
+    };
     QString why;
     if (!player_->bind(&why)) {
         err_ << "orvanta: script " << o_.script << ": " << why << "\n";

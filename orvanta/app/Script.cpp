@@ -152,6 +152,34 @@ bool parsePhone(const QString& rest, ScriptAction& a, QString* why) {
     return true;
 }
 
+// The keys of the route keypad, longest captions first.
+bool parseKeypad(const QString& typed, ScriptAction& a, QString* why) {
+    static const QStringList captions{QStringLiteral("dIt"), QStringLiteral("C/N"), QStringLiteral("A/R"),
+                                      QStringLiteral("CE"),  QStringLiteral("It"),  QStringLiteral("D"),
+                                      QStringLiteral("C")};
+    a.kind = ScriptAction::Kind::Keypad;
+    a.values.clear();
+    QString rest = typed;
+    rest.remove(QLatin1Char(' '));
+    while (!rest.isEmpty()) {
+        QString key;
+        if (rest.at(0).isDigit()) key = rest.left(1);
+        for (const QString& c : captions)
+            if (key.isEmpty() && rest.startsWith(c)) key = c;
+        if (key.isEmpty()) {
+            *why = QStringLiteral("no keypad key at '%1' (keys: It dIt D C/N A/R CE C and the digits)").arg(rest);
+            return false;
+        }
+        a.values << key;
+        rest.remove(0, key.size());
+    }
+    if (a.values.isEmpty()) {
+        *why = QStringLiteral("'keypad' takes the keys to type, such as It0109C");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 QString ScriptAction::text() const {
@@ -162,6 +190,7 @@ QString ScriptAction::text() const {
     case Kind::Answer: return answer ? QStringLiteral("answer yes") : QStringLiteral("answer no");
     case Kind::Traffic:
         return (QStringList{trafficVerb} + values).join(QLatin1Char(' '));
+    case Kind::Keypad: return QStringLiteral("keypad ") + values.join(QLatin1Char(' '));
     case Kind::Phone:
         if (phoneVerb == QLatin1String("answer"))
             return QStringLiteral("phone answer ") +
@@ -198,17 +227,34 @@ bool Script::parse(const QString& text, Script* out, QString* error) {
             a.kind = verb == QLatin1String("press") ? ScriptAction::Kind::Press : ScriptAction::Kind::Cancel;
             a.route = w.at(2);
         } else if (verb == QLatin1String("lever")) {
-            if (w.size() != 5) return bad(QStringLiteral("'lever' takes a kind, a number and sx, C or dx"));
+            // The levers that work no numbered object (TlD, TcD, Tacc …) are
+            // numbered 0 on the desk: their number may be left out.
+            bool numberOnly = false;
+            if (w.size() == 4) w.at(3).toInt(&numberOnly);
+            if ((w.size() != 5 && w.size() != 4) || numberOnly)
+                return bad(QStringLiteral("'lever' takes a kind, a number (none or 0 for TlD, TcD, TbD, Tacc, Te) and sx, "
+                                          "C or dx"));
             a.kind = ScriptAction::Kind::Lever;
-            a.leverKind = w.at(2).toUpper();
-            bool ok = false;
-            a.leverNumber = w.at(3).toInt(&ok);
-            if (!ok || a.leverNumber <= 0) return bad(QStringLiteral("bad lever number '%1'").arg(w.at(3)));
-            const QString p = w.at(4).toLower();
+            a.leverKind = w.at(2);
+            // The kind as the desk spells it.
+            static const QStringList kinds{QStringLiteral("D"),    QStringLiteral("FD"),   QStringLiteral("PL"),
+                                           QStringLiteral("TlTm"), QStringLiteral("TbS"),  QStringLiteral("TlD"),
+                                           QStringLiteral("Tz"),   QStringLiteral("TcPL"), QStringLiteral("TcD"),
+                                           QStringLiteral("TbD"),  QStringLiteral("TIll"), QStringLiteral("TlB"),
+                                           QStringLiteral("TmRCs"), QStringLiteral("Tacc"), QStringLiteral("Te")};
+            for (const QString& k : kinds)
+                if (k.compare(a.leverKind, Qt::CaseInsensitive) == 0) a.leverKind = k;
+            bool ok = true;
+            a.leverNumber = w.size() == 5 ? w.at(3).toInt(&ok) : 0;
+            if (!ok || a.leverNumber < 0) return bad(QStringLiteral("bad lever number '%1'").arg(w.at(3)));
+            const QString p = w.last().toLower();
             if (p == QLatin1String("sx")) a.position = QStringLiteral("sx");
             else if (p == QLatin1String("c")) a.position = QStringLiteral("C");
             else if (p == QLatin1String("dx")) a.position = QStringLiteral("dx");
-            else return bad(QStringLiteral("bad lever position '%1' (sx, C or dx)").arg(w.at(4)));
+            else return bad(QStringLiteral("bad lever position '%1' (sx, C or dx)").arg(w.last()));
+        } else if (verb == QLatin1String("keypad")) {
+            QString why;
+            if (!parseKeypad(w.mid(2).join(QLatin1Char(' ')), a, &why)) return bad(why);
         } else if (verb == QLatin1String("answer")) {
             if (w.size() != 3) return bad(QStringLiteral("'answer' takes yes or no"));
             const QString v = w.at(2).toLower();
@@ -226,8 +272,8 @@ bool Script::parse(const QString& text, Script* out, QString* error) {
             QString why;
             if (!parseTraffic(verb, w.mid(2), a, &why)) return bad(why);
         } else {
-            return bad(QStringLiteral("unknown action '%1' (press, cancel, lever, answer, phone, renumber, track, "
-                                      "delay-cause, paddle)")
+            return bad(QStringLiteral("unknown action '%1' (press, cancel, lever, keypad, answer, phone, renumber, "
+                                      "track, delay-cause, paddle)")
                            .arg(w.at(1)));
         }
         s.actions.push_back(a);

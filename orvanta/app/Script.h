@@ -3,7 +3,11 @@
 //
 //   07:02:00 press 01-I        hold the route button of route 01-I until it lights
 //   07:05:30 cancel 01-I       right click on the lit route button
-//   07:06:00 lever D 3 dx      turn lever D 3 to sx, C or dx (kinds D, FD, PL, …)
+//   07:06:00 lever D 3 dx      turn lever D 3 to sx, C or dx (kinds D, FD, PL, …;
+//                              levers without a number, TlD, TcD, TbD, Tacc, Te:
+//                              "lever TlD sx" or "lever TlD 0 sx")
+//   07:07    keypad It0109C    keys typed on the route keypad (It dIt D C/N A/R
+//                              CE C and the digits, written together or apart)
 //   +10:00   answer yes        the next question box is answered yes (or no)
 //   07:08    phone answer 2    answer the call shown on the telephone with the
 //                              2nd answer of its list (or: phone answer OK)
@@ -30,7 +34,7 @@
 namespace orv {
 
 struct ScriptAction {
-    enum class Kind { Press, Cancel, Lever, Answer, Phone, Traffic };
+    enum class Kind { Press, Cancel, Lever, Answer, Phone, Traffic, Keypad };
     int line = 0;              // 1-based line of the script
     bool relative = false;     // "+" offset from the start
     int seconds = 0;           // time of day, or offset, in seconds
@@ -48,7 +52,8 @@ struct ScriptAction {
     QString recipient, message;
     QStringList values;
     // Traffic: "renumber", "track", "delay-cause" or "paddle", with its
-    // values in `values` (renumber: a, b, "yes"/"no").
+    // values in `values` (renumber: a, b, "yes"/"no"). Keypad: the keys in
+    // `values`, one caption each.
     QString trafficVerb;
     // The simulated time stamp it is due at, once the start is known.
     std::int32_t due = 0;

@@ -14,6 +14,11 @@ namespace orv {
 
 namespace {
 constexpr int kHoldSeconds = 10;   // longest hold of a route button
+QString positionOf(const QString& code) {
+    if (code.endsWith(QLatin1String("sx"), Qt::CaseInsensitive)) return QStringLiteral("sx");
+    if (code.endsWith(QLatin1String("dx"), Qt::CaseInsensitive)) return QStringLiteral("dx");
+    return QStringLiteral("C");
+}
 }
 
 ScriptPlayer::ScriptPlayer(Script& script, MainProgram& program, DeskInput& desk, RecordingOperator& op)
@@ -25,6 +30,10 @@ bool ScriptPlayer::bind(QString* why) {
     controlOf_.assign(script_.actions.size(), 0);
     for (size_t i = 0; i < script_.actions.size(); ++i) {
         const auto& a = script_.actions[i];
+        if (a.kind == ScriptAction::Kind::Keypad && !keypad) {
+            *why = QStringLiteral("line %1: the station has no route keypad (it is worked from the desk)").arg(a.line);
+            return false;
+        }
         if (!onDesk(a.kind)) continue;
         const bool route = a.kind != ScriptAction::Kind::Lever;
         const auto rs = route ? program_.stationConnection->query(
@@ -97,16 +106,24 @@ void ScriptPlayer::play(const ScriptAction& a, int id, std::int32_t now) {
         // Left turns one step towards sx, right one step towards dx.
         static const QStringList order{QStringLiteral("sx"), QStringLiteral("C"), QStringLiteral("dx")};
         const QString code = deskState(id);
+        QString stands = leverPosition ? leverPosition(id) : QString();
+        if (stands.isEmpty()) stands = code;
         int from = 1;
-        if (code.endsWith(QLatin1String("sx"), Qt::CaseInsensitive)) from = 0;
-        else if (code.endsWith(QLatin1String("dx"), Qt::CaseInsensitive)) from = 2;
+        if (stands.endsWith(QLatin1String("sx"), Qt::CaseInsensitive)) from = 0;
+        else if (stands.endsWith(QLatin1String("dx"), Qt::CaseInsensitive)) from = 2;
         const int to = static_cast<int>(order.indexOf(a.position));
         for (int p = from; p != to; p += to > from ? 1 : -1) click(id, to > from ? 2 : 1);
         if (from == to && a.position == QLatin1String("C") && a.leverKind == QLatin1String("PL"))
             click(id, 2);   // a right click at centre opens the crossing
-        record(a, QStringLiteral("leva: %1 -> %2").arg(code, deskState(id)));
+        QString after = deskState(id);
+        if (leverPosition && !leverPosition(id).isEmpty() && leverPosition(id) != positionOf(after))
+            after += QStringLiteral(" (") + leverPosition(id) + QLatin1Char(')');
+        record(a, QStringLiteral("leva: %1 -> %2").arg(code, after));
         break;
     }
+    case ScriptAction::Kind::Keypad:
+        record(a, keypad ? keypad(a.values) : QStringLiteral("tabulatore assente"));
+        break;
     case ScriptAction::Kind::Answer:
         op_.yesNo.push_back(a.answer);
         record(a, QStringLiteral("risposta in attesa"));

@@ -30,6 +30,12 @@ public:
 
     // Carries out a telephone line and says how it went.
     std::function<QString(const ScriptAction&)> phone;
+    // Types the keys on the route keypad and says what came of them. Unset:
+    // the station has no keypad, and a script with keypad lines is refused.
+    std::function<QString(const QStringList& keys)> keypad;
+    // Where a lever stands ("sx", "C", "dx") when its code does not say it
+    // (the override levers keep their code); empty: read the code.
+    std::function<QString(int id)> leverPosition;
 
     const QJsonArray& done() const { return done_; }
     // The actions whose time had not come when the run ended.

@@ -103,7 +103,7 @@ struct Stati {
     // Per line access (1..number of accesses): state codes of the CsRC and
     // Tbfs devices, the fs lamp's blink steps before an out-of-service
     // request is processed and the steps of a pending BAB reversal. Sized by
-    // ensureLineDeviceTables() (BlockProgression.h) when still unsized.
+    // ensureLineDeviceTables() (LineDeviceTables.h) when still unsized.
     Table<QString> StatoCsRC, StatoTbfs;
     Table<int> AttesaFS, AttesaInversioneBAB;
 };

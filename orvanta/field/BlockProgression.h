@@ -26,6 +26,7 @@
 #include <functional>
 
 #include "db/Database.h"
+#include "common/LineDeviceTables.h"
 #include "common/Stati.h"
 
 namespace orv {
@@ -33,11 +34,6 @@ namespace orv {
 class SimTimer;
 class PanelView;
 class DeskView;
-
-// Sizes the per-access device tables of `s` (CsRC and Tbfs states, fs and
-// reversal steps) when they do not match the access list: devices at rest,
-// the Tbfs lamps showing a direction away from the station as "01dx".
-void ensureLineDeviceTables(Stati& s);
 
 struct BlockProgressionContext {
     Stati* stati = nullptr;

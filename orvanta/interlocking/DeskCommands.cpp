@@ -272,7 +272,9 @@ DeskLogic::DeskLogic(DeskEnvironment env, TimerHost& timers) : env_(std::move(en
     tick_ = std::make_unique<DeskTick>(env_);
     commands_ = std::make_unique<DeskCommands>(env_, *routes_);
     tmrIntermittenze_ = timers_.createTimer(QStringLiteral("tmrIntermittenze"), 1000, [this](SimTimer&) { tick_->tick(); });
-    if (desk::deskInUse(env_)) tmrIntermittenze_->start();
+    // Also in keypad mode: the level crossings' movements are counted here
+    // in every mode, and the switches the verification cycle cannot move.
+    tmrIntermittenze_->start();
     if (env_.stati) {
         auto& rt = env_.stati->tmrRegItin;
         for (int i = rt.lbound(); i <= rt.ubound(); ++i)

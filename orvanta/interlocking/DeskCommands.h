@@ -53,8 +53,9 @@ struct DeskInput;
 // panel timers, verification cycle) and dropped before it.
 class DeskLogic {
 public:
-    // Creates tmrIntermittenze (1000 ms; running unless the station is
-    // worked from the keypad) and gives every route timer its tick.
+    // Creates tmrIntermittenze (1000 ms, running; in keypad mode it leaves
+    // to the verification cycle the switches that have a track circuit of
+    // their own) and gives every route timer its tick.
     DeskLogic(DeskEnvironment env, TimerHost& timers);
     ~DeskLogic();
     DeskLogic(const DeskLogic&) = delete;

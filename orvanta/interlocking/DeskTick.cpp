@@ -36,10 +36,19 @@ void DeskTick::switches() {
     // Every commanded switch, D (1..100) and FD (above 100): FD switches set
     // by a route are completed here too, so that a route over one reaches
     // its end from the desk as it does from the keypad.
+    const bool keypad = !deskInUse(env_);
     for (int n = 1; n <= s.DevComandoNormale.ubound(); ++n) {
         const bool toNormal = s.DevComandoNormale[n];
         const bool toReverse = s.DevComandoRovescio[n];
         if (!toNormal && !toReverse) continue;
+        // In keypad mode the verification cycle moves a switch through the
+        // track circuit that holds it alone; one without such a circuit (a
+        // crossover sharing its circuit) is moved here, or never would be.
+        if (keypad && !env_.station
+                            ->query(QStringLiteral("SELECT ID FROM enti WHERE Tipo_ente LIKE 'cdb%' AND Numero_deviatoio = ?"),
+                                    {QString::number(n)})
+                            .empty())
+            continue;
         const QString tipo = n > 100 ? QStringLiteral("FD") : QStringLiteral("D");
         if (s.DevTempoManovra[n] != 0) {
             --s.DevTempoManovra[n];

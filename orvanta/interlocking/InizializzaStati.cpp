@@ -347,6 +347,7 @@ StatiResult InizializzaStati(Stati& s, const InizializzaStatiContext& ctx) {
                 s.modoTabulatore = true;
                 if (ctx.menus) {
                     ctx.menus->setVisible(QStringLiteral("mnuVisualizzaTabulatore"), true);
+                    ctx.menus->setEnabled(QStringLiteral("mnuVisualizzaTabulatore"), true);
                     ctx.menus->setVisible(QStringLiteral("mnuVisualizzaBancoDiManovra"), false);
                 }
                 for (int i = 1; i <= routes; ++i) routeIndexes.push_back(i);

@@ -311,6 +311,8 @@ void MainProgram::closeStation() {
           "mnuSICambiaBinarioTreno", "mnuAutomazioniIt", "mnuAutomazioniAs"})
         menus_.setEnabled(QLatin1String(n), false);
     menus_.setVisible(QStringLiteral("mnuVisualizzaTabulatore"), false);
+    menus_.setEnabled(QStringLiteral("mnuVisualizzaTabulatore"), false);
+    menus_.setVisible(QStringLiteral("mnuVisualizzaBancoDiManovra"), true);
 
     caption_ = kProductName;
     state_ = SessionState::NoStation;

@@ -280,6 +280,7 @@ void StationSimulation::attachField(MainProgram& main, TimerHost& timers, PanelV
     };
     deskLogic_ = std::make_unique<DeskLogic>(std::move(de), timers);
     connectDeskToCycle(*deskLogic_, *this);
+    devices_ = attachDeskDevices(*this, main, *deskLogic_);
     for (const char* kind : {"P", "D", "FD", "PL"})
         onDeskKind(QString::fromLatin1(kind), {[this](int id, int b, int sh) {
                                                    if (deskLogic_) deskLogic_->commands().mouseDown(id, b, sh);
@@ -291,7 +292,14 @@ void StationSimulation::attachField(MainProgram& main, TimerHost& timers, PanelV
     routeDeskInput();
 }
 
+SealedLevers* StationSimulation::sealedLevers() const { return devices_ ? devices_->sealed.get() : nullptr; }
+DeskSupply* StationSimulation::deskSupply() const { return devices_ ? devices_->supply.get() : nullptr; }
+Tabulatore* StationSimulation::keypad() const { return devices_ ? devices_->keypad.get() : nullptr; }
+Banalizzazione* StationSimulation::lineDevices() const { return devices_ ? devices_->lineDevices.get() : nullptr; }
+
 void StationSimulation::detachField() {
+    if (block_) block_->context().devicePicture = {};
+    devices_.reset();     // over the desk logic
     deskLogic_.reset();   // before the state tables it works on
     trains_.reset();
     telephone_.reset();

@@ -35,6 +35,11 @@ class Blinking;
 class StationTrains;
 class Telephone;
 struct Stati;
+struct DeskDevices;
+class SealedLevers;
+class DeskSupply;
+class Tabulatore;
+class Banalizzazione;
 
 class StationSimulation {
 public:
@@ -100,6 +105,13 @@ public:
     Blinking* blinking() const { return blinking_.get(); }
     StationTrains* trains() const { return trains_.get(); }
     Telephone* telephone() const { return telephone_.get(); }
+    // The sealed levers, the desk's supply (Tacc, Te, the 48 V alarm), the
+    // route keypad (keypad mode) and the bidirectional-line devices (BAB
+    // lines): null when the station has none.
+    SealedLevers* sealedLevers() const;
+    DeskSupply* deskSupply() const;
+    Tabulatore* keypad() const;
+    Banalizzazione* lineDevices() const;
 
     // Desk input by kind of control (banco Tipo): each kind's handlers.
     // Registrations survive unload.
@@ -138,6 +150,7 @@ private:
     std::unique_ptr<Telephone> telephone_;
     std::unique_ptr<StationTrains> trains_;
     std::unique_ptr<DeskLogic> deskLogic_;
+    std::unique_ptr<DeskDevices> devices_;   // over the desk logic: dropped first
 };
 
 }  // namespace orv

@@ -1,6 +1,7 @@
 #include "station/StationWindows.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -8,7 +9,11 @@
 
 #include "interlocking/DeskCommands.h"
 #include "interlocking/LineBlock.h"
+#include "interlocking/Banalizzazione.h"
+#include "interlocking/Tabulatore.h"
 #include "interlocking/frmBanco.h"
+#include "interlocking/frmDispBanalizz.h"
+#include "interlocking/frmTabulatore.h"
 #include "automation/AutIt.h"
 #include "panel/Blinking.h"
 #include "panel/PanelTimers.h"
@@ -117,7 +122,68 @@ bool StationWindows::load(MainProgram& main, QMdiArea* mdi, TimerHost& timers, Q
 
     // The desk's commands, the line block, the blinking ticks, the trains.
     sim_.attachField(main, timers, panel_, desk_);
+    loadDeviceWindows();
     return true;
+}
+
+QWidget* StationWindows::addChild(QWidget* w, QMdiSubWindow** frame, const QString& place) {
+    WindowPlaceKeeper* keeper = nullptr;
+    if (mdi_) {
+        *frame = mdi_->addSubWindow(w);
+        (*frame)->setAttribute(Qt::WA_DeleteOnClose, false);
+        (*frame)->hide();
+        keeper = new WindowPlaceKeeper(*frame, finestreStore(main_->stationConnection, place));
+    } else {
+        keeper = new WindowPlaceKeeper(w, finestreStore(main_->stationConnection, place));
+    }
+    keeper->apply();
+    return *frame ? static_cast<QWidget*>(*frame) : w;
+}
+
+// The route keypad of a keypad station and the devices of its BAB lines,
+// over their logic; keys typed on the panel and on the devices go to the
+// keypad.
+void StationWindows::loadDeviceWindows() {
+    if (Tabulatore* k = sim_.keypad()) {
+        keypad_ = new frmTabulatore(*k, *pictures_, sim_.deskFolder());
+        addChild(keypad_, &keypadFrame_, QStringLiteral("frmTabulatore"));
+        onPanelKey = [k](int key) {
+            if (const int code = frmTabulatore::codiceTasto(key)) k->PressioneTasti(code);
+        };
+    }
+    if (Banalizzazione* b = sim_.lineDevices()) {
+        lineDevices_ = new frmDispBanalizz(*b, *pictures_, sim_.deskFolder());
+        QWidget* shown = addChild(lineDevices_, &lineDevicesFrame_, QStringLiteral("frmDispBanalizz"));
+        if (!finestreRead(main_->stationConnection, QStringLiteral("frmDispBanalizz")))
+            shown->resize(lineDevices_->naturalSize() + (lineDevicesFrame_ ? QSize(8, 30) : QSize()));
+        frmDispBanalizz* view = lineDevices_;
+        b->onPicture = [view](int access, const QString& file) { view->setPicture(access, file); };
+        view->onKeyReleased = [this](QKeyEvent* e) {
+            if (onPanelKey && main_ && main_->menus().visible(QStringLiteral("mnuVisualizzaTabulatore"))) onPanelKey(e->key());
+        };
+    }
+}
+
+void StationWindows::showKeypad() {
+    if (!keypad_) {
+        if (main_ && main_->state() == SessionState::Running)
+            main_->MostraAvviso(QStringLiteral("Il PdS si manovra dal banco di manovra: il tabulatore comandi itinerari "
+                                               "non è in uso."),
+                                0);
+        return;
+    }
+    if (mainWindow_) mainWindow_->bringBack(keypad_);
+}
+
+void StationWindows::showLineDevices() {
+    if (!lineDevices_) {
+        if (main_ && main_->state() == SessionState::Running)
+            main_->MostraAvviso(QStringLiteral("Il PdS non ha linee a blocco automatico banalizzato (BAB): non ci sono "
+                                               "dispositivi di banalizzazione."),
+                                0);
+        return;
+    }
+    if (mainWindow_) mainWindow_->bringBack(lineDevices_);
 }
 
 void StationWindows::showPanelThenDesk() {
@@ -131,6 +197,19 @@ void StationWindows::showPanelThenDesk() {
         desk_->show();
         d->raise();
         if (mdi_ && deskFrame_) mdi_->setActiveSubWindow(deskFrame_);
+    }
+    // The devices beside the desk, the keypad in front in keypad mode.
+    for (auto [frame, w] : {std::pair<QMdiSubWindow*, QWidget*>{lineDevicesFrame_, lineDevices_},
+                            std::pair<QMdiSubWindow*, QWidget*>{keypadFrame_, keypad_}}) {
+        if (!w) continue;
+        QWidget* shown = frame ? static_cast<QWidget*>(frame) : w;
+        shown->show();
+        w->show();
+        shown->raise();
+    }
+    if (keypad_) {
+        if (mdi_ && keypadFrame_) mdi_->setActiveSubWindow(keypadFrame_);
+        keypad_->setFocus();
     }
 }
 
@@ -153,6 +232,8 @@ void StationWindows::attachTo(MainProgram& main, frmPrincipale& window, TimerHos
     main.hooks.showDesk = [this, w] {
         if (!(stati() && stati()->modoTabulatore)) w->bringBack(desk_);
     };
+    main.hooks.showKeypad = [this] { showKeypad(); };
+    main.hooks.showLineDevices = [this] { showLineDevices(); };
     // The command paddle: the panel's pointer.
     main.hooks.setPaddle = [this](bool taken) {
         if (panel_) panel_->setPaddleActive(taken);
@@ -262,25 +343,36 @@ void StationWindows::unload() {
     if (phoneOut_) delete phoneOut_.data();
     delete phoneIn_;   // the queue goes with the station
     phoneIn_ = nullptr;
+    dropDeviceWindows();   // before the logic they show
     sim_.stop();
     if (panelPlace_ && panel_ && panel_->isVisible()) panelPlace_->store();
     if (deskPlace_ && desk_ && desk_->isVisible()) deskPlace_->store();
     panelPlace_ = deskPlace_ = nullptr;   // owned by their frames
     if (panel_) panel_->onClosed = nullptr;
-    auto drop = [this](QMdiSubWindow*& frame, QWidget* w) {
-        if (frame) {
-            if (mdi_) mdi_->removeSubWindow(frame);
-            delete frame;   // deletes the window inside
-        } else {
-            delete w;
-        }
-        frame = nullptr;
-    };
     drop(panelFrame_, panel_);
     drop(deskFrame_, desk_);
     panel_ = nullptr;
     desk_ = nullptr;
     sim_.unload();
+}
+
+void StationWindows::drop(QMdiSubWindow*& frame, QWidget* w) {
+    if (frame) {
+        if (mdi_) mdi_->removeSubWindow(frame);
+        delete frame;   // deletes the window inside
+    } else {
+        delete w;
+    }
+    frame = nullptr;
+}
+
+void StationWindows::dropDeviceWindows() {
+    onPanelKey = nullptr;
+    if (Banalizzazione* b = sim_.lineDevices()) b->onPicture = nullptr;
+    drop(keypadFrame_, keypad_);
+    drop(lineDevicesFrame_, lineDevices_);
+    keypad_ = nullptr;
+    lineDevices_ = nullptr;
 }
 
 }  // namespace orv

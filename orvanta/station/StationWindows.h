@@ -40,6 +40,8 @@ class frmTelefonoIN;
 class frmPrincipale;
 class frmTelefonoOUT;
 class frmTrainGraph;
+class frmTabulatore;
+class frmDispBanalizz;
 struct Stati;
 
 class StationWindows {
@@ -86,6 +88,14 @@ public:
     PanelTimers* panelTimers() const { return sim_.panelTimers(); }
     frmQL* panel() const { return panel_; }
     frmBanco* desk() const { return desk_; }
+    // The route keypad (keypad mode) and the bidirectional-line devices
+    // (stations with BAB lines); null otherwise.
+    frmTabulatore* keypad() const { return keypad_; }
+    frmDispBanalizz* lineDevices() const { return lineDevices_; }
+    // "Visualizza": the keypad or the devices window, or a notice saying
+    // why the station has none.
+    void showKeypad();
+    void showLineDevices();
     DeskInput& deskInput() { return sim_.deskInput(); }
     PictureStore& pictures() { return *pictures_; }
     corvel::cmdl1* panelLibrary() const { return sim_.panelLibrary(); }
@@ -123,6 +133,14 @@ private:
     WindowPlaceKeeper* panelPlace_ = nullptr;
     WindowPlaceKeeper* deskPlace_ = nullptr;
     QWidget* host_ = nullptr;   // the main window, parent of the telephone windows
+    frmTabulatore* keypad_ = nullptr;
+    frmDispBanalizz* lineDevices_ = nullptr;
+    QMdiSubWindow* keypadFrame_ = nullptr;
+    QMdiSubWindow* lineDevicesFrame_ = nullptr;
+    QWidget* addChild(QWidget* w, QMdiSubWindow** frame, const QString& place);
+    void loadDeviceWindows();
+    void dropDeviceWindows();
+    void drop(QMdiSubWindow*& frame, QWidget* w);
     frmTelefonoIN* phoneIn_ = nullptr;
     QPointer<frmTelefonoOUT> phoneOut_;
     TrafficWindows traffic_;

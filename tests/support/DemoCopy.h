@@ -15,11 +15,13 @@ struct DemoCopy {
     QString station;
     bool ok = true;   // both files copied
 
-    DemoCopy() {
+    // stationFile: "Roccaverde.sqlite", or "Roccaverde_Tabulatore.sqlite"
+    // for the same station worked from the route keypad.
+    explicit DemoCopy(const char* stationFile = "Roccaverde.sqlite") {
         const QDir built(QStringLiteral(ORVANTA_DATA_DB_DIR));
-        for (const char* f : {"Roccaverde.sqlite", "Linea_Demo.sqlite"})
+        for (const char* f : {stationFile, "Linea_Demo.sqlite"})
             ok = QFile::copy(built.filePath(QLatin1String(f)), dir.filePath(QLatin1String(f))) && ok;
-        station = dir.filePath(QStringLiteral("Roccaverde.sqlite"));
+        station = dir.filePath(QLatin1String(stationFile));
     }
     // A file of the given text beside the copies; its path.
     QString write(const char* name, const QString& text) const {

@@ -1,0 +1,58 @@
+// The demo timetable at the keypad variant of Roccaverde (no route
+// buttons: the station is worked from the route keypad), headless, with
+// route automation and the standard DM: the same day as the desk station's.
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QStringList>
+#include <QTextStream>
+#include <gtest/gtest.h>
+
+#include "app/Headless.h"
+#include "support/DemoCopy.h"
+
+using namespace orv;
+
+// A Monday from 04:00 to 04:00: no train is lost, none is left waiting in
+// the station or on the line for hours, failed trains are rescued. The
+// routes over the crossover and over the level crossing are set in keypad
+// mode too.
+TEST(HeadlessDay, AWholeDayOfTheKeypadStationAccountsForEveryTrain) {
+    const orv::test::DemoCopy demo("Roccaverde_Tabulatore.sqlite");
+    ASSERT_TRUE(demo.ok);
+    HeadlessOptions o;
+    o.station = demo.station;
+    o.start = QStringLiteral("2026-01-05 04:00");
+    o.durationS = 24 * 3600;
+    o.seed = 5;
+    o.autoroute = true;
+    QString errText;
+    QTextStream err(&errText);
+    QJsonObject report;
+    ASSERT_EQ(runHeadless(o, QStringLiteral(ORVANTA_RUN_DIR), err, &report), kHeadlessOk) << errText.toStdString();
+
+    EXPECT_TRUE(report.value(QStringLiteral("dm_automatico")).toBool());
+    const QJsonObject summary = report.value(QStringLiteral("riepilogo")).toObject();
+    const QJsonObject counts = summary.value(QStringLiteral("conteggi")).toObject();
+    EXPECT_GE(summary.value(QStringLiteral("treni_previsti")).toInt(), 120);
+    EXPECT_EQ(summary.value(QStringLiteral("persi")).toInt(), 0);
+    const QStringList done{QStringLiteral("passato"), QStringLiteral("partito"), QStringLiteral("arrivato"),
+                           QStringLiteral("soppresso")};
+    for (const QJsonValue& v : summary.value(QStringLiteral("treni")).toArray()) {
+        const QJsonObject t = v.toObject();
+        if (t.value(QStringLiteral("ora")).toString() < QLatin1String("04:00:00")) continue;   // after midnight
+        EXPECT_TRUE(done.contains(t.value(QStringLiteral("esito")).toString()))
+            << t.value(QStringLiteral("numero")).toInt() << " due " << t.value(QStringLiteral("ora")).toString().toStdString()
+            << ": " << t.value(QStringLiteral("esito")).toString().toStdString();
+    }
+    EXPECT_GE(counts.value(QStringLiteral("passato")).toInt(), 15);
+    EXPECT_GE(counts.value(QStringLiteral("partito")).toInt(), 50);
+    EXPECT_GE(counts.value(QStringLiteral("arrivato")).toInt(), 15);
+    EXPECT_EQ(counts.value(QStringLiteral("guasti_soccorsi")).toInt(), counts.value(QStringLiteral("guasti")).toInt());
+    // Routes towards Castelmarzo over the crossover, and towards Valderio
+    // over the level crossing, were set and used.
+    QStringList used;
+    for (const QJsonValue& v : report.value(QStringLiteral("giornale")).toArray())
+        if (v.toObject().value(QStringLiteral("esito")).toString() == QLatin1String("liberato"))
+            used << v.toObject().value(QStringLiteral("etichetta")).toString();
+    for (const char* route : {"I-02", "II-02", "03-I", "I-03"}) EXPECT_TRUE(used.contains(QLatin1String(route))) << route;
+}
