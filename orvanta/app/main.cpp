@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
         o.report = cl.report;
         o.graph = cl.graph;
         o.autoroute = cl.autoroute;
+        o.ssi = cl.ssi;
         return orv::runHeadless(o, programFolder(), err);
     }
 

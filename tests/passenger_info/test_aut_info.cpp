@@ -7,6 +7,11 @@
 #include <QDir>
 #include <QFile>
 
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTextStream>
+
+#include "app/Headless.h"
 #include "session/MainProgram.h"
 #include "session/TrafficCommands.h"
 #include "support/DemoCopy.h"
@@ -140,4 +145,49 @@ TEST(AutInfo, AnnouncementsAreMadeOnlyWithTheMarkerFile) {
     EXPECT_EQ(said[1].treno, 2133);
     EXPECT_TRUE(said[1].testo.endsWith(QStringLiteral(" arriverà e partirà sul binario 5 anzichè sul binario 1")))
         << said[1].testo.toStdString();
+}
+
+TEST(AutInfo, AHeadlessRunRecordsTheAnnouncementsAndWritesTheExportWhenAsked) {
+    DemoCopy demo;
+    ASSERT_TRUE(demo.ok);
+    QTemporaryDir folder;
+    {
+        QFile m(QDir(folder.path()).filePath(QStringLiteral("Loq.Roberto.tts")));
+        ASSERT_TRUE(m.open(QIODevice::WriteOnly));
+    }
+    HeadlessOptions o;
+    o.station = demo.station;
+    o.start = QStringLiteral("2026-03-05 07:00");
+    o.durationS = 25 * 60;
+    o.seed = 5;
+    o.autoroute = true;
+    o.script = demo.write("ssi.txt", QStringLiteral("07:10 ssi on\n"));
+    QString errors;
+    QTextStream err(&errors);
+    QJsonObject report;
+    ASSERT_EQ(runHeadless(o, folder.path(), err, &report), kHeadlessOk) << errors.toStdString();
+    const QJsonObject info = report.value(QStringLiteral("informazioni_al_pubblico")).toObject();
+    EXPECT_TRUE(info.value(QStringLiteral("annunci_attivi")).toBool());
+    EXPECT_TRUE(info.value(QStringLiteral("esportazione_ssi")).toBool());
+    const QJsonArray said = info.value(QStringLiteral("annunci")).toArray();
+    ASSERT_FALSE(said.isEmpty());
+    for (const auto& v : said) {
+        const QJsonObject a = v.toObject();
+        EXPECT_FALSE(a.value(QStringLiteral("testo")).toString().isEmpty());
+        EXPECT_FALSE(a.value(QStringLiteral("tipo")).toString().isEmpty());
+        EXPECT_EQ(a.value(QStringLiteral("ora")).toString().size(), 8);
+    }
+    QFile f(QDir(folder.path()).filePath(QStringLiteral("Output.ssi")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    // Switched on at 07:10: the last export is of the run's last minute.
+    EXPECT_TRUE(f.readAll().contains("Ora inizio simulazione      = 7.2"));
+
+    // Without the option or the script line nothing is exported.
+    ASSERT_TRUE(f.remove());
+    o.script.clear();
+    DemoCopy again;
+    o.station = again.station;
+    ASSERT_EQ(runHeadless(o, folder.path(), err, &report), kHeadlessOk);
+    EXPECT_FALSE(report.value(QStringLiteral("informazioni_al_pubblico")).toObject().value(QStringLiteral("esportazione_ssi")).toBool());
+    EXPECT_FALSE(QFile::exists(QDir(folder.path()).filePath(QStringLiteral("Output.ssi"))));
 }
