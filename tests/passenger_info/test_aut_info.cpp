@@ -9,6 +9,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 #include <QTextStream>
 
 #include "app/Headless.h"
@@ -171,12 +172,17 @@ TEST(AutInfo, AHeadlessRunRecordsTheAnnouncementsAndWritesTheExportWhenAsked) {
     EXPECT_TRUE(info.value(QStringLiteral("esportazione_ssi")).toBool());
     const QJsonArray said = info.value(QStringLiteral("annunci")).toArray();
     ASSERT_FALSE(said.isEmpty());
+    QSet<QString> kinds;
     for (const auto& v : said) {
         const QJsonObject a = v.toObject();
+        kinds.insert(a.value(QStringLiteral("tipo")).toString());
         EXPECT_FALSE(a.value(QStringLiteral("testo")).toString().isEmpty());
         EXPECT_FALSE(a.value(QStringLiteral("tipo")).toString().isEmpty());
         EXPECT_EQ(a.value(QStringLiteral("ora")).toString().size(), 8);
     }
+    // The trains' own announcements: leaving (dwell), standing at the
+    // platform (movement), passing (arrivals and movement).
+    for (const char* k : {"Partenza", "Stazione", "Transito"}) EXPECT_TRUE(kinds.contains(QLatin1String(k))) << k;
     QFile f(QDir(folder.path()).filePath(QStringLiteral("Output.ssi")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     // Switched on at 07:10: the last export is of the run's last minute.

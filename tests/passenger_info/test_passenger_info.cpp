@@ -171,6 +171,7 @@ TEST_F(PassengerInfo, AnExportThatCannotBeWrittenFailsAndTheNextOneWrites) {
     ASSERT_TRUE(QDir(app.path()).mkdir(QStringLiteral("Output.ssi")));
     EXPECT_ANY_THROW(lib.AggiornaFileSSI(day2(20, 38)));
     EXPECT_TRUE(QFileInfo(lib.fileSSI()).isDir());
+    EXPECT_TRUE(QDir(app.path()).entryList(QDir::Files).isEmpty()) << "no half-written file left beside it";
     ASSERT_TRUE(QDir(app.path()).rmdir(QStringLiteral("Output.ssi")));
     lib.AggiornaFileSSI(day2(20, 39));
     EXPECT_TRUE(exported().contains(QStringLiteral("= 20.39")));
