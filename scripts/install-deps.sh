@@ -16,6 +16,9 @@ PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   xvfb xauth ccache
   fonts-dejavu-core
+  # for running the program only (spoken station announcements): the build
+  # and the tests do without them
+  speech-dispatcher speech-dispatcher-espeak-ng espeak-ng qt6-speech-speechd-plugin
 )
 
 missing=()

@@ -14,8 +14,10 @@ namespace corvel {
 cmdl1::cmdl1()
     : recorder_(std::make_unique<RecordingCallWindow>()),
       ownRandom_(std::make_unique<orv::Random>()),
-      ownClock_(std::make_unique<orv::SystemWallClock>()) {
+      ownClock_(std::make_unique<orv::SystemWallClock>()),
+      voiceRecorder_(std::make_unique<RecordingVoice>()) {
     RispRich_fs = false;
+    voice_ = voiceRecorder_.get();
     callWindow_ = recorder_.get();
     random_ = ownRandom_.get();
     clock_ = ownClock_.get();

@@ -56,6 +56,8 @@ CommandLine CommandLine::parse(const QStringList& args) {
             c.headless = true;
         } else if (a == QLatin1String("--autoroute")) {
             c.autoroute = true;
+        } else if (a == QLatin1String("--ssi")) {
+            c.ssi = true;
         } else if (a == QLatin1String("--duration")) {
             QString d;
             if (!value(d)) return c;
@@ -90,8 +92,9 @@ CommandLine CommandLine::parse(const QStringList& args) {
         else if (c.start.isEmpty()) c.error = QStringLiteral("--headless needs --start \"YYYY-MM-DD hh:mm\"");
         else if (c.durationS <= 0) c.error = QStringLiteral("--headless needs --duration");
     } else if (c.error.isEmpty() &&
-               (c.durationS > 0 || !c.script.isEmpty() || !c.report.isEmpty() || c.autoroute || !c.graph.isEmpty())) {
-        c.error = QStringLiteral("--duration, --script, --report, --graph and --autoroute go with --headless");
+               (c.durationS > 0 || !c.script.isEmpty() || !c.report.isEmpty() || c.autoroute || !c.graph.isEmpty() ||
+                c.ssi)) {
+        c.error = QStringLiteral("--duration, --script, --report, --graph, --autoroute and --ssi go with --headless");
     }
     return c;
 }
@@ -123,6 +126,7 @@ QString CommandLine::usage() {
         "  --graph FILE          at the end of a headless run, write the train graph of the\n"
         "                        whole run there: FILE.png (image) or FILE.svg (drawing)\n"
         "  --autoroute           switch route automation on from the start (headless)\n"
+        "  --ssi                 write Output.ssi every minute, as Aut-Info does (headless)\n"
         "  --version             print the version and exit\n"
         "  --help                this text\n");
 }

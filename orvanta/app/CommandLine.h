@@ -25,6 +25,7 @@ struct CommandLine {
     QString report;         // --report FILE
     QString graph;          // --graph FILE (.png or .svg)
     bool autoroute = false; // --autoroute
+    bool ssi = false;       // --ssi
     std::optional<double> speed;   // --speed N (time acceleration of a windowed session)
     QString error;          // non-empty when the line does not parse
 

@@ -281,6 +281,9 @@ private:
         return program_.library().UnMkTime(t).toString(QStringLiteral("HH:mm:ss"));
     }
     void startStandardDm();
+    // The announcements made (the recorder stands in for the voice) and
+    // the export's state at the end.
+    QJsonObject passengerInformation();
     void watchPhone(std::int32_t now) {
         if (!dm_ && sim_.telephone()) phoneWatch_.poll(*sim_.telephone(), timeOf(now));
     }
@@ -344,6 +347,8 @@ int HeadlessSession::open() {
         }
     }
     if (o_.autoroute && !program_.panel(4).enabled) program_.toggleRouteAutomation();
+    // The export runs only when asked for, whatever the station's own mode.
+    program_.setPassengerExport(o_.ssi);
     if (o_.autoroute) startStandardDm();
     return kHeadlessOk;
 }
@@ -449,6 +454,7 @@ QJsonObject HeadlessSession::summarise() {
     report.insert(QStringLiteral("operatore"), op_.log);
     report.insert(QStringLiteral("avvisi"), notices_);
     report.insert(QStringLiteral("chiamate_libreria"), QJsonArray::fromStringList(calls_.texts()));
+    report.insert(QStringLiteral("informazioni_al_pubblico"), passengerInformation());
     report.insert(QStringLiteral("contatori"),
                   QJsonObject{{QStringLiteral("tick"), static_cast<qint64>(timers_.ticksFired() - ticks0_)},
                               {QStringLiteral("secondi_simulati"), simulated},
@@ -458,6 +464,20 @@ QJsonObject HeadlessSession::summarise() {
                               {QStringLiteral("secondi_simulati_per_secondo"),
                                wallMs_ > 0 ? simulated * 1000.0 / static_cast<double>(wallMs_) : 0.0}});
     return report;
+}
+
+QJsonObject HeadlessSession::passengerInformation() {
+    QJsonArray annunci;
+    for (const corvel::Annuncio& a : program_.library().voiceRecorder().said)
+        annunci.append(QJsonObject{{QStringLiteral("ora"), timeOf(a.ora)},
+                                   {QStringLiteral("tipo"), a.procedura},
+                                   {QStringLiteral("treno"), a.treno},
+                                   {QStringLiteral("testo"), a.testo}});
+    const QString file = program_.library().fileSSI();
+    return QJsonObject{{QStringLiteral("annunci_attivi"), program_.VerificaAs()},
+                       {QStringLiteral("annunci"), annunci},
+                       {QStringLiteral("esportazione_ssi"), program_.passengerExportOn()},
+                       {QStringLiteral("file_ssi"), QFileInfo::exists(file) ? QJsonValue(file) : QJsonValue::Null}};
 }
 
 // An hour of the run's graph is 1800 twips wide (120 pixels); the picture

@@ -28,6 +28,10 @@ struct HeadlessOptions {
     QString report;             // optional: JSON file written at the end
     QString graph;              // optional: the train graph of the whole run (.png or .svg)
     bool autoroute = false;     // route automation on from the start
+    // Output.ssi written every minute into the program folder, as Aut-Info
+    // does in the window. Without it a run writes no export (a script can
+    // still switch it on).
+    bool ssi = false;
 };
 
 // Exit codes of a headless run.

@@ -84,6 +84,13 @@ bool parseTraffic(const QString& verb, const QStringList& args, ScriptAction& a,
             return false;
         }
         a.values = QStringList{args[0], args.mid(1).join(QLatin1Char(' '))};
+    } else if (verb == QLatin1String("ssi")) {
+        const QString v = args.value(0).toLower();
+        if (args.size() != 1 || (v != QLatin1String("on") && v != QLatin1String("off"))) {
+            *why = QStringLiteral("'ssi' takes on or off");
+            return false;
+        }
+        a.values = QStringList{v};
     } else {   // paddle
         if (args.size() != 1 || !wholeNumber(args[0])) {
             *why = QStringLiteral("'paddle' takes a track circuit number");
@@ -268,12 +275,13 @@ bool Script::parse(const QString& text, Script* out, QString* error) {
             QString why;
             if (!parsePhone(rest, a, &why)) return bad(why);
         } else if (verb == QLatin1String("renumber") || verb == QLatin1String("track") ||
-                   verb == QLatin1String("delay-cause") || verb == QLatin1String("paddle")) {
+                   verb == QLatin1String("delay-cause") || verb == QLatin1String("paddle") ||
+                   verb == QLatin1String("ssi")) {
             QString why;
             if (!parseTraffic(verb, w.mid(2), a, &why)) return bad(why);
         } else {
             return bad(QStringLiteral("unknown action '%1' (press, cancel, lever, keypad, answer, phone, renumber, "
-                                      "track, delay-cause, paddle)")
+                                      "track, delay-cause, paddle, ssi)")
                            .arg(w.at(1)));
         }
         s.actions.push_back(a);

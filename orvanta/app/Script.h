@@ -20,6 +20,7 @@
 //                              original one, asked only with passenger information)
 //   07:12    delay-cause 2104 CS 01    "Inserisci causa ritardo": train, cause
 //   07:13    paddle 18         the paddle's departure order on track circuit 18
+//   07:14    ssi on            Aut-Info: Output.ssi written every minute (or: ssi off)
 //   # comment (also after an action)
 //
 // A time is the simulated time of day (hh:mm:ss or hh:mm; a time of day
@@ -51,7 +52,7 @@ struct ScriptAction {
     int phoneAnswerIndex = 0;
     QString recipient, message;
     QStringList values;
-    // Traffic: "renumber", "track", "delay-cause" or "paddle", with its
+    // Traffic: "renumber", "track", "delay-cause", "paddle" or "ssi", with its
     // values in `values` (renumber: a, b, "yes"/"no"). Keypad: the keys in
     // `values`, one caption each.
     QString trafficVerb;

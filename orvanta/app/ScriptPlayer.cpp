@@ -147,6 +147,12 @@ void ScriptPlayer::runDue() {
 QString ScriptPlayer::playTraffic(const ScriptAction& a) {
     TrafficCommands& traffic = program_.traffic();
     const QStringList& v = a.values;
+    if (a.trafficVerb == QLatin1String("ssi")) {
+        program_.menuCommand(a.values.value(0) == QLatin1String("on") ? QStringLiteral("mnuAutomazioniAsAttiva")
+                                                                       : QStringLiteral("mnuAutomazioniAsDisattiva"));
+        return program_.passengerExportOn() ? QStringLiteral("esportazione SSI attiva")
+                                            : QStringLiteral("esportazione SSI disattivata");
+    }
     if (a.trafficVerb == QLatin1String("paddle")) {
         // The DM takes the paddle, gives the order and puts it down again.
         const bool inHand = traffic.palettaPresa();

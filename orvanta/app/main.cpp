@@ -11,6 +11,7 @@
 #include "app/CommandLine.h"
 #include "app/Headless.h"
 #include "app/SessionSetup.h"
+#include "automation/SpeechQueue.h"
 #include "corvel/frmTelefonoINdll.h"
 #include "gui/QtAudio.h"
 #include "gui/QtOperator.h"
@@ -21,6 +22,7 @@
 #include "session/frmPrincipale.h"
 #include "session/frmScreenshoot.h"
 #include "session/frmStartup.h"
+#include "speech/QtSpeech.h"
 #include "station/StationSimulation.h"
 #include "station/StationWindows.h"
 #include "time/Timers.h"
@@ -85,6 +87,7 @@ int main(int argc, char** argv) {
         o.report = cl.report;
         o.graph = cl.graph;
         o.autoroute = cl.autoroute;
+        o.ssi = cl.ssi;
         return orv::runHeadless(o, programFolder(), err);
     }
 
@@ -100,7 +103,16 @@ int main(int argc, char** argv) {
     if (cl.speed) timers.setSpeed(*cl.speed);
     orv::QtOperator op;
     orv::QtAudio audio;
+    // Station announcements through the system's speech service, queued;
+    // made before the program so that they outlive it.
+    orv::QtSpeechEngine speechEngine;
+    orv::MainProgram* logTo = nullptr;
+    orv::SpeechQueue speech(speechEngine, [&logTo](const QString& line) {
+        if (logTo) logTo->ScriviLog(line);
+    });
     orv::MainProgram program(op, timers, wallClock, random, audio, programFolder());
+    logTo = &program;
+    program.library().setVoice(&speech);
     orv::frmPrincipale window(program);
     window.setTimerHost(&timers);
     op.setParent(&window);

@@ -43,7 +43,8 @@ MainProgram::MainProgram(Operator& op, TimerHost& timers, const WallClock& clock
     panels_[3] = {QStringLiteral("Aut-It"), kAutItOff, false};
     tmrOra_ = timers_.createTimer(QStringLiteral("tmrOra"), kClockIntervalMs, [this](SimTimer&) { clockTick(); });
     tmrAutIt_ = timers_.createTimer(QStringLiteral("tmrAutIt"), 500);
-    tmrAutAs_ = timers_.createTimer(QStringLiteral("tmrAutAs"), 60000);
+    tmrAutAs_ = timers_.createTimer(QStringLiteral("tmrAutAs"), 60000, [this](SimTimer&) { aggiornaFileSSI(); });
+    lib_.setSimulatedClock([this] { return OraSimulazione; });
     tmrEventiRari_ = timers_.createTimer(QStringLiteral("tmrEventiRari"), 50000);
     tmrEventiRari_->tag = QStringLiteral("0 1");
     tmrMostraAvviso_ = timers_.createTimer(QStringLiteral("tmrMostraAvviso"), 60000, [this](SimTimer& t) {
@@ -57,6 +58,10 @@ MainProgram::MainProgram(Operator& op, TimerHost& timers, const WallClock& clock
         refresh();
     };
     traffic_ = std::make_unique<TrafficCommands>(*this);
+    traffic_->VerificaAs = [this] { return VerificaAs(); };
+    traffic_->AutAsSintesiVocale = [this](std::int32_t n, const QString& k, const QString& a, const QString& b) {
+        AutAsSintesiVocale(n, k, a, b);
+    };
     suonerie_.PreparaSuoneriaAT();
     ChiusuraPdS = false;
 }
@@ -96,6 +101,8 @@ void MainProgram::menuCommand(const QString& name) {
     else if (is("mnuAutomazioniItAttiva") || is("mnuAutomazioniItDisattiva")) toggleRouteAutomation();
     else if (is("mnuAutomazioniItEscludiTreno")) escludiTrenoAutIt();
     else if (is("mnuAutomazioniItTogliesclusione")) togliEsclusioneAutIt();
+    else if (is("mnuAutomazioniAsAttiva")) setPassengerExport(true);
+    else if (is("mnuAutomazioniAsDisattiva")) setPassengerExport(false);
 }
 
 QString MainProgram::menuUnavailable(const QString& name) const {
@@ -385,6 +392,43 @@ void MainProgram::toggleRouteAutomation() {
 
 void MainProgram::setRouteAutomationPanel(const QString& text, const QString& tooltip) {
     setPanel(4, &text, &tooltip, nullptr);
+}
+
+// ------------------------------------------------- passenger information
+
+void MainProgram::setPassengerExport(bool on) {
+    if (state_ != SessionState::Running) return;
+    tmrAutAs_->setEnabled(on);
+    menus_.setEnabled(QStringLiteral("mnuAutomazioniAsAttiva"), !on);
+    menus_.setEnabled(QStringLiteral("mnuAutomazioniAsDisattiva"), on);
+    refresh();
+}
+
+void MainProgram::aggiornaFileSSI() {
+    if (ChiusuraPdS || state_ != SessionState::Running || !lib_.lineConnected()) return;
+    lib_.Nome_PdS = NomeStazione;
+    QString why;
+    try {
+        lib_.AggiornaFileSSI(OraSimulazione);
+    } catch (const db::DbError& e) {
+        why = e.text();
+    } catch (const std::exception& e) {
+        why = QString::fromLocal8Bit(e.what());
+    }
+    if (why.isEmpty()) {
+        exportFailing_ = false;
+    } else if (!exportFailing_) {
+        // One line for a failure that lasts: the timer tries every minute.
+        exportFailing_ = true;
+        ScriviLog(QStringLiteral("File di esportazione per SSI non aggiornato: ") + why);
+    }
+}
+
+void MainProgram::AutAsSintesiVocale(std::int32_t NumTreno, const QString& Procedura, const QString& Parametro1,
+                                     const QString& Parametro2) {
+    if (ChiusuraPdS || !lib_.lineConnected() || !VerificaAs()) return;
+    lib_.Nome_PdS = NomeStazione;
+    lib_.AutAsSintesiVocale(NumTreno, Procedura, Parametro1, Parametro2);
 }
 
 // ------------------------------------------------- route automation lists

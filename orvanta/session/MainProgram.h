@@ -93,6 +93,19 @@ public:
     void toggleRouteAutomation();         // "Attiva"/"Disattiva" and panel 4 double-click
     void escludiTrenoAutIt();             // "Escludi treno..."
     void togliEsclusioneAutIt();          // "Togli esclusione..."
+    // Aut-Info, "Attiva"/"Disattiva creazione file esportazione per SSI":
+    // the export timer starts or stops and the two entries swap.
+    void setPassengerExport(bool on);
+    bool passengerExportOn() const { return tmrAutAs_->enabled(); }
+    // tmrAutAs: Output.ssi for the simulated time. A failed export is
+    // logged (once until one succeeds again); the next tick tries again.
+    void aggiornaFileSSI();
+    // Passenger announcements: on while the marker file is in the program
+    // folder. AutAsSintesiVocale announces only then, through the main
+    // library object's voice (it never waits for the words to be spoken).
+    bool VerificaAs() const { return lib_.VerificaAs(); }
+    void AutAsSintesiVocale(std::int32_t NumTreno, const QString& Procedura, const QString& Parametro1 = QString(),
+                            const QString& Parametro2 = QString());
     // "Rispondi..." (and the TEL double-click): the waiting call is shown;
     // panel 3 and the menu entry go off. Nothing while no window serves it.
     void answerCall();
@@ -212,6 +225,7 @@ private:
     Suonerie suonerie_;
     SessionJournal journal_;
     std::unique_ptr<TrafficCommands> traffic_;
+    bool exportFailing_ = false;
 };
 
 }  // namespace orv

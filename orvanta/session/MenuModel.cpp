@@ -137,7 +137,7 @@ MenuModel MenuModel::mainMenu() {
     // hidden help entries are none.
     for (const char* n : {"mnuSIStatoManutenzione", "mnuStrumentiModulisticaM40BanBa",
                           "mnuStrumentiModulisticaM40dbBa", "mnuStrumentiModulisticaM40dbBmBacBTel",
-                          "mnuAutomazioniAsAttiva", "mnuAutomazioniAsDisattiva", "mnuQuestionAttualmenteInLavorazione",
+                          "mnuQuestionAttualmenteInLavorazione",
                           "mnuQuestionVerificaAggiornamenti"})
         m.items_[static_cast<size_t>(m.find(QLatin1String(n)))].unavailable = kNotInThisVersion;
     return m;

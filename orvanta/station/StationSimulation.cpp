@@ -120,6 +120,12 @@ bool StationSimulation::load(MainProgram& main, TimerHost& timers, QString* erro
     if (SimTimer* t = main.tmrAutIt()) t->setHandler([this](SimTimer&) {
         if (autIt_) autIt_->tick();
     });
+    // Passenger announcements go through the main program (its library
+    // object holds the session's platform changes and the voice).
+    autIt_->VerificaAs = [m = &main] { return m->VerificaAs(); };
+    autIt_->AutAsSintesiVocale = [m = &main](const QString& t, const QString& evento, const QString& binario) {
+        m->AutAsSintesiVocale(t.toInt(), evento, binario);
+    };
     panelFolder_ = pictureFolder(main.appPath(), main.CartellaImmaginiQL);
     deskFolder_ = pictureFolder(main.appPath(), main.CartellaImmaginiBanco);
     wireLineTraffic(main);
@@ -149,6 +155,10 @@ void StationSimulation::wireLineTraffic(MainProgram& main) {
         if (autIt_) autIt_->RichiestaAutIt(train, evento, access);
     };
     ac.tmrInvBAB = timers_->tmrInvBAB;
+    ac.verificaAs = [m] { return m->VerificaAs(); };
+    ac.autAsSintesiVocale = [m](const QString& train, const QString& procedure, const QString& param) {
+        m->AutAsSintesiVocale(train.toInt(), procedure, param);
+    };
     arrivals_ = std::make_unique<Arrivals>(ac);
 
     BlockProgressionContext bc;
@@ -266,6 +276,12 @@ void StationSimulation::attachField(MainProgram& main, TimerHost& timers, PanelV
                         0);
     };
     trains_ = std::make_unique<StationTrains>(*this, main, telephone_.get());
+    // Announcements of trains at the platforms: standing, ready, leaving, passing.
+    trains_->movement().context().VerificaAs = [m = &main] { return m->VerificaAs(); };
+    trains_->movement().context().AutAsSintesiVocale = [m = &main](int numero, const QString& procedura,
+                                                                  const QString& p1, const QString& p2) {
+        m->AutAsSintesiVocale(numero, procedura, p1, p2);
+    };
     // A train about to leave its platform asks the route automation for its route.
     if (AutIt* autIt = autIt_.get())
         trains_->movement().context().RichiestaAutIt = [autIt](int numero, const QString& richiesta, int parametro) {

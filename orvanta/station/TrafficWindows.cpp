@@ -112,7 +112,10 @@ void TrafficWindows::showTrainList() {
     tc.NomeStazione = m->NomeStazione;
     tc.ora = [m] { return m->OraSimulazione; };
     tc.informazioniCircolazione = [m] { return m->menus().enabled(QStringLiteral("mnuSIInfoCircolazione")); };
-    // The passenger information's delay announcement plugs in here.
+    // A grown delay is announced to the public (when announcements are on).
+    tc.annunciaRitardo = [m](std::int32_t numero, std::int32_t ora) {
+        m->AutAsSintesiVocale(numero, QStringLiteral("Ritardo"), QString::number(ora));
+    };
     tc.timers = c_.timers;
     auto list = std::make_unique<TrainList>(std::move(tc));
     list->setDataLink(dataLink());

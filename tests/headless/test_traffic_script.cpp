@@ -21,15 +21,17 @@ TEST(TrafficScript, LinesAndTheirValuesAsWritten) {
                                              "07:11 track 2104 3\n"
                                              "07:11 track 2104 3 2\n"
                                              "07:12 delay-cause 2104 CS 01\n"
-                                             "07:13 paddle 18 #\n"),
+                                             "07:13 paddle 18 #\n"
+                                             "07:14 ssi ON\n"),
                               &s, &why))
         << why.toStdString();
-    ASSERT_EQ(s.actions.size(), 5u);
+    ASSERT_EQ(s.actions.size(), 6u);
     for (const auto& a : s.actions) EXPECT_EQ(a.kind, ScriptAction::Kind::Traffic);
     EXPECT_EQ(s.actions[0].text(), "renumber 4203 4206 no");
     EXPECT_EQ(s.actions[2].values, (QStringList{"2104", "3", "2"}));
     EXPECT_EQ(s.actions[3].values, (QStringList{"2104", "CS 01"}));
     EXPECT_EQ(s.actions[4].text(), "paddle 18");
+    EXPECT_EQ(s.actions[5].values, QStringList{"on"});
 }
 
 TEST(TrafficScript, AMalformedLineIsRefusedWithItsNumber) {
@@ -45,6 +47,8 @@ TEST(TrafficScript, AMalformedLineIsRefusedWithItsNumber) {
         {"07:00 delay-cause treno CS01", "'delay-cause' takes"},
         {"07:00 paddle", "'paddle' takes"},
         {"07:00 paddle IV", "'paddle' takes"},
+        {"07:00 ssi", "'ssi' takes on or off"},
+        {"07:00 ssi maybe", "'ssi' takes on or off"},
     };
     for (const Case& c : cases) orv::test::expectRefusedAsLine3(c.line, c.why);
 }

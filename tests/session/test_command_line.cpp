@@ -23,6 +23,11 @@ TEST(CommandLine, OptionsAndTheirValues) {
     ASSERT_TRUE(fast.speed);
     EXPECT_DOUBLE_EQ(*fast.speed, 2.5);
     EXPECT_FALSE(CommandLine::parse({"--seed", "1"}).speed);
+    const CommandLine ssi = CommandLine::parse({"--headless", "--station", "s.sqlite", "--start", "2026-01-05 07:00",
+                                                "--duration", "2h", "--ssi"});
+    EXPECT_TRUE(ssi.error.isEmpty()) << ssi.error.toStdString();
+    EXPECT_TRUE(ssi.ssi);
+    EXPECT_FALSE(CommandLine::parse({"--headless"}).ssi);
 }
 
 TEST(CommandLine, MistakesAreNamed) {
@@ -38,6 +43,7 @@ TEST(CommandLine, MistakesAreNamed) {
         {{"--speed", "-3"}, "--speed needs a factor"},
         {{"--speed", "fast"}, "--speed needs a factor"},
         {{"--speed", "5000"}, "--speed needs a factor"},
+        {{"--ssi"}, "--duration, --script, --report, --graph, --autoroute and --ssi go with --headless"},
     };
     for (const auto& c : cases) {
         const CommandLine cl = CommandLine::parse(c.args);

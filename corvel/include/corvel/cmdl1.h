@@ -15,6 +15,7 @@
 
 #include "corvel/CallWindow.h"
 #include "corvel/Export.h"
+#include "corvel/Voice.h"
 #include "db/Database.h"
 
 namespace orv {
@@ -59,6 +60,10 @@ public:
     bool AutItEnabled = false;
     QVariant AutItWaitList;
     QString AutItExcludeList;
+    // Platform-track changes for the passenger information: "|train@track"
+    // entries, the latest entry of a train counting. One list per session:
+    // the object that exports is the one whose list the change-track
+    // command extends.
     QString AutAsModificheBin;
 
     // ---- connection services ----------------------------------------
@@ -187,6 +192,55 @@ public:
     void VerRich_fs(const QString& Nome_PdS, const QString& Nome_PdsAdicente);
     // ---- end of signal aspects and line requests ---------------------------
 
+    // ---- passenger information ---------------------------------------------
+    // Rewrites App_path/Output.ssi for the time Tempo: the station's trains
+    // still to come. The file is replaced whole or not at all (written
+    // aside, then renamed): a reader never sees half a file, and a failed
+    // export leaves the previous one. A database or file error throws
+    // (orv::db::DbError, std::runtime_error). A train whose run cannot be
+    // read is left out; the others are written.
+    void AggiornaFileSSI(std::int32_t Tempo);
+    // Announcements are on exactly when App_path/Loq.Roberto.tts can be
+    // opened for reading.
+    bool VerificaAs() const;
+    // Builds one announcement and hands it to the voice. Parametro1 and
+    // Parametro2 as the kind needs them: a time stamp (as text) for
+    // "Arrivo" and "Ritardo", a platform track for "Transito" and
+    // "Cambio binario" (Parametro2: the track first assigned, may be
+    // empty), the station name for "Stazione". An unknown kind, a train
+    // without a row at Nome_PdS or whose classification has no spoken name
+    // says nothing. Never throws.
+    void AutAsSintesiVocale(std::int32_t NumTreno, const QString& Procedura, const QString& Parametro1 = QString(),
+                            const QString& Parametro2 = QString());
+    // The words of that announcement; nullopt when nothing is said. Database
+    // errors throw.
+    std::optional<QString> testoAnnuncio(std::int32_t NumTreno, const QString& Procedura,
+                                         const QString& Parametro1 = QString(),
+                                         const QString& Parametro2 = QString());
+    // The passenger category of Output.ssi for a classification (empty: the
+    // train is not exported); *notaUsata is set when the note (or company)
+    // became the category and is not exported as a note.
+    static QString categoriaSSI(const QString& Classificazione, const QString& Note, const QString& IF,
+                                bool* notaUsata = nullptr);
+    // The spoken name of a classification (empty: never announced).
+    static QString nomeParlato(const QString& Classificazione);
+    // The words said after a delay for a cause code (empty for none).
+    static QString causaParlata(const QString& CausaRitardo);
+    // The platform track of a train after the changes of AutAsModificheBin
+    // (nullopt: no change).
+    std::optional<QString> binarioModificato(std::int32_t NumTreno) const;
+    // The export file's path.
+    QString fileSSI() const;
+
+    // Where announcements go. Not owned; nullptr returns to the object's own
+    // recorder.
+    void setVoice(Voice* v);
+    Voice& voice() const { return *voice_; }
+    RecordingVoice& voiceRecorder() const { return *voiceRecorder_; }
+    // The simulated time, stamped on every announcement and used for the
+    // delay of an "Arrivo" announced without a time stamp. Unset: StartTime.
+    void setSimulatedClock(std::function<std::int32_t()> now) { simulatedNow_ = std::move(now); }
+
 private:
     friend class TimetableInitialiser;
 
@@ -211,6 +265,9 @@ private:
     std::unique_ptr<orv::WallClock> ownClock_;
     const orv::WallClock* clock_ = nullptr;
     qint64 lastReseed_ = -1;
+    std::unique_ptr<RecordingVoice> voiceRecorder_;
+    Voice* voice_ = nullptr;
+    std::function<std::int32_t()> simulatedNow_;
 };
 
 }  // namespace corvel
