@@ -60,7 +60,7 @@ CommandLine CommandLine::parse(const QStringList& args) {
             if (!value(d)) return c;
             const auto s = parseDuration(d);
             if (!s) {
-                c.error = QStringLiteral("--duration needs a duration such as 2h, 90m, 3600s or 1h30m, not '%1'").arg(d);
+                c.error = QStringLiteral("--duration needs a duration such as 2h, 90m, 3600s, 1h30m or 3d, not '%1'").arg(d);
                 return c;
             }
             c.durationS = *s;
@@ -103,7 +103,8 @@ QString CommandLine::usage() {
         "  --no-splash           start without the loading window\n"
         "  --headless            run a session with no window, in virtual time, as fast as\n"
         "                        possible (needs --station, --start and --duration)\n"
-        "  --duration D          simulated time of a headless run: 2h, 90m, 3600s, 1h30m\n"
+        "  --duration D          simulated time of a headless run: 2h, 90m, 3600s, 1h30m, 3d\n"
+        "                        (a session may run for days: the next day's trains are prepared)\n"
         "  --script FILE         timed operator actions for a headless run\n"
         "  --report FILE         write a headless run's JSON report there\n"
         "  --autoroute           switch route automation on from the start (headless)\n"

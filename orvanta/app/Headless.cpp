@@ -1,6 +1,7 @@
 #include "app/Headless.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -32,12 +33,16 @@
 namespace orv {
 
 std::optional<std::int64_t> parseDuration(const QString& text) {
-    static const QRegularExpression re(QStringLiteral("^(?:(\\d+)h)?(?:(\\d+)m)?(?:(\\d+)s)?$"));
+    static const QRegularExpression re(QStringLiteral("^(?:(\\d+)d)?(?:(\\d+)h)?(?:(\\d+)m)?(?:(\\d+)s)?$"));
     const QString t = text.trimmed().toLower();
     if (t.isEmpty()) return std::nullopt;
     const auto m = re.match(t);
     if (!m.hasMatch()) return std::nullopt;
-    const std::int64_t s = m.captured(1).toLongLong() * 3600 + m.captured(2).toLongLong() * 60 + m.captured(3).toLongLong();
+    // Each part is at most ten digits: a few centuries, no overflow.
+    for (int i = 1; i <= 4; ++i)
+        if (m.captured(i).size() > 10) return std::nullopt;
+    const std::int64_t s = m.captured(1).toLongLong() * 86400 + m.captured(2).toLongLong() * 3600 +
+                           m.captured(3).toLongLong() * 60 + m.captured(4).toLongLong();
     if (s <= 0) return std::nullopt;
     return s;
 }
@@ -116,6 +121,15 @@ int planRun(const HeadlessOptions& o, QTextStream& err, RunPlan* plan) {
     if (o.durationS <= 0) {
         err << "orvanta: --duration needs a duration such as 2h, 90m, 3600s or 1h30m\n";
         return kHeadlessBadInput;
+    }
+    {
+        // Every moment of the run must be a time stamp (up to January 2038).
+        const auto at = start->now ? QDateTime::currentDateTime() : QDateTime(start->date, start->time);
+        const QDateTime last = QDateTime(at.date(), at.time(), Qt::UTC).addSecs(o.durationS);
+        if (!last.isValid() || last > QDateTime(QDate(2038, 1, 19), QTime(3, 14, 7), Qt::UTC)) {
+            err << "orvanta: --duration: the run would end after 19 January 2038, beyond the simulation's calendar\n";
+            return kHeadlessBadInput;
+        }
     }
     if (!o.script.isEmpty()) {
         QString why;
@@ -218,6 +232,16 @@ int HeadlessSession::open() {
         if (settings.ok(&why) != StartupSettings::Outcome::Started) return refuse(why);
     }
     if (!sim_.loaded()) return refuse(loadError_.isEmpty() ? QStringLiteral("the panel cannot be built") : loadError_);
+    // The day as prepared, and every later day as it is prepared.
+    {
+        auto& lib = program_.library();
+        const QDate d = lib.UnMkTime(program_.InizioSimulazione).date();
+        watch_.started(program_.lineConnection, program_.NomeStazione, lib.MkTime(0, 0, 0, d.day(), d.month(), d.year()),
+                       calls_.texts());
+    }
+    program_.dayRollover().onPrepared = [this](const corvel::NextRuns& runs) {
+        watch_.runsPrepared(runs, program_.lineConnection, program_.NomeStazione);
+    };
     if (o_.autoroute && !program_.panel(4).enabled) program_.toggleRouteAutomation();
     if (o_.autoroute) startStandardDm();
     return kHeadlessOk;
@@ -298,14 +322,7 @@ QJsonObject HeadlessSession::summarise() {
         report.insert(QStringLiteral("telefonate"), dm_->telefonate());
         report.insert(QStringLiteral("azioni_dm"), dm_->azioni());
     }
-    {
-        QSet<int> soppressi;
-        static const QRegularExpression today(QStringLiteral("^Oggi il treno (\\d+) "));
-        for (const QString& t : calls_.texts())
-            if (const auto m = today.match(t); m.hasMatch()) soppressi.insert(m.captured(1).toInt());
-        report.insert(QStringLiteral("riepilogo"),
-                      watch_.riepilogo(lib, program_.lineConnection, program_.NomeStazione, t0_, now, soppressi));
-    }
+    report.insert(QStringLiteral("riepilogo"), watch_.riepilogo(lib, program_.lineConnection, program_.NomeStazione, t0_, now));
     report.insert(QStringLiteral("azioni"), player_->done());
     report.insert(QStringLiteral("azioni_non_eseguite"), player_->notDone());
     const QJsonValue journal = journalOf(program_);

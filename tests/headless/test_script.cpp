@@ -7,12 +7,12 @@
 
 using namespace orv;
 
-TEST(Duration, ReadsHoursMinutesAndSecondsAndRefusesTheRest) {
+TEST(Duration, ReadsDaysHoursMinutesAndSecondsAndRefusesTheRest) {
     struct Case { const char* text; std::int64_t seconds; };   // 0: refused
     const Case cases[] = {
         {"2h", 7200}, {"90m", 5400}, {"3600s", 3600}, {"1h30m", 5400}, {"1h30m15s", 5415}, {"45s", 45},
         {" 10M ", 600}, {"", 0}, {"0m", 0}, {"h", 0}, {"1.5h", 0}, {"30m1h", 0}, {"-5m", 0}, {"10", 0},
-        {"1d", 0},
+        {"72h", 259200}, {"3d", 259200}, {"2d12h", 216000}, {"1h1d", 0}, {"d", 0}, {"99999999999h", 0},
     };
     for (const auto& c : cases) {
         const auto d = parseDuration(QString::fromUtf8(c.text));
