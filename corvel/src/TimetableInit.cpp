@@ -196,9 +196,10 @@ private:
             const RunRow& w = rows_[r];
             for (const auto& v : {w.plannedArr, w.plannedDep, w.expectedArr, w.expectedDep})
                 if (v && *v >= now) return false;
-            if (here(w) && ((w.plannedArr && *w.plannedArr >= lib_.StartTime) ||
-                            (w.plannedDep && *w.plannedDep >= lib_.StartTime)))
-                dueHere = true;
+            // A train starting here that is back on the line has left (a
+            // departure on the DM's hand signal is not registered).
+            if (here(w) && w.plannedArr && *w.plannedArr >= lib_.StartTime) dueHere = true;
+            if (here(w) && !w.plannedArr && w.plannedDep && *w.plannedDep >= lib_.StartTime) dueHere = false;
         }
         if (!dueHere) return true;
         const auto n = static_cast<std::int32_t>(t.number);
