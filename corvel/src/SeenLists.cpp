@@ -4,6 +4,8 @@
 
 #include "corvel/cmdl1.h"
 
+#include <QStringList>
+
 namespace corvel {
 
 SeenLists& SeenLists::shared() {
@@ -27,6 +29,17 @@ void SeenLists::reset() {
     departures_.clear();
     seenArriving_.clear();
     seenLeaving_.clear();
+}
+
+void SeenLists::forget(std::int32_t train) {
+    for (QString* t : {&arrivals_, &departures_}) {
+        QStringList kept;
+        for (const QString& n : t->split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            if (n.toLongLong() != train) kept << n;
+        *t = kept.isEmpty() ? QString() : QLatin1Char(' ') + kept.join(QLatin1Char(' '));
+    }
+    seenArriving_.erase(train);
+    seenLeaving_.erase(train);
 }
 
 bool cmdl1::CercaListaTreni(std::int32_t NumTreno, const QString& Evento) {

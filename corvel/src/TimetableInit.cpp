@@ -8,6 +8,7 @@
 // The whole line is read into memory once, worked out here and written back
 // with prepared statements inside one transaction: a failure leaves the day
 // as it was.
+#include "corvel/SeenLists.h"
 #include "corvel/ServiceDays.h"
 #include "corvel/cmdl1.h"
 #include "util/Random.h"
@@ -59,6 +60,8 @@ struct Train {
     bool stopped = false;  // Velocita 0 rather than Velocita_max
     QString pos1, pos2, state;
     bool senso = true;     // placed on a platform: facing its way out
+    QString placeNow;      // Posizione1 and the state code when loaded
+    QString stateNow;
 };
 
 qint64 timeOfDay(qint64 stamp) { return ((stamp % kDay) + kDay) % kDay; }
@@ -120,6 +123,104 @@ public:
 
     std::vector<std::pair<QString, QString>> messages;
 
+    // ------------------------------------------------- later days of a session
+
+    NextRuns nextRuns(qint64 from, qint64 to, qint64 now) {
+        NextRuns out;
+        Transaction tx(lib_.lineConnection() ? lib_.lineConnection() : throwNotConnected());
+        load();
+        const QDate today = lib_.UnMkTime(static_cast<std::int32_t>(now)).date();
+        const qint64 firstMidnight = from - timeOfDay(from);
+        for (Train& t : trains_) {
+            if (t.giorni.isNull()) continue;
+            const auto o = anchor(t);
+            if (!o) continue;
+            // The one day of the window on which the train leaves its origin.
+            qint64 n = firstMidnight + timeOfDay(*o);
+            if (n < from) n += kDay;
+            if (n >= to) continue;
+            const QDate day = lib_.UnMkTime(static_cast<std::int32_t>(n)).date();
+            const bool extra = t.giorni.toString().isEmpty();
+            if (!extra && !runsOn(t.giorni.toString(), serviceDay(day))) continue;
+            const NextRun run{static_cast<std::int32_t>(t.number), static_cast<std::int32_t>(n), extra};
+            const qint64 dayStart = n - timeOfDay(n);
+            if (extra) {
+                if (!drawnOneInQ()) continue;
+                // Told on its day: the text says "today".
+                out.messages.push_back({static_cast<std::int32_t>(std::max(now, dayStart)),
+                                        QStringLiteral("Dirigente centrale"),
+                                        QStringLiteral("Oggi effettualsi treno straodrinario %1.").arg(t.number)});
+            } else if (drawnOneInQ()) {
+                const bool sameDay = day == today;
+                out.messages.push_back({static_cast<std::int32_t>(sameDay ? now : std::max(now, dayStart - kDay)),
+                                        QStringLiteral("Dirigente centrale"),
+                                        (sameDay ? QStringLiteral("Oggi il treno %1 è soppresso.") : QStringLiteral("Domani il treno %1 è soppresso."))
+                                            .arg(t.number)});
+                out.cancelled.push_back(run);
+                continue;
+            }
+            prepareRun(t, run, now, out);
+        }
+        write();
+        tx.commit();
+        return out;
+    }
+
+    NextRuns waitingRuns(const std::vector<NextRun>& waiting, qint64 now) {
+        NextRuns out;
+        Transaction tx(lib_.lineConnection() ? lib_.lineConnection() : throwNotConnected());
+        std::vector<qint64> numbers;
+        for (const NextRun& r : waiting) numbers.push_back(r.numero);
+        load(numbers);
+        for (const NextRun& r : waiting) {
+            const auto it = std::find_if(trains_.begin(), trains_.end(), [&](const Train& t) { return t.number == r.numero; });
+            if (it == trains_.end() || r.partenza <= now) {
+                out.skipped.push_back(r);
+                continue;
+            }
+            prepareRun(*it, r, now, out);
+        }
+        write();
+        tx.commit();
+        return out;
+    }
+
+private:
+    // The train's current run is over: it is back on the line, running, every
+    // time of its run has passed, and a run through this station in this
+    // session was seen here.
+    bool runEnded(const Train& t, qint64 now) {
+        if (t.placeNow != QLatin1String("L") || t.stateNow != QLatin1String("0")) return false;
+        bool dueHere = false;
+        for (int r = t.firstRow; r < t.endRow; ++r) {
+            const RunRow& w = rows_[r];
+            for (const auto& v : {w.plannedArr, w.plannedDep, w.expectedArr, w.expectedDep})
+                if (v && *v >= now) return false;
+            // A train starting here that is back on the line has left (a
+            // departure on the DM's hand signal is not registered).
+            if (here(w) && w.plannedArr && *w.plannedArr >= lib_.StartTime) dueHere = true;
+            if (here(w) && !w.plannedArr && w.plannedDep && *w.plannedDep >= lib_.StartTime) dueHere = false;
+        }
+        if (!dueHere) return true;
+        const auto n = static_cast<std::int32_t>(t.number);
+        return lib_.CercaListaTreni(n, QStringLiteral("Arrivo")) || lib_.CercaListaTreni(n, QStringLiteral("Partenza"));
+    }
+
+    void prepareRun(Train& t, const NextRun& run, qint64 now, NextRuns& out) {
+        if (!runEnded(t, now)) {
+            out.waiting.push_back(run);
+            return;
+        }
+        resetRunning(t);
+        const size_t before = messages.size();
+        priorityDraw(t);
+        for (size_t i = before; i < messages.size(); ++i)
+            out.messages.push_back({static_cast<std::int32_t>(now), messages[i].first, messages[i].second});
+        messages.resize(before);
+        walkPlain(t, run.partenza, [](qint64) { return true; }, false);
+        out.prepared.push_back(run);
+    }
+
 private:
     using Transaction = orv::db::Transaction;
 
@@ -146,9 +247,22 @@ private:
 
     // --------------------------------------------------------------- loading
 
-    void load() {
+    // The whole line, or only the given trains.
+    void load(const std::vector<qint64>& only = {}) {
+        QString where;
+        Params params;
+        if (!only.empty()) {
+            where = QStringLiteral(" WHERE Numero IN (");
+            for (size_t i = 0; i < only.size(); ++i) {
+                where += i ? QStringLiteral(", ?") : QStringLiteral("?");
+                params.push_back(static_cast<qlonglong>(only[i]));
+            }
+            where += QLatin1Char(')');
+        }
         const auto tr = lib_.DLLCN2().query(
-            QStringLiteral("SELECT Numero, Giorni, Lunghezza, Velocita_max FROM generalita_treni ORDER BY Numero"));
+            QStringLiteral("SELECT Numero, Giorni, Lunghezza, Velocita_max, Posizione1, Stato FROM generalita_treni") +
+                where + QStringLiteral(" ORDER BY Numero"),
+            params);
         trains_.reserve(static_cast<size_t>(tr.rowCount()));
         for (int r = 0; r < tr.rowCount(); ++r) {
             Train t;
@@ -156,14 +270,18 @@ private:
             t.giorni = tr.at(r, 1);
             t.length = tr.integer(r, 2);
             t.maxSpeed = tr.at(r, 3);
+            t.placeNow = tr.text(r, 4);
+            t.stateNow = tr.text(r, 5).trimmed().section(QLatin1Char(' '), 0, 0);
             trains_.push_back(std::move(t));
         }
 
         const auto rs = lib_.DLLCN2().query(
             QStringLiteral("SELECT Numero, Stazione, Orario_arrivo, Orario_partenza, Effettivo_arrivo, "
-                           "Effettiva_partenza, Secondi_fermata, Recupero_ritardo, Binario FROM circolazione "
-                           "ORDER BY Numero, CASE WHEN Orario_arrivo IS NULL THEN 0 ELSE 1 END, Orario_arrivo, "
-                           "Orario_partenza"));
+                           "Effettiva_partenza, Secondi_fermata, Recupero_ritardo, Binario FROM circolazione") +
+                where +
+                QStringLiteral(" ORDER BY Numero, CASE WHEN Orario_arrivo IS NULL THEN 0 ELSE 1 END, Orario_arrivo, "
+                               "Orario_partenza"),
+            params);
         rows_.reserve(static_cast<size_t>(rs.rowCount()));
         for (int r = 0; r < rs.rowCount(); ++r) {
             RunRow row;
@@ -616,6 +734,21 @@ private:
     std::set<QString> occupied_;
     std::set<qint64> occupiedCircuits_;   // platform circuits a train was placed on
 };
+
+NextRuns cmdl1::prepareNextRuns(std::int32_t From, std::int32_t To, std::int32_t Now) {
+    TimetableInitialiser init(*this, Now, Now - Now % 86400, {});
+    NextRuns out = init.nextRuns(From, To, Now);
+    for (const NextRun& r : out.prepared) SeenLists::shared().forget(r.numero);
+    return out;
+}
+
+NextRuns cmdl1::prepareWaitingRuns(const std::vector<NextRun>& waiting, std::int32_t Now) {
+    if (waiting.empty()) return {};
+    TimetableInitialiser init(*this, Now, Now - Now % 86400, {});
+    NextRuns out = init.waitingRuns(waiting, Now);
+    for (const NextRun& r : out.prepared) SeenLists::shared().forget(r.numero);
+    return out;
+}
 
 void cmdl1::Inzializza_Orario(std::int32_t Inizio, std::int32_t MezzanotteInizio,
                               const std::function<void(int percent)>& progress) {

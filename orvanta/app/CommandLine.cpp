@@ -64,7 +64,7 @@ CommandLine CommandLine::parse(const QStringList& args) {
             QString why;
             const auto s = parseDuration(d, &why);
             if (!s) {
-                c.error = QStringLiteral("--duration needs a duration such as 2h, 90m, 3600s or 1h30m, up to %1h, "
+                c.error = QStringLiteral("--duration needs a duration such as 2h, 90m, 3600s, 1h30m or 3d, up to %1h, "
                                          "not '%2' (%3)")
                               .arg(kMaxRunSeconds / 3600)
                               .arg(d, why);
@@ -119,8 +119,9 @@ QString CommandLine::usage() {
         "  --no-splash           start without the loading window\n"
         "  --headless            run a session with no window, in virtual time, as fast as\n"
         "                        possible (needs --station, --start and --duration)\n"
-        "  --duration D          simulated time of a headless run: 2h, 90m, 3600s, 1h30m;\n"
-        "                        up to 744h, ending by 2038-01-19 03:14:07\n"
+        "  --duration D          simulated time of a headless run: 2h, 90m, 3600s, 1h30m, 3d\n"
+        "                        (up to 744h, ending by 2038-01-19 03:14:07; past a day the\n"
+        "                        next day's trains are prepared)\n"
         "  --script FILE         timed operator actions for a headless run\n"
         "  --report FILE         write a headless run's JSON report there\n"
         "  --graph FILE          at the end of a headless run, write the train graph of the\n"

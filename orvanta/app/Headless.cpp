@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <sys/stat.h>
+#include <QTimeZone>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -43,7 +44,7 @@
 namespace orv {
 
 std::optional<std::int64_t> parseDuration(const QString& text, QString* why) {
-    static const QRegularExpression re(QStringLiteral("^(?:(\\d+)h)?(?:(\\d+)m)?(?:(\\d+)s)?$"));
+    static const QRegularExpression re(QStringLiteral("^(?:(\\d+)d)?(?:(\\d+)h)?(?:(\\d+)m)?(?:(\\d+)s)?$"));
     auto no = [why](const QString& w) {
         if (why) *why = w;
         return std::nullopt;
@@ -55,8 +56,8 @@ std::optional<std::int64_t> parseDuration(const QString& text, QString* why) {
     // Each part is bounded before it is multiplied: a long string of digits
     // must not wrap round to a short run.
     std::int64_t s = 0;
-    const std::int64_t unit[] = {3600, 60, 1};
-    for (int i = 0; i < 3; ++i) {
+    const std::int64_t unit[] = {86400, 3600, 60, 1};
+    for (int i = 0; i < 4; ++i) {
         QString digits = m.captured(i + 1);
         if (digits.isEmpty()) continue;
         while (digits.size() > 1 && digits.front() == QLatin1Char('0')) digits.remove(0, 1);
@@ -204,7 +205,7 @@ int planRun(const HeadlessOptions& o, const QString& programFolder, QTextStream&
         return kHeadlessBadInput;
     }
     if (o.durationS <= 0 || o.durationS > kMaxRunSeconds) {
-        err << "orvanta: --duration needs a duration such as 2h, 90m, 3600s or 1h30m, up to " << kMaxRunSeconds / 3600
+        err << "orvanta: --duration needs a duration such as 2h, 90m, 3600s, 1h30m or 3d, up to " << kMaxRunSeconds / 3600
             << "h, not " << o.durationS << "s\n";
         return kHeadlessBadInput;
     }
@@ -346,6 +347,16 @@ int HeadlessSession::open() {
             return kHeadlessBadInput;
         }
     }
+    // The day as prepared, and every later day as it is prepared.
+    {
+        auto& lib = program_.library();
+        const QDate d = lib.UnMkTime(program_.InizioSimulazione).date();
+        watch_.started(program_.lineConnection, program_.NomeStazione, lib.MkTime(0, 0, 0, d.day(), d.month(), d.year()),
+                       calls_.texts());
+    }
+    program_.dayRollover().onPrepared = [this](const corvel::NextRuns& runs) {
+        watch_.runsPrepared(runs, program_.lineConnection, program_.NomeStazione);
+    };
     if (o_.autoroute && !program_.panel(4).enabled) program_.toggleRouteAutomation();
     // The export runs only when asked for, whatever the station's own mode.
     program_.setPassengerExport(o_.ssi);
@@ -438,14 +449,7 @@ QJsonObject HeadlessSession::summarise() {
     } else {
         report.insert(QStringLiteral("telefonate"), phoneWatch_.calls());
     }
-    {
-        QSet<int> soppressi;
-        static const QRegularExpression today(QStringLiteral("^Oggi il treno (\\d+) "));
-        for (const QString& t : calls_.texts())
-            if (const auto m = today.match(t); m.hasMatch()) soppressi.insert(m.captured(1).toInt());
-        report.insert(QStringLiteral("riepilogo"),
-                      watch_.riepilogo(lib, program_.lineConnection, program_.NomeStazione, t0_, now, soppressi));
-    }
+    report.insert(QStringLiteral("riepilogo"), watch_.riepilogo(lib, program_.lineConnection, program_.NomeStazione, t0_, now));
     report.insert(QStringLiteral("azioni"), player_->done());
     report.insert(QStringLiteral("azioni_non_eseguite"), player_->notDone());
     const QJsonValue journal = journalOf(program_);

@@ -1,6 +1,8 @@
 #include "app/Report.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
+#include <algorithm>
 
 #include "corvel/cmdl1.h"
 #include "operator/Telephone.h"
@@ -60,7 +62,7 @@ void TrainWatch::poll(const db::ConnectionPtr& line, const QString& time) {
         const Place p = placeOf(rs.text(r, 1), rs.text(r, 2), rs.text(r, 3));
         auto it = trains_.find(numero);
         if (it != trains_.end()) {
-            Seen& seen = it->second;
+            RunSeen& seen = it->second.run;
             const bool here = p.posizione1.startsWith(QLatin1String("PdS|"));
             if (here) seen.inStation = true;
             else if (seen.inStation && p.posizione1 == QLatin1String("L")) seen.left = true;
@@ -122,104 +124,197 @@ QJsonArray TrainWatch::trains(corvel::cmdl1& lib, const db::ConnectionPtr& line,
     return out;
 }
 
+void TrainWatch::snapshot(const db::ConnectionPtr& line, const QString& station) {
+    planned_.clear();
+    const auto run = line->query(QStringLiteral(
+        "SELECT Numero, Stazione, Orario_arrivo, Orario_partenza, Binario FROM circolazione ORDER BY Numero, "
+        "CASE WHEN Orario_arrivo IS NULL THEN 0 ELSE 1 END, Orario_arrivo"));
+    std::optional<qint64> origin;
+    for (int r = 0; r < run.rowCount(); ++r) {
+        const int numero = static_cast<int>(run.integer(r, 0));
+        const bool first = r == 0 || run.integer(r - 1, 0) != numero;
+        if (first) origin = run.at(r, 2).isNull() && !run.at(r, 3).isNull() ? std::optional<qint64>(run.integer(r, 3))
+                                                                             : std::nullopt;
+        if (run.text(r, 1) != station) continue;
+        Planned p;
+        p.arr = run.at(r, 2);
+        p.dep = run.at(r, 3);
+        p.binario = run.text(r, 4);
+        // Where it comes from: the station before this one, or (starting
+        // here) its platform.
+        p.from = first ? QStringLiteral("binario|") + p.binario : run.text(r - 1, 1);
+        p.originDep = origin;
+        planned_.insert(numero, p);
+    }
+}
+
+void TrainWatch::started(const db::ConnectionPtr& line, const QString& station, std::int32_t midnight,
+                         const QStringList& callTexts) {
+    snapshot(line, station);
+    static const QRegularExpression cancelled(QStringLiteral("^(Oggi|Domani) il treno (\\d+) "));
+    for (const QString& t : callTexts) {
+        const auto m = cancelled.match(t);
+        if (!m.hasMatch()) continue;
+        const int numero = m.captured(2).toInt();
+        const auto it = planned_.constFind(numero);
+        if (it == planned_.constEnd() || !it->originDep) continue;
+        const qint64 day = midnight + (m.captured(1) == QLatin1String("Domani") ? 86400 : 0);
+        const qint64 tod = ((*it->originDep % 86400) + 86400) % 86400;
+        cancelled_.push_back({numero, static_cast<std::int32_t>(day + tod), false});
+    }
+}
+
+void TrainWatch::runsPrepared(const corvel::NextRuns& runs, const db::ConnectionPtr& line, const QString& station) {
+    for (const corvel::NextRun& r : runs.prepared) {
+        auto& seen = trains_[r.numero];
+        const auto it = planned_.constFind(r.numero);
+        if (it != planned_.constEnd()) ended_.push_back({r.numero, *it, seen.run});
+        seen.run = RunSeen{};
+    }
+    cancelled_.insert(cancelled_.end(), runs.cancelled.begin(), runs.cancelled.end());
+    snapshot(line, station);
+}
+
 QJsonObject TrainWatch::riepilogo(corvel::cmdl1& lib, const db::ConnectionPtr& line, const QString& station,
-                                   std::int32_t from, std::int32_t to, const QSet<int>& soppressi) const {
+                                   std::int32_t from, std::int32_t to) const {
     auto timeText = [&](qint64 v) { return lib.UnMkTime(static_cast<std::int32_t>(v)).toString(QStringLiteral("HH:mm:ss")); };
-    // The day's rows carry the day's times; the rows of trains that do not
-    // run today keep their times of day 0, placed on the run's first day.
-    const std::int32_t day0 = from - (from - lib.MkTime(0, 0, 0, lib.UnMkTime(from).date().day(),
-                                                         lib.UnMkTime(from).date().month(), lib.UnMkTime(from).date().year()));
+    auto dateText = [&](qint64 v) { return lib.UnMkTime(static_cast<std::int32_t>(v)).toString(QStringLiteral("yyyy-MM-dd")); };
+    // Every run due here: those re-timed away as they ended, the current
+    // ones as the line database holds them now, and the cancelled ones.
+    struct Due {
+        int numero = 0;
+        QVariant arr, dep, expArr, expDep;
+        QString from;
+        bool here = false;        // in the station now
+        bool cancelled = false;
+        RunSeen seen;
+        bool known = false;       // watched by the polls
+        qint64 due = 0;
+        bool reached = false;
+    };
+    std::vector<Due> dues;
+    for (const EndedRun& e : ended_) {
+        Due d;
+        d.numero = e.numero;
+        d.arr = e.planned.arr;
+        d.dep = e.planned.dep;
+        d.from = e.planned.from;
+        d.seen = e.seen;
+        d.known = true;
+        dues.push_back(d);
+    }
     const auto rs = line->query(
         QStringLiteral("SELECT circolazione.Numero, Orario_arrivo, Orario_partenza, Effettivo_arrivo, Effettiva_partenza, "
-                       "Posizione1, Binario FROM circolazione INNER JOIN generalita_treni ON generalita_treni.Numero = "
+                       "Posizione1 FROM circolazione INNER JOIN generalita_treni ON generalita_treni.Numero = "
                        "circolazione.Numero WHERE Stazione = ? ORDER BY circolazione.Numero"),
         {station});
-    // Where each train comes from: the station before this one in its run.
-    QHash<int, QString> previous;
-    {
-        const auto run = line->query(QStringLiteral(
-            "SELECT Numero, Stazione FROM circolazione ORDER BY Numero, "
-            "CASE WHEN Orario_arrivo IS NULL THEN 0 ELSE 1 END, Orario_arrivo"));
-        for (int r = 1; r < run.rowCount(); ++r)
-            if (run.text(r, 1) == station && run.integer(r, 0) == run.integer(r - 1, 0))
-                previous.insert(static_cast<int>(run.integer(r, 0)), run.text(r - 1, 1));
-    }
-    struct Due {
-        int numero;
-        qint64 due;
-        bool reached;
-    };
-    QList<Due> dues;
     for (int r = 0; r < rs.rowCount(); ++r) {
-        const int numero = static_cast<int>(rs.integer(r, 0));
-        const auto it = trains_.find(numero);
-        const bool reached = (it != trains_.end() && it->second.inStation) || rs.text(r, 5).startsWith(QLatin1String("PdS|"));
-        if (!rs.at(r, 1).isNull()) {
-            dues.append({numero, rs.integer(r, 1), reached});
-        } else if (!rs.at(r, 2).isNull()) {
-            // Starting here: queued by platform.
-            previous.insert(numero, QStringLiteral("binario|") + rs.text(r, 6));
-            dues.append({numero, rs.integer(r, 2), reached});
+        Due d;
+        d.numero = static_cast<int>(rs.integer(r, 0));
+        d.arr = rs.at(r, 1);
+        d.dep = rs.at(r, 2);
+        d.expArr = rs.at(r, 3);
+        d.expDep = rs.at(r, 4);
+        d.here = rs.text(r, 5).startsWith(QLatin1String("PdS|"));
+        d.from = planned_.value(d.numero).from;
+        const auto it = trains_.find(d.numero);
+        if (it != trains_.end()) {
+            d.seen = it->second.run;
+            d.known = true;
         }
+        dues.push_back(d);
+    }
+    for (const corvel::NextRun& c : cancelled_) {
+        const auto it = planned_.constFind(c.numero);
+        if (it == planned_.constEnd() || !it->originDep) continue;
+        const QVariant& at = it->arr.isNull() ? it->dep : it->arr;
+        if (at.isNull()) continue;
+        Due d;
+        d.numero = c.numero;
+        d.arr = d.dep = QVariant();
+        d.due = c.partenza + (at.toLongLong() - *it->originDep);
+        d.cancelled = true;
+        d.from = it->from;
+        dues.push_back(d);
+    }
+    for (Due& d : dues) {
+        if (!d.cancelled) {
+            if (d.arr.isNull() && d.dep.isNull()) d.due = -1;
+            else d.due = d.arr.isNull() ? d.dep.toLongLong() : d.arr.toLongLong();
+        }
+        d.reached = d.seen.inStation || d.here;
     }
     // A train not seen here although a train due after it from the same
     // neighbour already came has been skipped: lost. One that is only held
     // up behind the trains before it is still on its way.
-    auto overtaken = [&](int numero, qint64 due) {
-        const QString from = previous.value(numero);
-        if (from.isEmpty()) return false;
+    auto overtaken = [&](const Due& me) {
+        if (me.from.isEmpty()) return false;
         for (const Due& d : dues)
-            if (d.numero != numero && d.reached && d.due > due && previous.value(d.numero) == from) return true;
+            if (&d != &me && d.reached && d.due > me.due && d.from == me.from) return true;
         return false;
     };
-    QJsonArray list;
-    QHash<QString, int> counts;
-    int failed = 0, rescued = 0;
-    for (int r = 0; r < rs.rowCount(); ++r) {
-        const int numero = static_cast<int>(rs.integer(r, 0));
-        const QVariant arr = rs.at(r, 1), dep = rs.at(r, 2);
-        if (arr.isNull() && dep.isNull()) continue;
-        qint64 due = arr.isNull() ? dep.toLongLong() : arr.toLongLong();
-        const bool cancelled = soppressi.contains(numero);
-        if (cancelled && due < 86400 * 2) due = day0 + due % 86400;
-        if (due < from || due > to) continue;
-        const auto it = trains_.find(numero);
-        const Seen* seen = it == trains_.end() ? nullptr : &it->second;
-        const bool here = rs.text(r, 5).startsWith(QLatin1String("PdS|"));
-        const bool transit = !arr.isNull() && !dep.isNull() && arr.toLongLong() == dep.toLongLong();
-        QString esito;
-        if (cancelled && !(seen && seen->inStation)) {
-            esito = QStringLiteral("soppresso");
-        } else if (seen && seen->inStation && (seen->left || !here)) {
-            esito = transit ? QStringLiteral("passato") : dep.isNull() ? QStringLiteral("arrivato") : QStringLiteral("partito");
-        } else if (here || (seen && seen->inStation)) {
-            esito = dep.isNull() ? QStringLiteral("arrivato") : QStringLiteral("in_stazione");
-        } else {
-            const QVariant ea = rs.at(r, 3), ed = rs.at(r, 4);
-            const qint64 expected = !ea.isNull() ? ea.toLongLong() : !ed.isNull() ? ed.toLongLong() : due;
-            const bool late = expected + kPersoDopo < to;
-            esito = late && overtaken(numero, arr.isNull() ? dep.toLongLong() : arr.toLongLong())
-                        ? QStringLiteral("perso")
-                        : QStringLiteral("in_viaggio");
+    std::stable_sort(dues.begin(), dues.end(), [](const Due& a, const Due& b) {
+        return a.due != b.due ? a.due < b.due : a.numero < b.numero;
+    });
+    static const char* const kinds[] = {"passato", "partito", "arrivato", "in_stazione", "soppresso", "in_viaggio", "perso"};
+    struct Counts {
+        QHash<QString, int> n;
+        int listed = 0, failed = 0, rescued = 0;
+        QJsonObject json() const {
+            QJsonObject c;
+            for (const char* k : kinds) c.insert(QLatin1String(k), n.value(QLatin1String(k)));
+            c.insert(QStringLiteral("guasti"), failed);
+            c.insert(QStringLiteral("guasti_soccorsi"), rescued);
+            return c;
         }
-        counts[esito] += 1;
-        QJsonObject t{{QStringLiteral("numero"), numero}, {QStringLiteral("ora"), timeText(due)}, {QStringLiteral("esito"), esito}};
-        if (seen && seen->failed) {
-            ++failed;
+    };
+    Counts all;
+    std::map<QString, Counts> byDay;
+    QJsonArray list;
+    for (const Due& d : dues) {
+        if (d.due < from || d.due > to) continue;
+        const bool transit = !d.arr.isNull() && !d.dep.isNull() && d.arr.toLongLong() == d.dep.toLongLong();
+        QString esito;
+        if (d.cancelled) {
+            esito = QStringLiteral("soppresso");
+        } else if (d.seen.inStation && (d.seen.left || !d.here)) {
+            esito = transit ? QStringLiteral("passato") : d.dep.isNull() ? QStringLiteral("arrivato") : QStringLiteral("partito");
+        } else if (d.here || d.seen.inStation) {
+            esito = d.dep.isNull() ? QStringLiteral("arrivato") : QStringLiteral("in_stazione");
+        } else {
+            const qint64 expected = !d.expArr.isNull() ? d.expArr.toLongLong() : !d.expDep.isNull() ? d.expDep.toLongLong() : d.due;
+            const bool late = expected + kPersoDopo < to;
+            esito = late && overtaken(d) ? QStringLiteral("perso") : QStringLiteral("in_viaggio");
+        }
+        const QString day = dateText(d.due);
+        Counts& c = byDay[day];
+        for (Counts* k : {&all, &c}) {
+            k->n[esito] += 1;
+            k->listed += 1;
+        }
+        QJsonObject t{{QStringLiteral("numero"), d.numero},
+                      {QStringLiteral("data"), day},
+                      {QStringLiteral("ora"), timeText(d.due)},
+                      {QStringLiteral("esito"), esito}};
+        if (d.seen.failed) {
+            for (Counts* k : {&all, &c}) k->failed += 1;
             t.insert(QStringLiteral("guasto"), true);
-            t.insert(QStringLiteral("soccorso"), seen->rescued);
-            if (seen->rescued) ++rescued;
+            t.insert(QStringLiteral("soccorso"), d.seen.rescued);
+            if (d.seen.rescued)
+                for (Counts* k : {&all, &c}) k->rescued += 1;
         }
         list.append(t);
     }
-    QJsonObject c;
-    for (const char* k : {"passato", "partito", "arrivato", "in_stazione", "soppresso", "in_viaggio", "perso"})
-        c.insert(QLatin1String(k), counts.value(QLatin1String(k)));
-    c.insert(QStringLiteral("guasti"), failed);
-    c.insert(QStringLiteral("guasti_soccorsi"), rescued);
+    QJsonArray days;
+    for (const auto& [day, c] : byDay)
+        days.append(QJsonObject{{QStringLiteral("data"), day},
+                                {QStringLiteral("treni_previsti"), c.listed},
+                                {QStringLiteral("conteggi"), c.json()},
+                                {QStringLiteral("persi"), c.n.value(QStringLiteral("perso"))}});
     return QJsonObject{{QStringLiteral("treni_previsti"), list.size()},
-                       {QStringLiteral("conteggi"), c},
-                       {QStringLiteral("persi"), counts.value(QStringLiteral("perso"))},
+                       {QStringLiteral("conteggi"), all.json()},
+                       {QStringLiteral("persi"), all.n.value(QStringLiteral("perso"))},
+                       {QStringLiteral("giorni"), days},
                        {QStringLiteral("treni"), list}};
 }
 

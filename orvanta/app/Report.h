@@ -11,7 +11,10 @@
 #include <QString>
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <vector>
 
+#include "corvel/NextRuns.h"
 #include "db/Database.h"
 
 namespace corvel {
@@ -71,22 +74,56 @@ public:
     // "in_viaggio" (not there yet, or held up behind the trains before it),
     // "perso";
     // whether it failed and was rescued; the counts of each.
+    // A train number may come back on later days of a long session: each
+    // day's run is listed on its own (with its date), those re-timed away
+    // as they were when their run ended, cancelled runs from their planned
+    // departure; the counts are given for each day and for the whole run.
     QJsonObject riepilogo(corvel::cmdl1& lib, const db::ConnectionPtr& line, const QString& station, std::int32_t from,
-                          std::int32_t to, const QSet<int>& soppressi) const;
+                          std::int32_t to) const;
+
+    // The timetable as prepared for the session's first day: the trains'
+    // planned times at the station are noted, and the trains cancelled on
+    // the first day and the next morning (from the call window's texts,
+    // with the start's midnight).
+    void started(const db::ConnectionPtr& line, const QString& station, std::int32_t midnight,
+                 const QStringList& callTexts);
+    // A later day was prepared: the trains re-timed get a new run (the one
+    // that ended is kept as it was), the cancelled runs are noted.
+    void runsPrepared(const corvel::NextRuns& runs, const db::ConnectionPtr& line, const QString& station);
 
 private:
-    struct Seen {
-        Place start;
-        Place last;
-        QJsonArray events;
+    struct RunSeen {
         bool inStation = false;   // seen in the station
         bool left = false;        // seen on the line after being in the station
         bool failed = false;      // seen in state "30"
         bool rescued = false;     // seen with help on its way, or running again, after "30"
     };
+    struct Seen {
+        Place start;
+        Place last;
+        QJsonArray events;
+        RunSeen run;              // of its current run
+    };
+    // A train's current run at the station, as planned.
+    struct Planned {
+        QVariant arr, dep;        // planned times here
+        QString binario;
+        QString from;             // the station before this one ("" when it starts here)
+        std::optional<qint64> originDep;
+    };
+    struct EndedRun {
+        int numero;
+        Planned planned;
+        RunSeen seen;
+    };
+    void snapshot(const db::ConnectionPtr& line, const QString& station);
+
     QString station_;
     std::map<int, Seen> trains_;
     int polls_ = 0;
+    QHash<int, Planned> planned_;
+    std::vector<EndedRun> ended_;
+    std::vector<corvel::NextRun> cancelled_;
 };
 
 }  // namespace orv

@@ -9,6 +9,8 @@ void configureSession(StartupSettings& s, MainProgram& program, const SessionSet
     s.library().setRandom(&program.random());
     s.library().setWallClock(&program.wallClock());
     if (setup.callWindow) s.library().setCallWindow(setup.callWindow);
+    // The later days' cancellations and extraordinary trains come to the same window.
+    if (setup.callWindow) program.library().setCallWindow(setup.callWindow);
     s.initialiseTimetable = [setup](corvel::cmdl1& lib, std::int32_t start, std::int32_t startOfDay) {
         if (setup.preparing) setup.preparing();
         struct Prepared {

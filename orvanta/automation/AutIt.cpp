@@ -568,4 +568,13 @@ void AutIt::tick() {
     }
 }
 
+void AutIt::forgetTrains(const QList<int>& trains) {
+    for (int n : trains) {
+        const QString t = QString::number(n);
+        reported_.remove(t);
+        heldForCrossing_.remove(t);
+        heldForTrack_.remove(t);
+    }
+}
+
 }  // namespace orv

@@ -95,6 +95,10 @@ public:
     std::function<bool()> VerificaAs;
     std::function<void(const QString& t, const QString& evento, const QString& binario)> AutAsSintesiVocale;
 
+    // A later day of a long session: these trains run again under their
+    // numbers, and what was noted about their last run no longer holds.
+    void forgetTrains(const QList<int>& trains);
+
     // The trains whose proposal could not be built and were reported.
     const QSet<QString>& trainsReported() const { return reported_; }
 

@@ -99,6 +99,24 @@ void Arrivals::tick() {
     txLine.commit();
 }
 
+void Arrivals::newRuns(const QList<int>& trains) {
+    for (int n : trains) {
+        startedHere_.remove(n);
+        for (auto& done : handedOver_) done.remove(QString::number(n));
+    }
+    Stati* s = ctx_.stati;
+    if (!s) return;
+    for (int k = 1; k <= s->numeroAccessi(); ++k) {
+        int& wait = s->AttesaVerificaAccesso[k];
+        // Above 5 s the line is not yet prepared for the train; below -2
+        // the access found no train at all.
+        if (wait > 5 || wait < -2) {
+            wait = -1;
+            foundDue_.remove(k);
+        }
+    }
+}
+
 // Trains whose run starts here come to their platform some minutes before
 // their departure (from the depot or the siding, which the station does not
 // show): the timetable initialisation places only those leaving within the

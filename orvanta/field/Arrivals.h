@@ -72,6 +72,12 @@ public:
 
     // One tick of tmrAccessi.
     void tick();
+    // The timetable has new runs (a later day of a long session): the given
+    // trains come again under their numbers, and every access that is not
+    // about to let a train onto the line looks for its next train again (a
+    // new run may come before the one it counts down to, and an access that
+    // found none would otherwise never look again).
+    void newRuns(const QList<int>& trains);
 
     ArrivalsContext& context() { return ctx_; }
 

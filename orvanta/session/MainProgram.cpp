@@ -36,6 +36,11 @@ MainProgram::MainProgram(Operator& op, TimerHost& timers, const WallClock& clock
       menus_(MenuModel::mainMenu()), log_(QDir(appPath_).filePath(QStringLiteral("Log.txt")), clock),
       suonerie_(audio, op, appPath_) {
     lib_.App_path = appPath_;
+    // The next days are drawn from the session's own random numbers: a fixed
+    // seed repeats them.
+    lib_.setRandom(&random_);
+    lib_.setWallClock(&clock_);
+    rollover_.log = [this](const QString& text) { log_.ScriviLog(text); };
     caption_ = kProductName;
     panels_[0] = {QString(), QStringLiteral("Ora della simulazione"), true};
     panels_[1] = {QString(), QString(), true};
@@ -284,6 +289,12 @@ void MainProgram::startSession(int routeMode, int infoMode) {
         menus_.setEnabled(QLatin1String(n), true);
 
     tmrEventiRari_->setEnabled(true);
+    // The next days are prepared with the settings of the first.
+    lib_.Global_ProbabilitaSoppressione = ProbabilitaSoppressione;
+    lib_.Global_Puntualita = Puntualita;
+    lib_.Nome_PdS = NomeStazione;
+    lib_.StartTime = InizioSimulazione;
+    rollover_.start(InizioSimulazione);
     caption_ = kProductName + QStringLiteral(" - ") + NomeStazione;
     state_ = SessionState::Running;
     refresh();
@@ -293,6 +304,7 @@ void MainProgram::startSession(int routeMode, int infoMode) {
 
 void MainProgram::closeStation() {
     ChiusuraPdS = true;
+    rollover_.stop();
     // The next session's panel starts with the ordinary pointer.
     traffic_->posaPaletta();
 
@@ -338,6 +350,7 @@ void MainProgram::exitProgram() {
 
 void MainProgram::clockTick() {
     OraSimulazione += 1;
+    rollover_.tick(OraSimulazione);
     const QDateTime t = lib_.UnMkTime(OraSimulazione);
     panels_[0].text = vb::FormatDate(t, QStringLiteral("h.nn"));
     panels_[0].tooltip = QStringLiteral("Ora della simulazione (") +

@@ -12,6 +12,7 @@
 #include "corvel/cmdl1.h"
 #include "db/Database.h"
 #include "audio/Audio.h"
+#include "session/DayRollover.h"
 #include "session/LogFile.h"
 #include "session/MenuModel.h"
 #include "session/StationOpening.h"
@@ -135,6 +136,8 @@ public:
     bool menuShownEnabled(const QString& name) const;
     // The traffic commands and the command paddle.
     TrafficCommands& traffic() { return *traffic_; }
+    // The next days' trains of a session that outlasts its first day.
+    DayRollover& dayRollover() { return rollover_; }
 
     // Sets the start of a session (initial settings' results).
     void setSimulationStart(std::int32_t start, bool deferred);
@@ -226,6 +229,7 @@ private:
     SessionJournal journal_;
     std::unique_ptr<TrafficCommands> traffic_;
     bool exportFailing_ = false;
+    DayRollover rollover_{lib_};
 };
 
 }  // namespace orv

@@ -160,6 +160,13 @@ void StationSimulation::wireLineTraffic(MainProgram& main) {
         m->AutAsSintesiVocale(train.toInt(), procedure, param);
     };
     arrivals_ = std::make_unique<Arrivals>(ac);
+    // The next days' trains of a long session.
+    main.dayRollover().onStation = [this](const corvel::NextRuns& runs) {
+        QList<int> trains;
+        for (const corvel::NextRun& r : runs.prepared) trains << r.numero;
+        if (arrivals_) arrivals_->newRuns(trains);
+        if (autIt_) autIt_->forgetTrains(trains);
+    };
 
     BlockProgressionContext bc;
     bc.stati = stati_.get();
@@ -348,6 +355,7 @@ const StationSimulation::DeskKindHandlers* StationSimulation::deskKind(int id) c
 
 void StationSimulation::stop() {
     detachField();
+    if (main_) main_->dayRollover().onStation = {};
     if (main_ && main_->tmrAutIt()) main_->tmrAutIt()->setHandler({});
     if (timers_) timers_->stopAll();
     if (timers_ && timers_->tmrVerifica) timers_->tmrVerifica->setHandler({});

@@ -7,15 +7,15 @@
 
 using namespace orv;
 
-TEST(Duration, ReadsHoursMinutesAndSecondsAndRefusesTheRest) {
+TEST(Duration, ReadsDaysHoursMinutesAndSecondsAndRefusesTheRest) {
     struct Case { const char* text; std::int64_t seconds; };   // 0: refused
     const Case cases[] = {
         {"2h", 7200}, {"90m", 5400}, {"3600s", 3600}, {"1h30m", 5400}, {"1h30m15s", 5415}, {"45s", 45},
         {" 10M ", 600}, {"", 0}, {"0m", 0}, {"h", 0}, {"1.5h", 0}, {"30m1h", 0}, {"-5m", 0}, {"10", 0},
-        {"1d", 0},
         // The longest run is a month; beyond it nothing wraps round to a short run.
         {"744h", 744 * 3600}, {"743h59m60s", 744 * 3600}, {"744h0m1s", 0}, {"600000h", 0}, {"3000000000s", 0},
         {"1152921504606846977h", 0}, {"00000000000000000002h", 7200},
+        {"31d", 744 * 3600}, {"31d0h0m1s", 0}, {"72h", 259200}, {"3d", 259200}, {"2d12h", 216000}, {"1h1d", 0}, {"d", 0}, {"99999999999h", 0},
     };
     for (const auto& c : cases) {
         const auto d = parseDuration(QString::fromUtf8(c.text));

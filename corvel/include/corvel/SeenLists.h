@@ -24,6 +24,9 @@ public:
     // The list as text: each number preceded by a blank.
     const QString& text(Event e) const { return e == Event::Arrival ? arrivals_ : departures_; }
     void reset();
+    // Takes the train out of both lists: its next run (a later day of a long
+    // session, under the same number) has not been seen yet.
+    void forget(std::int32_t train);
 
 private:
     QString arrivals_;

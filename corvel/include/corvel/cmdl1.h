@@ -15,6 +15,7 @@
 
 #include "corvel/CallWindow.h"
 #include "corvel/Export.h"
+#include "corvel/NextRuns.h"
 #include "corvel/Voice.h"
 #include "db/Database.h"
 
@@ -111,6 +112,21 @@ public:
     // once the day is written. Progress is reported in percent, 0 to 100.
     void Inzializza_Orario(std::int32_t Inizio, std::int32_t MezzanotteInizio,
                            const std::function<void(int percent)>& progress = {});
+
+    // ---- later days of a long session ------------------------------------
+    // Prepares the trains whose origin departure falls in [From, To) on
+    // their day, the way the first preparation prepares tomorrow's trains:
+    // cancellation and priority draws, every run re-timed whole, expected
+    // times spread around the planned ones; extraordinary trains drawn for
+    // their day. A train number holds one run: a train whose current run
+    // has not ended at Now (not back on the line and still running, or due
+    // here and not seen yet) is left waiting. One transaction; the messages
+    // are returned, not sent. Uses Global_ProbabilitaSoppressione,
+    // Global_Puntualita, Nome_PdS and StartTime.
+    NextRuns prepareNextRuns(std::int32_t From, std::int32_t To, std::int32_t Now);
+    // Tries the waiting runs again: prepared once the train's run has ended,
+    // given up (skipped) once their departure is no longer ahead of Now.
+    NextRuns prepareWaitingRuns(const std::vector<NextRun>& waiting, std::int32_t Now);
 
     // ---- delays and precedence -------------------------------------------
     // Moves by Secondi the expected times of every row of the train whose

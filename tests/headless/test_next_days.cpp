@@ -1,0 +1,69 @@
+// A session that outlasts its first day: the next day's trains are prepared
+// while it runs, and the report counts each day's trains.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
+#include <QTextStream>
+
+#include "app/Headless.h"
+#include "db/Database.h"
+#include "support/DemoCopy.h"
+
+using namespace orv;
+using orv::test::DemoCopy;
+
+// Wednesday 04:00 to Thursday 06:30 with route automation: the daily
+// regional 2100 (Montecalvo Alto 05:12, stopping at Roccaverde) runs on both
+// mornings at the same time, and every train due is accounted for.
+TEST(NextDays, ADailyRegionalRunsAgainTheNextMorning) {
+    DemoCopy demo;
+    ASSERT_TRUE(demo.ok);
+    HeadlessOptions o;
+    o.station = demo.station;
+    o.start = QStringLiteral("2026-01-07 04:00");
+    o.durationS = 26 * 3600 + 30 * 60;
+    o.seed = 5;
+    o.autoroute = true;
+    QString errText;
+    QTextStream err(&errText);
+    QJsonObject report;
+    ASSERT_EQ(runHeadless(o, QStringLiteral(ORVANTA_RUN_DIR), err, &report), kHeadlessOk) << errText.toStdString();
+
+    const QJsonObject summary = report.value(QStringLiteral("riepilogo")).toObject();
+    QStringList days;
+    for (const QJsonValue& d : summary.value(QStringLiteral("giorni")).toArray())
+        days << d.toObject().value(QStringLiteral("data")).toString();
+    EXPECT_EQ(days, (QStringList{QStringLiteral("2026-01-07"), QStringLiteral("2026-01-08")}));
+
+    QHash<QString, QString> regional;   // day -> "time esito"
+    QSet<QString> seen;
+    for (const QJsonValue& v : summary.value(QStringLiteral("treni")).toArray()) {
+        const QJsonObject t = v.toObject();
+        const QString key = QString::number(t.value(QStringLiteral("numero")).toInt()) + QLatin1Char('@') +
+                            t.value(QStringLiteral("data")).toString();
+        EXPECT_FALSE(seen.contains(key)) << "listed twice: " << key.toStdString();
+        seen.insert(key);
+        if (t.value(QStringLiteral("numero")).toInt() == 2100)
+            regional.insert(t.value(QStringLiteral("data")).toString(),
+                            t.value(QStringLiteral("ora")).toString() + QLatin1Char(' ') +
+                                t.value(QStringLiteral("esito")).toString());
+    }
+    ASSERT_EQ(regional.size(), 2) << "2100 on both days";
+    EXPECT_TRUE(regional.value(QStringLiteral("2026-01-07")).endsWith(QLatin1String(" partito")));
+    EXPECT_TRUE(regional.value(QStringLiteral("2026-01-08")).endsWith(QLatin1String(" partito")));
+    EXPECT_EQ(regional.value(QStringLiteral("2026-01-07")).left(8), regional.value(QStringLiteral("2026-01-08")).left(8))
+        << "due at the same time of day";
+    EXPECT_EQ(summary.value(QStringLiteral("persi")).toInt(), 0);
+
+    // Its run in the line database is Thursday's, re-timed whole.
+    auto line = db::Connection::open(demo.dir.filePath(QStringLiteral("Linea_Demo.sqlite")));
+    const qint64 thursday = 1767830400;   // 2026-01-08 00:00
+    const auto rows = line->query(QStringLiteral("SELECT MIN(COALESCE(Orario_partenza, Orario_arrivo)), "
+                                                 "MAX(COALESCE(Orario_arrivo, Orario_partenza)) FROM circolazione "
+                                                 "WHERE Numero = 2100"));
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.integer(0, 0), thursday + 5 * 3600 + 12 * 60);
+    EXPECT_LT(rows.integer(0, 1), thursday + 12 * 3600);
+}
