@@ -1,6 +1,7 @@
 #include "app/ScriptOrders.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "app/Script.h"
 #include "corvel/cmdl1.h"
@@ -10,8 +11,9 @@
 
 namespace orv {
 
-ScriptOrders::ScriptOrders(MainProgram& program, TimerHost& timers, std::function<Manutenzione*()> manutenzione)
-    : program_(program), timers_(timers), manutenzione_(std::move(manutenzione)) {}
+ScriptOrders::ScriptOrders(MainProgram& program, TimerHost& timers, std::function<Manutenzione*()> manutenzione,
+                           std::function<void(const QString&)> notice)
+    : program_(program), timers_(timers), manutenzione_(std::move(manutenzione)), notice_(std::move(notice)) {}
 
 ScriptOrders::~ScriptOrders() = default;
 
@@ -40,11 +42,16 @@ QString ScriptOrders::m40(const ScriptAction& a) {
     c.timers = &timers_;
     c.random = &program_.random();
     c.clock = &program_.wallClock();
-    c.MostraAvviso = [p](const QString& t) { p->MostraAvviso(t, 0); };
-    QString refusal;
-    c.avvisa = [p, &refusal](const QString& t) {
-        refusal = t;
+    auto notice = [p, n = notice_](const QString& t) {
         p->MostraAvviso(t, 0);
+        if (n) n(t);
+    };
+    c.MostraAvviso = notice;
+    // A refusal at signing is the line's outcome; a remark at delivery is a notice.
+    auto refusal = std::make_shared<QString>();
+    c.avvisa = [notice, refusal](const QString& t) {
+        *refusal = t;
+        notice(t);
     };
     auto order = std::make_unique<M40>(kind, std::move(c));
     order->treno = a.values.value(1);
@@ -55,7 +62,7 @@ QString ScriptOrders::m40(const ScriptAction& a) {
         for (int b = 1; b < v.size(); ++b) order->setParametro(b, n, v[b]);
     }
     if (order->FirmaEConsegna() != M40::Firma::Avviata)
-        return QStringLiteral("rifiutato: ") + (refusal.isEmpty() ? QStringLiteral("nessun treno") : refusal);
+        return QStringLiteral("rifiutato: ") + (refusal->isEmpty() ? QStringLiteral("nessun treno") : *refusal);
     const QString out = QStringLiteral("firmato: consegna in corso (passo %1)").arg(order->passo());
     orders_.push_back(std::move(order));
     return out;

@@ -18,7 +18,9 @@ struct ScriptAction;
 
 class ScriptOrders {
 public:
-    ScriptOrders(MainProgram& program, TimerHost& timers, std::function<Manutenzione*()> manutenzione);
+    // `notice`: the notice line of the run's report (delivered orders, refusals).
+    ScriptOrders(MainProgram& program, TimerHost& timers, std::function<Manutenzione*()> manutenzione,
+                 std::function<void(const QString&)> notice = {});
     ~ScriptOrders();
     // Carries out the line; returns its outcome for the report.
     QString run(const ScriptAction& a);
@@ -29,6 +31,7 @@ private:
     MainProgram& program_;
     TimerHost& timers_;
     std::function<Manutenzione*()> manutenzione_;
+    std::function<void(const QString&)> notice_;
     std::vector<std::unique_ptr<M40>> orders_;   // signed, until delivered
 };
 
