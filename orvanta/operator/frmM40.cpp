@@ -50,7 +50,8 @@ frmM40::frmM40(std::unique_ptr<M40> logic, const QString& picturePath, QWidget* 
     bg->setGeometry(0, 0, kFormWidth, kFormHeight);
     if (missing && notice) notice(QStringLiteral("Immagine del modulo mancante: ") + picturePath);
 
-    QFont small = font();
+    // Handwriting in the blanks: condensed, so a station name fits its blank.
+    QFont small(QStringLiteral("DejaVu Sans Condensed"));
     small.setPixelSize(11);
     const QString blankStyle = QStringLiteral(
         "QLineEdit { background: rgba(255,255,255,150); border: none; border-bottom: 1px dotted #9aa4bc;"
@@ -105,6 +106,8 @@ frmM40::frmM40(std::unique_ptr<M40> logic, const QString& picturePath, QWidget* 
             if ((which == 1 && (r == 1 || r == 2)) || (which == 2 && (r == 3 || r == 4)))
                 e->setToolTip(QStringLiteral("Nome della stazione"));
             blanks_[{which, r}] = e;
+            // A long name shows its beginning once written.
+            connect(e, &QLineEdit::editingFinished, e, [e] { e->setCursorPosition(0); });
             connect(e, &QLineEdit::textChanged, this,
                     [this, which, r](const QString& t) { logic_->setParametro(which, r, t); });
         }
@@ -186,6 +189,8 @@ void frmM40::firma() {
         break;
     }
     sync();
+    // The button goes off and the focus moves on: nothing to select there.
+    if (QLineEdit* e = qobject_cast<QLineEdit*>(focusWidget())) e->deselect();
 }
 
 void frmM40::closeEvent(QCloseEvent* e) {

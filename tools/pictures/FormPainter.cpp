@@ -24,34 +24,88 @@ const FormSpec kForms[] = {
      {1, 2, 3, 4, 7, 9, 10, 11, 12, 13, 14, 15, 18, 19, 20, 21, 22}, {3, 4, 9, 10, 13}, {13}},
 };
 
-// The printed prescriptions; row n uses entry n-1. Each blank of a row is a
-// column to the right of its text (first, second, third), in reading order.
-const char *const kRows[] = {
+// The printed prescriptions of each form; row n uses entry n-1. Each blank
+// of a row is a column to the right of its text (first, second, third), in
+// the order the text names them ("..." inside the text, one at its end).
+const char *const kRowsBan[] = {
     "Fermatevi alla stazione di",
     "Fermatevi al segnale di protezione di",
     "Arrestatevi al km ... e attendete DM di",
     "Superate a via impedita il segnale n. ... di",
-    "Marcia a vista dal km ... al km ... linea",
+    "Marcia a vista dal km ... al km ... binario",
     "Partite con segnale di partenza guasto da",
-    "Blocco interrotto fra le stazioni di ... e",
-    "Circolate sul binario illegale fino a",
-    "Binario di linea fuori servizio fra ... e",
+    "Blocco automatico guasto: marcia a vista",
+    "Circolate sul binario di sinistra",
+    "Binario di linea fuori servizio fino a",
     "Non partite da ... senza ordine del DM di",
     "Consenso telefonico ricevuto da ... per",
-    "Rallentate a km/h ... dal km ... al km",
+    "Limitate la velocità a km/h",
     "PL al km ... non protetto: fermatevi a",
-    "Segnale di avviso a via impedita di",
-    "Proseguite fino a ... a km/h ... fino al km",
-    "Cantiere di lavoro dal km ... al km",
+    "Segnali di blocco spenti: marcia a vista",
+    "Proseguite fino alla stazione di",
+    "Avvisate il DM con il telefono di linea",
     "Incrocio spostato alla stazione di",
     "Precedenza spostata alla stazione di",
     "Fermata straordinaria alla stazione di",
     "Annotate l'orario di partenza da",
-    "Ricoverate il treno sul binario di",
+};
+const char *const kRowsDbBa[] = {
+    "Fermatevi alla stazione di",
+    "Fermatevi al segnale di protezione di",
+    "Arrestatevi al km ... e attendete DM di",
+    "Superate a via impedita il segnale n. ... di",
+    "Il segnale di partenza è a via impedita",
+    "Circolate con marcia a vista",
+    "Blocco interrotto fino alla stazione di",
+    "Circolate sul binario illegale da ... a",
+    "Binario di linea fuori servizio fra ... e",
+    "Non partite da ... senza ordine del DM di",
+    "Consenso telefonico ricevuto da",
+    "Attendete il segnale di avanzamento",
+    "Limitate la velocità a km/h",
+    "Segnali di blocco spenti: marcia a vista",
+    "Marcia a vista dal km ... al km ... binario",
+    "Cantiere di lavoro al km",
+    "Incrocio spostato alla stazione di",
+    "Treno precedente non giunto a destino",
+    "Avvisate il DM con il telefono di linea",
+    "Fermata straordinaria alla stazione di",
+    "Annotate l'orario di partenza da",
+    "Altre prescrizioni:",
+};
+const char *const kRowsDbTel[] = {
+    "Fermatevi alla stazione di",
+    "Fermatevi al segnale di protezione di",
+    "Arrestatevi al km ... e attendete DM di",
+    "Superate a via impedita il segnale n. ... di",
+    "Circolate con marcia a vista",
+    "Attendete il segnale di avanzamento",
+    "Blocco interrotto fino alla stazione di",
+    "Treno precedente non giunto a destino",
+    "Binario di linea fuori servizio fra ... e",
+    "Non partite da ... senza ordine del DM di",
+    "Via libera telefonica ricevuta da",
+    "Dispaccio di giunto n.",
+    "Marcia a vista dal km ... al km ... binario",
+    "Limitate la velocità a km/h",
+    "Cantiere di lavoro al km",
+    "Segnali di blocco spenti: marcia a vista",
+    "Avvisate il DM con il telefono di linea",
+    "Incrocio spostato alla stazione di",
+    "Precedenza spostata alla stazione di",
+    "Fermata straordinaria alla stazione di",
+    "Annotate l'orario di partenza da",
     "Altre prescrizioni:",
 };
 
 } // namespace
+
+static const char *const *rowsOf(const FormSpec &s)
+{
+    if (s.name == QLatin1String("M40DLBANBA")) return kRowsBan;
+    if (s.name == QLatin1String("M40DLdbBA")) return kRowsDbBa;
+    return kRowsDbTel;
+}
 
 void paintForm(QPainter &p, const QString &name, QSizeF size)
 {
@@ -120,8 +174,8 @@ void paintForm(QPainter &p, const QString &name, QSizeF size)
         // number and text
         p.setFont(small);
         p.setPen(ink);
-        p.drawText(QRectF(28, y, 14, pitch), Qt::AlignRight | Qt::AlignVCenter, QString::number(r));
-        p.drawText(QRectF(44, y, 212, pitch), Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(kRows[r - 1]));
+        p.drawText(QRectF(25, y, 15, pitch), Qt::AlignRight | Qt::AlignVCenter, QString::number(r));
+        p.drawText(QRectF(45, y, 211, pitch), Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(rowsOf(*spec)[r - 1]));
         // blank columns (the order window lays its text boxes here)
         if (spec->p1.count(r)) blank(256, 320, mid + 7);
         if (spec->p2.count(r)) blank(324, 384, mid + 7);
