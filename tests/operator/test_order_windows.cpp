@@ -131,6 +131,15 @@ TEST(OrderWindows, MaintenanceWindowStartsAnInterventionThatOutlivesIt) {
     EXPECT_TRUE(called);
 }
 
+TEST(OrderWindows, TheRepairRequestOnTheTelephoneOpensTheMaintenanceWindow) {
+    SessionRig r;
+    ASSERT_TRUE(r.station.telephone());
+    EXPECT_EQ(r.visible("frmManutenzione"), 0);
+    r.station.telephone()->context().mostraManutenzione();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(r.visible("frmManutenzione"), 1);
+}
+
 TEST(OrderWindows, M40EntriesOpenOneWindowEachOverItsForm) {
     SessionRig r;
     r.trigger("mnuStrumentiModulisticaM40dbBa");
