@@ -261,3 +261,26 @@ TEST(OrderWindows, ATypedTrainThatIsNotANumberIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+TEST(OrderWindows, AMissingFormPictureIsReportedAndTheFormStillWorks) {
+    FormRig r;
+    QStringList said;
+    M40Context c;
+    c.line = r.ln;
+    c.lib = std::make_shared<corvel::cmdl1>();
+    c.NomeStazione = QStringLiteral("Borgo Tino");
+    c.ora = [] { return 8 * 3600; };
+    c.timers = &r.timers;
+    std::unique_ptr<frmM40> w(makeM40Window(std::make_unique<M40>(M40Kind::DLdbBA, std::move(c)),
+                                            r.f.dir.filePath(QStringLiteral("Moduli/M40DLdbBA.gif")), nullptr,
+                                            [&said](const QString& t) { said << t; }));
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral("Immagine del modulo mancante: ")));
+    auto* bg = w->findChild<QLabel*>(QStringLiteral("imgModulo"));
+    ASSERT_TRUE(bg);
+    EXPECT_EQ(bg->pixmap().size(), QSize(frmM40::kFormWidth, frmM40::kFormHeight));
+    EXPECT_TRUE(w->cmdFirma()->isEnabled());
+    EXPECT_TRUE(w->txtParametro(2, 4));
+}
+}  // namespace
