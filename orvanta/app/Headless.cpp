@@ -19,6 +19,7 @@
 #include "app/Report.h"
 #include "app/Script.h"
 #include "app/ScriptPhone.h"
+#include "app/ScriptOrders.h"
 #include "app/ScriptPlayer.h"
 #include "app/SessionSetup.h"
 #include "audio/Audio.h"
@@ -385,6 +386,13 @@ int HeadlessSession::bindScript() {
     player_ = std::make_unique<ScriptPlayer>(plan_.script, program_, sim_.deskInput(), op_);
     player_->phone = [this](const ScriptAction& a) { return runPhoneAction(sim_.telephone(), sim_.stati(), a); };
     if (sim_.keypad()) player_->keypad = [this](const QStringList& keys) { return typeOnKeypad(sim_.keypad(), keys); };
+    // Maintenance and written orders: the orders live with the player.
+    auto orders = std::make_shared<ScriptOrders>(
+        program_, timers_, [this] { return sim_.manutenzione(); },
+        [this](const QString& t) {
+            if (sim_.onNotice) sim_.onNotice(t);
+        });
+    player_->orders = [orders](const ScriptAction& a) { return orders->run(a); };
     player_->leverPosition = [this](int id) {
         QString p = sim_.sealedLevers() ? sim_.sealedLevers()->position(id) : QString();
         if (p.isEmpty() && sim_.deskSupply()) p = sim_.deskSupply()->position(id);

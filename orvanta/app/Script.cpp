@@ -60,6 +60,43 @@ bool wholeNumber(const QString& t) {
     return ok && n > 0 && n <= std::numeric_limits<std::int32_t>::max();
 }
 
+// The maintenance window and the written orders.
+bool parseOrder(const QString& verb, const QString& rest, ScriptAction& a, QString* why) {
+    a.kind = ScriptAction::Kind::Order;
+    a.orderVerb = verb;
+    if (verb == QLatin1String("maintenance")) {
+        const QStringList w = rest.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        if (w.isEmpty() || !wholeNumber(w.last())) {
+            *why = QStringLiteral("'maintenance' takes an object ID, or a kind and a number");
+            return false;
+        }
+        a.values = w.size() == 1 ? w : QStringList{w.mid(0, w.size() - 1).join(QLatin1Char(' ')), w.last()};
+        return true;
+    }
+    const QStringList parts = rest.split(QLatin1Char('|'));
+    const QStringList head = parts.value(0).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    static const QStringList forms{QStringLiteral("BanBa"), QStringLiteral("dbBa"), QStringLiteral("dbBmBcaBTel")};
+    if (head.size() != 2 || !forms.contains(head[0], Qt::CaseInsensitive) || !wholeNumber(head[1])) {
+        *why = QStringLiteral("'m40' takes the form (BanBa, dbBa, dbBmBcaBTel), the train number and, after '|', "
+                              "the ticked prescriptions");
+        return false;
+    }
+    a.values = head;
+    for (int i = 1; i < parts.size(); ++i) {
+        QStringList row = parts[i].split(QLatin1Char('/'));
+        for (QString& x : row) x = x.trimmed();
+        bool ok = false;
+        const int n = row.value(0).toInt(&ok);
+        if (!ok || n < 1 || n > 22 || row.size() > 4) {
+            *why = QStringLiteral("'m40': bad prescription '%1' (a row from 1 to 22, then up to three blanks after '/')")
+                       .arg(parts[i].trimmed());
+            return false;
+        }
+        a.values << row.join(QLatin1Char('/'));
+    }
+    return true;
+}
+
 // The traffic menu's commands, their answers given on the line.
 bool parseTraffic(const QString& verb, const QStringList& args, ScriptAction& a, QString* why) {
     a.kind = ScriptAction::Kind::Traffic;
@@ -198,6 +235,10 @@ QString ScriptAction::text() const {
     case Kind::Traffic:
         return (QStringList{trafficVerb} + values).join(QLatin1Char(' '));
     case Kind::Keypad: return QStringLiteral("keypad ") + values.join(QLatin1Char(' '));
+    case Kind::Order:
+        if (orderVerb == QLatin1String("maintenance")) return QStringLiteral("maintenance ") + values.join(' ');
+        return (QStringList{QStringLiteral("m40 ") + values.mid(0, 2).join(' ')} + values.mid(2))
+            .join(QStringLiteral(" | "));
     case Kind::Phone:
         if (phoneVerb == QLatin1String("answer"))
             return QStringLiteral("phone answer ") +
@@ -279,9 +320,13 @@ bool Script::parse(const QString& text, Script* out, QString* error) {
                    verb == QLatin1String("ssi")) {
             QString why;
             if (!parseTraffic(verb, w.mid(2), a, &why)) return bad(why);
+        } else if (verb == QLatin1String("maintenance") || verb == QLatin1String("m40")) {
+            const QString rest = line.section(QRegularExpression(QStringLiteral("\\s+")), 2).trimmed();
+            QString why;
+            if (!parseOrder(verb, rest, a, &why)) return bad(why);
         } else {
             return bad(QStringLiteral("unknown action '%1' (press, cancel, lever, keypad, answer, phone, renumber, "
-                                      "track, delay-cause, paddle, ssi)")
+                                      "track, delay-cause, paddle, ssi, maintenance, m40)")
                            .arg(w.at(1)));
         }
         s.actions.push_back(a);

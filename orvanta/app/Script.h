@@ -21,6 +21,12 @@
 //   07:12    delay-cause 2104 CS 01    "Inserisci causa ritardo": train, cause
 //   07:13    paddle 18         the paddle's departure order on track circuit 18
 //   07:14    ssi on            Aut-Info: Output.ssi written every minute (or: ssi off)
+//   07:15    maintenance 24    the maintenance crew sent to object ID 24 (or by
+//                              the window's kind and number: maintenance Cdb 12)
+//   07:16    m40 dbBa 2101 | 4 / 5 / Roccaverde | 10
+//                              an M 40 (BanBa, dbBa or dbBmBcaBTel) filled in for
+//                              train 2101 and signed: after each "|" a ticked
+//                              prescription, its blanks after "/"
 //   # comment (also after an action)
 //
 // A time is the simulated time of day (hh:mm:ss or hh:mm; a time of day
@@ -35,7 +41,7 @@
 namespace orv {
 
 struct ScriptAction {
-    enum class Kind { Press, Cancel, Lever, Answer, Phone, Traffic, Keypad };
+    enum class Kind { Press, Cancel, Lever, Answer, Phone, Traffic, Keypad, Order };
     int line = 0;              // 1-based line of the script
     bool relative = false;     // "+" offset from the start
     int seconds = 0;           // time of day, or offset, in seconds
@@ -56,6 +62,9 @@ struct ScriptAction {
     // values in `values` (renumber: a, b, "yes"/"no"). Keypad: the keys in
     // `values`, one caption each.
     QString trafficVerb;
+    // Order: "maintenance" (values: the ID, or the kind and the number) or
+    // "m40" (values: form, train, then one "row/blank/blank/blank" each).
+    QString orderVerb;
     // The simulated time stamp it is due at, once the start is known.
     std::int32_t due = 0;
 

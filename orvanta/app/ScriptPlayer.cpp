@@ -134,6 +134,9 @@ void ScriptPlayer::play(const ScriptAction& a, int id, std::int32_t now) {
     case ScriptAction::Kind::Phone:
         record(a, phone ? phone(a) : QStringLiteral("telefono assente"));
         break;
+    case ScriptAction::Kind::Order:
+        record(a, orders ? orders(a) : QStringLiteral("modulistica e manutenzione assenti"));
+        break;
     }
 }
 

@@ -33,6 +33,8 @@ public:
     // Types the keys on the route keypad and says what came of them. Unset:
     // the station has no keypad, and a script with keypad lines is refused.
     std::function<QString(const QStringList& keys)> keypad;
+    // Carries out a maintenance or M 40 line and says how it went.
+    std::function<QString(const ScriptAction&)> orders;
     // Where a lever stands ("sx", "C", "dx") when its code does not say it
     // (the override levers keep their code); empty: read the code.
     std::function<QString(int id)> leverPosition;

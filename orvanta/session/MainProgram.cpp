@@ -52,6 +52,7 @@ MainProgram::MainProgram(Operator& op, TimerHost& timers, const WallClock& clock
     lib_.setSimulatedClock([this] { return OraSimulazione; });
     tmrEventiRari_ = timers_.createTimer(QStringLiteral("tmrEventiRari"), 50000);
     tmrEventiRari_->tag = QStringLiteral("0 1");
+    tmrManutenzione_ = timers_.createTimer(QStringLiteral("tmrManutenzione"), 1000);
     tmrMostraAvviso_ = timers_.createTimer(QStringLiteral("tmrMostraAvviso"), 60000, [this](SimTimer& t) {
         panels_[1].text.clear();
         t.setInterval(60000);
@@ -94,6 +95,10 @@ void MainProgram::menuCommand(const QString& name) {
     else if (is("mnuVisualizzaM53")) call(hooks.showM53);
     else if (is("mnuSIInfoCircolazione")) call(hooks.showInfoCircolazione);
     else if (is("mnuSIInfoConvogli")) call(hooks.showInfoConvogli);
+    else if (is("mnuSIStatoManutenzione")) call(hooks.showManutenzione);
+    else if (is("mnuStrumentiModulisticaM40BanBa")) call(hooks.showM40BanBa);
+    else if (is("mnuStrumentiModulisticaM40dbBa")) call(hooks.showM40dbBa);
+    else if (is("mnuStrumentiModulisticaM40dbBmBacBTel")) call(hooks.showM40dbBmBcaBTel);
     else if (is("mnuTacitazioniAT")) suonerie_.SuoneriaAT(true);
     else if (is("mnuTacitazioniSuoneriaBAB")) suonerie_.SuoneriaFSInvBAB(true);
     else if (is("mnuSIInserisciCausaRitardo")) traffic_->inserisciCausaRitardo();
@@ -128,6 +133,10 @@ QString MainProgram::menuUnavailable(const QString& name) const {
         {"mnuSIInfoCircolazione", bool(hooks.showInfoCircolazione)},
         {"mnuSIInfoConvogli", bool(hooks.showInfoConvogli)},
         {"mnuSITrainGraph", bool(hooks.showTrainGraph)},
+        {"mnuSIStatoManutenzione", bool(hooks.showManutenzione)},
+        {"mnuStrumentiModulisticaM40BanBa", bool(hooks.showM40BanBa)},
+        {"mnuStrumentiModulisticaM40dbBa", bool(hooks.showM40dbBa)},
+        {"mnuStrumentiModulisticaM40dbBmBacBTel", bool(hooks.showM40dbBmBcaBTel)},
     };
     for (const auto& [n, on] : served)
         if (name == QLatin1String(n) && !on) return MenuModel::kNotInThisVersion;
@@ -139,7 +148,8 @@ bool MainProgram::menuShownEnabled(const QString& name) const {
 }
 
 MainProgram::~MainProgram() {
-    for (SimTimer* t : {tmrOra_, tmrAutIt_, tmrAutAs_, tmrEventiRari_, tmrMostraAvviso_}) timers_.destroyTimer(t);
+    for (SimTimer* t : {tmrOra_, tmrAutIt_, tmrAutAs_, tmrEventiRari_, tmrMostraAvviso_, tmrManutenzione_})
+        timers_.destroyTimer(t);
 }
 
 QString MainProgram::dbFolder() const { return QDir(appPath_).filePath(QStringLiteral("DB")); }
@@ -312,6 +322,9 @@ void MainProgram::closeStation() {
     tmrEventiRari_->setEnabled(false);
     tmrAutIt_->setEnabled(false);
     tmrAutAs_->setEnabled(false);
+    // An intervention in progress belongs to the closed station.
+    tmrManutenzione_->setEnabled(false);
+    tmrManutenzione_->tag.clear();
 
     stationConnection.reset();
     lineConnection.reset();

@@ -63,6 +63,11 @@ struct MainViewHooks {
     std::function<void()> showM53;
     std::function<void()> showInfoCircolazione;
     std::function<void()> showInfoConvogli;
+    // "Stato manutenzione enti..." and the three written orders M 40.
+    std::function<void()> showManutenzione;
+    std::function<void()> showM40BanBa;
+    std::function<void()> showM40dbBa;
+    std::function<void()> showM40dbBmBcaBTel;
     // The data link broke (false: "Sistemi informativi e SSD" disabled) or
     // came back; the windows that live on it follow.
     std::function<void(bool up)> dataLinkChanged;
@@ -193,6 +198,9 @@ public:
     // Random events: tag "0 1" at rest.
     SimTimer* tmrEventiRari() const { return tmrEventiRari_; }
     SimTimer* tmrMostraAvviso() const { return tmrMostraAvviso_; }
+    // The running maintenance intervention: tag = seconds left. Its tick
+    // belongs to the maintenance logic of the open station.
+    SimTimer* tmrManutenzione() const { return tmrManutenzione_; }
 
     MainViewHooks hooks;
 
@@ -224,6 +232,7 @@ private:
     SimTimer* tmrAutAs_ = nullptr;
     SimTimer* tmrEventiRari_ = nullptr;
     SimTimer* tmrMostraAvviso_ = nullptr;
+    SimTimer* tmrManutenzione_ = nullptr;
     LogFile log_;
     Suonerie suonerie_;
     SessionJournal journal_;

@@ -133,11 +133,8 @@ MenuModel MenuModel::mainMenu() {
     it("mnuQuestion", "mnuQuestionVerificaAggiornamenti", "&Verifica aggiornamenti", true, false);
     it("mnuQuestion", "mnuQuestionInformazioniSu", "&Informazioni su...", true, true, true);
 
-    // Windows this version does not have yet; the web pages of the two
-    // hidden help entries are none.
-    for (const char* n : {"mnuSIStatoManutenzione", "mnuStrumentiModulisticaM40BanBa",
-                          "mnuStrumentiModulisticaM40dbBa", "mnuStrumentiModulisticaM40dbBmBacBTel",
-                          "mnuQuestionAttualmenteInLavorazione",
+    // The web pages of the two hidden help entries are none.
+    for (const char* n : {"mnuQuestionAttualmenteInLavorazione",
                           "mnuQuestionVerificaAggiornamenti"})
         m.items_[static_cast<size_t>(m.find(QLatin1String(n)))].unavailable = kNotInThisVersion;
     return m;

@@ -152,8 +152,13 @@ void frmPrincipale::refresh() {
             a->setEnabled(it.enabled && unavailable.isEmpty());
             a->setVisible(it.visible);
             // Only an entry that cannot be used carries a tooltip of its own.
-            a->setToolTip(unavailable);
-            a->setStatusTip(unavailable);
+            QString why = unavailable;
+            if (why.isEmpty() && !it.enabled && program_.state() == SessionState::Running &&
+                it.name == QLatin1String("mnuStrumentiModulisticaM40BanBa"))
+                why = QStringLiteral("Modulo per le linee banalizzate: la stazione non ha dispositivi di "
+                                     "banalizzazione.");
+            a->setToolTip(why);
+            a->setStatusTip(why);
         }
     }
     for (int i = 0; i < 4; ++i) {

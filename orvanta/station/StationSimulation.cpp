@@ -6,6 +6,7 @@
 #include "interlocking/InizializzaStati.h"
 #include "station/DeskWiring.h"
 #include "interlocking/LineBlock.h"
+#include "operator/Manutenzione.h"
 #include "operator/Telephone.h"
 #include "field/Arrivals.h"
 #include "automation/AutIt.h"
@@ -275,13 +276,23 @@ void StationSimulation::attachField(MainProgram& main, TimerHost& timers, PanelV
     // The trains: occupation by trains in the cycle, the movement tick, the drivers' calls.
     telephone_ = std::make_unique<Telephone>(main);
     telephone_->context().stati = stati_.get();
-    // The maintenance status window does not exist yet: the request says so
-    // instead of doing nothing.
+    // "Richiesta riparazione ente": the maintenance window.
     telephone_->context().mostraManutenzione = [m = &main] {
-        m->MostraAvviso(QStringLiteral("Richiesta riparazione ente non disponibile: la finestra di stato manutenzione "
-                                       "enti non è ancora presente in questa versione."),
-                        0);
+        if (m->hooks.showManutenzione) m->hooks.showManutenzione();
     };
+    ManutenzioneContext mc;
+    mc.station = main.stationConnection;
+    mc.tmrManutenzione = main.tmrManutenzione();
+    mc.random = &main.random();
+    mc.DurataGuasti = [m = &main] { return static_cast<int>(m->DurataGuasti); };
+    mc.RiceviComunicazione = [t = telephone_.get()](const QString& c, const QString& x, const QString& k) {
+        t->RiceviComunicazione(c, x, k);
+    };
+    mc.notice = [m = &main](const QString& text) {
+        m->MostraAvviso(text, 0);
+        m->ScriviLog(text);
+    };
+    manutenzione_ = std::make_unique<Manutenzione>(std::move(mc));
     trains_ = std::make_unique<StationTrains>(*this, main, telephone_.get());
     // Announcements of trains at the platforms: standing, ready, leaving, passing.
     trains_->movement().context().VerificaAs = [m = &main] { return m->VerificaAs(); };
@@ -325,6 +336,7 @@ void StationSimulation::detachField() {
     devices_.reset();     // over the desk logic
     deskLogic_.reset();   // before the state tables it works on
     trains_.reset();
+    manutenzione_.reset();   // calls the telephone
     telephone_.reset();
     if (blinking_ && timers_) Blinking::disconnect(*timers_);
     blinking_.reset();

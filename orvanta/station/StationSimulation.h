@@ -34,6 +34,7 @@ class LineBlock;
 class Blinking;
 class StationTrains;
 class Telephone;
+class Manutenzione;
 struct Stati;
 struct DeskDevices;
 class SealedLevers;
@@ -105,6 +106,8 @@ public:
     Blinking* blinking() const { return blinking_.get(); }
     StationTrains* trains() const { return trains_.get(); }
     Telephone* telephone() const { return telephone_.get(); }
+    // The maintenance of the field objects (tmrManutenzione's tick).
+    Manutenzione* manutenzione() const { return manutenzione_.get(); }
     // The sealed levers, the desk's supply (Tacc, Te, the 48 V alarm), the
     // route keypad (keypad mode) and the bidirectional-line devices (BAB
     // lines): null when the station has none.
@@ -148,6 +151,7 @@ private:
     std::unique_ptr<LineBlock> lineBlock_;
     std::unique_ptr<Blinking> blinking_;
     std::unique_ptr<Telephone> telephone_;
+    std::unique_ptr<Manutenzione> manutenzione_;
     std::unique_ptr<StationTrains> trains_;
     std::unique_ptr<DeskLogic> deskLogic_;
     std::unique_ptr<DeskDevices> devices_;   // over the desk logic: dropped first

@@ -8,6 +8,7 @@
 #include <QtDebug>
 
 #include "interlocking/DeskCommands.h"
+#include "operator/M40.h"
 #include "interlocking/LineBlock.h"
 #include "interlocking/Banalizzazione.h"
 #include "interlocking/Tabulatore.h"
@@ -259,6 +260,16 @@ void StationWindows::attachTo(MainProgram& main, frmPrincipale& window, TimerHos
     mainWindow_ = w;
     timers_ = t;
     main.hooks.showTrainGraph = [this] { showTrainGraph(); };
+    OrderWindows::Context oc;
+    oc.main = m;
+    oc.host = w;
+    oc.timers = t;
+    oc.manutenzione = [this] { return sim_.manutenzione(); };
+    orders_.attach(std::move(oc));
+    main.hooks.showManutenzione = [this] { orders_.showManutenzione(); };
+    main.hooks.showM40BanBa = [this] { orders_.showM40(M40Kind::DLBANBA); };
+    main.hooks.showM40dbBa = [this] { orders_.showM40(M40Kind::DLdbBA); };
+    main.hooks.showM40dbBmBcaBTel = [this] { orders_.showM40(M40Kind::DLdbBmBcaBTel); };
 }
 
 frmTrainGraph* StationWindows::trainGraph() const { return trainGraph_; }
@@ -330,6 +341,7 @@ void StationWindows::openOutgoingCall() {
 
 void StationWindows::unload() {
     traffic_.closeAll();
+    orders_.closeAll();   // before the maintenance logic their window shows
     if (trainGraph_) {
         if (trainGraphPlace_ && trainGraph_->isVisible()) trainGraphPlace_->store();
         if (trainGraphFrame_) {

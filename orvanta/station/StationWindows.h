@@ -12,6 +12,7 @@
 
 #include "interlocking/DeskModel.h"
 #include "station/StationSimulation.h"
+#include "station/OrderWindows.h"
 #include "station/TrafficWindows.h"
 
 class QMdiArea;
@@ -118,6 +119,8 @@ public:
     LineBlock* lineBlock() const { return sim_.lineBlock(); }
     // The train list, the M-53 register and the train enquiries.
     TrafficWindows& trafficWindows() { return traffic_; }
+    // The maintenance window and the written orders M 40.
+    OrderWindows& orderWindows() { return orders_; }
 
 private:
     void notice(const QString& text);
@@ -144,6 +147,7 @@ private:
     frmTelefonoIN* phoneIn_ = nullptr;
     QPointer<frmTelefonoOUT> phoneOut_;
     TrafficWindows traffic_;
+    OrderWindows orders_;
     frmPrincipale* mainWindow_ = nullptr;
     TimerHost* timers_ = nullptr;
     QPointer<frmTrainGraph> trainGraph_;

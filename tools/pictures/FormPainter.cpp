@@ -24,33 +24,88 @@ const FormSpec kForms[] = {
      {1, 2, 3, 4, 7, 9, 10, 11, 12, 13, 14, 15, 18, 19, 20, 21, 22}, {3, 4, 9, 10, 13}, {13}},
 };
 
-// Short printed prescriptions; row n uses entry n-1.
-const char *const kRows[] = {
+// The printed prescriptions of each form; row n uses entry n-1. Each blank
+// of a row is a column to the right of its text (first, second, third), in
+// the order the text names them ("..." inside the text, one at its end).
+const char *const kRowsBan[] = {
     "Fermatevi alla stazione di",
     "Fermatevi al segnale di protezione di",
-    "Arrestatevi al km ... e attendete il DM di",
-    "Oltrepassate a via impedita il segnale n. / di",
-    "Circolate con marcia a vista dal km ... al km",
-    "Il segnale di partenza e' guasto: partite da",
-    "Il blocco e' interrotto fra le stazioni",
-    "Circolate sul binario indicato fino a",
-    "Il binario di linea e' fuori servizio fra",
-    "Attendete ulteriori ordini prima di partire",
-    "Ricevete il consenso telefonico da",
-    "Rallentamento a km/h ... dal km",
-    "Il PL al km ... non e' protetto: fermatevi a",
-    "Segnale di avviso disposto a via impedita a",
-    "Proseguite fino alla stazione di ... con velocita'",
-    "Cantiere di lavoro fra il km ... e il km",
+    "Arrestatevi al km ... e attendete DM di",
+    "Superate a via impedita il segnale n. ... di",
+    "Marcia a vista dal km ... al km ... binario",
+    "Partite con segnale di partenza guasto da",
+    "Blocco automatico guasto: marcia a vista",
+    "Circolate sul binario di sinistra",
+    "Binario di linea fuori servizio fino a",
+    "Non partite da ... senza ordine del DM di",
+    "Consenso telefonico ricevuto da ... per",
+    "Limitate la velocità a km/h",
+    "PL al km ... non protetto: fermatevi a",
+    "Segnali di blocco spenti: marcia a vista",
+    "Proseguite fino alla stazione di",
+    "Avvisate il DM con il telefono di linea",
     "Incrocio spostato alla stazione di",
     "Precedenza spostata alla stazione di",
-    "Arresto non previsto alla stazione di",
+    "Fermata straordinaria alla stazione di",
     "Annotate l'orario di partenza da",
-    "Ricoverate il treno sul binario di",
+};
+const char *const kRowsDbBa[] = {
+    "Fermatevi alla stazione di",
+    "Fermatevi al segnale di protezione di",
+    "Arrestatevi al km ... e attendete DM di",
+    "Superate a via impedita il segnale n. ... di",
+    "Il segnale di partenza è a via impedita",
+    "Circolate con marcia a vista",
+    "Blocco interrotto fino alla stazione di",
+    "Circolate sul binario illegale da ... a",
+    "Binario di linea fuori servizio fra ... e",
+    "Non partite da ... senza ordine del DM di",
+    "Consenso telefonico ricevuto da",
+    "Attendete il segnale di avanzamento",
+    "Limitate la velocità a km/h",
+    "Segnali di blocco spenti: marcia a vista",
+    "Marcia a vista dal km ... al km ... binario",
+    "Cantiere di lavoro al km",
+    "Incrocio spostato alla stazione di",
+    "Treno precedente non giunto a destino",
+    "Avvisate il DM con il telefono di linea",
+    "Fermata straordinaria alla stazione di",
+    "Annotate l'orario di partenza da",
+    "Altre prescrizioni:",
+};
+const char *const kRowsDbTel[] = {
+    "Fermatevi alla stazione di",
+    "Fermatevi al segnale di protezione di",
+    "Arrestatevi al km ... e attendete DM di",
+    "Superate a via impedita il segnale n. ... di",
+    "Circolate con marcia a vista",
+    "Attendete il segnale di avanzamento",
+    "Blocco interrotto fino alla stazione di",
+    "Treno precedente non giunto a destino",
+    "Binario di linea fuori servizio fra ... e",
+    "Non partite da ... senza ordine del DM di",
+    "Via libera telefonica ricevuta da",
+    "Dispaccio di giunto n.",
+    "Marcia a vista dal km ... al km ... binario",
+    "Limitate la velocità a km/h",
+    "Cantiere di lavoro al km",
+    "Segnali di blocco spenti: marcia a vista",
+    "Avvisate il DM con il telefono di linea",
+    "Incrocio spostato alla stazione di",
+    "Precedenza spostata alla stazione di",
+    "Fermata straordinaria alla stazione di",
+    "Annotate l'orario di partenza da",
     "Altre prescrizioni:",
 };
 
 } // namespace
+
+static const char *const *rowsOf(const FormSpec &s)
+{
+    if (s.name == QLatin1String("M40DLBANBA")) return kRowsBan;
+    if (s.name == QLatin1String("M40DLdbBA")) return kRowsDbBa;
+    return kRowsDbTel;
+}
 
 void paintForm(QPainter &p, const QString &name, QSizeF size)
 {
@@ -62,10 +117,13 @@ void paintForm(QPainter &p, const QString &name, QSizeF size)
     const QColor rule(0x9a, 0xa4, 0xbc);
     p.fillRect(QRectF(0, 0, W, H), QColor(0xfb, 0xf8, 0xee));
 
-    QFont small(QStringLiteral("DejaVu Sans"));
-    small.setPixelSize(8);
+    // Drawn at the window's own size: text must be readable at 100 %.
+    QFont small(QStringLiteral("DejaVu Sans Condensed"));
+    small.setPixelSize(10);
+    small.setHintingPreference(QFont::PreferFullHinting);
     QFont normal(QStringLiteral("DejaVu Sans"));
-    normal.setPixelSize(9);
+    normal.setPixelSize(11);
+    normal.setHintingPreference(QFont::PreferFullHinting);
     QFont title(QStringLiteral("DejaVu Sans"));
     title.setPixelSize(16);
     title.setBold(true);
@@ -116,16 +174,17 @@ void paintForm(QPainter &p, const QString &name, QSizeF size)
         // number and text
         p.setFont(small);
         p.setPen(ink);
-        p.drawText(QRectF(28, y, 14, pitch), Qt::AlignRight | Qt::AlignVCenter, QString::number(r));
-        p.drawText(QRectF(46, y, 192, pitch), Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(kRows[r - 1]));
-        if (spec->p1.count(r)) blank(240, 300, mid + 6);
-        if (spec->p2.count(r)) blank(306, 366, mid + 6);
-        if (spec->p3.count(r)) blank(372, 430, mid + 6);
+        p.drawText(QRectF(25, y, 15, pitch), Qt::AlignRight | Qt::AlignVCenter, QString::number(r));
+        p.drawText(QRectF(45, y, 211, pitch), Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(rowsOf(*spec)[r - 1]));
+        // blank columns (the order window lays its text boxes here)
+        if (spec->p1.count(r)) blank(256, 320, mid + 7);
+        if (spec->p2.count(r)) blank(324, 384, mid + 7);
+        if (spec->p3.count(r)) blank(388, 430, mid + 7);
     }
     p.setFont(small);
     p.setPen(ink);
-    p.drawText(QRectF(12, 590, 200, 10), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Il Dirigente Movimento"));
-    p.drawText(QRectF(W - 212, 590, 200, 10), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Per ricevuta (PdM, PdB)"));
+    p.drawText(QRectF(12, 588, 200, 12), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Il Dirigente Movimento"));
+    p.drawText(QRectF(W - 212, 588, 200, 12), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Per ricevuta (PdM, PdB)"));
 }
 
 } // namespace pictures

@@ -116,7 +116,17 @@ int main(int argc, char **argv)
         if (!QDir().mkpath(formsDir)) return fail(QStringLiteral("cannot create %1").arg(formsDir));
         for (const char *name : {"M40DLBANBA", "M40DLdbBA", "M40DLdbBmBcaBTel"}) {
             const int w = 6930 / 15, h = 9000 / 15;
-            QImage img = render(w, h, scale, 1.0, [&](QPainter &p) { paintForm(p, QString::fromLatin1(name), QSizeF(w, h)); });
+            // Text is drawn at the final size with hinting, not shrunk from a
+            // larger drawing: small print stays sharp.
+            QImage img(w * scale, h * scale, QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::white);
+            {
+                QPainter p(&img);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setRenderHint(QPainter::TextAntialiasing);
+                p.scale(scale, scale);
+                paintForm(p, QString::fromLatin1(name), QSizeF(w, h));
+            }
             if (int rc = save(img, formsDir, QString::fromLatin1(name) + ".gif", Qt::white, false)) return rc;
         }
     }

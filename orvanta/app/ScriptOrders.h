@@ -1,0 +1,38 @@
+#pragma once
+// The maintenance and M 40 lines of a headless run's script: the crew sent
+// to an object as from the maintenance window, an order filled in, signed
+// and delivered on its own tmrConsegna as from an M 40 window.
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace orv {
+
+class MainProgram;
+class Manutenzione;
+class M40;
+class TimerHost;
+struct ScriptAction;
+
+class ScriptOrders {
+public:
+    // `notice`: the notice line of the run's report (delivered orders, refusals).
+    ScriptOrders(MainProgram& program, TimerHost& timers, std::function<Manutenzione*()> manutenzione,
+                 std::function<void(const QString&)> notice = {});
+    ~ScriptOrders();
+    // Carries out the line; returns its outcome for the report.
+    QString run(const ScriptAction& a);
+
+private:
+    QString m40(const ScriptAction& a);
+
+    MainProgram& program_;
+    TimerHost& timers_;
+    std::function<Manutenzione*()> manutenzione_;
+    std::function<void(const QString&)> notice_;
+    std::vector<std::unique_ptr<M40>> orders_;   // signed, until delivered
+};
+
+}  // namespace orv
