@@ -358,3 +358,22 @@ TEST(Trains, ATrainEndingItsRunOnATrackWithoutPlatformEndsItThere) {
         EXPECT_EQ(r.field(c.train, "Velocita"), QStringLiteral("0")) << c.train;
     }
 }
+
+// A train ending its run here that waits at the entry signal stands on the
+// line's boundary track circuit, outside the station: it waits there for
+// its route like any other train and is never taken out of service before
+// it has come in.
+TEST(Trains, ATrainEndingItsRunWaitsAtTheEntrySignalUntilItComesIn) {
+    TrainRig r;
+    // R 4203 (ends at Roccaverde) on the S line's circuit 1, 20 m before
+    // the red signal 1.
+    r.place(4203, QStringLiteral("1 20|780"), QStringLiteral("0"), true, 30);
+    for (int i = 0; i < 5; ++i) r.movement->tick();
+    EXPECT_EQ(r.chain(4203).value(0), QStringLiteral("1"));
+    EXPECT_EQ(r.field(4203, "Stato").section(' ', 0, 0), QStringLiteral("10"));
+    EXPECT_EQ(r.field(4203, "Stato").section(' ', 2, 2), QStringLiteral("1"));
+    for (int i = 0; i < Waiting::kRitiroSeconds + 10; ++i) r.movement->tick();
+    EXPECT_EQ(r.field(4203, "Posizione1"), QStringLiteral("PdS|Roccaverde"));
+    EXPECT_EQ(r.field(4203, "Stato").section(' ', 0, 0), QStringLiteral("10"));
+    for (const QString& l : r.log) EXPECT_FALSE(l.contains(QStringLiteral("ritirato dal servizio"))) << l.toStdString();
+}
