@@ -172,6 +172,11 @@ void paintTrack(QPainter &p, const Family &f, const QString &state)
                 else if (i == 1 && j == 1) lit = {11, 13};
                 else if (!su && i == 0 && j == 1) lit = {10, 14, 13};
                 else if (su && i == 1 && j == 0) lit = {11, 14, 12};
+                // One end outside the route (the approach to an entry signal,
+                // which the route does not lock): straight on along the row of
+                // the end it does lock.
+                else if ((i == 2 && j == 0) || (i == 0 && j == 2)) lit = {10, 12};
+                else if ((i == 2 && j == 1) || (i == 1 && j == 2)) lit = {11, 13};
                 else {
                     if (i == 0) lit.insert(10);
                     if (i == 1) lit.insert(11);
