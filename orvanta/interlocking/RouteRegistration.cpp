@@ -580,6 +580,10 @@ void RouteRegistration::phaseA(SimTimer& t, const QStringList& f) {
     // never goes below 0.
     bool restricted = counting && k > 0;
     if (!counting && env_.lib) env_.lib->Ric_sgn = false;
+    // A train that has passed the route's own signal while the countdown
+    // ran leaves it at danger: the route's other signals (the distant
+    // signal before it) are not raised for it any more.
+    const bool ownPassed = counting && k == 0 && ownSignalPassed(r);
     bool allEnabled = true;
     for (const QString& pair : r.aspetti) {
         const int sg = pair.section(QLatin1Char('|'), 0, 0).toInt();
@@ -604,7 +608,7 @@ void RouteRegistration::phaseA(SimTimer& t, const QStringList& f) {
                 aspect = env_.lib->Aspetto_sgn.isEmpty() ? s.AspettoSgn[sg] : env_.lib->Aspetto_sgn.section(QLatin1Char('|'), 1);
             }
             s.AspettoSgn[sg] = aspect;
-        } else if (k == 0) {
+        } else if (k == 0 && !ownPassed) {
             const QString& now = s.AspettoSgn[sg];
             if (now != QLatin1String("R") && now != QLatin1String("Rav") && now != QLatin1String("Ravv"))
                 s.AspettoSgn[sg] = asp;
@@ -631,6 +635,9 @@ void RouteRegistration::phaseS(SimTimer& t, const QStringList& f) {
         const QString other = p.value(0);
         if (!anyTimerTag([&](const QStringList& tf) { return tf.value(0) == QLatin1String("Q") && tf.value(1) == other; }))
             continue;
+        // The other route's train has passed its signal (back at danger)
+        // and only waits for its origin point to be freed: nothing to raise.
+        if (ownSignalPassed(readRoute(other))) continue;
         const QStringList sigs = p.value(1).split(QLatin1Char(','));
         const QStringList asps = p.value(2).split(QLatin1Char(','));
         for (int i = 0; i < sigs.size(); ++i)
@@ -643,6 +650,21 @@ void RouteRegistration::phaseS(SimTimer& t, const QStringList& f) {
     } else {
         t.tag = QStringLiteral("Q ") + r.name + QLatin1Char(' ') + r.punti.value(0);
     }
+}
+
+bool RouteRegistration::ownSignalPassed(const Route& r) const {
+    if (r.aspetti.isEmpty()) return false;
+    const int sg = r.aspetti.first().section(QLatin1Char('|'), 0, 0).toInt();
+    if (!env_.stati->AspettoSgn.contains(sg)) return false;
+    return env_.stati->AspettoSgn[sg] == restAspect(sg);
+}
+
+QString RouteRegistration::restAspect(int sg) const {
+    return env_.station
+        ->scalar(QStringLiteral("SELECT Stato_iniziale FROM enti WHERE (Tipo_ente LIKE 'sgn1%' OR Tipo_ente LIKE 'sgn2%' "
+                                "OR Tipo_ente LIKE 'sgn3%') AND Numero = ? ORDER BY ID"),
+                 {sg})
+        .toString();
 }
 
 // ---- phase Q: set, waiting to be used up ------------------------------------------------------
@@ -709,11 +731,7 @@ void RouteRegistration::phaseD1(SimTimer& t, const QStringList& f) {
     step("segnali", [&] {
         for (const QString& pair : r.aspetti) {
             const int sg = pair.section(QLatin1Char('|'), 0, 0).toInt();
-            const QVariant initial = env_.station->scalar(
-                QStringLiteral("SELECT Stato_iniziale FROM enti WHERE (Tipo_ente LIKE 'sgn1%' OR Tipo_ente LIKE 'sgn2%' "
-                               "OR Tipo_ente LIKE 'sgn3%') AND Numero = ? ORDER BY ID"),
-                {sg});
-            const QString rest = initial.toString();
+            const QString rest = restAspect(sg);
             if (rest != s.AspettoSgn[sg]) {
                 s.AspettoSgn[sg] = rest;
                 if (s.SgnVia.contains(sg)) s.SgnVia[sg] = false;

@@ -87,6 +87,10 @@ private:
     QString shieldId(int point, QString* tipo = nullptr) const;
 
     double maintenance(int entiId) const;
+    // The route's own signal (its first aspect pair) is back at its rest
+    // aspect: its train has passed it.
+    bool ownSignalPassed(const Route& r) const;
+    QString restAspect(int signal) const;
     bool anyTimerTag(const std::function<bool(const QStringList&)>& pred) const;
 
     DeskEnvironment& env_;

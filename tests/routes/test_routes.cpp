@@ -363,3 +363,41 @@ TEST(Routes, ARequestDroppedForAnExcludingRouteUnlocksWhatItLocked) {
     EXPECT_FALSE(d.s().PLBloccato[1]);
     EXPECT_EQ(d.prog.journal().entries().back().esito, QStringLiteral("interrotto: itinerario incompatibile in corso"));
 }
+
+// Once the train has passed the route's own signal (back at its rest
+// aspect), nothing raises the signals of the route again: neither the end
+// of the countdown of a route towards the line (01-03 with the next
+// station's signal at danger) nor the departure route linked to it (I-03
+// over 01-I). The distant signal 14 keeps announcing signal 1 at danger.
+TEST(Routes, SignalsPassedByTheTrainAreNotRaisedAgain) {
+    const QString passed = QStringLiteral("R"), distantRest = QStringLiteral("G");
+    {
+        SCOPED_TRACE("01-03 at the end of its countdown");
+        DemoSession d;
+        d.ln().exec(QStringLiteral("UPDATE linea SET \"12_prossimo_segnale\" = 'R' WHERE Estremo1 = 'Roccaverde'"));
+        ASSERT_TRUE(d.request(QStringLiteral("01-03")));
+        SimTimer& t = d.routeTimer(QStringLiteral("01-03"));
+        ASSERT_TRUE(d.timers.advanceUntil(120000, [&] { return t.tag.startsWith(QLatin1String("S ")); }, 50))
+            << t.tag.toStdString();
+        EXPECT_EQ(d.s().AspettoSgn[1], QStringLiteral("G")) << "restricted by the signal ahead";
+        // The train passes signal 1 while the countdown runs.
+        d.s().AspettoSgn[1] = passed;
+        d.s().AspettoSgn[14] = distantRest;
+        ASSERT_TRUE(d.untilSet(QStringLiteral("01-03"))) << t.tag.toStdString();
+        EXPECT_EQ(d.s().AspettoSgn[1], passed);
+        EXPECT_EQ(d.s().AspettoSgn[14], distantRest);
+    }
+    {
+        SCOPED_TRACE("I-03 linked to 01-I");
+        DemoSession d;
+        ASSERT_TRUE(d.request(QStringLiteral("01-I")) && d.untilSet(QStringLiteral("01-I")));
+        // The train passes signal 1; 01-I waits for its origin point.
+        d.s().AspettoSgn[1] = passed;
+        d.s().AspettoSgn[14] = distantRest;
+        ASSERT_TRUE(d.request(QStringLiteral("I-03")) && d.untilSet(QStringLiteral("I-03")));
+        EXPECT_TRUE(d.routeTimer(QStringLiteral("01-I")).tag.startsWith(QLatin1String("Q ")));
+        EXPECT_EQ(d.s().AspettoSgn[9], QStringLiteral("V"));
+        EXPECT_EQ(d.s().AspettoSgn[1], passed);
+        EXPECT_EQ(d.s().AspettoSgn[14], distantRest);
+    }
+}

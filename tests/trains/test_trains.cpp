@@ -377,3 +377,29 @@ TEST(Trains, ATrainEndingItsRunWaitsAtTheEntrySignalUntilItComesIn) {
     EXPECT_EQ(r.field(4203, "Stato").section(' ', 0, 0), QStringLiteral("10"));
     for (const QString& l : r.log) EXPECT_FALSE(l.contains(QStringLiteral("ritirato dal servizio"))) << l.toStdString();
 }
+
+// The entry route is set while the train already stands on the line's
+// circuit 1 in front of signal 1 (so passing the distant signal 14 is
+// behind it). When the train passes signal 1, the distant signal goes back
+// to announcing it at danger, as signal 1 goes back to danger.
+TEST(Trains, TheDistantSignalFollowsItsSignalBackToDanger) {
+    struct Case {
+        QString entry, distant;
+    };
+    for (const Case& c : {Case{"G", "V"}, Case{"RG", "Gx"}}) {
+        SCOPED_TRACE(c.entry.toStdString());
+        TrainRig r;
+        r.place(2101, QStringLiteral("1 60|500"), QStringLiteral("0"), true, 30);
+        r.host.advance(1000);
+        ASSERT_FALSE(r.s.CdbLibero[1]);
+        // Route 01-I (switches normal as they lie) with these aspects.
+        for (int n : {3, 4, 6, 15}) r.s.CdbBloccato[n] = true;
+        r.s.AspettoSgn[1] = c.entry;
+        r.s.AspettoSgn[14] = c.distant;
+        ASSERT_TRUE(r.host.advanceUntil(60000, [&] { return !r.s.CdbLibero[3]; }, 250));
+        EXPECT_EQ(r.s.AspettoSgn[1], QStringLiteral("R"));
+        EXPECT_EQ(r.s.AspettoSgn[14], QStringLiteral("G"));
+        r.host.advance(1000);
+        EXPECT_EQ(r.st->scalar(QStringLiteral("SELECT Sottotipo_ente FROM enti WHERE ID = 42")).toString(), QStringLiteral("G"));
+    }
+}
