@@ -291,13 +291,20 @@ void RouteRegistration::phaseI(int index, SimTimer& t, const QStringList& f) {
             return finish(t);
         }
         const bool single = sec.rows.text(0, 2) == QLatin1String("1");
+        // A line already worked away from the station (the usual direction
+        // of a double line's track) needs no request: left pending, it would
+        // stay on the line (and its arrow blink) for good.
+        const bool alreadyOurs = sec.rows.text(0, 3).left(3) != QLatin1String("BCA") && s.SensoVersoLinea[a];
+        // The request goes in the columns of the access's own track ("21_"
+        // for the S track at Estremo1 or another track at Estremo2, as its
+        // occupation and direction); a single line writes both.
+        const bool trackS = s.AccessoBinario[a] == QLatin1String("S");
+        const bool group21 = sec.side1 ? trackS : !trackS;
+        const QString away = sec.side1 ? QStringLiteral("1_2") : QStringLiteral("2_1");
         QHash<int, QString> w;
-        if (sec.side1) {
-            w.insert(9, QStringLiteral("1_2"));
-            if (single) w.insert(15, QStringLiteral("1_2"));
-        } else {
-            w.insert(15, QStringLiteral("2_1"));
-            if (single) w.insert(9, QStringLiteral("2_1"));
+        if (!alreadyOurs) {
+            w.insert(group21 ? 15 : 9, away);
+            if (single) w.insert(group21 ? 9 : 15, away);
         }
         storeLinea(sec, w);
     }

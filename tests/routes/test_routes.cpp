@@ -5,6 +5,7 @@
 #include "DemoSession.h"
 #include "interlocking/DeskTick.h"
 #include "interlocking/RouteRegistration.h"
+#include "panel/Blinking.h"
 #include "session/SessionJournal.h"
 
 using namespace orv;
@@ -400,4 +401,43 @@ TEST(Routes, SignalsPassedByTheTrainAreNotRaisedAgain) {
         EXPECT_EQ(d.s().AspettoSgn[1], passed);
         EXPECT_EQ(d.s().AspettoSgn[14], distantRest);
     }
+}
+
+// A departure on the D track (III-02) while a train stands on the S track
+// at signal 1: the S track's arrow keeps showing its train coming in (red,
+// towards the station); the D track, already worked away from the station,
+// needs no request, so neither arrow blinks, then or afterwards.
+TEST(Routes, ADepartureOnTheDTrackLeavesTheSTrackArrowAlone) {
+    DemoSession d;
+    const int arrowS = 65, arrowD = 66;
+    d.ln().exec(QStringLiteral("UPDATE linea SET \"12_occupazione\" = 'AC' WHERE Estremo2 = 'Roccaverde'"));
+    d.timers.advance(2000);
+    ASSERT_EQ(d.panel.shown(arrowS), QStringLiteral("IGRfdx.gif"));
+    const QString shownD = d.panel.shown(arrowD);
+
+    BlinkingContext bc;
+    bc.stati = d.sim.stati();
+    bc.station = d.prog.stationConnection;
+    bc.line = d.prog.lineConnection;
+    bc.NomeStazione = d.prog.NomeStazione;
+    bc.panelFolder = d.sim.panelFolder();
+    bc.panel = &d.panel;
+    bc.PSenBA = [&d](int a) { d.lineBlock->PSenBA(a); };
+    Blinking blink(bc);
+    SimTimer* arrows = d.timers.createTimer(QStringLiteral("tmrIntermittenzaIG"), 500, [&](SimTimer&) { blink.tickFrecce(); });
+    arrows->start();
+    const size_t before = d.panel.calls.size();
+
+    ASSERT_TRUE(d.request(QStringLiteral("III-02")) && d.untilSet(QStringLiteral("III-02")));
+    d.timers.advance(5000);
+    for (size_t i = before; i < d.panel.calls.size(); ++i) {
+        const auto& [id, file] = d.panel.calls[i];
+        EXPECT_NE(id, arrowS) << file.toStdString();
+        EXPECT_NE(id, arrowD) << file.toStdString();
+    }
+    EXPECT_EQ(d.panel.shown(arrowS), QStringLiteral("IGRfdx.gif"));
+    EXPECT_EQ(d.panel.shown(arrowD), shownD);
+    EXPECT_EQ(d.ln().scalar(QStringLiteral("SELECT \"21_stato_richieste\" FROM linea WHERE Estremo2 = 'Roccaverde'")).toString(),
+              QStringLiteral("NULL"));
+    d.timers.destroyTimer(arrows);
 }
