@@ -34,6 +34,8 @@ void RouteRegistration::tick(int index, SimTimer& t) {
     }
     const QStringList f = t.tag.split(QLatin1Char(' '));
     const QString phase = f.value(0);
+    index_ = index;
+    if (phase != QLatin1String("J") && phase != QLatin1String("L")) waitingTold_.remove(&t);
     try {
         db::Transaction tx(env_.station);
         std::unique_ptr<db::Transaction> txLine;
@@ -240,8 +242,22 @@ void RouteRegistration::abandon(SimTimer& t, const Route& r, const QStringList& 
     for (const QString& c : lockedCdb) s.CdbBloccato[c.toInt()] = false;
     for (const QString& k : lockedSwitches) s.DevBloccato[k.toInt()] = false;
     notice(env_, why);
+    refusals_.insert(index_, {why, true});
     outcome(r.name, QStringLiteral("rifiutato: ") + why);
     finish(t);
+}
+
+void RouteRegistration::tellWaiting(SimTimer& t, const QString& route, int a) {
+    const Stati& s = *env_.stati;
+    QString why = QStringLiteral("Itinerario %1 in attesa del senso di blocco verso %2").arg(route, s.AccessoPdsAdiacente[a]);
+    if (s.SensoVersoStazione.contains(a) && s.SensoVersoStazione[a])
+        why += QStringLiteral(": senso stabilito verso la stazione");
+    else if (s.LineaOccupata.contains(a) && s.LineaOccupata[a])
+        why += QStringLiteral(": linea occupata");
+    why += QLatin1Char('.');
+    if (waitingTold_.value(&t) == why) return;
+    waitingTold_.insert(&t, why);
+    notice(env_, why);
 }
 
 // ---- phase I: request ----------------------------------------------------------
@@ -252,7 +268,7 @@ void RouteRegistration::phaseI(int index, SimTimer& t, const QStringList& f) {
     QString name;
     QString buttonId;
     auto refuse = [&](const QString& why) {
-        refusals_.insert(index, why);
+        refusals_.insert(index, {why, true});
         notice(env_, why);
         outcome(name, QStringLiteral("rifiutato: ") + why);
         finish(t);
@@ -288,6 +304,14 @@ void RouteRegistration::phaseI(int index, SimTimer& t, const QStringList& f) {
             // its tag, and every route excluded by this one would then be
             // dropped for ever.)
             outcome(name, QStringLiteral("annullato: senso del blocco già stabilito"));
+            const QString why =
+                s.SensoVersoStazione[a]
+                    ? QStringLiteral("Itinerario %1 annullato: senso di blocco stabilito verso la stazione, treno in arrivo da %2.")
+                    : QStringLiteral("Itinerario %1 annullato: senso di blocco verso %2 già stabilito, linea non ancora liberata.");
+            const QString text = why.arg(name, s.AccessoPdsAdiacente[a]);
+            // The automation asks again by itself: only a request from the desk is answered.
+            if (!fromKeypad) notice(env_, text);
+            refusals_.insert(index, {text, !fromKeypad});
             return finish(t);
         }
         const bool single = sec.rows.text(0, 2) == QLatin1String("1");
@@ -316,8 +340,9 @@ void RouteRegistration::phaseI(int index, SimTimer& t, const QStringList& f) {
     for (const QString& c : r.cdb) {
         const int n = c.toInt();
         if ((s.CdbBloccato[n] || !s.CdbLibero[n]) && (c == r.cdbChiave || !forced)) {
-            refusals_.insert(index, s.CdbLibero[n] ? QStringLiteral("cdb %1 bloccato").arg(n)
-                                                   : QStringLiteral("cdb %1 occupato").arg(n));
+            refusals_.insert(index, {s.CdbLibero[n] ? QStringLiteral("cdb %1 bloccato da un altro itinerario").arg(n)
+                                                    : QStringLiteral("cdb %1 occupato").arg(n),
+                                     false});
             return;   // retried at the next tick while the button is held
         }
     }
@@ -442,8 +467,12 @@ void RouteRegistration::phaseE(SimTimer& t, const QStringList& f) {
         s.PLBloccato[n] = true;
     }
     const Route r = readRoute(name);
-    if (!r.altri.isEmpty() &&
-        anyTimerTag([&](const QStringList& tf) { return r.altri.contains(tf.value(tf.size() - 1)); })) {
+    QString excluding;
+    if (!r.altri.isEmpty() && anyTimerTag([&](const QStringList& tf) {
+            if (!r.altri.contains(tf.value(tf.size() - 1))) return false;
+            excluding = tf.value(tf.size() - 1);
+            return true;
+        })) {
         // What the request locked at registration is given back: nothing
         // else would ever unlock it.
         for (const QString& c : r.cdb)
@@ -452,6 +481,9 @@ void RouteRegistration::phaseE(SimTimer& t, const QStringList& f) {
             for (const QString& k : split(field(f, 2 + pass))) s.DevBloccato[k.toInt()] = false;
         for (const QString& p : split(field(f, 4))) s.PLBloccato[p.toInt()] = false;
         outcome(name, QStringLiteral("interrotto: itinerario incompatibile in corso"));
+        // A request from the desk carries its button's ID as last field.
+        if (!field(f, 5).isEmpty())
+            notice(env_, QStringLiteral("Itinerario %1 annullato: è in corso l'itinerario incompatibile %2.").arg(name, excluding));
         return finish(t);
     }
     SimTimer* blink = env_.tmrIntermittenzaScudetti;
@@ -555,6 +587,7 @@ void RouteRegistration::phaseJ(SimTimer& t, const QStringList& f) {
             const bool occupied = s.LineaOccupata.contains(a) && s.LineaOccupata[a];
             if (!occupied && !s.RichiestaSensoInCorso[a]) s.RichiestaSensoInCorso[a] = true;
         } else if (s.SensoVersoStazione[a] || !s.SensoVersoLinea[a]) {
+            tellWaiting(t, r.name, a);
             return;   // the direction is not ours yet: retried
         }
         if (env_.PSenBA) env_.PSenBA(a);
@@ -572,6 +605,8 @@ void RouteRegistration::phaseL(SimTimer& t, const QStringList& f) {
     }
     if (env_.stati->SensoVersoLinea[r.accesso.toInt()])
         t.tag = QStringLiteral("A ") + r.name + QLatin1Char(' ') + r.accesso;
+    else
+        tellWaiting(t, r.name, r.accesso.toInt());
 }
 
 // ---- phase A: clear the signals -----------------------------------------------------------
@@ -702,6 +737,9 @@ void RouteRegistration::phaseD1(SimTimer& t, const QStringList& f) {
         t.tag = QStringLiteral("Q ") + name;
         t.stop();
         outcome(name, QStringLiteral("rifiutato: cdb chiave occupato"));
+        notice(env_, QStringLiteral("Itinerario %1 non annullabile: cdb %2 occupato (distruzione con la levetta TlD).")
+                         .arg(name)
+                         .arg(key));
         return;
     }
     // A forced cancellation must free whatever it can even when some object

@@ -36,8 +36,10 @@ public:
 
     // The route timer of a button's Numero (or keypad route), or null.
     SimTimer* timer(int index) const;
-    // Why the last request of that timer could not register (empty: none known).
-    QString refusal(int index) const { return refusals_.value(index); }
+    // Why the last request of that timer could not register (empty: none
+    // known), and whether the operator has already been told.
+    QString refusal(int index) const { return refusals_.value(index).why; }
+    bool refusalTold(int index) const { return refusals_.value(index).told; }
     void clearRefusal(int index) { refusals_.remove(index); }
 
     // The itinerari row of a route, split into its lists.
@@ -93,8 +95,17 @@ private:
     QString restAspect(int signal) const;
     bool anyTimerTag(const std::function<bool(const QStringList&)>& pred) const;
 
+    // A notice once per request while it waits for the line direction.
+    void tellWaiting(SimTimer& t, const QString& route, int access);
+
+    struct Refusal {
+        QString why;
+        bool told = false;
+    };
     DeskEnvironment& env_;
-    QHash<int, QString> refusals_;
+    int index_ = 0;   // the route timer of the tick under way
+    QHash<int, Refusal> refusals_;
+    QHash<SimTimer*, QString> waitingTold_;
     QHash<SimTimer*, QString> lastProblem_;
 };
 

@@ -385,6 +385,36 @@ TEST(LineBlock, FailedBlockRefusesTheTmRCsReturn) {
     EXPECT_FALSE(r.s.RichiestaSensoInCorso[2]);
 }
 
+// A direction request the line cannot grant now stays pending (the arrow
+// tick asks again) and the lever says why; a request for a direction that
+// is already the station's, or a lever already in place, says so too.
+TEST(LineBlock, TmRCsSaysWhyARequestIsNotGranted) {
+    struct Case {
+        const char* what;
+        const char* lineSql;
+        const char* stationSql;
+        bool alreadyAway;
+        int button;
+        const char* avviso;
+    };
+    const Case cases[] = {
+        {"line occupied", "UPDATE linea SET \"12_occupazione\" = 'AC', \"21_occupazione\" = 'AC' WHERE Estremo2 = 'Piana'", "",
+         false, 2, "Richiesta di senso verso Piana non ancora accolta: linea occupata."},
+        {"direction already given", "", "", true, 2, "Senso di blocco verso Piana già stabilito: nessuna richiesta."},
+        {"lever already turned", "", "UPDATE banco SET Sottotipo = '01dx' WHERE ID = 104", false, 2,
+         "Levetta TmRCs 2 già girata a destra."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig r;
+        if (*c.lineSql) r.ln->exec(QLatin1String(c.lineSql));
+        if (*c.stationSql) r.st->exec(QLatin1String(c.stationSql));
+        r.s.SensoVersoLinea[2] = c.alreadyAway;
+        r.lb->TmRCsMouseDown(104, c.button);
+        EXPECT_EQ(r.avvisi, QStringList{QString::fromUtf8(c.avviso)});
+    }
+}
+
 // ------------------------------------------------------------------ blinking
 
 TEST(Blinking, ShieldsBlinkWhileOnTheListAndKeepTheirLastPicture) {

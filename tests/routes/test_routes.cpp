@@ -72,7 +72,9 @@ TEST(Routes, EveryRouteIsSetWithItsListedAspects) {
         EXPECT_TRUE(s.PuntoOrigineBloccato[origin]);
         EXPECT_EQ(d.routeTimer(route).tag, QStringLiteral("Q %1 %2").arg(route).arg(origin));
         EXPECT_EQ(d.code(d.buttonOf(route)), QStringLiteral("01"));
-        EXPECT_TRUE(d.notices.filter(QStringLiteral("Itinerario")).isEmpty()) << d.notices.join('\n').toStdString();
+        // Nothing but the wait for the line direction that the neighbour gives.
+        for (const QString& n : d.notices.filter(QStringLiteral("Itinerario")))
+            EXPECT_TRUE(n.startsWith(QStringLiteral("Itinerario %1 in attesa del senso di blocco").arg(route))) << n.toStdString();
     }
 }
 
@@ -96,8 +98,12 @@ TEST(Routes, ConflictingRoutesCannotBothBeSet) {
         EXPECT_TRUE(d.routeTimer(QString::fromLatin1(c.first)).tag.startsWith(QLatin1String("Q ")));
         const auto refused = d.prog.journal().withResult(QStringLiteral("rifiutato"));
         ASSERT_FALSE(refused.empty());
-        EXPECT_EQ(refused.back().esito, QStringLiteral("rifiutato: cdb %1 bloccato").arg(c.sharedCdb));
+        EXPECT_EQ(refused.back().esito, QStringLiteral("rifiutato: cdb %1 bloccato da un altro itinerario").arg(c.sharedCdb));
         EXPECT_EQ(refused.back().etichetta, QString::fromLatin1(c.second));
+        EXPECT_EQ(d.notices.value(d.notices.size() - 1),
+                  QStringLiteral("Itinerario %1 non registrato: cdb %2 bloccato da un altro itinerario.")
+                      .arg(QString::fromLatin1(c.second))
+                      .arg(c.sharedCdb));
     }
 }
 
@@ -124,6 +130,7 @@ TEST(Routes, RequestOverAnOccupiedCircuitWaitsAndIsDroppedOnRelease) {
     ASSERT_FALSE(j.empty());
     EXPECT_EQ(j.back().evento, QStringLiteral("rilasciato"));
     EXPECT_EQ(j.back().esito, QStringLiteral("rifiutato: cdb 6 occupato"));
+    EXPECT_EQ(d.notices.value(d.notices.size() - 1), QStringLiteral("Itinerario 01-I non registrato: cdb 6 occupato."));
 }
 
 // A right click on a set route: the ordinary cancellation puts the signals
@@ -440,4 +447,128 @@ TEST(Routes, ADepartureOnTheDTrackLeavesTheSTrackArrowAlone) {
     EXPECT_EQ(d.ln().scalar(QStringLiteral("SELECT \"21_stato_richieste\" FROM linea WHERE Estremo2 = 'Roccaverde'")).toString(),
               QStringLiteral("NULL"));
     d.timers.destroyTimer(arrows);
+}
+
+// Every command the desk does not carry out says why on the notice line.
+TEST(Routes, EveryRefusalAtTheDeskSaysWhy) {
+    auto lever = [](DemoSession& d, const char* tipo, int numero) {
+        return d.st().scalar(QStringLiteral("SELECT ID FROM banco WHERE Tipo = ? AND Numero = ?"), {QLatin1String(tipo), numero})
+            .toInt();
+    };
+    struct Case {
+        const char* what;
+        std::function<void(DemoSession&)> act;
+        QString notice;
+    };
+    const std::vector<Case> cases = {
+        {"a route button let go at once",
+         [](DemoSession& d) { d.click(d.buttonOf(QStringLiteral("01-I")), 1); },
+         "Itinerario 01-I non registrato: tenere premuto il pulsante fino all'accensione."},
+        {"a departure against a train coming from Valderio",
+         [](DemoSession& d) {
+             d.ln().exec(QStringLiteral("UPDATE linea SET \"12_senso\" = '2_1', \"21_senso\" = '2_1' WHERE Estremo2 = 'Valderio'"));
+             d.timers.advance(2000);
+             d.request(QStringLiteral("I-03"));
+         },
+         "Itinerario I-03 annullato: senso di blocco stabilito verso la stazione, treno in arrivo da Valderio."},
+        {"a cancellation with the train on the key track circuit",
+         [](DemoSession& d) {
+             d.request(QStringLiteral("01-I"));
+             d.untilSet(QStringLiteral("01-I"));
+             d.s().CdbLibero[3] = false;
+             d.click(d.buttonOf(QStringLiteral("01-I")), 2);
+             d.timers.advance(3000);
+         },
+         "Itinerario 01-I non annullabile: cdb 3 occupato (distruzione con la levetta TlD)."},
+        {"a cancellation asked again after that",
+         [](DemoSession& d) {
+             d.request(QStringLiteral("01-I"));
+             d.untilSet(QStringLiteral("01-I"));
+             d.s().CdbLibero[3] = false;
+             d.click(d.buttonOf(QStringLiteral("01-I")), 2);
+             d.timers.advance(3000);
+             d.click(d.buttonOf(QStringLiteral("01-I")), 2);
+         },
+         "Itinerario 01-I non annullabile: il treno occupa il cdb chiave (distruzione con la levetta TlD)."},
+        {"a cancellation while the switches still move",
+         [](DemoSession& d) {
+             d.request(QStringLiteral("01-II"));
+             d.click(d.buttonOf(QStringLiteral("01-II")), 2);
+         },
+         "Itinerario 01-II non annullabile mentre è in formazione."},
+        {"a cancellation of a route not set",
+         [](DemoSession& d) { d.click(d.buttonOf(QStringLiteral("01-II")), 2); },
+         "Itinerario 01-II non impostato: nulla da annullare."},
+        {"a switch on an occupied track circuit",
+         [&](DemoSession& d) {
+             d.s().CdbLibero[7] = false;
+             d.click(lever(d, "D", 4), 2);
+         },
+         "Deviatoio 4 non manovrato: il cdb 7 è occupato."},
+        {"a switch locked by a route",
+         [&](DemoSession& d) {
+             d.request(QStringLiteral("01-I"));
+             d.untilSet(QStringLiteral("01-I"));
+             d.click(lever(d, "D", 2), 2);
+         },
+         "Deviatoio 2 non manovrato: è bloccato da un itinerario o da una zona di manovra."},
+        {"a level crossing locked by a route",
+         [&](DemoSession& d) {
+             d.request(QStringLiteral("03-I"));
+             d.untilSet(QStringLiteral("03-I"));
+             d.click(lever(d, "PL", 1), 2);
+         },
+         "PL 1 non aperto: è bloccato da un itinerario."},
+        {"a hand switch lever turned where the switch does not lie",
+         [&](DemoSession& d) { d.press(lever(d, "FD", 101), 2); },
+         "Deviatoio 101 non in posizione rovescia: la leva torna al centro."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DemoSession d;
+        ASSERT_TRUE(d.loaded);
+        c.act(d);
+        EXPECT_TRUE(d.notices.contains(c.notice)) << d.notices.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// While the simulation is paused the desk carries out nothing: a press says
+// why on the notice line and its release goes with it; after the pause the
+// same press works.
+TEST(Routes, APausedSimulationRefusesDeskCommandsSayingWhy) {
+    struct PausableHost : VirtualTimerHost {
+        bool pause = false;
+        bool paused() const override { return pause; }
+    };
+    QTemporaryDir dir;
+    const QString path = test::copyDemo(dir);
+    RecordingOperator op;
+    PausableHost timers;
+    ManualWallClock clock{QDateTime(QDate(2026, 1, 5), QTime(7, 0))};
+    Random random{1};
+    RecordingAudio audio;
+    MainProgram prog{op, timers, clock, random, audio, QStringLiteral(ORVANTA_RUN_DIR)};
+    prog.openStationFile(path);
+    StationSimulation sim;
+    QString error;
+    ASSERT_TRUE(sim.load(prog, timers, &error)) << error.toStdString();
+    sim.startCycle(nullptr, nullptr);
+    sim.attachField(prog, timers, nullptr, nullptr);
+    const int id = prog.stationConnection->scalar(QStringLiteral("SELECT ID FROM banco WHERE Etichetta = '01-I'")).toInt();
+    auto code = [&] { return prog.stationConnection->scalar(QStringLiteral("SELECT Sottotipo FROM banco WHERE ID = ?"), {id}).toString(); };
+    const QString pausa = QStringLiteral("Simulazione in pausa: comando non eseguito (Ctrl+0 per riprendere).");
+
+    timers.pause = true;
+    sim.deskInput().mouseDown(id, 1, 0);
+    EXPECT_EQ(prog.panel(2).text, pausa);
+    timers.advance(3000);   // the test's host ticks on: a real pause would not
+    sim.deskInput().mouseUp(id, 1, 0);
+    EXPECT_EQ(prog.panel(2).text, pausa) << "the release of a refused press says nothing more";
+    EXPECT_EQ(code(), QStringLiteral("00"));
+
+    timers.pause = false;
+    sim.deskInput().mouseDown(id, 1, 0);
+    EXPECT_TRUE(timers.advanceUntil(5000, [&] { return code() == QLatin1String("01"); }, 50));
+    sim.deskInput().mouseUp(id, 1, 0);
+    sim.unload();
 }
