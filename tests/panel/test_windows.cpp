@@ -1,6 +1,8 @@
 // The panel and desk windows built from a station, offscreen.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
@@ -136,17 +138,50 @@ TEST(StationWindows, RefusedStationLeavesNoWindowBehind) {
     EXPECT_EQ(s.windows.panel(), nullptr);
 }
 
-TEST(ZoomView, ZoomsWithTheKeyboardAndFitsTheWindow) {
+// The panel fills its window keeping its proportions, when it opens and
+// whenever the window changes size; the user's own zoom holds until Home
+// (or the context menu) fits it again. Ctrl+0 is the speed menu's pause.
+TEST(ZoomView, ThePanelFitsItsWindowUntilTheUserZooms) {
     Session s;
     ASSERT_TRUE(s.loaded);
-    ZoomView* v = s.windows.panel()->view();
-    const double before = v->zoom();
+    frmQL* panel = s.windows.panel();
+    ZoomView* v = panel->view();
+    const QRectF drawing = panel->scene()->sceneRect();
+    auto fills = [&] {
+        const QRectF shown = v->mapToScene(v->viewport()->rect()).boundingRect();
+        const bool whole = shown.adjusted(-1, -1, 1, 1).contains(drawing);
+        // One of the two sides is used up (fitInView keeps a margin of a few pixels).
+        const double w = drawing.width() * v->zoom(), h = drawing.height() * v->transform().m22();
+        const bool filled = std::abs(w - v->viewport()->width()) <= 6 || std::abs(h - v->viewport()->height()) <= 6;
+        return whole && filled && std::abs(v->transform().m11() - v->transform().m22()) < 1e-9;
+    };
+    QWidget* frame = panel->parentWidget() ? panel->parentWidget() : panel;
+    for (const QSize size : {QSize(900, 300), QSize(1600, 500), QSize(600, 600)}) {
+        frame->resize(size);
+        QApplication::processEvents();
+        EXPECT_TRUE(v->fitted());
+        EXPECT_TRUE(fills()) << size.width() << "x" << size.height() << " zoom " << v->zoom();
+    }
+
+    const double fittedZoom = v->zoom();
     QTest::keyClick(v, Qt::Key_Plus, Qt::ControlModifier);
-    EXPECT_GT(v->zoom(), before);
+    EXPECT_GT(v->zoom(), fittedZoom);
+    EXPECT_FALSE(v->fitted());
+    const double zoomed = v->zoom();
+    frame->resize(1000, 400);
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(v->zoom(), zoomed) << "the user's zoom is kept";
+    QTest::keyClick(v, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(v->zoom(), zoomed) << "Ctrl+0 belongs to the speed menu";
+
+    QTest::keyClick(v, Qt::Key_Home);
+    EXPECT_TRUE(v->fitted());
+    EXPECT_TRUE(fills());
     QTest::keyClick(v, Qt::Key_Minus, Qt::ControlModifier);
     QTest::keyClick(v, Qt::Key_Minus, Qt::ControlModifier);
-    EXPECT_LT(v->zoom(), before);
-    v->fitToWindow();
-    const QRectF shown = v->mapToScene(v->viewport()->rect()).boundingRect();
-    EXPECT_TRUE(shown.contains(s.windows.panel()->scene()->itemsBoundingRect()));
+    EXPECT_FALSE(fills());
+    v->fitAction()->trigger();
+    EXPECT_TRUE(fills());
+    v->actualSizeAction()->trigger();
+    EXPECT_DOUBLE_EQ(v->zoom(), 1.0);
 }

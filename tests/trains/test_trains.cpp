@@ -352,8 +352,10 @@ TEST(Trains, ATrainEndingItsRunOnATrackWithoutPlatformEndsItThere) {
         TrainRig r;
         r.place(c.train, QStringLiteral("19 0|%1").arg(560 - 110), QStringLiteral("0"), false, 10);
         for (int i = 0; i < 60; ++i) r.movement->tick();
-        // Signal 8 stands beyond the switch circuit 13 at the west end.
-        EXPECT_EQ(r.chain(c.train).value(0), QStringLiteral("13")) << c.train;
+        // Signal 8 stands at the west end of the track, short of the
+        // siding's points: the train stays off the switch circuit 13.
+        EXPECT_EQ(r.chain(c.train).value(0), QStringLiteral("19")) << c.train;
+        EXPECT_FALSE(r.chain(c.train).contains(QStringLiteral("13"))) << c.train;
         EXPECT_EQ(r.field(c.train, "Stato").section(' ', 0, 0), QLatin1String(c.code)) << c.train;
         EXPECT_EQ(r.field(c.train, "Velocita"), QStringLiteral("0")) << c.train;
     }

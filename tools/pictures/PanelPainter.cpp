@@ -242,12 +242,18 @@ QColor lampColour(QChar c)
     return kLampDark;
 }
 
-// Draws mast base and stem; returns the x where the head starts (in the facing direction).
-void mastAndStem(QPainter &p, bool facingRight, qreal W, qreal headNear, qreal y)
+// Draws mast base and stem. The mast runs on to the edge of the box that
+// faces the signal's own track (a signal facing right stands below its
+// track, one facing left above it), so that the signal is seen standing
+// beside the track it governs and not the one on its other side.
+void mastAndStem(QPainter &p, bool facingRight, qreal W, qreal headNear, qreal y, qreal H = 16)
 {
     const qreal baseX = facingRight ? 2.0 : W - 2.0;
     p.setPen(QPen(kMast, 1.6, Qt::SolidLine, Qt::FlatCap));
-    p.drawLine(QPointF(baseX, y - 5), QPointF(baseX, y + 5));
+    if (facingRight)
+        p.drawLine(QPointF(baseX, 0), QPointF(baseX, y + 5));
+    else
+        p.drawLine(QPointF(baseX, y - 5), QPointF(baseX, H));
     p.drawLine(QPointF(baseX, y), QPointF(headNear, y));
 }
 
