@@ -18,6 +18,7 @@
 #include "gui/ZoomView.h"
 #include "panel/frmQL.h"
 #include "session/MainProgram.h"
+#include "support/DemoCopy.h"
 #include "support/Fixtures.h"
 #include "time/WallClock.h"
 
@@ -184,4 +185,68 @@ TEST(ZoomView, ThePanelFitsItsWindowUntilTheUserZooms) {
     EXPECT_TRUE(fills());
     v->actualSizeAction()->trigger();
     EXPECT_DOUBLE_EQ(v->zoom(), 1.0);
+}
+
+// On the demo station, drawn with the real fonts: no panel label lies over
+// a signal, a lamp or another label, and no desk caption over a control or
+// another caption.
+TEST(StationWindows, DemoLabelsAndCaptionsKeepClearOfEverything) {
+    test::DemoCopy demo;
+    ASSERT_TRUE(demo.ok);
+    RecordingOperator op;
+    VirtualTimerHost timers;
+    ManualWallClock clock{QDateTime(QDate(2026, 1, 5), QTime(7, 0))};
+    Random random{1};
+    RecordingAudio audio;
+    MainProgram prog{op, timers, clock, random, audio, QStringLiteral(ORVANTA_RUN_DIR)};
+    QMdiArea mdi;
+    mdi.resize(1600, 900);
+    StationWindows windows;
+    prog.openStationFile(demo.station);
+    QString error;
+    ASSERT_TRUE(windows.load(prog, &mdi, timers, &error)) << error.toStdString();
+    auto clear = [](const QRectF& a, const QRectF& b) {
+        const QRectF i = a.intersected(b);
+        return i.width() <= 0.5 || i.height() <= 0.5;
+    };
+
+    frmQL* panel = windows.panel();
+    const auto rows = prog.stationConnection->query(QStringLiteral("SELECT ID, Tipo_ente, Numero FROM enti ORDER BY ID"));
+    std::vector<std::pair<QString, QRectF>> lamps, labels;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        const QString tipo = rows.text(r, 1);
+        const QString name = QStringLiteral("%1 %2 (ID %3)").arg(tipo, rows.text(r, 2), rows.text(r, 0));
+        if (tipo == QLatin1String("etichetta")) {
+            labels.emplace_back(name, panel->label(static_cast<int>(rows.integer(r, 2)))->sceneBoundingRect());
+        } else if (!tipo.startsWith(QLatin1String("cdb"))) {
+            lamps.emplace_back(name, panel->item(static_cast<int>(rows.integer(r, 0)))->sceneBoundingRect());
+        }
+    }
+    ASSERT_GT(labels.size(), 10u);
+    for (size_t i = 0; i < labels.size(); ++i) {
+        for (size_t j = i + 1; j < labels.size(); ++j)
+            EXPECT_TRUE(clear(labels[i].second, labels[j].second)) << labels[i].first.toStdString() << " / " << labels[j].first.toStdString();
+        for (const auto& [name, rect] : lamps)
+            EXPECT_TRUE(clear(labels[i].second, rect)) << labels[i].first.toStdString() << " / " << name.toStdString();
+    }
+
+    frmBanco* desk = windows.desk();
+    ASSERT_NE(desk, nullptr);
+    const auto buttons = prog.stationConnection->query(QStringLiteral("SELECT ID, Tipo, Etichetta FROM banco ORDER BY ID"));
+    std::vector<std::pair<QString, QRectF>> controls, captions;
+    for (int r = 0; r < buttons.rowCount(); ++r) {
+        const int id = static_cast<int>(buttons.integer(r, 0));
+        const QString name = QStringLiteral("%1 %2 (ID %3)").arg(buttons.text(r, 1), buttons.text(r, 2)).arg(id);
+        if (buttons.text(r, 1) != QLatin1String("bin")) controls.emplace_back(name, desk->item(id)->sceneBoundingRect());
+        if (QGraphicsItem* c = desk->caption(id)) captions.emplace_back(name, c->sceneBoundingRect());
+    }
+    ASSERT_GT(captions.size(), 40u);
+    for (size_t i = 0; i < captions.size(); ++i) {
+        for (size_t j = i + 1; j < captions.size(); ++j)
+            EXPECT_TRUE(clear(captions[i].second, captions[j].second))
+                << captions[i].first.toStdString() << " / " << captions[j].first.toStdString();
+        for (const auto& [name, rect] : controls)
+            if (name != captions[i].first)
+                EXPECT_TRUE(clear(captions[i].second, rect)) << captions[i].first.toStdString() << " / " << name.toStdString();
+    }
 }
