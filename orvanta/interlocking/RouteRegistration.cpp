@@ -247,13 +247,15 @@ void RouteRegistration::abandon(SimTimer& t, const Route& r, const QStringList& 
     finish(t);
 }
 
-void RouteRegistration::tellWaiting(SimTimer& t, const QString& route, int a) {
+void RouteRegistration::tellWaiting(SimTimer& t, const QString& route, int a, bool onlyWithReason) {
     const Stati& s = *env_.stati;
     QString why = QStringLiteral("Itinerario %1 in attesa del senso di blocco verso %2").arg(route, s.AccessoPdsAdiacente[a]);
     if (s.SensoVersoStazione.contains(a) && s.SensoVersoStazione[a])
         why += QStringLiteral(": senso stabilito verso la stazione");
     else if (s.LineaOccupata.contains(a) && s.LineaOccupata[a])
         why += QStringLiteral(": linea occupata");
+    else if (onlyWithReason)
+        return;   // a request the next look at the line settles
     why += QLatin1Char('.');
     if (waitingTold_.value(&t) == why) return;
     waitingTold_.insert(&t, why);
@@ -587,7 +589,7 @@ void RouteRegistration::phaseJ(SimTimer& t, const QStringList& f) {
             const bool occupied = s.LineaOccupata.contains(a) && s.LineaOccupata[a];
             if (!occupied && !s.RichiestaSensoInCorso[a]) s.RichiestaSensoInCorso[a] = true;
         } else if (s.SensoVersoStazione[a] || !s.SensoVersoLinea[a]) {
-            tellWaiting(t, r.name, a);
+            tellWaiting(t, r.name, a, false);
             return;   // the direction is not ours yet: retried
         }
         if (env_.PSenBA) env_.PSenBA(a);
@@ -606,7 +608,7 @@ void RouteRegistration::phaseL(SimTimer& t, const QStringList& f) {
     if (env_.stati->SensoVersoLinea[r.accesso.toInt()])
         t.tag = QStringLiteral("A ") + r.name + QLatin1Char(' ') + r.accesso;
     else
-        tellWaiting(t, r.name, r.accesso.toInt());
+        tellWaiting(t, r.name, r.accesso.toInt(), true);
 }
 
 // ---- phase A: clear the signals -----------------------------------------------------------

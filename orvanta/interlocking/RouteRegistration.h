@@ -95,8 +95,10 @@ private:
     QString restAspect(int signal) const;
     bool anyTimerTag(const std::function<bool(const QStringList&)>& pred) const;
 
-    // A notice once per request while it waits for the line direction.
-    void tellWaiting(SimTimer& t, const QString& route, int access);
+    // A notice once per request while it waits for the line direction
+    // (with onlyWithReason, only when the line is held by the other way or
+    // occupied: an ordinary request is settled at the next look).
+    void tellWaiting(SimTimer& t, const QString& route, int access, bool onlyWithReason);
 
     struct Refusal {
         QString why;

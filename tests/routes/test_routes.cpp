@@ -471,6 +471,12 @@ TEST(Routes, EveryRefusalAtTheDeskSaysWhy) {
              d.request(QStringLiteral("I-03"));
          },
          "Itinerario I-03 annullato: senso di blocco stabilito verso la stazione, treno in arrivo da Valderio."},
+        {"a wrong-track departure while the S track is worked towards the station",
+         [](DemoSession& d) {
+             d.request(QStringLiteral("I-01"));
+             d.timers.advance(8000);
+         },
+         "Itinerario I-01 in attesa del senso di blocco verso Castelmarzo: senso stabilito verso la stazione."},
         {"a cancellation with the train on the key track circuit",
          [](DemoSession& d) {
              d.request(QStringLiteral("01-I"));
