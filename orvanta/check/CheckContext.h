@@ -145,5 +145,6 @@ void checkPictures(Context& c);
 void checkRoutes(Context& c);
 void checkLine(Context& c);
 void checkTimetable(Context& c);
+void checkLayout(Context& c);
 
 } // namespace orvanta::check

@@ -302,6 +302,7 @@ CheckResult checkStation(const QString& stationPath, const QString& programFolde
     checkPictures(c);
     checkRoutes(c);
     checkTimetable(c);
+    checkLayout(c);
     return result;
 }
 

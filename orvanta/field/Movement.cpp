@@ -465,9 +465,12 @@ void Movement::endOfCircuit(TrainRecord& t, int c, int x, int& v, int& target, b
             } else {
                 // A train ending its run here, taken onto a track without
                 // platform because its own was held, ends it where it
-                // stands (it is taken out of service from there).
+                // stands (it is taken out of service from there). On the
+                // line's boundary circuit it has not come in yet: it waits
+                // at the entry signal.
+                const bool outside = cc.tipoCdb.startsWith(QLatin1String("blocco"));
                 const auto row = timetable("Orario_arrivo, Orario_partenza");
-                if (!row.empty() && !row.at(0, 0).isNull() && row.at(0, 1).isNull()) {
+                if (!outside && !row.empty() && !row.at(0, 0).isNull() && row.at(0, 1).isNull()) {
                     t.stato = QStringLiteral("4 ") + g;
                     registerArrival();
                 } else {

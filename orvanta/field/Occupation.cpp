@@ -34,8 +34,10 @@ void Occupation::load() {
             }
         } else if (is("sgn1") || is("sgn2") || is("sgn3") || is("sgnbasso")) {
             const int beyond = number(tc.section(QLatin1Char(' '), 0, 0), &ok);
+            bool okFront = false;
+            const int inFront = number(tc.section(QLatin1Char(' '), 1, 1), &okFront);
             if (ok && tc.contains(QLatin1Char(' ')))
-                signalsBeyond_[beyond].push_back({numero, is("sgnbasso"), rs.text(r, 4)});
+                signalsBeyond_[beyond].push_back({numero, is("sgnbasso"), rs.text(r, 4), okFront ? inFront : -1});
         } else if (is("sc")) {
             const QStringList ab = tc.split(QLatin1Char('|'));
             bool oka = false, okb = false;
@@ -200,19 +202,22 @@ void Occupation::occupy(DeskPainter& cycle, int n) {
     s.CdbBloccato[n] = false;
 
     // The signals the train has just passed return to their rest aspect.
+    // So does a main signal standing before one of them in the same
+    // direction (the distant signal of an entry signal): it was cleared for
+    // this train, which may have passed it before its route was set (a
+    // train waiting at the entry signal), and would otherwise go on
+    // announcing a clear signal that is now at danger.
     for (const Signal& g : signalsBeyond_.value(n)) {
         if (g.low) {
             if (s.AspettoSgnBasso.contains(g.numero)) s.AspettoSgnBasso[g.numero] = g.iniziale;
             continue;
         }
-        if (!s.AspettoSgn.contains(g.numero)) continue;
-        const bool changed = s.AspettoSgn[g.numero] != g.iniziale;
-        s.AspettoSgn[g.numero] = g.iniziale;
-        if (changed && ctx_.SuonaCambioAspetto) ctx_.SuonaCambioAspetto();
-        if (s.SgnRosso.contains(g.numero)) {
-            s.SgnRosso[g.numero] = true;
-            s.SgnVia[g.numero] = false;
-        }
+        backToRest(g);
+        if (g.inFront <= 0) continue;
+        for (const Signal& before : signalsBeyond_.value(g.inFront))
+            if (!before.low && before.inFront != n && before.numero != g.numero && s.AspettoSgn.contains(before.numero) &&
+                s.AspettoSgn[before.numero] != before.iniziale)
+                backToRest(before);
     }
     // Route points: origin released when the train stands on both watched
     // track circuits, destination when it has reached the second.
@@ -245,6 +250,18 @@ void Occupation::occupy(DeskPainter& cycle, int n) {
         if (!b.empty() && b.text(0, 1).startsWith(QLatin1Char('1')))
             cycle.repaintDesk(static_cast<int>(b.integer(0, 0)), QStringLiteral("TlB"),
                               QLatin1Char('0') + b.text(0, 1).mid(1), b.number(0, 3));
+    }
+}
+
+void Occupation::backToRest(const Signal& g) {
+    Stati& s = *ctx_.stati;
+    if (!s.AspettoSgn.contains(g.numero)) return;
+    const bool changed = s.AspettoSgn[g.numero] != g.iniziale;
+    s.AspettoSgn[g.numero] = g.iniziale;
+    if (changed && ctx_.SuonaCambioAspetto) ctx_.SuonaCambioAspetto();
+    if (s.SgnRosso.contains(g.numero)) {
+        s.SgnRosso[g.numero] = true;
+        s.SgnVia[g.numero] = false;
     }
 }
 

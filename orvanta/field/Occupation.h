@@ -49,6 +49,7 @@ private:
         int numero;
         bool low;
         QString iniziale;
+        int inFront;   // the track circuit in front of the signal (-1 unknown)
     };
     struct Shield {
         int numero;
@@ -62,6 +63,7 @@ private:
     void load();
     void release(DeskPainter& cycle, int n);
     void occupy(DeskPainter& cycle, int n);
+    void backToRest(const Signal& g);
     bool freeAndUnlocked(int n) const;
     int blockAccess(int n) const;   // access k of a "blocco k" track circuit, 0 when none
     // The linea row of access k and the column group ("12" or "21") it uses.

@@ -103,6 +103,11 @@ QString DeskCommands::routeButton(Control& c, int button, bool down) {
             t->stop();
         }
         const QString why = routes_.refusal(c.numero);
+        if (why.isEmpty())
+            notice(env_, QStringLiteral("Itinerario %1 non registrato: tenere premuto il pulsante fino all'accensione.")
+                             .arg(c.label));
+        else if (!routes_.refusalTold(c.numero))
+            notice(env_, QStringLiteral("Itinerario %1 non registrato: %2.").arg(c.label, why));
         return QStringLiteral("rifiutato: ") + (why.isEmpty() ? QStringLiteral("non registrato") : why);
     }
     if (button == 2 && down && registered) {
@@ -114,7 +119,19 @@ QString DeskCommands::routeButton(Control& c, int button, bool down) {
             return env_.stati->DistruzioneAbilitata ? QStringLiteral("distruzione richiesta")
                                                     : QStringLiteral("annullamento richiesto");
         }
+        // Stopped with the route's name only: an ordinary cancellation was
+        // already refused because the train holds the key track circuit.
+        if (!t->enabled() && t->tag.startsWith(QLatin1String("Q ")))
+            notice(env_, QStringLiteral("Itinerario %1 non annullabile: il treno occupa il cdb chiave (distruzione con la "
+                                        "levetta TlD).")
+                             .arg(c.label));
+        else
+            notice(env_, QStringLiteral("Itinerario %1 non annullabile mentre è in formazione.").arg(c.label));
         return QStringLiteral("rifiutato: itinerario non annullabile");
+    }
+    if (button == 2 && down) {
+        notice(env_, QStringLiteral("Itinerario %1 non impostato: nulla da annullare.").arg(c.label));
+        return QStringLiteral("rifiutato: itinerario non impostato");
     }
     return QStringLiteral("nessun effetto");
 }
@@ -129,7 +146,7 @@ QString DeskCommands::switchLever(Control& c, int button, bool down) {
     const bool moving = s.DevTempoManovra[n] != 0;
 
     if (down) {
-        if (moving) return QStringLiteral("rifiutato: deviatoio in manovra");
+        if (moving) return QStringLiteral("nessun effetto: deviatoio in manovra");   // said at the release
         if (button == 1 && pos == QLatin1String("C")) deskPicture(env_, c.id, QStringLiteral("D") + lamps + QStringLiteral("sx"));
         if (button == 2 && pos == QLatin1String("C")) deskPicture(env_, c.id, QStringLiteral("D") + lamps + QStringLiteral("dx"));
         if (button == 2 && pos == QLatin1String("sx")) deskPicture(env_, c.id, QStringLiteral("D") + lamps + QStringLiteral("C"));
@@ -153,15 +170,30 @@ QString DeskCommands::switchLever(Control& c, int button, bool down) {
     c.code = lamps + (toNormal ? QStringLiteral("sx") : QStringLiteral("dx"));
     const SwitchCircuit t = switchCircuit(env_, n);
     if (!t.found) throw DeskDataError(QStringLiteral("il deviatoio %1 non ha circuito di binario").arg(n));
-    if (!(s.CdbLibero[t.numero] || s.TbDAttivo)) return QStringLiteral("rifiutato: cdb occupato");
+    // The lever turns in every case; what the switch does not do is said.
+    auto refused = [&](const QString& why, const char* esito) {
+        notice(env_, QStringLiteral("Deviatoio %1 non manovrato: %2.").arg(n).arg(why));
+        return QStringLiteral("rifiutato: ") + QLatin1String(esito);
+    };
+    const QString inManovra = QStringLiteral("è in manovra");
+    const QString bloccato = QStringLiteral("è bloccato da un itinerario o da una zona di manovra");
+    if (!(s.CdbLibero[t.numero] || s.TbDAttivo))
+        return refused(QStringLiteral("il cdb %1 è occupato").arg(t.numero), "cdb occupato");
     if (toNormal) {
-        if (moving || s.DevBloccato[n]) return QStringLiteral("rifiutato: deviatoio in manovra o bloccato");
+        if (moving) return refused(inManovra, "deviatoio in manovra");
+        if (s.DevBloccato[n]) return refused(bloccato, "deviatoio bloccato");
         QString result = QStringLiteral("bloccato in posizione");
-        if ((!s.DevNormale[n] || s.TcDAttivo) && t.manutenzione > 0) {
-            s.DevTempoManovra[n] = static_cast<std::uint8_t>(randomBelow(env_, 12));
-            s.DevComandoNormale[n] = true;
-            buzzer(env_, false);
-            result = QStringLiteral("comandato normale");
+        if (!s.DevNormale[n] || s.TcDAttivo) {
+            if (t.manutenzione > 0) {
+                s.DevTempoManovra[n] = static_cast<std::uint8_t>(randomBelow(env_, 12));
+                s.DevComandoNormale[n] = true;
+                buzzer(env_, false);
+                result = QStringLiteral("comandato normale");
+            } else {
+                const QString text = QStringLiteral("Guasto al cdb sul deviatoio %1").arg(n);
+                notice(env_, text);
+                result = QStringLiteral("rifiutato: ") + text;
+            }
         }
         s.DevBloccato[n] = true;
         return result;
@@ -169,13 +201,16 @@ QString DeskCommands::switchLever(Control& c, int button, bool down) {
     // The reverse command locks the switch whenever its circuit allows it,
     // also while it is moving; it does not look at the circuit's wear.
     QString result = QStringLiteral("bloccato in posizione");
-    if (!moving && !s.DevBloccato[n] && (!s.DevRovescio[n] || s.TcDAttivo)) {
+    const bool wasLocked = s.DevBloccato[n];
+    if (!moving && !wasLocked && (!s.DevRovescio[n] || s.TcDAttivo)) {
         s.DevTempoManovra[n] = static_cast<std::uint8_t>(randomBelow(env_, 12));
         s.DevComandoRovescio[n] = true;
         buzzer(env_, false);
         result = QStringLiteral("comandato rovescio");
     }
     s.DevBloccato[n] = true;
+    if (moving) return refused(inManovra, "deviatoio in manovra");
+    if (wasLocked) return refused(bloccato, "deviatoio bloccato");
     return result;
 }
 
@@ -194,7 +229,10 @@ QString DeskCommands::fdLever(Control& c, int button, bool down) {
     if ((button == 1 && pos == QLatin1String("dx")) || (button == 2 && pos == QLatin1String("sx"))) {
         c.code = lamps + QStringLiteral("C");
         deskPicture(env_, c.id, QStringLiteral("FD") + c.code);
-        if (s.DevBloccato[n]) return QStringLiteral("al centro, deviatoio bloccato");
+        if (s.DevBloccato[n]) {
+            notice(env_, QStringLiteral("Deviatoio %1 non liberato: è bloccato da un itinerario.").arg(n));
+            return QStringLiteral("al centro, deviatoio bloccato");
+        }
         s.FdLiberato[n] = true;
         springBack();
         return QStringLiteral("liberato");
@@ -211,6 +249,9 @@ QString DeskCommands::fdLever(Control& c, int button, bool down) {
         return left ? QStringLiteral("tenuto normale") : QStringLiteral("tenuto rovescio");
     }
     springBack();
+    notice(env_, QStringLiteral("Deviatoio %1 non in posizione %2: la leva torna al centro.")
+                     .arg(n)
+                     .arg(left ? QStringLiteral("normale") : QStringLiteral("rovescia")));
     return QStringLiteral("rifiutato: deviatoio non in posizione");
 }
 
@@ -231,7 +272,11 @@ QString DeskCommands::crossingLever(Control& c, int button, bool down) {
         c.code = lamps + QStringLiteral("sx");
         deskPicture(env_, c.id, QStringLiteral("PL") + c.code);
         s.PLChiusoDaLeva[n] = true;
-        if (s.PLChiuso[n] || !atRest || s.PLBloccato[n]) return QStringLiteral("tenuto chiuso");
+        if (!atRest) {
+            notice(env_, QStringLiteral("PL %1 in manovra: chiusura non comandata.").arg(n));
+            return QStringLiteral("rifiutato: PL in manovra");
+        }
+        if (s.PLChiuso[n] || s.PLBloccato[n]) return QStringLiteral("tenuto chiuso");
         const float state = env_.lib ? env_.lib->RicavaStatoManutenzione(QStringLiteral("PL"), static_cast<std::int16_t>(n), 0) : 1.0f;
         if (state > 0) {
             s.PLTempoManovra[n] = static_cast<std::uint8_t>(15 + randomBelow(env_, 10));
@@ -248,7 +293,13 @@ QString DeskCommands::crossingLever(Control& c, int button, bool down) {
     if (button == 2 && pos == QLatin1String("C")) {
         deskPicture(env_, c.id, QStringLiteral("PL") + c.code);
         s.PLChiusoDaLeva[n] = false;
-        if (s.PLAperto[n] || !atRest || s.PLBloccato[n]) return QStringLiteral("rifiutato: PL aperto, in manovra o bloccato");
+        if (s.PLAperto[n] || !atRest || s.PLBloccato[n]) {
+            const QString why = s.PLAperto[n] ? QStringLiteral("è già aperto")
+                                : !atRest   ? QStringLiteral("è in manovra")
+                                            : QStringLiteral("è bloccato da un itinerario");
+            notice(env_, QStringLiteral("PL %1 non aperto: %2.").arg(n).arg(why));
+            return QStringLiteral("rifiutato: PL aperto, in manovra o bloccato");
+        }
         s.PLTempoManovra[n] = static_cast<std::uint8_t>(15 + randomBelow(env_, 10));
         s.PLInManovra[n] = true;
         buzzer(env_, false);

@@ -275,19 +275,54 @@ void LineBlock::TmRCsMouseDown(int id, int button) {
                 s.RichiestaSensoInCorso[n] = true;
                 warned_.remove(n);   // the operator's own command answers again
                 PSenBA(n);
+                tellPending(n);
+            } else {
+                notice(QStringLiteral("Senso di blocco verso %1 già stabilito: nessuna richiesta.").arg(s.AccessoPdsAdiacente[n]));
             }
         } else if (button == 1 && l.sottotipo == QLatin1String("01dx")) {
             setLever(l, QStringLiteral("00C"));
             if (s.BloccoGuasto.contains(n) && s.BloccoGuasto[n]) {
-                if (ctx_.MostraAvviso) ctx_.MostraAvviso(QStringLiteral("Blocco %1 guasto.").arg(n), 0);
+                notice(QStringLiteral("Blocco %1 guasto.").arg(n));
             } else {
                 s.RichiestaSensoInCorso[n] = true;
                 warned_.remove(n);
                 PSenBA(n);
+                tellPending(n);
             }
+        } else if (button == 1 || button == 2) {
+            notice(QStringLiteral("Levetta TmRCs %1 già %2.")
+                       .arg(n)
+                       .arg(button == 2 ? QStringLiteral("girata a destra") : QStringLiteral("al centro")));
         }
     } catch (const db::DbError&) {
     }
+}
+
+void LineBlock::notice(const QString& text) {
+    if (ctx_.MostraAvviso) ctx_.MostraAvviso(text, 0);
+}
+
+void LineBlock::tellPending(int a) {
+    Stati& s = *ctx_.stati;
+    // Settled, or a warning box has said why.
+    if (!s.RichiestaSensoInCorso[a] || warned_.contains(a)) return;
+    const QString other = s.AccessoPdsAdiacente[a];
+    QString why = QStringLiteral("non accolta da %1").arg(other);
+    LineaRecord row;
+    bool side1 = true;
+    if (readLinea(ctx_.line, ctx_.NomeStazione, other, &row, &side1)) {
+        const bool trackS = s.AccessoBinario[a] == QLatin1String("S");
+        const bool group21 = side1 ? trackS : !trackS;
+        // The axle-counter block looks at the "12" occupation from both ends.
+        const bool bca = row.text(cTipoBlocco).left(3) == QLatin1String("BCA");
+        if (row.text(bca || !group21 ? c12Occupazione : c21Occupazione) != kLibera)
+            why = QStringLiteral("linea occupata");
+        else if (s.SensoVersoStazione[a])
+            why = QStringLiteral("senso stabilito verso la stazione");
+        else if (row.yes(cAccettazioneCasuale))
+            why = QStringLiteral("in attesa dell'accettazione di %1").arg(other);
+    }
+    notice(QStringLiteral("Richiesta di senso verso %1 non ancora accolta: %2.").arg(other, why));
 }
 
 void LineBlock::TlBMouseDown(int id, int button) {

@@ -75,6 +75,10 @@ private:
     QString tlbDigit(int n) const;
 
     void warnOnce(int a, const QString& text);
+    void notice(const QString& text);
+    // After the operator's request: why it is still pending, when no
+    // warning has said it.
+    void tellPending(int a);
     bool chance();
 
     LineBlockContext ctx_;

@@ -34,6 +34,8 @@ void RouteRegistration::tick(int index, SimTimer& t) {
     }
     const QStringList f = t.tag.split(QLatin1Char(' '));
     const QString phase = f.value(0);
+    index_ = index;
+    if (phase != QLatin1String("J") && phase != QLatin1String("L")) waitingTold_.remove(&t);
     try {
         db::Transaction tx(env_.station);
         std::unique_ptr<db::Transaction> txLine;
@@ -240,8 +242,24 @@ void RouteRegistration::abandon(SimTimer& t, const Route& r, const QStringList& 
     for (const QString& c : lockedCdb) s.CdbBloccato[c.toInt()] = false;
     for (const QString& k : lockedSwitches) s.DevBloccato[k.toInt()] = false;
     notice(env_, why);
+    refusals_.insert(index_, {why, true});
     outcome(r.name, QStringLiteral("rifiutato: ") + why);
     finish(t);
+}
+
+void RouteRegistration::tellWaiting(SimTimer& t, const QString& route, int a, bool onlyWithReason) {
+    const Stati& s = *env_.stati;
+    QString why = QStringLiteral("Itinerario %1 in attesa del senso di blocco verso %2").arg(route, s.AccessoPdsAdiacente[a]);
+    if (s.SensoVersoStazione.contains(a) && s.SensoVersoStazione[a])
+        why += QStringLiteral(": senso stabilito verso la stazione");
+    else if (s.LineaOccupata.contains(a) && s.LineaOccupata[a])
+        why += QStringLiteral(": linea occupata");
+    else if (onlyWithReason)
+        return;   // a request the next look at the line settles
+    why += QLatin1Char('.');
+    if (waitingTold_.value(&t) == why) return;
+    waitingTold_.insert(&t, why);
+    notice(env_, why);
 }
 
 // ---- phase I: request ----------------------------------------------------------
@@ -252,7 +270,7 @@ void RouteRegistration::phaseI(int index, SimTimer& t, const QStringList& f) {
     QString name;
     QString buttonId;
     auto refuse = [&](const QString& why) {
-        refusals_.insert(index, why);
+        refusals_.insert(index, {why, true});
         notice(env_, why);
         outcome(name, QStringLiteral("rifiutato: ") + why);
         finish(t);
@@ -288,16 +306,31 @@ void RouteRegistration::phaseI(int index, SimTimer& t, const QStringList& f) {
             // its tag, and every route excluded by this one would then be
             // dropped for ever.)
             outcome(name, QStringLiteral("annullato: senso del blocco già stabilito"));
+            const QString why =
+                s.SensoVersoStazione[a]
+                    ? QStringLiteral("Itinerario %1 annullato: senso di blocco stabilito verso la stazione, treno in arrivo da %2.")
+                    : QStringLiteral("Itinerario %1 annullato: senso di blocco verso %2 già stabilito, linea non ancora liberata.");
+            const QString text = why.arg(name, s.AccessoPdsAdiacente[a]);
+            // The automation asks again by itself: only a request from the desk is answered.
+            if (!fromKeypad) notice(env_, text);
+            refusals_.insert(index, {text, !fromKeypad});
             return finish(t);
         }
         const bool single = sec.rows.text(0, 2) == QLatin1String("1");
+        // A line already worked away from the station (the usual direction
+        // of a double line's track) needs no request: left pending, it would
+        // stay on the line (and its arrow blink) for good.
+        const bool alreadyOurs = sec.rows.text(0, 3).left(3) != QLatin1String("BCA") && s.SensoVersoLinea[a];
+        // The request goes in the columns of the access's own track ("21_"
+        // for the S track at Estremo1 or another track at Estremo2, as its
+        // occupation and direction); a single line writes both.
+        const bool trackS = s.AccessoBinario[a] == QLatin1String("S");
+        const bool group21 = sec.side1 ? trackS : !trackS;
+        const QString away = sec.side1 ? QStringLiteral("1_2") : QStringLiteral("2_1");
         QHash<int, QString> w;
-        if (sec.side1) {
-            w.insert(9, QStringLiteral("1_2"));
-            if (single) w.insert(15, QStringLiteral("1_2"));
-        } else {
-            w.insert(15, QStringLiteral("2_1"));
-            if (single) w.insert(9, QStringLiteral("2_1"));
+        if (!alreadyOurs) {
+            w.insert(group21 ? 15 : 9, away);
+            if (single) w.insert(group21 ? 9 : 15, away);
         }
         storeLinea(sec, w);
     }
@@ -309,8 +342,9 @@ void RouteRegistration::phaseI(int index, SimTimer& t, const QStringList& f) {
     for (const QString& c : r.cdb) {
         const int n = c.toInt();
         if ((s.CdbBloccato[n] || !s.CdbLibero[n]) && (c == r.cdbChiave || !forced)) {
-            refusals_.insert(index, s.CdbLibero[n] ? QStringLiteral("cdb %1 bloccato").arg(n)
-                                                   : QStringLiteral("cdb %1 occupato").arg(n));
+            refusals_.insert(index, {s.CdbLibero[n] ? QStringLiteral("cdb %1 bloccato da un altro itinerario").arg(n)
+                                                    : QStringLiteral("cdb %1 occupato").arg(n),
+                                     false});
             return;   // retried at the next tick while the button is held
         }
     }
@@ -435,8 +469,12 @@ void RouteRegistration::phaseE(SimTimer& t, const QStringList& f) {
         s.PLBloccato[n] = true;
     }
     const Route r = readRoute(name);
-    if (!r.altri.isEmpty() &&
-        anyTimerTag([&](const QStringList& tf) { return r.altri.contains(tf.value(tf.size() - 1)); })) {
+    QString excluding;
+    if (!r.altri.isEmpty() && anyTimerTag([&](const QStringList& tf) {
+            if (!r.altri.contains(tf.value(tf.size() - 1))) return false;
+            excluding = tf.value(tf.size() - 1);
+            return true;
+        })) {
         // What the request locked at registration is given back: nothing
         // else would ever unlock it.
         for (const QString& c : r.cdb)
@@ -445,6 +483,9 @@ void RouteRegistration::phaseE(SimTimer& t, const QStringList& f) {
             for (const QString& k : split(field(f, 2 + pass))) s.DevBloccato[k.toInt()] = false;
         for (const QString& p : split(field(f, 4))) s.PLBloccato[p.toInt()] = false;
         outcome(name, QStringLiteral("interrotto: itinerario incompatibile in corso"));
+        // A request from the desk carries its button's ID as last field.
+        if (!field(f, 5).isEmpty())
+            notice(env_, QStringLiteral("Itinerario %1 annullato: è in corso l'itinerario incompatibile %2.").arg(name, excluding));
         return finish(t);
     }
     SimTimer* blink = env_.tmrIntermittenzaScudetti;
@@ -548,6 +589,7 @@ void RouteRegistration::phaseJ(SimTimer& t, const QStringList& f) {
             const bool occupied = s.LineaOccupata.contains(a) && s.LineaOccupata[a];
             if (!occupied && !s.RichiestaSensoInCorso[a]) s.RichiestaSensoInCorso[a] = true;
         } else if (s.SensoVersoStazione[a] || !s.SensoVersoLinea[a]) {
+            tellWaiting(t, r.name, a, false);
             return;   // the direction is not ours yet: retried
         }
         if (env_.PSenBA) env_.PSenBA(a);
@@ -565,6 +607,8 @@ void RouteRegistration::phaseL(SimTimer& t, const QStringList& f) {
     }
     if (env_.stati->SensoVersoLinea[r.accesso.toInt()])
         t.tag = QStringLiteral("A ") + r.name + QLatin1Char(' ') + r.accesso;
+    else
+        tellWaiting(t, r.name, r.accesso.toInt(), true);
 }
 
 // ---- phase A: clear the signals -----------------------------------------------------------
@@ -580,6 +624,10 @@ void RouteRegistration::phaseA(SimTimer& t, const QStringList& f) {
     // never goes below 0.
     bool restricted = counting && k > 0;
     if (!counting && env_.lib) env_.lib->Ric_sgn = false;
+    // A train that has passed the route's own signal while the countdown
+    // ran leaves it at danger: the route's other signals (the distant
+    // signal before it) are not raised for it any more.
+    const bool ownPassed = counting && k == 0 && ownSignalPassed(r);
     bool allEnabled = true;
     for (const QString& pair : r.aspetti) {
         const int sg = pair.section(QLatin1Char('|'), 0, 0).toInt();
@@ -604,7 +652,7 @@ void RouteRegistration::phaseA(SimTimer& t, const QStringList& f) {
                 aspect = env_.lib->Aspetto_sgn.isEmpty() ? s.AspettoSgn[sg] : env_.lib->Aspetto_sgn.section(QLatin1Char('|'), 1);
             }
             s.AspettoSgn[sg] = aspect;
-        } else if (k == 0) {
+        } else if (k == 0 && !ownPassed) {
             const QString& now = s.AspettoSgn[sg];
             if (now != QLatin1String("R") && now != QLatin1String("Rav") && now != QLatin1String("Ravv"))
                 s.AspettoSgn[sg] = asp;
@@ -631,6 +679,9 @@ void RouteRegistration::phaseS(SimTimer& t, const QStringList& f) {
         const QString other = p.value(0);
         if (!anyTimerTag([&](const QStringList& tf) { return tf.value(0) == QLatin1String("Q") && tf.value(1) == other; }))
             continue;
+        // The other route's train has passed its signal (back at danger)
+        // and only waits for its origin point to be freed: nothing to raise.
+        if (ownSignalPassed(readRoute(other))) continue;
         const QStringList sigs = p.value(1).split(QLatin1Char(','));
         const QStringList asps = p.value(2).split(QLatin1Char(','));
         for (int i = 0; i < sigs.size(); ++i)
@@ -643,6 +694,21 @@ void RouteRegistration::phaseS(SimTimer& t, const QStringList& f) {
     } else {
         t.tag = QStringLiteral("Q ") + r.name + QLatin1Char(' ') + r.punti.value(0);
     }
+}
+
+bool RouteRegistration::ownSignalPassed(const Route& r) const {
+    if (r.aspetti.isEmpty()) return false;
+    const int sg = r.aspetti.first().section(QLatin1Char('|'), 0, 0).toInt();
+    if (!env_.stati->AspettoSgn.contains(sg)) return false;
+    return env_.stati->AspettoSgn[sg] == restAspect(sg);
+}
+
+QString RouteRegistration::restAspect(int sg) const {
+    return env_.station
+        ->scalar(QStringLiteral("SELECT Stato_iniziale FROM enti WHERE (Tipo_ente LIKE 'sgn1%' OR Tipo_ente LIKE 'sgn2%' "
+                                "OR Tipo_ente LIKE 'sgn3%') AND Numero = ? ORDER BY ID"),
+                 {sg})
+        .toString();
 }
 
 // ---- phase Q: set, waiting to be used up ------------------------------------------------------
@@ -673,6 +739,9 @@ void RouteRegistration::phaseD1(SimTimer& t, const QStringList& f) {
         t.tag = QStringLiteral("Q ") + name;
         t.stop();
         outcome(name, QStringLiteral("rifiutato: cdb chiave occupato"));
+        notice(env_, QStringLiteral("Itinerario %1 non annullabile: cdb %2 occupato (distruzione con la levetta TlD).")
+                         .arg(name)
+                         .arg(key));
         return;
     }
     // A forced cancellation must free whatever it can even when some object
@@ -709,11 +778,7 @@ void RouteRegistration::phaseD1(SimTimer& t, const QStringList& f) {
     step("segnali", [&] {
         for (const QString& pair : r.aspetti) {
             const int sg = pair.section(QLatin1Char('|'), 0, 0).toInt();
-            const QVariant initial = env_.station->scalar(
-                QStringLiteral("SELECT Stato_iniziale FROM enti WHERE (Tipo_ente LIKE 'sgn1%' OR Tipo_ente LIKE 'sgn2%' "
-                               "OR Tipo_ente LIKE 'sgn3%') AND Numero = ? ORDER BY ID"),
-                {sg});
-            const QString rest = initial.toString();
+            const QString rest = restAspect(sg);
             if (rest != s.AspettoSgn[sg]) {
                 s.AspettoSgn[sg] = rest;
                 if (s.SgnVia.contains(sg)) s.SgnVia[sg] = false;

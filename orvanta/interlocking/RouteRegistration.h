@@ -36,8 +36,10 @@ public:
 
     // The route timer of a button's Numero (or keypad route), or null.
     SimTimer* timer(int index) const;
-    // Why the last request of that timer could not register (empty: none known).
-    QString refusal(int index) const { return refusals_.value(index); }
+    // Why the last request of that timer could not register (empty: none
+    // known), and whether the operator has already been told.
+    QString refusal(int index) const { return refusals_.value(index).why; }
+    bool refusalTold(int index) const { return refusals_.value(index).told; }
     void clearRefusal(int index) { refusals_.remove(index); }
 
     // The itinerari row of a route, split into its lists.
@@ -87,10 +89,25 @@ private:
     QString shieldId(int point, QString* tipo = nullptr) const;
 
     double maintenance(int entiId) const;
+    // The route's own signal (its first aspect pair) is back at its rest
+    // aspect: its train has passed it.
+    bool ownSignalPassed(const Route& r) const;
+    QString restAspect(int signal) const;
     bool anyTimerTag(const std::function<bool(const QStringList&)>& pred) const;
 
+    // A notice once per request while it waits for the line direction
+    // (with onlyWithReason, only when the line is held by the other way or
+    // occupied: an ordinary request is settled at the next look).
+    void tellWaiting(SimTimer& t, const QString& route, int access, bool onlyWithReason);
+
+    struct Refusal {
+        QString why;
+        bool told = false;
+    };
     DeskEnvironment& env_;
-    QHash<int, QString> refusals_;
+    int index_ = 0;   // the route timer of the tick under way
+    QHash<int, Refusal> refusals_;
+    QHash<SimTimer*, QString> waitingTold_;
     QHash<SimTimer*, QString> lastProblem_;
 };
 

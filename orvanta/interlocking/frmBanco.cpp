@@ -1,5 +1,6 @@
 #include "interlocking/frmBanco.h"
 
+#include <QFontMetricsF>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
@@ -40,23 +41,29 @@ private:
     int id_;
 };
 
-// A label of fixed width, text centred, height from the font size.
+// A label of fixed width, text centred, height from the font size. A text
+// wider than its box runs out on both sides: the item's extent is the text
+// as drawn, so that it is repainted whole and can be told from its
+// neighbours.
 class DeskLabel : public QGraphicsItem {
 public:
     DeskLabel(QString text, QFont font, QColor colour, QSizeF size)
-        : text_(std::move(text)), font_(std::move(font)), colour_(colour), size_(size) {}
-    QRectF boundingRect() const override { return QRectF(QPointF(0, 0), size_); }
+        : text_(std::move(text)), font_(std::move(font)), colour_(colour), box_(QPointF(0, 0), size) {
+        drawn_ = QFontMetricsF(font_).boundingRect(box_, kFlags, text_);
+    }
+    QRectF boundingRect() const override { return drawn_; }
     void paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) override {
         p->setFont(font_);
         p->setPen(colour_);
-        p->drawText(boundingRect(), Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, text_);
+        p->drawText(box_, kFlags, text_);
     }
 
 private:
+    static constexpr int kFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip;
     QString text_;
     QFont font_;
     QColor colour_;
-    QSizeF size_;
+    QRectF box_, drawn_;
 };
 
 int vbButton(Qt::MouseButton b) { return b == Qt::RightButton ? 2 : b == Qt::MiddleButton ? 4 : 1; }
@@ -104,6 +111,7 @@ frmBanco::frmBanco(const DeskModel& model, PictureStore& pictures, QString deskF
         label->setPos(left / kTwips, top / kTwips);
         label->setZValue(2);   // labels in front of the pictures
         scene_->addItem(label);
+        captions_.insert(b.id, label);
     }
     scene_->setSceneRect(scene_->itemsBoundingRect().adjusted(-8, -8, 8, 8));
 }

@@ -9,6 +9,7 @@
 #include "interlocking/DeskModel.h"
 #include "common/DeskView.h"
 
+class QGraphicsItem;
 class QGraphicsScene;
 class QGraphicsPixmapItem;
 
@@ -29,6 +30,8 @@ public:
     ZoomView* view() const { return view_; }
     QGraphicsScene* scene() const { return scene_; }
     QGraphicsPixmapItem* item(int id) const { return items_.value(id); }
+    // The caption under (or beside) a control, null when it has none.
+    QGraphicsItem* caption(int id) const { return captions_.value(id); }
     QString file(int id) const { return files_.value(id); }
     int lastClicked() const { return lastClicked_; }
 
@@ -45,6 +48,7 @@ private:
     QGraphicsScene* scene_;
     ZoomView* view_;
     QHash<int, QGraphicsPixmapItem*> items_;
+    QHash<int, QGraphicsItem*> captions_;
     QHash<int, QString> files_;
     QHash<int, DeskButton> buttons_;
     int lastClicked_ = 0;

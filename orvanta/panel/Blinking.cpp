@@ -109,30 +109,43 @@ void Blinking::tickFrecce() {
     Stati& s = *ctx_.stati;
     for (int k = 1; k <= s.numeroAccessi(); ++k) {
         try {
+            // The request of the access's own track: on a double line each
+            // track has its own columns ("12_" or "21_", as for its
+            // occupation and direction); a single line writes both.
             const QString sql = QStringLiteral("SELECT * FROM linea WHERE Estremo1 = ? AND Estremo2 = ?");
+            auto rs = ctx_.line->query(sql, {ctx_.NomeStazione, s.AccessoPdsAdiacente[k]});
+            bool atEnd1 = true;
+            if (rs.rowCount() != 1) {
+                rs = ctx_.line->query(sql, {s.AccessoPdsAdiacente[k], ctx_.NomeStazione});
+                atEnd1 = false;
+            }
             // 1: a request away from the station, 2: towards it, 0: none.
             int kind = 0;
-            auto rs = ctx_.line->query(sql, {ctx_.NomeStazione, s.AccessoPdsAdiacente[k]});
             if (rs.rowCount() == 1) {
-                const QString r = rs.text(0, 9);
-                kind = r == QLatin1String("1_2") ? 1 : r == QLatin1String("2_1") ? 2 : 0;
-            } else {
-                rs = ctx_.line->query(sql, {s.AccessoPdsAdiacente[k], ctx_.NomeStazione});
-                if (rs.rowCount() == 1) {
-                    const QString r = rs.text(0, 15);
-                    kind = r == QLatin1String("2_1") ? 1 : r == QLatin1String("1_2") ? 2 : 0;
-                }
+                const bool trackS = s.AccessoBinario[k] == QLatin1String("S");
+                const bool group21 = atEnd1 ? trackS : !trackS;
+                const QString r = rs.text(0, group21 ? 15 : 9);
+                const QString away = atEnd1 ? QStringLiteral("1_2") : QStringLiteral("2_1");
+                const QString towards = atEnd1 ? QStringLiteral("2_1") : QStringLiteral("1_2");
+                kind = r == away ? 1 : r == towards ? 2 : 0;
             }
-            if (kind != 0) {
+            if (kind != 0 || blinkingArrows_.contains(k)) {
                 const auto arrow = ctx_.station->query(
                     QStringLiteral("SELECT * FROM enti WHERE Tipo_ente LIKE 'IG%' AND Numero = ?"), {k});
                 if (!arrow.empty()) {
+                    const int id = static_cast<int>(arrow.integer(0, 0));
                     const QString tipo = arrow.text(0, 1);
                     const QString o = arrow.text(0, 6);
-                    show(static_cast<int>(arrow.integer(0, 0)),
-                         on ? tipo + QStringLiteral("BF") + (kind == 1 ? o : opposite(o)) : tipo + QStringLiteral("B"));
+                    if (kind != 0)
+                        show(id, on ? tipo + QStringLiteral("BF") + (kind == 1 ? o : opposite(o)) : tipo + QStringLiteral("B"));
+                    else
+                        show(id, tipo + arrow.text(0, 2));   // the request is over: the arrow's own state again
                 }
             }
+            if (kind != 0)
+                blinkingArrows_.insert(k);
+            else
+                blinkingArrows_.remove(k);
         } catch (const db::DbError&) {
             // A missing section or arrow is a data problem the checker reports.
         }

@@ -12,6 +12,7 @@
 //   tmrIntermittenzaScudetti  ID|Tipo_ente (a third field is ignored)
 //   tmrIntallDeviatoi         ID
 
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -63,6 +64,7 @@ private:
 
     BlinkingContext ctx_;
     bool phase_[TimerCount] = {false, false, false, false, false};
+    QSet<int> blinkingArrows_;   // accesses whose arrow blinked at the last tick
 };
 
 }  // namespace orv

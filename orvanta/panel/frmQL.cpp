@@ -6,6 +6,7 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsSimpleTextItem>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "panel/PanelCommands.h"
 #include "pictures/PictureNames.h"
@@ -49,6 +50,8 @@ protected:
     }
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* e) override {
         QGraphicsSimpleTextItem::mouseReleaseEvent(e);
+        // Dragged in a zoomed view: whole panel units, as the places are written.
+        setPos(std::round(pos().x()), std::round(pos().y()));
         if (pos() != pressPos_) w_->labelMoved(numero_, pos());
         pressPos_ = pos();
     }

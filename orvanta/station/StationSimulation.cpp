@@ -17,6 +17,7 @@
 #include "pictures/PictureNames.h"
 #include "panel/VerificationCycle.h"
 #include "session/MainProgram.h"
+#include "time/Timers.h"
 
 namespace orv {
 
@@ -234,6 +235,7 @@ void StationSimulation::startCycle(PanelView* panel, DeskView* desk) {
 
 void StationSimulation::attachField(MainProgram& main, TimerHost& timers, PanelView* panel, DeskView* desk) {
     if (!stati_) return;
+    host_ = &timers;
     MainProgram* mainPtr = &main;
     const db::ConnectionPtr st = main.stationConnection;
     const db::ConnectionPtr ln = main.lineConnection;
@@ -342,14 +344,26 @@ void StationSimulation::detachField() {
     blinking_.reset();
     lineBlock_.reset();   // destroys tmrTlB
     deskInput_ = DeskInput{};
+    host_ = nullptr;
+    refusedPresses_.clear();
 }
 
 void StationSimulation::routeDeskInput() {
     DeskInput& in = deskInput_;
+    // While the simulation is paused nothing at the desk would happen (a
+    // route needs its timer to register): every press is refused, saying
+    // why, and its release goes with it.
     in.mouseDown = [this](int id, int b, int sh) {
+        if (host_ && host_->paused()) {
+            refusedPresses_.insert(id);
+            if (main_)
+                main_->MostraAvviso(QStringLiteral("Simulazione in pausa: comando non eseguito (Ctrl+0 per riprendere)."), 0);
+            return;
+        }
         if (const DeskKindHandlers* h = deskKind(id); h && h->mouseDown) h->mouseDown(id, b, sh);
     };
     in.mouseUp = [this](int id, int b, int sh) {
+        if (refusedPresses_.remove(id)) return;
         if (const DeskKindHandlers* h = deskKind(id); h && h->mouseUp) h->mouseUp(id, b, sh);
     };
     in.click = [this](int id) {

@@ -5,6 +5,7 @@
 // (track occupation, desk input). StationWindows puts the panel and the
 // desk over it; a headless run uses it alone.
 
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <map>
@@ -146,6 +147,8 @@ private:
     std::function<void(VerificationCycle&)> occupation_;
     DeskInput deskInput_;
     std::map<QString, DeskKindHandlers> deskKinds_;
+    TimerHost* host_ = nullptr;   // of the attached field: tells a paused simulation
+    QSet<int> refusedPresses_;
     // Destroyed in reverse order: the desk logic before the trains, both
     // before the line block (whose timer the desk may use).
     std::unique_ptr<LineBlock> lineBlock_;

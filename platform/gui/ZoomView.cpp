@@ -1,6 +1,9 @@
 #include "gui/ZoomView.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -12,21 +15,60 @@ ZoomView::ZoomView(QGraphicsScene* scene, QWidget* parent) : QGraphicsView(scene
     setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
     setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
     setResizeAnchor(QGraphicsView::AnchorViewCenter);
-    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setAlignment(Qt::AlignCenter);
     setFrameShape(QFrame::NoFrame);
+
+    // The keys are shown in the menu; the view handles them itself, so that
+    // they do not become shortcuts of the whole window.
+    menu_ = new QMenu(this);
+    fitAction_ = menu_->addAction(QStringLiteral("Adatta alla finestra\tHome"), this, [this] { fitToWindow(); });
+    actualSizeAction_ = menu_->addAction(QStringLiteral("Dimensioni reali (100%)"), this, [this] { resetZoom(); });
+    menu_->addSeparator();
+    zoomInAction_ = menu_->addAction(QStringLiteral("Ingrandisci\tCtrl++"), this, [this] { zoomIn(); });
+    zoomOutAction_ = menu_->addAction(QStringLiteral("Riduci\tCtrl+-"), this, [this] { zoomOut(); });
 }
 
 void ZoomView::zoomBy(double factor) {
+    scrollable();
     const double target = std::clamp(zoom() * factor, 0.2, 12.0);
     const double f = target / zoom();
     scale(f, f);
 }
 
-void ZoomView::resetZoom() { setTransform(QTransform()); }
+void ZoomView::resetZoom() {
+    scrollable();
+    setTransform(QTransform());
+}
+
+void ZoomView::scrollable() {
+    fitted_ = false;
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
 
 void ZoomView::fitToWindow() {
+    fitted_ = true;
+    fit();
+}
+
+void ZoomView::fit() {
     if (!scene()) return;
-    fitInView(scene()->itemsBoundingRect().adjusted(-8, -8, 8, 8), Qt::KeepAspectRatio);
+    const QRectF r = scene()->sceneRect();
+    if (r.isEmpty() || viewport()->width() <= 1 || viewport()->height() <= 1) return;
+    // Scroll bars would take room from the drawing they are not needed for.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fitInView(r, Qt::KeepAspectRatio);
+}
+
+void ZoomView::resizeEvent(QResizeEvent* e) {
+    QGraphicsView::resizeEvent(e);
+    if (fitted_) fit();
+}
+
+void ZoomView::showEvent(QShowEvent* e) {
+    QGraphicsView::showEvent(e);
+    if (fitted_) fit();
 }
 
 void ZoomView::wheelEvent(QWheelEvent* e) {
@@ -40,6 +82,10 @@ void ZoomView::wheelEvent(QWheelEvent* e) {
 }
 
 void ZoomView::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Home && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        fitToWindow();
+        return;
+    }
     if (e->modifiers() & Qt::ControlModifier) {
         switch (e->key()) {
             case Qt::Key_Plus:
@@ -49,14 +95,22 @@ void ZoomView::keyPressEvent(QKeyEvent* e) {
             case Qt::Key_Minus:
                 zoomOut();
                 return;
-            case Qt::Key_0:
-                fitToWindow();
-                return;
             default:
                 break;
         }
     }
     QGraphicsView::keyPressEvent(e);
+}
+
+void ZoomView::contextMenuEvent(QContextMenuEvent* e) {
+    // A right click on an object is a command of its own (the desk's levers
+    // and route buttons): the menu only on an empty spot.
+    if (itemAt(e->pos())) {
+        QGraphicsView::contextMenuEvent(e);
+        return;
+    }
+    menu_->popup(e->globalPos());
+    e->accept();
 }
 
 }  // namespace orv

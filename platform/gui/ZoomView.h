@@ -1,9 +1,15 @@
 #pragma once
-// A graphics view for the panel and the desk: Ctrl+wheel and Ctrl+'+'/'-'
-// zoom, Ctrl+0 fits the drawing to the window, smooth scaling, and only
-// the changed item repainted.
+// A graphics view for the panel and the desk. The drawing fits the window
+// (keeping its proportions) when the window opens and whenever it is
+// resized, until the user zooms with Ctrl+wheel or Ctrl+'+'/'-'; the Home
+// key, or "Adatta alla finestra" of the context menu on an empty spot,
+// fits it again. Ctrl+0..Ctrl+6 are left to the speed menu. Smooth
+// scaling; only the changed item is repainted.
 
 #include <QGraphicsView>
+
+class QAction;
+class QMenu;
 
 namespace orv {
 
@@ -15,13 +21,36 @@ public:
     void zoomIn() { zoomBy(1.25); }
     void zoomOut() { zoomBy(1 / 1.25); }
     void zoomBy(double factor);
+    // Fits the drawing to the window and keeps it fitted on resize.
     void fitToWindow();
+    // 100 %: one drawing unit per pixel.
     void resetZoom();
     double zoom() const { return transform().m11(); }
+    // The drawing follows the window's size (until the user zooms).
+    bool fitted() const { return fitted_; }
+
+    // The context menu's commands (also shown with their keys).
+    QAction* fitAction() const { return fitAction_; }
+    QAction* actualSizeAction() const { return actualSizeAction_; }
+    QAction* zoomInAction() const { return zoomInAction_; }
+    QAction* zoomOutAction() const { return zoomOutAction_; }
 
 protected:
     void wheelEvent(QWheelEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+
+private:
+    void fit();
+    void scrollable();   // the user's own zoom: scroll bars as needed
+    bool fitted_ = true;
+    QMenu* menu_ = nullptr;
+    QAction* fitAction_ = nullptr;
+    QAction* actualSizeAction_ = nullptr;
+    QAction* zoomInAction_ = nullptr;
+    QAction* zoomOutAction_ = nullptr;
 };
 
 }  // namespace orv

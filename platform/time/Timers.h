@@ -66,6 +66,8 @@ public:
     void destroyTimer(SimTimer* t);
     // Virtual milliseconds since the host started (Qt host: scaled time).
     virtual std::int64_t nowMs() const = 0;
+    // The simulation is stopped by the user (no timer ticks until resumed).
+    virtual bool paused() const { return false; }
 
 protected:
     friend class SimTimer;
@@ -107,7 +109,7 @@ public:
     void setSpeed(double factor);
     double speed() const { return speed_; }
     void setPaused(bool paused);
-    bool paused() const { return paused_; }
+    bool paused() const override { return paused_; }
 
 protected:
     void onSchedule(SimTimer& t) override;

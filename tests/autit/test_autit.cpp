@@ -170,7 +170,7 @@ TEST(AutItDemo, AnArrivalWhoseTrackIsHeldGoesToAnotherFreeTrack) {
         {{18}, {}, "03-I"},
         {{18, 15}, {16}, "03-III"},
         {{15, 16, 17}, {18}, "03-V"},   // no platform free: the freight loop
-        {{15, 16, 17, 18, 13}, {}, "03-IV"},
+        {{15, 16, 17, 18, 19}, {}, "03-IV"},
     };
     for (const Case& c : cases) {
         for (int cdb : {13, 15, 16, 17, 18, 19}) {
@@ -420,7 +420,7 @@ TEST(AutItDemo, TrainsWaitingAtARedSignalWithoutARouteAreAskedForAgain) {
         d.setLine("UPDATE generalita_treni SET Posizione1 = ?, Posizione2 = ?, Stato = ? WHERE Numero = ?",
                   {"PdS|Roccaverde", pos2, stato, n});
     };
-    place(60500, "13|19 4|176", "10 -1 8");
+    place(60500, "19 4|176", "10 -1 8");
     d.setLine("UPDATE circolazione SET Orario_partenza = ? WHERE Numero = ? AND Stazione = ?", {now - 60, 60500, "Roccaverde"});
     place(2101, "1 500|0", "10 120 1");
     // Departure still far ahead: nothing to ask yet.

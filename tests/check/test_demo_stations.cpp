@@ -13,6 +13,8 @@ TEST(ShippedStations, CheckClean) {
         const auto result = orvanta::check::checkStation(path, run);
         EXPECT_EQ(result.stage, 7) << name;
         EXPECT_TRUE(result.clean()) << name << ":\n" << orvanta::check::formatReport(result).toStdString();
+        // Every label and caption can be read.
+        EXPECT_FALSE(orvanta::check::formatReport(result).contains(QLatin1String("overlaps"))) << name;
         // The desk's own track diagram is part of a station, not a mistake.
         EXPECT_FALSE(orvanta::check::formatReport(result).contains(QLatin1String("'bin'"))) << name;
     }

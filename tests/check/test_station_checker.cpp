@@ -358,6 +358,16 @@ const FaultCase kFaults[] = {
     {"timing list too short", "UPDATE proprieta SET GlobalTmpAccessi = '60'", "", E, "proprieta", "GlobalTmpAccessi",
      "gives 1 values but the station has 2"},
 
+    // What the trainee cannot read
+    {"label over a signal", "UPDATE enti SET Posizione = '88|214' WHERE ID = 25", "", W, "enti", "Posizione",
+     "label 'I' overlaps the main signal ID=8"},
+    {"label over a label", "UPDATE enti SET Posizione = '95|160' WHERE ID = 26", "", W, "enti", "Posizione",
+     "label 'I' overlaps label 'II'"},
+    {"caption over the control below", "UPDATE banco SET Etichetta_posizione = '1550|300' WHERE ID = 1", "", W, "banco",
+     "Etichetta_posizione", "caption '01-I' overlaps the control ID=4"},
+    {"caption over a caption", "UPDATE banco SET Etichetta_posizione = '1120|700' WHERE ID = 1", "", W, "banco",
+     "Etichetta_posizione", "caption '01-I' overlaps caption '01-II'"},
+
     // Timetable
     {"platform the station lacks", "", "UPDATE circolazione SET Binario = '7' WHERE Numero = 2041 AND Stazione = 'Valdoria'",
      E, "circolazione", "Binario", "the platform track '7' (VII) is not a track of the station"},

@@ -385,6 +385,36 @@ TEST(LineBlock, FailedBlockRefusesTheTmRCsReturn) {
     EXPECT_FALSE(r.s.RichiestaSensoInCorso[2]);
 }
 
+// A direction request the line cannot grant now stays pending (the arrow
+// tick asks again) and the lever says why; a request for a direction that
+// is already the station's, or a lever already in place, says so too.
+TEST(LineBlock, TmRCsSaysWhyARequestIsNotGranted) {
+    struct Case {
+        const char* what;
+        const char* lineSql;
+        const char* stationSql;
+        bool alreadyAway;
+        int button;
+        const char* avviso;
+    };
+    const Case cases[] = {
+        {"line occupied", "UPDATE linea SET \"12_occupazione\" = 'AC', \"21_occupazione\" = 'AC' WHERE Estremo2 = 'Piana'", "",
+         false, 2, "Richiesta di senso verso Piana non ancora accolta: linea occupata."},
+        {"direction already given", "", "", true, 2, "Senso di blocco verso Piana già stabilito: nessuna richiesta."},
+        {"lever already turned", "", "UPDATE banco SET Sottotipo = '01dx' WHERE ID = 104", false, 2,
+         "Levetta TmRCs 2 già girata a destra."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig r;
+        if (*c.lineSql) r.ln->exec(QLatin1String(c.lineSql));
+        if (*c.stationSql) r.st->exec(QLatin1String(c.stationSql));
+        r.s.SensoVersoLinea[2] = c.alreadyAway;
+        r.lb->TmRCsMouseDown(104, c.button);
+        EXPECT_EQ(r.avvisi, QStringList{QString::fromUtf8(c.avviso)});
+    }
+}
+
 // ------------------------------------------------------------------ blinking
 
 TEST(Blinking, ShieldsBlinkWhileOnTheListAndKeepTheirLastPicture) {
@@ -422,10 +452,12 @@ TEST(Blinking, FailedTrailableSwitchIndicatorBlinksAllSession) {
                                                QStringLiteral("IntOn.gif"), QStringLiteral("IntOff.gif")}));
 }
 
-// The request column read depends on the end the station is at: column 9
-// where it is Estremo1, column 15 where it is Estremo2; a request away
+// Each arrow reads the request column of its own track, as its occupation
+// and direction ("21_" for the S track at Estremo1 or another track at
+// Estremo2, "12_" otherwise; a single line writes both); a request away
 // from the station blinks the arrow's own orientation, one towards it the
-// opposite one.
+// opposite one. When the request is over the arrow shows its own state
+// again.
 TEST(Blinking, ArrowsBlinkTheRequestedDirectionFromEitherEnd) {
     struct Case {
         const char* what;
@@ -437,9 +469,9 @@ TEST(Blinking, ArrowsBlinkTheRequestedDirectionFromEitherEnd) {
     const Case cases[] = {
         {"Estremo1, away", 2, 21, "12_stato_richieste", "1_2", "IGBFdx.gif"},
         {"Estremo1, towards", 2, 21, "12_stato_richieste", "2_1", "IGBFsx.gif"},
-        {"Estremo2, away", 1, 20, "21_stato_richieste", "2_1", "IGBFsx.gif"},
-        {"Estremo2, towards", 1, 20, "21_stato_richieste", "1_2", "IGBFdx.gif"},
-        {"Estremo2 reads column 15 only", 1, 20, "12_stato_richieste", "1_2", ""},
+        {"Estremo2 track S, away", 1, 20, "12_stato_richieste", "2_1", "IGBFsx.gif"},
+        {"Estremo2 track S, towards", 1, 20, "12_stato_richieste", "1_2", "IGBFdx.gif"},
+        {"the other track's request", 1, 20, "21_stato_richieste", "2_1", ""},
         {"no request", 2, 21, "12_stato_richieste", "NULL", ""},
     };
     for (const Case& c : cases) {
@@ -454,5 +486,10 @@ TEST(Blinking, ArrowsBlinkTheRequestedDirectionFromEitherEnd) {
         EXPECT_EQ(r.panelHistory(c.arrowId), expected) << c.what;
         EXPECT_TRUE(r.panelHistory(c.access == 1 ? 21 : 20).isEmpty()) << c.what;
         EXPECT_EQ(called, (std::vector<int>{1, 2, 1, 2})) << c.what;   // every access, every tick
+        if (!*c.lit) continue;
+        r.setLinea(c.access == 1 ? kMonteAlto : kPiana, QStringLiteral("\"%1\" = 'NULL'").arg(QLatin1String(c.column)), {});
+        r.host.advance(500);
+        EXPECT_EQ(r.panelHistory(c.arrowId).value(2), QStringLiteral("IG") + r.storedEnte(c.arrowId) + QStringLiteral(".gif"))
+            << c.what;
     }
 }

@@ -1,6 +1,8 @@
 // The panel and desk windows built from a station, offscreen.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
@@ -16,6 +18,7 @@
 #include "gui/ZoomView.h"
 #include "panel/frmQL.h"
 #include "session/MainProgram.h"
+#include "support/DemoCopy.h"
 #include "support/Fixtures.h"
 #include "time/WallClock.h"
 
@@ -136,17 +139,114 @@ TEST(StationWindows, RefusedStationLeavesNoWindowBehind) {
     EXPECT_EQ(s.windows.panel(), nullptr);
 }
 
-TEST(ZoomView, ZoomsWithTheKeyboardAndFitsTheWindow) {
+// The panel fills its window keeping its proportions, when it opens and
+// whenever the window changes size; the user's own zoom holds until Home
+// (or the context menu) fits it again. Ctrl+0 is the speed menu's pause.
+TEST(ZoomView, ThePanelFitsItsWindowUntilTheUserZooms) {
     Session s;
     ASSERT_TRUE(s.loaded);
-    ZoomView* v = s.windows.panel()->view();
-    const double before = v->zoom();
+    frmQL* panel = s.windows.panel();
+    ZoomView* v = panel->view();
+    const QRectF drawing = panel->scene()->sceneRect();
+    auto fills = [&] {
+        const QRectF shown = v->mapToScene(v->viewport()->rect()).boundingRect();
+        const bool whole = shown.adjusted(-1, -1, 1, 1).contains(drawing);
+        // One of the two sides is used up (fitInView keeps a margin of a few pixels).
+        const double w = drawing.width() * v->zoom(), h = drawing.height() * v->transform().m22();
+        const bool filled = std::abs(w - v->viewport()->width()) <= 6 || std::abs(h - v->viewport()->height()) <= 6;
+        return whole && filled && std::abs(v->transform().m11() - v->transform().m22()) < 1e-9;
+    };
+    QWidget* frame = panel->parentWidget() ? panel->parentWidget() : panel;
+    for (const QSize size : {QSize(900, 300), QSize(1600, 500), QSize(600, 600)}) {
+        frame->resize(size);
+        QApplication::processEvents();
+        EXPECT_TRUE(v->fitted());
+        EXPECT_TRUE(fills()) << size.width() << "x" << size.height() << " zoom " << v->zoom();
+    }
+
+    const double fittedZoom = v->zoom();
     QTest::keyClick(v, Qt::Key_Plus, Qt::ControlModifier);
-    EXPECT_GT(v->zoom(), before);
+    EXPECT_GT(v->zoom(), fittedZoom);
+    EXPECT_FALSE(v->fitted());
+    const double zoomed = v->zoom();
+    frame->resize(1000, 400);
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(v->zoom(), zoomed) << "the user's zoom is kept";
+    QTest::keyClick(v, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(v->zoom(), zoomed) << "Ctrl+0 belongs to the speed menu";
+
+    QTest::keyClick(v, Qt::Key_Home);
+    EXPECT_TRUE(v->fitted());
+    EXPECT_TRUE(fills());
     QTest::keyClick(v, Qt::Key_Minus, Qt::ControlModifier);
     QTest::keyClick(v, Qt::Key_Minus, Qt::ControlModifier);
-    EXPECT_LT(v->zoom(), before);
-    v->fitToWindow();
-    const QRectF shown = v->mapToScene(v->viewport()->rect()).boundingRect();
-    EXPECT_TRUE(shown.contains(s.windows.panel()->scene()->itemsBoundingRect()));
+    EXPECT_FALSE(fills());
+    v->fitAction()->trigger();
+    EXPECT_TRUE(fills());
+    v->actualSizeAction()->trigger();
+    EXPECT_DOUBLE_EQ(v->zoom(), 1.0);
+}
+
+// On the demo station, drawn with the real fonts: no panel label lies over
+// a signal, a lamp or another label, and no desk caption over a control or
+// another caption.
+TEST(StationWindows, DemoLabelsAndCaptionsKeepClearOfEverything) {
+    test::DemoCopy demo;
+    ASSERT_TRUE(demo.ok);
+    RecordingOperator op;
+    VirtualTimerHost timers;
+    ManualWallClock clock{QDateTime(QDate(2026, 1, 5), QTime(7, 0))};
+    Random random{1};
+    RecordingAudio audio;
+    MainProgram prog{op, timers, clock, random, audio, QStringLiteral(ORVANTA_RUN_DIR)};
+    QMdiArea mdi;
+    mdi.resize(1600, 900);
+    StationWindows windows;
+    prog.openStationFile(demo.station);
+    QString error;
+    ASSERT_TRUE(windows.load(prog, &mdi, timers, &error)) << error.toStdString();
+    auto clear = [](const QRectF& a, const QRectF& b) {
+        const QRectF i = a.intersected(b);
+        return i.width() <= 0.5 || i.height() <= 0.5;
+    };
+
+    frmQL* panel = windows.panel();
+    const auto rows = prog.stationConnection->query(QStringLiteral("SELECT ID, Tipo_ente, Numero FROM enti ORDER BY ID"));
+    std::vector<std::pair<QString, QRectF>> lamps, labels;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        const QString tipo = rows.text(r, 1);
+        const QString name = QStringLiteral("%1 %2 (ID %3)").arg(tipo, rows.text(r, 2), rows.text(r, 0));
+        if (tipo == QLatin1String("etichetta")) {
+            labels.emplace_back(name, panel->label(static_cast<int>(rows.integer(r, 2)))->sceneBoundingRect());
+        } else if (!tipo.startsWith(QLatin1String("cdb"))) {
+            lamps.emplace_back(name, panel->item(static_cast<int>(rows.integer(r, 0)))->sceneBoundingRect());
+        }
+    }
+    ASSERT_GT(labels.size(), 10u);
+    for (size_t i = 0; i < labels.size(); ++i) {
+        for (size_t j = i + 1; j < labels.size(); ++j)
+            EXPECT_TRUE(clear(labels[i].second, labels[j].second)) << labels[i].first.toStdString() << " / " << labels[j].first.toStdString();
+        for (const auto& [name, rect] : lamps)
+            EXPECT_TRUE(clear(labels[i].second, rect)) << labels[i].first.toStdString() << " / " << name.toStdString();
+    }
+
+    frmBanco* desk = windows.desk();
+    ASSERT_NE(desk, nullptr);
+    const auto buttons = prog.stationConnection->query(QStringLiteral("SELECT ID, Tipo, Etichetta FROM banco ORDER BY ID"));
+    std::vector<std::pair<QString, QRectF>> controls, captions;
+    for (int r = 0; r < buttons.rowCount(); ++r) {
+        const int id = static_cast<int>(buttons.integer(r, 0));
+        const QString name = QStringLiteral("%1 %2 (ID %3)").arg(buttons.text(r, 1), buttons.text(r, 2)).arg(id);
+        if (buttons.text(r, 1) != QLatin1String("bin")) controls.emplace_back(name, desk->item(id)->sceneBoundingRect());
+        if (QGraphicsItem* c = desk->caption(id)) captions.emplace_back(name, c->sceneBoundingRect());
+    }
+    ASSERT_GT(captions.size(), 40u);
+    for (size_t i = 0; i < captions.size(); ++i) {
+        for (size_t j = i + 1; j < captions.size(); ++j)
+            EXPECT_TRUE(clear(captions[i].second, captions[j].second))
+                << captions[i].first.toStdString() << " / " << captions[j].first.toStdString();
+        for (const auto& [name, rect] : controls)
+            if (name != captions[i].first)
+                EXPECT_TRUE(clear(captions[i].second, rect)) << captions[i].first.toStdString() << " / " << name.toStdString();
+    }
 }

@@ -5,6 +5,7 @@
 #include "DemoSession.h"
 #include "interlocking/DeskTick.h"
 #include "interlocking/RouteRegistration.h"
+#include "panel/Blinking.h"
 #include "session/SessionJournal.h"
 
 using namespace orv;
@@ -71,7 +72,9 @@ TEST(Routes, EveryRouteIsSetWithItsListedAspects) {
         EXPECT_TRUE(s.PuntoOrigineBloccato[origin]);
         EXPECT_EQ(d.routeTimer(route).tag, QStringLiteral("Q %1 %2").arg(route).arg(origin));
         EXPECT_EQ(d.code(d.buttonOf(route)), QStringLiteral("01"));
-        EXPECT_TRUE(d.notices.filter(QStringLiteral("Itinerario")).isEmpty()) << d.notices.join('\n').toStdString();
+        // Nothing but the wait for the line direction that the neighbour gives.
+        for (const QString& n : d.notices.filter(QStringLiteral("Itinerario")))
+            EXPECT_TRUE(n.startsWith(QStringLiteral("Itinerario %1 in attesa del senso di blocco").arg(route))) << n.toStdString();
     }
 }
 
@@ -95,8 +98,12 @@ TEST(Routes, ConflictingRoutesCannotBothBeSet) {
         EXPECT_TRUE(d.routeTimer(QString::fromLatin1(c.first)).tag.startsWith(QLatin1String("Q ")));
         const auto refused = d.prog.journal().withResult(QStringLiteral("rifiutato"));
         ASSERT_FALSE(refused.empty());
-        EXPECT_EQ(refused.back().esito, QStringLiteral("rifiutato: cdb %1 bloccato").arg(c.sharedCdb));
+        EXPECT_EQ(refused.back().esito, QStringLiteral("rifiutato: cdb %1 bloccato da un altro itinerario").arg(c.sharedCdb));
         EXPECT_EQ(refused.back().etichetta, QString::fromLatin1(c.second));
+        EXPECT_EQ(d.notices.value(d.notices.size() - 1),
+                  QStringLiteral("Itinerario %1 non registrato: cdb %2 bloccato da un altro itinerario.")
+                      .arg(QString::fromLatin1(c.second))
+                      .arg(c.sharedCdb));
     }
 }
 
@@ -123,6 +130,7 @@ TEST(Routes, RequestOverAnOccupiedCircuitWaitsAndIsDroppedOnRelease) {
     ASSERT_FALSE(j.empty());
     EXPECT_EQ(j.back().evento, QStringLiteral("rilasciato"));
     EXPECT_EQ(j.back().esito, QStringLiteral("rifiutato: cdb 6 occupato"));
+    EXPECT_EQ(d.notices.value(d.notices.size() - 1), QStringLiteral("Itinerario 01-I non registrato: cdb 6 occupato."));
 }
 
 // A right click on a set route: the ordinary cancellation puts the signals
@@ -362,4 +370,211 @@ TEST(Routes, ARequestDroppedForAnExcludingRouteUnlocksWhatItLocked) {
     for (int k : {9, 4, 3, 1, 10}) EXPECT_FALSE(d.s().DevBloccato[k]) << k;
     EXPECT_FALSE(d.s().PLBloccato[1]);
     EXPECT_EQ(d.prog.journal().entries().back().esito, QStringLiteral("interrotto: itinerario incompatibile in corso"));
+}
+
+// Once the train has passed the route's own signal (back at its rest
+// aspect), nothing raises the signals of the route again: neither the end
+// of the countdown of a route towards the line (01-03 with the next
+// station's signal at danger) nor the departure route linked to it (I-03
+// over 01-I). The distant signal 14 keeps announcing signal 1 at danger.
+TEST(Routes, SignalsPassedByTheTrainAreNotRaisedAgain) {
+    const QString passed = QStringLiteral("R"), distantRest = QStringLiteral("G");
+    {
+        SCOPED_TRACE("01-03 at the end of its countdown");
+        DemoSession d;
+        d.ln().exec(QStringLiteral("UPDATE linea SET \"12_prossimo_segnale\" = 'R' WHERE Estremo1 = 'Roccaverde'"));
+        ASSERT_TRUE(d.request(QStringLiteral("01-03")));
+        SimTimer& t = d.routeTimer(QStringLiteral("01-03"));
+        ASSERT_TRUE(d.timers.advanceUntil(120000, [&] { return t.tag.startsWith(QLatin1String("S ")); }, 50))
+            << t.tag.toStdString();
+        EXPECT_EQ(d.s().AspettoSgn[1], QStringLiteral("G")) << "restricted by the signal ahead";
+        // The train passes signal 1 while the countdown runs.
+        d.s().AspettoSgn[1] = passed;
+        d.s().AspettoSgn[14] = distantRest;
+        ASSERT_TRUE(d.untilSet(QStringLiteral("01-03"))) << t.tag.toStdString();
+        EXPECT_EQ(d.s().AspettoSgn[1], passed);
+        EXPECT_EQ(d.s().AspettoSgn[14], distantRest);
+    }
+    {
+        SCOPED_TRACE("I-03 linked to 01-I");
+        DemoSession d;
+        ASSERT_TRUE(d.request(QStringLiteral("01-I")) && d.untilSet(QStringLiteral("01-I")));
+        // The train passes signal 1; 01-I waits for its origin point.
+        d.s().AspettoSgn[1] = passed;
+        d.s().AspettoSgn[14] = distantRest;
+        ASSERT_TRUE(d.request(QStringLiteral("I-03")) && d.untilSet(QStringLiteral("I-03")));
+        EXPECT_TRUE(d.routeTimer(QStringLiteral("01-I")).tag.startsWith(QLatin1String("Q ")));
+        EXPECT_EQ(d.s().AspettoSgn[9], QStringLiteral("V"));
+        EXPECT_EQ(d.s().AspettoSgn[1], passed);
+        EXPECT_EQ(d.s().AspettoSgn[14], distantRest);
+    }
+}
+
+// A departure on the D track (III-02) while a train stands on the S track
+// at signal 1: the S track's arrow keeps showing its train coming in (red,
+// towards the station); the D track, already worked away from the station,
+// needs no request, so neither arrow blinks, then or afterwards.
+TEST(Routes, ADepartureOnTheDTrackLeavesTheSTrackArrowAlone) {
+    DemoSession d;
+    const int arrowS = 65, arrowD = 66;
+    d.ln().exec(QStringLiteral("UPDATE linea SET \"12_occupazione\" = 'AC' WHERE Estremo2 = 'Roccaverde'"));
+    d.timers.advance(2000);
+    ASSERT_EQ(d.panel.shown(arrowS), QStringLiteral("IGRfdx.gif"));
+    const QString shownD = d.panel.shown(arrowD);
+
+    BlinkingContext bc;
+    bc.stati = d.sim.stati();
+    bc.station = d.prog.stationConnection;
+    bc.line = d.prog.lineConnection;
+    bc.NomeStazione = d.prog.NomeStazione;
+    bc.panelFolder = d.sim.panelFolder();
+    bc.panel = &d.panel;
+    bc.PSenBA = [&d](int a) { d.lineBlock->PSenBA(a); };
+    Blinking blink(bc);
+    SimTimer* arrows = d.timers.createTimer(QStringLiteral("tmrIntermittenzaIG"), 500, [&](SimTimer&) { blink.tickFrecce(); });
+    arrows->start();
+    const size_t before = d.panel.calls.size();
+
+    ASSERT_TRUE(d.request(QStringLiteral("III-02")) && d.untilSet(QStringLiteral("III-02")));
+    d.timers.advance(5000);
+    for (size_t i = before; i < d.panel.calls.size(); ++i) {
+        const auto& [id, file] = d.panel.calls[i];
+        EXPECT_NE(id, arrowS) << file.toStdString();
+        EXPECT_NE(id, arrowD) << file.toStdString();
+    }
+    EXPECT_EQ(d.panel.shown(arrowS), QStringLiteral("IGRfdx.gif"));
+    EXPECT_EQ(d.panel.shown(arrowD), shownD);
+    EXPECT_EQ(d.ln().scalar(QStringLiteral("SELECT \"21_stato_richieste\" FROM linea WHERE Estremo2 = 'Roccaverde'")).toString(),
+              QStringLiteral("NULL"));
+    d.timers.destroyTimer(arrows);
+}
+
+// Every command the desk does not carry out says why on the notice line.
+TEST(Routes, EveryRefusalAtTheDeskSaysWhy) {
+    auto lever = [](DemoSession& d, const char* tipo, int numero) {
+        return d.st().scalar(QStringLiteral("SELECT ID FROM banco WHERE Tipo = ? AND Numero = ?"), {QLatin1String(tipo), numero})
+            .toInt();
+    };
+    struct Case {
+        const char* what;
+        std::function<void(DemoSession&)> act;
+        QString notice;
+    };
+    const std::vector<Case> cases = {
+        {"a route button let go at once",
+         [](DemoSession& d) { d.click(d.buttonOf(QStringLiteral("01-I")), 1); },
+         "Itinerario 01-I non registrato: tenere premuto il pulsante fino all'accensione."},
+        {"a departure against a train coming from Valderio",
+         [](DemoSession& d) {
+             d.ln().exec(QStringLiteral("UPDATE linea SET \"12_senso\" = '2_1', \"21_senso\" = '2_1' WHERE Estremo2 = 'Valderio'"));
+             d.timers.advance(2000);
+             d.request(QStringLiteral("I-03"));
+         },
+         "Itinerario I-03 annullato: senso di blocco stabilito verso la stazione, treno in arrivo da Valderio."},
+        {"a wrong-track departure while the S track is worked towards the station",
+         [](DemoSession& d) {
+             d.request(QStringLiteral("I-01"));
+             d.timers.advance(8000);
+         },
+         "Itinerario I-01 in attesa del senso di blocco verso Castelmarzo: senso stabilito verso la stazione."},
+        {"a cancellation with the train on the key track circuit",
+         [](DemoSession& d) {
+             d.request(QStringLiteral("01-I"));
+             d.untilSet(QStringLiteral("01-I"));
+             d.s().CdbLibero[3] = false;
+             d.click(d.buttonOf(QStringLiteral("01-I")), 2);
+             d.timers.advance(3000);
+         },
+         "Itinerario 01-I non annullabile: cdb 3 occupato (distruzione con la levetta TlD)."},
+        {"a cancellation asked again after that",
+         [](DemoSession& d) {
+             d.request(QStringLiteral("01-I"));
+             d.untilSet(QStringLiteral("01-I"));
+             d.s().CdbLibero[3] = false;
+             d.click(d.buttonOf(QStringLiteral("01-I")), 2);
+             d.timers.advance(3000);
+             d.click(d.buttonOf(QStringLiteral("01-I")), 2);
+         },
+         "Itinerario 01-I non annullabile: il treno occupa il cdb chiave (distruzione con la levetta TlD)."},
+        {"a cancellation while the switches still move",
+         [](DemoSession& d) {
+             d.request(QStringLiteral("01-II"));
+             d.click(d.buttonOf(QStringLiteral("01-II")), 2);
+         },
+         "Itinerario 01-II non annullabile mentre è in formazione."},
+        {"a cancellation of a route not set",
+         [](DemoSession& d) { d.click(d.buttonOf(QStringLiteral("01-II")), 2); },
+         "Itinerario 01-II non impostato: nulla da annullare."},
+        {"a switch on an occupied track circuit",
+         [&](DemoSession& d) {
+             d.s().CdbLibero[7] = false;
+             d.click(lever(d, "D", 4), 2);
+         },
+         "Deviatoio 4 non manovrato: il cdb 7 è occupato."},
+        {"a switch locked by a route",
+         [&](DemoSession& d) {
+             d.request(QStringLiteral("01-I"));
+             d.untilSet(QStringLiteral("01-I"));
+             d.click(lever(d, "D", 2), 2);
+         },
+         "Deviatoio 2 non manovrato: è bloccato da un itinerario o da una zona di manovra."},
+        {"a level crossing locked by a route",
+         [&](DemoSession& d) {
+             d.request(QStringLiteral("03-I"));
+             d.untilSet(QStringLiteral("03-I"));
+             d.click(lever(d, "PL", 1), 2);
+         },
+         "PL 1 non aperto: è bloccato da un itinerario."},
+        {"a hand switch lever turned where the switch does not lie",
+         [&](DemoSession& d) { d.press(lever(d, "FD", 101), 2); },
+         "Deviatoio 101 non in posizione rovescia: la leva torna al centro."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DemoSession d;
+        ASSERT_TRUE(d.loaded);
+        c.act(d);
+        EXPECT_TRUE(d.notices.contains(c.notice)) << d.notices.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// While the simulation is paused the desk carries out nothing: a press says
+// why on the notice line and its release goes with it; after the pause the
+// same press works.
+TEST(Routes, APausedSimulationRefusesDeskCommandsSayingWhy) {
+    struct PausableHost : VirtualTimerHost {
+        bool pause = false;
+        bool paused() const override { return pause; }
+    };
+    QTemporaryDir dir;
+    const QString path = test::copyDemo(dir);
+    RecordingOperator op;
+    PausableHost timers;
+    ManualWallClock clock{QDateTime(QDate(2026, 1, 5), QTime(7, 0))};
+    Random random{1};
+    RecordingAudio audio;
+    MainProgram prog{op, timers, clock, random, audio, QStringLiteral(ORVANTA_RUN_DIR)};
+    prog.openStationFile(path);
+    StationSimulation sim;
+    QString error;
+    ASSERT_TRUE(sim.load(prog, timers, &error)) << error.toStdString();
+    sim.startCycle(nullptr, nullptr);
+    sim.attachField(prog, timers, nullptr, nullptr);
+    const int id = prog.stationConnection->scalar(QStringLiteral("SELECT ID FROM banco WHERE Etichetta = '01-I'")).toInt();
+    auto code = [&] { return prog.stationConnection->scalar(QStringLiteral("SELECT Sottotipo FROM banco WHERE ID = ?"), {id}).toString(); };
+    const QString pausa = QStringLiteral("Simulazione in pausa: comando non eseguito (Ctrl+0 per riprendere).");
+
+    timers.pause = true;
+    sim.deskInput().mouseDown(id, 1, 0);
+    EXPECT_EQ(prog.panel(2).text, pausa);
+    timers.advance(3000);   // the test's host ticks on: a real pause would not
+    sim.deskInput().mouseUp(id, 1, 0);
+    EXPECT_EQ(prog.panel(2).text, pausa) << "the release of a refused press says nothing more";
+    EXPECT_EQ(code(), QStringLiteral("00"));
+
+    timers.pause = false;
+    sim.deskInput().mouseDown(id, 1, 0);
+    EXPECT_TRUE(timers.advanceUntil(5000, [&] { return code() == QLatin1String("01"); }, 50));
+    sim.deskInput().mouseUp(id, 1, 0);
+    sim.unload();
 }

@@ -110,8 +110,10 @@ TEST(CambiaNumeroTreno, TheStandingTrainTakesItsNewNumberAndTheOtherOneItsPlace)
          {kHere, "12 30|0", "20 300 7", 1}, true},
         {"end of run with its withdrawal countdown", {kHere, "12 30|0", "4 7 590", 1}, Answer::No, {false},
          {kHere, "12 30|0", "20 300 7", 1}, true},
+        // Track V without a departure signal at its west end (signal 8 moved
+        // beyond the siding's points).
         {"no opposite signal, Yes: waits for the paddle the other way", {kHere, "19 100|0", "10 20 13", 1},
-         Answer::Yes, {true}, {kHere, "19 100|0", "12", 0}, true},
+         Answer::Yes, {true}, {kHere, "19 100|0", "12", 0}, true, "UPDATE enti SET Tipo_CDB = '11 13' WHERE ID = 36;"},
         {"opposite signal, Yes: faces it", {kHere, "18 50|0", "20 60 12", 1}, Answer::Yes, {},
          {kHere, "18 50|0", "20 60 7", 0}, false},
         {"opposite signal, No: unchanged", {kHere, "18 50|0", "20 60 12", 1}, Answer::No, {},

@@ -255,6 +255,22 @@ TEST_F(Generated, TrackColoursShowStateAndSwitchPosition)
     EXPECT_TRUE(isWhite(pixel(panel("cdbDev2Giu01B.gif"), 58, 40)));
     EXPECT_FALSE(isWhite(pixel(panel("cdbDev2Giu01B.gif"), 58, 8)));
     EXPECT_FALSE(isWhite(pixel(panel("cdbDev2Giu00B.gif"), 32, 24)));
+
+    // A route that enters (or leaves) a two-switch circuit from a track
+    // circuit it does not lock (index 2: the approach to an entry signal)
+    // runs straight through on the row of the end it does lock.
+    struct Through {
+        const char *file;
+        int row;
+    };
+    for (const Through t : {Through{"cdbDev2Su20B", 8}, Through{"cdbDev2Su21B", 40}, Through{"cdbDev2Su02B", 8},
+                            Through{"cdbDev2Su12B", 40}, Through{"cdbDev2Giu20B", 8}, Through{"cdbDev2Giu12B", 40}}) {
+        SCOPED_TRACE(t.file);
+        const QString f = panel(QString(t.file) + ".gif");
+        for (int x : {6, 24, 40, 58}) EXPECT_TRUE(isWhite(pixel(f, x, t.row))) << "x " << x;
+        EXPECT_FALSE(isWhite(pixel(f, 32, 24))) << "the diagonal stays dark";
+        EXPECT_FALSE(isWhite(pixel(f, 32, 48 - t.row))) << "the other row stays dark";
+    }
 }
 
 TEST_F(Generated, BlinkHalvesDifferFromTheLitAspect)

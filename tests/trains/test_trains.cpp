@@ -352,9 +352,56 @@ TEST(Trains, ATrainEndingItsRunOnATrackWithoutPlatformEndsItThere) {
         TrainRig r;
         r.place(c.train, QStringLiteral("19 0|%1").arg(560 - 110), QStringLiteral("0"), false, 10);
         for (int i = 0; i < 60; ++i) r.movement->tick();
-        // Signal 8 stands beyond the switch circuit 13 at the west end.
-        EXPECT_EQ(r.chain(c.train).value(0), QStringLiteral("13")) << c.train;
+        // Signal 8 stands at the west end of the track, short of the
+        // siding's points: the train stays off the switch circuit 13.
+        EXPECT_EQ(r.chain(c.train).value(0), QStringLiteral("19")) << c.train;
+        EXPECT_FALSE(r.chain(c.train).contains(QStringLiteral("13"))) << c.train;
         EXPECT_EQ(r.field(c.train, "Stato").section(' ', 0, 0), QLatin1String(c.code)) << c.train;
         EXPECT_EQ(r.field(c.train, "Velocita"), QStringLiteral("0")) << c.train;
+    }
+}
+
+// A train ending its run here that waits at the entry signal stands on the
+// line's boundary track circuit, outside the station: it waits there for
+// its route like any other train and is never taken out of service before
+// it has come in.
+TEST(Trains, ATrainEndingItsRunWaitsAtTheEntrySignalUntilItComesIn) {
+    TrainRig r;
+    // R 4203 (ends at Roccaverde) on the S line's circuit 1, 20 m before
+    // the red signal 1.
+    r.place(4203, QStringLiteral("1 20|780"), QStringLiteral("0"), true, 30);
+    for (int i = 0; i < 5; ++i) r.movement->tick();
+    EXPECT_EQ(r.chain(4203).value(0), QStringLiteral("1"));
+    EXPECT_EQ(r.field(4203, "Stato").section(' ', 0, 0), QStringLiteral("10"));
+    EXPECT_EQ(r.field(4203, "Stato").section(' ', 2, 2), QStringLiteral("1"));
+    for (int i = 0; i < Waiting::kRitiroSeconds + 10; ++i) r.movement->tick();
+    EXPECT_EQ(r.field(4203, "Posizione1"), QStringLiteral("PdS|Roccaverde"));
+    EXPECT_EQ(r.field(4203, "Stato").section(' ', 0, 0), QStringLiteral("10"));
+    for (const QString& l : r.log) EXPECT_FALSE(l.contains(QStringLiteral("ritirato dal servizio"))) << l.toStdString();
+}
+
+// The entry route is set while the train already stands on the line's
+// circuit 1 in front of signal 1 (so passing the distant signal 14 is
+// behind it). When the train passes signal 1, the distant signal goes back
+// to announcing it at danger, as signal 1 goes back to danger.
+TEST(Trains, TheDistantSignalFollowsItsSignalBackToDanger) {
+    struct Case {
+        QString entry, distant;
+    };
+    for (const Case& c : {Case{"G", "V"}, Case{"RG", "Gx"}}) {
+        SCOPED_TRACE(c.entry.toStdString());
+        TrainRig r;
+        r.place(2101, QStringLiteral("1 60|500"), QStringLiteral("0"), true, 30);
+        r.host.advance(1000);
+        ASSERT_FALSE(r.s.CdbLibero[1]);
+        // Route 01-I (switches normal as they lie) with these aspects.
+        for (int n : {3, 4, 6, 15}) r.s.CdbBloccato[n] = true;
+        r.s.AspettoSgn[1] = c.entry;
+        r.s.AspettoSgn[14] = c.distant;
+        ASSERT_TRUE(r.host.advanceUntil(60000, [&] { return !r.s.CdbLibero[3]; }, 250));
+        EXPECT_EQ(r.s.AspettoSgn[1], QStringLiteral("R"));
+        EXPECT_EQ(r.s.AspettoSgn[14], QStringLiteral("G"));
+        r.host.advance(1000);
+        EXPECT_EQ(r.st->scalar(QStringLiteral("SELECT Sottotipo_ente FROM enti WHERE ID = 42")).toString(), QStringLiteral("G"));
     }
 }

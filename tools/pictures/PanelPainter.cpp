@@ -172,6 +172,11 @@ void paintTrack(QPainter &p, const Family &f, const QString &state)
                 else if (i == 1 && j == 1) lit = {11, 13};
                 else if (!su && i == 0 && j == 1) lit = {10, 14, 13};
                 else if (su && i == 1 && j == 0) lit = {11, 14, 12};
+                // One end outside the route (the approach to an entry signal,
+                // which the route does not lock): straight on along the row of
+                // the end it does lock.
+                else if ((i == 2 && j == 0) || (i == 0 && j == 2)) lit = {10, 12};
+                else if ((i == 2 && j == 1) || (i == 1 && j == 2)) lit = {11, 13};
                 else {
                     if (i == 0) lit.insert(10);
                     if (i == 1) lit.insert(11);
@@ -237,12 +242,18 @@ QColor lampColour(QChar c)
     return kLampDark;
 }
 
-// Draws mast base and stem; returns the x where the head starts (in the facing direction).
-void mastAndStem(QPainter &p, bool facingRight, qreal W, qreal headNear, qreal y)
+// Draws mast base and stem. The mast runs on to the edge of the box that
+// faces the signal's own track (a signal facing right stands below its
+// track, one facing left above it), so that the signal is seen standing
+// beside the track it governs and not the one on its other side.
+void mastAndStem(QPainter &p, bool facingRight, qreal W, qreal headNear, qreal y, qreal H = 16)
 {
     const qreal baseX = facingRight ? 2.0 : W - 2.0;
     p.setPen(QPen(kMast, 1.6, Qt::SolidLine, Qt::FlatCap));
-    p.drawLine(QPointF(baseX, y - 5), QPointF(baseX, y + 5));
+    if (facingRight)
+        p.drawLine(QPointF(baseX, 0), QPointF(baseX, y + 5));
+    else
+        p.drawLine(QPointF(baseX, y - 5), QPointF(baseX, H));
     p.drawLine(QPointF(baseX, y), QPointF(headNear, y));
 }
 
