@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "automation/SingleLineSafety.h"
 #include "common/RouteNames.h"
 #include "session/TrainList.h"
 
@@ -95,10 +96,43 @@ public:
     std::function<bool()> VerificaAs;
     std::function<void(const QString& t, const QString& evento, const QString& binario)> AutAsSintesiVocale;
 
+    // ---- the single-track line ------------------------------------------
+    // Whether the neighbour may now send train t onto the single-track line
+    // of access k towards this station: no route onto that line is being
+    // set, a track the train can be taken onto is free, and every train
+    // already committed to the line or its tracks can still finish. Any
+    // other access: true.
+    bool accettaArrivo(int k, const QString& t) const;
+    // Whether a route onto the single-track line of access k may be set
+    // now: no train is committed to come in over it.
+    bool lineaDisponibile(int k) const;
+    // Whether the route for train t may be started now (the proposal waits
+    // otherwise): a route onto a single-track line needs the line; a train
+    // taken onto a track it can leave only over such a line needs a safe
+    // order of the trains committed there.
+    bool avvioSicuro(const QString& t, const QString& route) const;
+
     // The trains whose proposal could not be built and were reported.
     const QSet<QString>& trainsReported() const { return reported_; }
 
 private:
+    // The trains and tracks of the single-track line of access k as they
+    // stand: what each committed train holds and still needs, the free
+    // tracks, and the tracks reachable from the line with their lengths.
+    struct LineSituation {
+        QList<LineMove> moves;
+        LineResources free;
+        QHash<int, qint64> tracks;   // track circuit -> length
+    };
+    LineSituation lineSituation(int k, const QString& except) const;
+    // A train is between the line-entry point and the station, or the
+    // line's direction is set for one (countdown at 5 s or less).
+    bool arrivalCommitted(int k) const;
+    // A route onto the line is being set or set, or a train left over it.
+    bool departureCommitted(int k) const;
+    // The single-track access a route ends at ("IV-03" -> 3); 0 none.
+    int singleLineExit(const QString& route) const;
+
     void queue(const QString& t, const QString& route);
     // The arrival route for a train from access `accesso`: the planned one
     // while its way is free, otherwise the route from that access to
@@ -149,6 +183,7 @@ private:
     MainProgram& main_;
     Stati& stati_;
     QSet<QString> reported_;
+    mutable QHash<int, QList<TrackRoute>> trackRoutesCache_;
     QHash<QString, std::int32_t> heldForCrossing_;   // departures waiting for a crossing, since when
     QSet<QString> heldForTrack_;   // arrivals kept off the last free track (logged once)
     bool departuresSeen_ = false;
