@@ -598,26 +598,46 @@ bool AutIt::accettaArrivo(int k, const QString& t) const {
 }
 
 bool AutIt::avvioSicuro(const QString& t, const QString& route) const {
-    if (const int exit = singleLineExit(route); exit != 0) return lineaDisponibile(exit);
-    // An arrival from another side onto a track of a single-track line the
-    // train leaves over.
-    bool ok = false;
-    const int from = route.section(QLatin1Char('-'), 0, 0).toInt(&ok);
-    if (!ok || from < 1 || from > stati_.numeroAccessi()) return true;
-    const int exit = accessoUscita(t);
-    if (exit == 0 || exit == from || stati_.AccessoBinario[exit] != QLatin1String("U")) return true;
-    int target = 0;
-    for (const TrackRoute& r : trackRoutes(from))
-        if (r.name.compare(route, Qt::CaseInsensitive) == 0) target = r.cdb;
-    LineSituation s = lineSituation(exit, t);
-    if (target == 0 || !s.tracks.contains(target)) return true;
-    s.free.freeTracks.remove(target);
-    LineMove m;
-    m.train = t;
-    m.holdsTrack = target;
-    m.needsLine = true;
-    s.moves.append(m);
-    return safeOrderExists(s.moves, s.free);
+    if (!main_.lineConnection || !main_.stationConnection) return true;
+    try {
+        if (const int exit = singleLineExit(route); exit != 0) return lineaDisponibile(exit);
+        // An arrival from another side onto a track of a single-track line
+        // the train leaves over.
+        bool ok = false;
+        const int from = route.section(QLatin1Char('-'), 0, 0).toInt(&ok);
+        if (!ok || from < 1 || from > stati_.numeroAccessi() || stati_.AccessoBinario[from] == QLatin1String("U"))
+            return true;
+        int target = 0;
+        for (const TrackRoute& r : trackRoutes(from))
+            if (r.name.compare(route, Qt::CaseInsensitive) == 0) target = r.cdb;
+        return binarioSicuro(t, target);
+    } catch (const db::DbError& e) {
+        main_.ScriviLog(QStringLiteral("Automazione itinerari, treno %1: %2").arg(t, e.text()));
+        return true;
+    }
+}
+
+bool AutIt::binarioSicuro(const QString& t, int target) const {
+    if (target == 0 || !main_.lineConnection || !main_.stationConnection) return true;
+    try {
+        const int exit = accessoUscita(t);
+        if (exit == 0 || stati_.AccessoBinario[exit] != QLatin1String("U")) return true;
+        // With no train coming in over the line, every train on its tracks
+        // can leave over it in turn.
+        if (!arrivalCommitted(exit)) return true;
+        LineSituation s = lineSituation(exit, t);
+        if (!s.tracks.contains(target)) return true;
+        s.free.freeTracks.remove(target);
+        LineMove m;
+        m.train = t;
+        m.holdsTrack = target;
+        m.needsLine = true;
+        s.moves.append(m);
+        return safeOrderExists(s.moves, s.free);
+    } catch (const db::DbError& e) {
+        main_.ScriviLog(QStringLiteral("Automazione itinerari, treno %1: %2").arg(t, e.text()));
+        return true;
+    }
 }
 
 // ------------------------------------------------------------------ tick

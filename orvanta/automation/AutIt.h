@@ -111,6 +111,10 @@ public:
     // taken onto a track it can leave only over such a line needs a safe
     // order of the trains committed there.
     bool avvioSicuro(const QString& t, const QString& route) const;
+    // Whether train t may be put on station track `cdb` (its track circuit):
+    // true unless it leaves over a single-track line and, standing there, it
+    // would leave a train committed to come in over that line without a track.
+    bool binarioSicuro(const QString& t, int cdb) const;
 
     // The trains whose proposal could not be built and were reported.
     const QSet<QString>& trainsReported() const { return reported_; }

@@ -148,6 +148,7 @@ void Arrivals::startingTrains() {
             continue;
         }
         if (!s.CdbLibero.contains(p.cdb) || !s.CdbLibero[p.cdb] || s.CdbBloccato[p.cdb]) continue;
+        if (ctx_.binarioPartenza && !ctx_.binarioPartenza(n, p.cdb)) continue;
         // Late (its platform was held): it leaves after the shortest dwell.
         const int dwell = std::max(kSostaMinima, static_cast<int>(rs.integer(r, 2) - t));
         const qint64 tail = std::llabs(p.length - rs.integer(r, 3));

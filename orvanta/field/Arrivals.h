@@ -49,6 +49,9 @@ struct ArrivalsContext {
     // single-track line now (unset: always). Refused, the neighbour keeps
     // the train, as when the line is not ready, and its delay grows.
     std::function<bool(int access, const QString& train)> accettaArrivo;
+    // Whether a train starting its run here may be put on its platform's
+    // track circuit now (unset: always); it is looked at again later.
+    std::function<bool(int train, int cdb)> binarioPartenza;
     // Switched on when a BAB reversal is asked for.
     SimTimer* tmrInvBAB = nullptr;
 };

@@ -155,6 +155,10 @@ void StationSimulation::wireLineTraffic(MainProgram& main) {
         SimTimer* aut = m->tmrAutIt();
         return !autIt_ || !aut || !aut->enabled() || autIt_->accettaArrivo(access, train);
     };
+    ac.binarioPartenza = [this, m](int train, int cdb) {
+        SimTimer* aut = m->tmrAutIt();
+        return !autIt_ || !aut || !aut->enabled() || autIt_->binarioSicuro(QString::number(train), cdb);
+    };
     ac.tmrInvBAB = timers_->tmrInvBAB;
     arrivals_ = std::make_unique<Arrivals>(ac);
 

@@ -528,11 +528,23 @@ TEST(AutItDemo, ARouteOntoTheSingleLineOrItsLastTrackWaitsForTheTrainComingIn) {
         EXPECT_EQ(d.aut->avvioSicuro("701", "01-03"), c.lineFree) << c.what << " (a transit)";
         // TEC 60505 for Valderio would take V, the one track 90201 fits.
         EXPECT_EQ(d.aut->avvioSicuro("60505", "01-V"), c.lineFree) << c.what;
+        // So would LOC 6309 put on IV (260 m) for its run to Valderio, were
+        // 90201 short enough for IV: with the long train, IV is no loss.
+        EXPECT_TRUE(d.aut->binarioSicuro("6309", 18)) << c.what;
+        EXPECT_EQ(d.aut->binarioSicuro("60505", 19), c.lineFree) << c.what;
         // Short workings that end here, and arrivals off the line, never wait for it.
         EXPECT_TRUE(d.aut->avvioSicuro("4201", "01-III")) << c.what;
         EXPECT_TRUE(d.aut->avvioSicuro("90201", "03-V")) << c.what;
     }
-    // With R 2100 coming in instead, other tracks are left for it.
+    // With R 2100 coming in instead, other tracks are left for it, unless
+    // trains for Valderio already hold them.
     d.stati.TrenoAnnunciatoAccesso[3] = QStringLiteral("2100");
     EXPECT_TRUE(d.aut->avvioSicuro("60505", "01-V"));
+    EXPECT_TRUE(d.aut->binarioSicuro("6309", 18));
+    standIn(d, 2111, 15);
+    standIn(d, 705, 17);
+    standIn(d, 2113, 16);
+    EXPECT_TRUE(d.aut->binarioSicuro("6309", 18)) << "V is left";
+    standIn(d, 60505, 19);
+    EXPECT_FALSE(d.aut->binarioSicuro("6309", 18)) << "IV is the last track";
 }

@@ -211,12 +211,13 @@ TEST(HeadlessDay, SeedTwoKeepsTheSingleLineMovingThroughTheMorning) {
     }
     EXPECT_GE(in, 1) << "no train came in over the single line after 10:30";
     EXPECT_GE(out, 1) << "no train left over the single line after 10:30";
-    // The trains due before 11:00 came and went, or ended their run here.
+    // The trains due before 10:30 came and went, or ended their run here
+    // (later ones from Valderio may still be held there: the line is busy).
     const QStringList done{QStringLiteral("passato"), QStringLiteral("partito"), QStringLiteral("arrivato"),
                            QStringLiteral("soppresso")};
     for (const QJsonValue& v : report.value(QStringLiteral("riepilogo")).toObject().value(QStringLiteral("treni")).toArray()) {
         const QJsonObject t = v.toObject();
-        if (t.value(QStringLiteral("ora")).toString() >= QLatin1String("11:00:00")) continue;
+        if (t.value(QStringLiteral("ora")).toString() >= QLatin1String("10:30:00")) continue;
         EXPECT_TRUE(done.contains(t.value(QStringLiteral("esito")).toString()))
             << t.value(QStringLiteral("numero")).toInt() << " due " << t.value(QStringLiteral("ora")).toString().toStdString()
             << ": " << t.value(QStringLiteral("esito")).toString().toStdString();
