@@ -27,6 +27,11 @@
 // - A queued entry of a train excluded later (a refused proposal) stays in
 //   the list but is not proposed while the exclusion lasts; lifting the
 //   exclusion proposes it again unless its route is already being set.
+// - A single-track line and the tracks a train off it can be taken onto are
+//   worked so that they cannot lock up: a train is taken over the line only
+//   onto a track free now, a route onto the line waits while a train is
+//   committed to come the other way, and a train for the line is not taken
+//   onto a track if the trains committed could then no longer all finish.
 
 #include <QHash>
 #include <QList>
