@@ -22,9 +22,12 @@ void LockupWatch::look(std::int32_t now) {
         {QStringLiteral("PdS|") + ctx_.NomeStazione});
     QHash<qlonglong, QString> positions;
     bool waiting = false;   // a train stands at a signal
+    bool failed = false;    // a failed train stands here: the stop ends with its repair
     for (int r = 0; r < rows.rowCount(); ++r) {
         positions.insert(rows.integer(r, 0), rows.text(r, 1));
-        if (rows.text(r, 2).trimmed().section(QLatin1Char(' '), 0, 0) == QLatin1String("10")) waiting = true;
+        const QString code = rows.text(r, 2).trimmed().section(QLatin1Char(' '), 0, 0);
+        if (code == QLatin1String("10")) waiting = true;
+        if (code.startsWith(QLatin1Char('3'))) failed = true;
     }
     // A train that moved, came in or went: the station is working.
     bool moved = !seen_ || positions.size() != positions_.size();
@@ -32,7 +35,7 @@ void LockupWatch::look(std::int32_t now) {
         moved = positions_.value(it.key(), QStringLiteral("\n")) != it.value();
     positions_ = positions;
     seen_ = true;
-    if (moved || !waiting) {
+    if (moved || !waiting || failed) {
         lastMove_ = now;
         inLockup_ = false;
         return;

@@ -1,7 +1,8 @@
 #pragma once
 // Watches a headless run for a lock-up: trains stand at signals waiting for
 // their routes and no train in the station has moved for an hour of
-// simulated time. Each lock-up is written to Log.txt once and kept for the
+// simulated time. A failed train in the station is no lock-up: the trains
+// behind it wait for its repair, which comes. Each lock-up is written to Log.txt once and kept for the
 // report, with the trains that stand and the track circuits they hold; it
 // ends when a train moves again.
 

@@ -305,8 +305,11 @@ void AutIt::RichiestaAutIt(const QString& t, QString& evento, int accesso) {
             }
             route = dueCifre(accesso) + QLatin1Char('-') + dueCifre(exit);
             // A train standing on the way through: the passing train is
-            // taken onto a free track instead and leaves from there.
-            if (throughWayOccupied(route)) {
+            // taken onto a free track instead and leaves from there. Off a
+            // single-track line it is taken onto its track as soon as the
+            // way through is not clear, so that it gives the line back.
+            const bool offSingleLine = stati_.AccessoBinario[accesso] == QLatin1String("U");
+            if (offSingleLine ? !wayClear(route) : throughWayOccupied(route)) {
                 const QString roman = numeroRomano(main_.lineConnection
                                                        ->scalar(QStringLiteral("SELECT Binario FROM circolazione "
                                                                                "WHERE Numero = ? AND Stazione = ?"),

@@ -548,3 +548,19 @@ TEST(AutItDemo, ARouteOntoTheSingleLineOrItsLastTrackWaitsForTheTrainComingIn) {
     standIn(d, 60505, 19);
     EXPECT_FALSE(d.aut->binarioSicuro("6309", 18)) << "IV is the last track";
 }
+
+// IC 708 passes through from Valderio towards Castelmarzo. With its way
+// through not clear (a route across the crossover at the west end), it is
+// taken onto its track to wait, and gives the single line back; a train
+// passing the other way keeps its through route until a train stands on it.
+TEST(AutItDemo, ATrainOffTheSingleLineWhoseWayThroughIsHeldWaitsOnItsTrack) {
+    Demo d;
+    EXPECT_EQ(d.request("708", "Arrivo", 3), "Transito");
+    EXPECT_EQ(d.prog->ListaAttesaAutIt, "|708@03-02");
+    d.stati.CdbBloccato[3] = true;
+    d.request("708", "Arrivo", 3);
+    EXPECT_EQ(d.prog->ListaAttesaAutIt, "|708@03-II");
+    d.prog->ListaAttesaAutIt.clear();
+    EXPECT_EQ(d.request("709", "Arrivo", 1), "Transito");
+    EXPECT_EQ(d.prog->ListaAttesaAutIt, "|709@01-03");
+}

@@ -74,6 +74,7 @@ TEST(LockupWatch, TrainsThatMoveOrDoNotWaitAreNoLockUp) {
     const Case cases[] = {
         {"dwelling and failed trains wait for nobody", "20 300", "30", false},
         {"a train keeps moving while the other waits", "0", "10 60 5", true},
+        {"a failed train holds the others until its repair", "31 900", "10 60 5", false},
     };
     for (const Case& c : cases) {
         Line l;
