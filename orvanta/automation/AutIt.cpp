@@ -260,10 +260,14 @@ QString AutIt::arrivalDue(int k, bool* onLine) const {
 // A train coming in from access k runs "forwards" (Senso true) when the
 // access track circuit has no track circuit before it.
 bool AutIt::entersForwards(int k) const {
-    return main_.stationConnection
+    // Station data: read once.
+    if (const auto it = entersForwards_.constFind(k); it != entersForwards_.constEnd()) return it.value();
+    const bool forwards = main_.stationConnection
         ->scalar(QStringLiteral("SELECT CDB_precedente FROM enti WHERE Tipo_ente LIKE ? AND Numero = ?"),
                  {QStringLiteral("cdb%"), stati_.AccessoCdb[k].trimmed().toInt()})
         .isNull();
+    entersForwards_.insert(k, forwards);
+    return forwards;
 }
 
 void AutIt::RichiestaAutIt(const QString& t, QString& evento, int accesso) {
@@ -465,12 +469,17 @@ bool AutIt::arrivalCommitted(int k) const {
     if (at(stati_.AttesaATAccesso) >= 0 || at(stati_.AttesaIngressoAccesso) >= 0) return true;
     const int wait = at(stati_.AttesaVerificaAccesso);
     if (wait >= 0 && wait <= 5) return true;   // the line is being set for it
+    // The line held, and not by a train of ours leaving over it.
+    if (stati_.LineaOccupata.contains(k) && stati_.LineaOccupata[k] &&
+        !(stati_.AttesaSezioneBlocco.contains(k) && stati_.AttesaSezioneBlocco[k] >= 0))
+        return true;
+    // A train in from the line at the home signal (only looked for when
+    // the access track circuit is occupied: this is asked every tick).
+    const int c = stati_.AccessoCdb[k].trimmed().toInt();
+    if (!stati_.CdbLibero.contains(c) || stati_.CdbLibero[c]) return false;
     bool onLine = false;
     const QString t = arrivalDue(k, &onLine);
-    if (onLine && !t.isEmpty() && t != QLatin1String("0")) return true;
-    // The line held, and not by a train of ours leaving over it.
-    return stati_.LineaOccupata.contains(k) && stati_.LineaOccupata[k] &&
-           !(stati_.AttesaSezioneBlocco.contains(k) && stati_.AttesaSezioneBlocco[k] >= 0);
+    return onLine && !t.isEmpty() && t != QLatin1String("0");
 }
 
 bool AutIt::lineaDisponibile(int k) const {

@@ -193,6 +193,7 @@ private:
     Stati& stati_;
     QSet<QString> reported_;
     mutable QHash<int, QList<TrackRoute>> trackRoutesCache_;
+    mutable QHash<int, bool> entersForwards_;
     QHash<QString, std::int32_t> heldForCrossing_;   // departures waiting for a crossing, since when
     QSet<QString> heldForTrack_;   // arrivals kept off the last free track (logged once)
     bool departuresSeen_ = false;
