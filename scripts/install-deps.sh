@@ -11,7 +11,7 @@ PACKAGES=(
   qt6-translations-l10n
   libqt6opengl6-dev
   libgif-dev giflib-tools
-  libsqlite3-dev sqlite3
+  libsqlite3-dev sqlite3 jq
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   xvfb xauth ccache

@@ -15,6 +15,7 @@
 
 #include "app/CommandLine.h"
 #include "app/HeadlessDm.h"
+#include "app/LockupWatch.h"
 #include "app/RunLimits.h"
 #include "app/Report.h"
 #include "app/Script.h"
@@ -305,6 +306,7 @@ private:
     QString loadError_;
     QString stationPath_;
     std::unique_ptr<HeadlessDm> dm_;
+    std::unique_ptr<LockupWatch> lockups_;
     std::unique_ptr<ScriptPlayer> player_;
     TrainWatch watch_;
     PhoneWatch phoneWatch_;   // without the standard DM
@@ -418,6 +420,9 @@ void HeadlessSession::run() {
     player_->runDue();
     watch_.poll(program_.lineConnection, timeOf(last));
     watchPhone(last);
+    lockups_ = std::make_unique<LockupWatch>(LockupWatch::Context{
+        program_.lineConnection, program_.NomeStazione, [this](std::int32_t t) { return timeOf(t); },
+        [this](const QString& text) { program_.ScriviLog(text); }});
     while (program_.OraSimulazione < end && program_.state() == SessionState::Running) {
         if (timers_.nowMs() > virtualLimit) {
             stalled_ = true;
@@ -426,10 +431,14 @@ void HeadlessSession::run() {
         timers_.advance(kStepMs);
         if (program_.OraSimulazione != last) {
             last = program_.OraSimulazione;
+            // Nobody watches a wall clock here: the log's "Ora reale" follows
+            // the simulation, so its lines can be read against the report.
+            clock_.set(program_.library().UnMkTime(last));
             player_->runDue();
             if (dm_) dm_->step(last);
             watch_.poll(program_.lineConnection, timeOf(last));
             watchPhone(last);
+            lockups_->step(last);
         }
     }
     wallMs_ = wall.elapsed();
@@ -451,6 +460,7 @@ QJsonObject HeadlessSession::summarise() {
     if (stalled_) report.insert(QStringLiteral("interrotto"), QStringLiteral("l'orologio della simulazione si è fermato"));
     report.insert(QStringLiteral("treni"), watch_.trains(lib, program_.lineConnection, program_.NomeStazione, now));
     report.insert(QStringLiteral("dm_automatico"), dm_ != nullptr);
+    report.insert(QStringLiteral("blocco"), lockups_ ? lockups_->blocchi() : QJsonArray());
     if (dm_) {
         report.insert(QStringLiteral("telefonate"), dm_->telefonate());
         report.insert(QStringLiteral("azioni_dm"), dm_->azioni());

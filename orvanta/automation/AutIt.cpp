@@ -112,6 +112,8 @@ void AutIt::queue(const QString& t, const QString& route) {
 // track circuits, the track it leads to (the last of them that is not a
 // switch's), that track's length and whether it has a platform.
 QList<AutIt::TrackRoute> AutIt::trackRoutes(int accesso) const {
+    // The station's routes and track circuits do not change in a session.
+    if (const auto it = trackRoutesCache_.constFind(accesso); it != trackRoutesCache_.constEnd()) return it.value();
     QList<TrackRoute> out;
     const auto routes = main_.stationConnection->query(
         QStringLiteral("SELECT Nome, CDB FROM itinerari WHERE Nome LIKE ? ORDER BY Nome"),
@@ -138,6 +140,7 @@ QList<AutIt::TrackRoute> AutIt::trackRoutes(int accesso) const {
         }
         if (tr.cdb != 0) out.append(tr);
     }
+    trackRoutesCache_.insert(accesso, out);
     return out;
 }
 
@@ -257,10 +260,14 @@ QString AutIt::arrivalDue(int k, bool* onLine) const {
 // A train coming in from access k runs "forwards" (Senso true) when the
 // access track circuit has no track circuit before it.
 bool AutIt::entersForwards(int k) const {
-    return main_.stationConnection
+    // Station data: read once.
+    if (const auto it = entersForwards_.constFind(k); it != entersForwards_.constEnd()) return it.value();
+    const bool forwards = main_.stationConnection
         ->scalar(QStringLiteral("SELECT CDB_precedente FROM enti WHERE Tipo_ente LIKE ? AND Numero = ?"),
                  {QStringLiteral("cdb%"), stati_.AccessoCdb[k].trimmed().toInt()})
         .isNull();
+    entersForwards_.insert(k, forwards);
+    return forwards;
 }
 
 void AutIt::RichiestaAutIt(const QString& t, QString& evento, int accesso) {
@@ -302,8 +309,11 @@ void AutIt::RichiestaAutIt(const QString& t, QString& evento, int accesso) {
             }
             route = dueCifre(accesso) + QLatin1Char('-') + dueCifre(exit);
             // A train standing on the way through: the passing train is
-            // taken onto a free track instead and leaves from there.
-            if (throughWayOccupied(route)) {
+            // taken onto a free track instead and leaves from there. Off a
+            // single-track line it is taken onto its track as soon as the
+            // way through is not clear, so that it gives the line back.
+            const bool offSingleLine = stati_.AccessoBinario[accesso] == QLatin1String("U");
+            if (offSingleLine ? !wayClear(route) : throughWayOccupied(route)) {
                 const QString roman = numeroRomano(main_.lineConnection
                                                        ->scalar(QStringLiteral("SELECT Binario FROM circolazione "
                                                                                "WHERE Numero = ? AND Stazione = ?"),
@@ -422,6 +432,226 @@ void AutIt::RichiestaAutIt(const QString& t, QString& evento, int accesso) {
     }
 }
 
+// ------------------------------------------------------- single-track line
+
+namespace {
+
+// The route a desk route timer is setting: the second word of its tag
+// ("I  IV-03", "L IV-03", "A IV-03 3"); empty for an idle timer.
+QString routeOfTag(const QString& tag) {
+    return tag.split(QLatin1Char(' '), Qt::SkipEmptyParts).value(1);
+}
+
+}  // namespace
+
+int AutIt::singleLineExit(const QString& route) const {
+    const QString last = route.section(QLatin1Char('-'), -1);
+    bool ok = false;
+    const int k = last.toInt(&ok);
+    if (!ok || last.size() != 2 || k < 1 || k > stati_.numeroAccessi()) return 0;
+    return stati_.AccessoBinario[k] == QLatin1String("U") ? k : 0;
+}
+
+bool AutIt::departureCommitted(int k) const {
+    auto flag = [k](const Table<bool>& t) { return t.contains(k) && t[k]; };
+    if (flag(stati_.SensoVersoLinea) || flag(stati_.RichiestaSensoInCorso)) return true;
+    if (flag(stati_.LineaOccupata) && stati_.AttesaSezioneBlocco.contains(k) && stati_.AttesaSezioneBlocco[k] >= 0)
+        return true;
+    for (int i = stati_.tmrRegItin.lbound(); i <= stati_.tmrRegItin.ubound(); ++i) {
+        const SimTimer* timer = stati_.tmrRegItin[i];
+        if (timer && singleLineExit(routeOfTag(timer->tag)) == k) return true;
+    }
+    return false;
+}
+
+bool AutIt::arrivalCommitted(int k) const {
+    auto at = [k](const Table<int>& table) { return table.contains(k) ? table[k] : -1; };
+    if (at(stati_.AttesaATAccesso) >= 0 || at(stati_.AttesaIngressoAccesso) >= 0) return true;
+    const int wait = at(stati_.AttesaVerificaAccesso);
+    if (wait >= 0 && wait <= 5) return true;   // the line is being set for it
+    // The line held, and not by a train of ours leaving over it.
+    if (stati_.LineaOccupata.contains(k) && stati_.LineaOccupata[k] &&
+        !(stati_.AttesaSezioneBlocco.contains(k) && stati_.AttesaSezioneBlocco[k] >= 0))
+        return true;
+    // A train in from the line at the home signal (only looked for when
+    // the access track circuit is occupied: this is asked every tick).
+    const int c = stati_.AccessoCdb[k].trimmed().toInt();
+    if (!stati_.CdbLibero.contains(c) || stati_.CdbLibero[c]) return false;
+    bool onLine = false;
+    const QString t = arrivalDue(k, &onLine);
+    return onLine && !t.isEmpty() && t != QLatin1String("0");
+}
+
+bool AutIt::lineaDisponibile(int k) const {
+    if (k < 1 || k > stati_.numeroAccessi() || stati_.AccessoBinario[k] != QLatin1String("U")) return true;
+    return !arrivalCommitted(k);
+}
+
+AutIt::LineSituation AutIt::lineSituation(int k, const QString& except) const {
+    LineSituation s;
+    for (const TrackRoute& r : trackRoutes(k)) s.tracks.insert(r.cdb, r.length);
+
+    // Tracks a route is being set to: held by the train it is for.
+    QHash<int, QString> targeted;   // track -> route
+    for (int i = stati_.tmrRegItin.lbound(); i <= stati_.tmrRegItin.ubound(); ++i) {
+        const SimTimer* timer = stati_.tmrRegItin[i];
+        const QString route = timer ? routeOfTag(timer->tag) : QString();
+        if (route.isEmpty()) continue;
+        bool ok = false;
+        const int from = route.section(QLatin1Char('-'), 0, 0).toInt(&ok);
+        if (!ok) continue;
+        for (const TrackRoute& r : trackRoutes(from))
+            if (r.name.compare(route, Qt::CaseInsensitive) == 0 && s.tracks.contains(r.cdb)) targeted.insert(r.cdb, route);
+    }
+
+    const QString accessCdb = stati_.AccessoCdb[k].trimmed();
+    const bool routedIn = (stati_.PuntoOrigineBloccato.contains(k) && stati_.PuntoOrigineBloccato[k]) ||
+                          (stati_.PuntoOrigineBloccatoMan.contains(k) && stati_.PuntoOrigineBloccatoMan[k]);
+    const bool lineHeld = stati_.LineaOccupata.contains(k) && stati_.LineaOccupata[k];
+    QSet<int> heldByTrains;
+    bool comingInPlaced = false;
+    const auto rows = main_.lineConnection->query(
+        QStringLiteral("SELECT Numero, Posizione2, Senso FROM generalita_treni WHERE Posizione1 = ?"),
+        {QStringLiteral("PdS|") + main_.NomeStazione});
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        const QString t = rows.text(r, 0);
+        if (t == except) continue;
+        const QString head = rows.text(r, 1).section(QLatin1Char(' '), 0, 0).section(QLatin1Char('|'), 0, 0);
+        bool ok = false;
+        const int h = head.toInt(&ok);
+        if (!ok) continue;
+        LineMove m;
+        m.train = t;
+        if (s.tracks.contains(h)) {
+            m.holdsTrack = h;
+            m.needsLine = accessoUscita(t) == k;
+            heldByTrains.insert(h);
+        } else if (head == accessCdb && rows.yes(r, 2) == entersForwards(k)) {
+            // In from the line, at the home signal.
+            comingInPlaced = true;
+            m.holdsLine = lineHeld;
+            if (!routedIn) {
+                m.needsTrack = true;
+                const qint64 len = lengthOf(t);
+                for (auto it = s.tracks.cbegin(); it != s.tracks.cend(); ++it)
+                    if (it.value() >= len) m.tracks.insert(it.key());
+            }
+        } else {
+            continue;   // elsewhere in the station: not on the tracks of the line
+        }
+        s.moves.append(m);
+    }
+    // A train past the line-entry point, not yet in.
+    if (!comingInPlaced && arrivalCommitted(k)) {
+        bool onLine = false;
+        QString t = arrivalDue(k, &onLine);
+        if (t.isEmpty() || t == QLatin1String("0")) t = stati_.TrenoInArrivoAccesso[k];
+        if (t != except) {
+            LineMove m;
+            m.train = t;
+            m.holdsLine = true;
+            m.needsTrack = true;
+            const qint64 len = lengthOf(t);
+            for (auto it = s.tracks.cbegin(); it != s.tracks.cend(); ++it)
+                if (it.value() >= len) m.tracks.insert(it.key());
+            s.moves.append(m);
+        }
+    }
+    // A departure over the line: it goes, and gives the line back.
+    if (departureCommitted(k)) {
+        LineMove m;
+        m.train = QStringLiteral("partenza");
+        m.holdsLine = true;
+        s.moves.append(m);
+    }
+    bool lineTaken = false;
+    for (const LineMove& m : std::as_const(s.moves)) lineTaken = lineTaken || m.holdsLine;
+    s.free.lineFree = !lineTaken && !lineHeld;
+    for (auto it = s.tracks.cbegin(); it != s.tracks.cend(); ++it) {
+        const int c = it.key();
+        if (heldByTrains.contains(c)) continue;
+        if (targeted.contains(c) || !cdbClear(c)) {
+            // Locked by a route (or occupied by a train not yet listed):
+            // held by a train that may need the line.
+            LineMove m;
+            m.train = targeted.value(c, QStringLiteral("itinerario"));
+            m.holdsTrack = c;
+            m.needsLine = true;
+            s.moves.append(m);
+            continue;
+        }
+        s.free.freeTracks.insert(c);
+    }
+    return s;
+}
+
+bool AutIt::accettaArrivo(int k, const QString& t) const {
+    if (k < 1 || k > stati_.numeroAccessi() || stati_.AccessoBinario[k] != QLatin1String("U")) return true;
+    if (!main_.lineConnection || !main_.stationConnection) return true;
+    try {
+        if (departureCommitted(k)) return false;
+        LineSituation s = lineSituation(k, t);
+        LineMove m;
+        m.train = t;
+        m.holdsLine = true;
+        m.needsTrack = true;
+        const qint64 len = lengthOf(t);
+        for (auto it = s.tracks.cbegin(); it != s.tracks.cend(); ++it)
+            if (it.value() >= len) m.tracks.insert(it.key());
+        // A DM receives a train only onto a track free now.
+        if (!m.tracks.intersects(s.free.freeTracks)) return false;
+        s.moves.append(m);
+        s.free.lineFree = false;
+        return safeOrderExists(s.moves, s.free);
+    } catch (const db::DbError& e) {
+        main_.ScriviLog(QStringLiteral("Automazione itinerari, treno %1: %2").arg(t, e.text()));
+        return true;
+    }
+}
+
+bool AutIt::avvioSicuro(const QString& t, const QString& route) const {
+    if (!main_.lineConnection || !main_.stationConnection) return true;
+    try {
+        if (const int exit = singleLineExit(route); exit != 0) return lineaDisponibile(exit);
+        // An arrival from another side onto a track of a single-track line
+        // the train leaves over.
+        bool ok = false;
+        const int from = route.section(QLatin1Char('-'), 0, 0).toInt(&ok);
+        if (!ok || from < 1 || from > stati_.numeroAccessi() || stati_.AccessoBinario[from] == QLatin1String("U"))
+            return true;
+        int target = 0;
+        for (const TrackRoute& r : trackRoutes(from))
+            if (r.name.compare(route, Qt::CaseInsensitive) == 0) target = r.cdb;
+        return binarioSicuro(t, target);
+    } catch (const db::DbError& e) {
+        main_.ScriviLog(QStringLiteral("Automazione itinerari, treno %1: %2").arg(t, e.text()));
+        return true;
+    }
+}
+
+bool AutIt::binarioSicuro(const QString& t, int target) const {
+    if (target == 0 || !main_.lineConnection || !main_.stationConnection) return true;
+    try {
+        const int exit = accessoUscita(t);
+        if (exit == 0 || stati_.AccessoBinario[exit] != QLatin1String("U")) return true;
+        // With no train coming in over the line, every train on its tracks
+        // can leave over it in turn.
+        if (!arrivalCommitted(exit)) return true;
+        LineSituation s = lineSituation(exit, t);
+        if (!s.tracks.contains(target)) return true;
+        s.free.freeTracks.remove(target);
+        LineMove m;
+        m.train = t;
+        m.holdsTrack = target;
+        m.needsLine = true;
+        s.moves.append(m);
+        return safeOrderExists(s.moves, s.free);
+    } catch (const db::DbError& e) {
+        main_.ScriviLog(QStringLiteral("Automazione itinerari, treno %1: %2").arg(t, e.text()));
+        return true;
+    }
+}
+
 // ------------------------------------------------------------------ tick
 
 void AutIt::departuresDue() {
@@ -536,7 +766,7 @@ void AutIt::tick() {
         // from the queue once the way is clear (a registration started on
         // an occupied way would sit retrying, holding a route timer and,
         // towards a line, its direction request).
-        if (!wayClear(route)) {
+        if (!wayClear(route) || !avvioSicuro(train, route)) {
             own->tag.clear();
             main_.setRouteAutomationPanel(kPanelIdle, kTooltipActive);
             return;
@@ -560,6 +790,7 @@ void AutIt::tick() {
         }
         if (TrenoEsclusoAutIt(t)) continue;
         if (!wayClear(r)) continue;   // stays queued until its way is clear
+        if (!avvioSicuro(t, r)) continue;   // and until the single line allows it
         if (!own->tag.endsWith(r)) {
             own->tag = QString::number(kProposalTicks) + QLatin1Char('|') + t + QLatin1Char('|') + r;
             main_.setRouteAutomationPanel(

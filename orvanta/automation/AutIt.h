@@ -27,6 +27,11 @@
 // - A queued entry of a train excluded later (a refused proposal) stays in
 //   the list but is not proposed while the exclusion lasts; lifting the
 //   exclusion proposes it again unless its route is already being set.
+// - A single-track line and the tracks a train off it can be taken onto are
+//   worked so that they cannot lock up: a train is taken over the line only
+//   onto a track free now, a route onto the line waits while a train is
+//   committed to come the other way, and a train for the line is not taken
+//   onto a track if the trains committed could then no longer all finish.
 
 #include <QHash>
 #include <QList>
@@ -35,6 +40,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "automation/SingleLineSafety.h"
 #include "common/RouteNames.h"
 #include "session/TrainList.h"
 
@@ -99,10 +105,47 @@ public:
     // numbers, and what was noted about their last run no longer holds.
     void forgetTrains(const QList<int>& trains);
 
+    // ---- the single-track line ------------------------------------------
+    // Whether the neighbour may now send train t onto the single-track line
+    // of access k towards this station: no route onto that line is being
+    // set, a track the train can be taken onto is free, and every train
+    // already committed to the line or its tracks can still finish. Any
+    // other access: true.
+    bool accettaArrivo(int k, const QString& t) const;
+    // Whether a route onto the single-track line of access k may be set
+    // now: no train is committed to come in over it.
+    bool lineaDisponibile(int k) const;
+    // Whether the route for train t may be started now (the proposal waits
+    // otherwise): a route onto a single-track line needs the line; a train
+    // taken onto a track it can leave only over such a line needs a safe
+    // order of the trains committed there.
+    bool avvioSicuro(const QString& t, const QString& route) const;
+    // Whether train t may be put on station track `cdb` (its track circuit):
+    // true unless it leaves over a single-track line and, standing there, it
+    // would leave a train committed to come in over that line without a track.
+    bool binarioSicuro(const QString& t, int cdb) const;
+
     // The trains whose proposal could not be built and were reported.
     const QSet<QString>& trainsReported() const { return reported_; }
 
 private:
+    // The trains and tracks of the single-track line of access k as they
+    // stand: what each committed train holds and still needs, the free
+    // tracks, and the tracks reachable from the line with their lengths.
+    struct LineSituation {
+        QList<LineMove> moves;
+        LineResources free;
+        QHash<int, qint64> tracks;   // track circuit -> length
+    };
+    LineSituation lineSituation(int k, const QString& except) const;
+    // A train is between the line-entry point and the station, or the
+    // line's direction is set for one (countdown at 5 s or less).
+    bool arrivalCommitted(int k) const;
+    // A route onto the line is being set or set, or a train left over it.
+    bool departureCommitted(int k) const;
+    // The single-track access a route ends at ("IV-03" -> 3); 0 none.
+    int singleLineExit(const QString& route) const;
+
     void queue(const QString& t, const QString& route);
     // The arrival route for a train from access `accesso`: the planned one
     // while its way is free, otherwise the route from that access to
@@ -153,6 +196,8 @@ private:
     MainProgram& main_;
     Stati& stati_;
     QSet<QString> reported_;
+    mutable QHash<int, QList<TrackRoute>> trackRoutesCache_;
+    mutable QHash<int, bool> entersForwards_;
     QHash<QString, std::int32_t> heldForCrossing_;   // departures waiting for a crossing, since when
     QSet<QString> heldForTrack_;   // arrivals kept off the last free track (logged once)
     bool departuresSeen_ = false;

@@ -50,6 +50,18 @@ void Arrivals::problem(const QString& text) {
     if (ctx_.notice) ctx_.notice(text);
 }
 
+bool Arrivals::accepts(int k, const QString& train) {
+    if (!ctx_.accettaArrivo || ctx_.accettaArrivo(k, train)) {
+        withheld_.remove(train);
+        return true;
+    }
+    if (!withheld_.contains(train)) {
+        withheld_.insert(train);
+        log(QStringLiteral("Treno %1 trattenuto a %2: il PdS non può riceverlo ora").arg(train, ctx_.stati->AccessoPdsAdiacente[k]));
+    }
+    return false;
+}
+
 void Arrivals::delay(const QString& train, int seconds, std::int32_t when) {
     bool ok = false;
     const int n = train.toInt(&ok);
@@ -154,6 +166,7 @@ void Arrivals::startingTrains() {
             continue;
         }
         if (!s.CdbLibero.contains(p.cdb) || !s.CdbLibero[p.cdb] || s.CdbBloccato[p.cdb]) continue;
+        if (ctx_.binarioPartenza && !ctx_.binarioPartenza(n, p.cdb)) continue;
         // Late (its platform was held): it leaves after the shortest dwell.
         const int dwell = std::max(kSostaMinima, static_cast<int>(rs.integer(r, 2) - t));
         const qint64 tail = std::llabs(p.length - rs.integer(r, 3));
@@ -246,7 +259,7 @@ Arrivals::Step Arrivals::access(int k) {
         if (s.AttesaVerificaAccesso[k] == 5) {
             if (readLine(k, row) && row.singleTrack) {
                 if (row.normal.occ == kFree && row.normal.dir == kNone && row.parallel.dir == kNone &&
-                    row.normal.req == kNone && row.parallel.req == kNone) {
+                    row.normal.req == kNone && row.parallel.req == kNone && accepts(k, s.TrenoInArrivoAccesso[k])) {
                     row.normal.dir = row.parallel.dir = row.arrival;
                     writeLine(row);
                 } else {
@@ -377,12 +390,29 @@ void Arrivals::lineEntry(int k) {
     bool ready = false;
     bool moved = false;
     if (row.singleTrack) {
-        if (row.normal.occ == kFree && row.normal.req == kNone && row.parallel.req == kNone) {
+        const bool lineFree = row.normal.occ == kFree && row.normal.req == kNone && row.parallel.req == kNone;
+        // Direction set for the other way (a departure took the line since)?
+        const bool theirs = row.normal.dir != kNone && row.normal.dir != row.arrival;
+        if (lineFree && !theirs && accepts(k, train)) {
             row.normal.occ = row.parallel.occ = kOccupied;
             row.normal.dir = row.parallel.dir = row.arrival;
             row.normal.req = row.parallel.req = kNone;
             writeLine(row);
             ready = true;
+        } else {
+            // The single line cannot take the train now (a train on it, or
+            // the station cannot receive it): the neighbour keeps it and
+            // tries again later. Sent all the same, it would meet the other
+            // train on the line, or stand at the home signal with the line
+            // held while the trains in the station wait for that line.
+            if (lineFree && row.normal.dir == row.arrival) {
+                row.normal.dir = row.parallel.dir = kNone;   // the direction set for it at 5 s
+                writeLine(row);
+            }
+            delay(train, td + 30, now() - 1);
+            s.AttesaVerificaAccesso[k] = td + 30;
+            heldBack_[k] += heldBack + td + 30;
+            return;
         }
     } else if (row.normal.occ == kFree) {
         row.normal.occ = kOccupied;

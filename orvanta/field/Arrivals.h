@@ -45,6 +45,13 @@ struct ArrivalsContext {
     // Passenger information (unset: off).
     std::function<bool()> verificaAs;
     std::function<void(const QString& train, const QString& procedure, const QString& param)> autAsSintesiVocale;
+    // Whether the station can take the train due at access k over its
+    // single-track line now (unset: always). Refused, the neighbour keeps
+    // the train, as when the line is not ready, and its delay grows.
+    std::function<bool(int access, const QString& train)> accettaArrivo;
+    // Whether a train starting its run here may be put on its platform's
+    // track circuit now (unset: always); it is looked at again later.
+    std::function<bool(int train, int cdb)> binarioPartenza;
     // Switched on when a BAB reversal is asked for.
     SimTimer* tmrInvBAB = nullptr;
 };
@@ -97,6 +104,8 @@ private:
     void enter(int k);
     void nextTrain(int k, std::int32_t from, const QString& previous, bool afterEntry);
     void delay(const QString& train, int seconds, std::int32_t when);
+    // The station's consent to the train due at access k (single track).
+    bool accepts(int k, const QString& train);
     void log(const QString& text);
     void problem(const QString& text);
     std::int32_t now() const;
@@ -115,6 +124,7 @@ private:
     // current line entry has been held back behind the previous train.
     QHash<int, QHash<QString, std::int32_t>> handedOver_;
     QHash<int, int> heldBack_;
+    QSet<QString> withheld_;   // trains the station has refused (logged once)
     // Per access, the expected arrival of the train now counted down as it
     // was when the train was found: the next search starts no later, so
     // that a train due meanwhile is not passed over when the one before it

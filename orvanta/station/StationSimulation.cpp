@@ -156,6 +156,17 @@ void StationSimulation::wireLineTraffic(MainProgram& main) {
         QString evento = kind;
         if (autIt_) autIt_->RichiestaAutIt(train, evento, access);
     };
+    // With route automation on, the station's consent to a train over a
+    // single-track line is the automation's: it knows which tracks it can
+    // take the train onto and which trains wait for that line.
+    ac.accettaArrivo = [this, m](int access, const QString& train) {
+        SimTimer* aut = m->tmrAutIt();
+        return !autIt_ || !aut || !aut->enabled() || autIt_->accettaArrivo(access, train);
+    };
+    ac.binarioPartenza = [this, m](int train, int cdb) {
+        SimTimer* aut = m->tmrAutIt();
+        return !autIt_ || !aut || !aut->enabled() || autIt_->binarioSicuro(QString::number(train), cdb);
+    };
     ac.tmrInvBAB = timers_->tmrInvBAB;
     ac.verificaAs = [m] { return m->VerificaAs(); };
     ac.autAsSintesiVocale = [m](const QString& train, const QString& procedure, const QString& param) {

@@ -118,6 +118,56 @@ TEST(Arrivals, ASingleTrackTrainWaitsForTheLineDirection) {
     EXPECT_EQ(d.stati.TrenoAnnunciatoAccesso[3].toInt(), train);
 }
 
+// The station cannot receive the train (its consent is refused): the
+// neighbour keeps it, at the 5-second point or at line entry, and its delay
+// grows; the line stays free and its direction unset, so a departure can
+// take it. Given the consent, the train comes.
+TEST(Arrivals, ASingleTrackTrainTheStationCannotReceiveIsKeptByTheNeighbour) {
+    struct Case {
+        const char* what;
+        bool refuseAtFive;   // refused at the 5-second point, else only at line entry
+    };
+    for (const Case c : {Case{"refused at the 5-second point", true}, Case{"refused at line entry", false}}) {
+        DemoLine d;
+        int wait = 0;
+        const int train = firstTrain(d, 3, &wait);
+        ASSERT_GT(wait, 6);
+        const qint64 due = d.expectedArrival(train);
+        const int td = d.stati.TempoDistanziamento;
+        bool consent = !c.refuseAtFive;
+        QStringList asked;
+        d.arrivals->context().accettaArrivo = [&](int k, const QString& t) {
+            asked << QStringLiteral("%1:%2").arg(k).arg(t);
+            return consent;
+        };
+        d.run(wait - 5);
+        if (!c.refuseAtFive) {
+            EXPECT_EQ(d.lineText("12_senso", DemoLine::kStation, DemoLine::kValderio), "2_1") << c.what;
+            consent = false;
+            d.run(5);
+        }
+        EXPECT_EQ(asked.last(), QStringLiteral("3:%1").arg(train)) << c.what;
+        EXPECT_GT(d.stati.AttesaVerificaAccesso[3], 5) << c.what;
+        EXPECT_EQ(d.stati.AttesaATAccesso[3], -1) << c.what << ": not announced";
+        EXPECT_EQ(d.lineText("12_occupazione", DemoLine::kStation, DemoLine::kValderio), "270SV") << c.what;
+        EXPECT_EQ(d.lineText("12_senso", DemoLine::kStation, DemoLine::kValderio), "NULL") << c.what;
+        EXPECT_EQ(d.lineText("21_senso", DemoLine::kStation, DemoLine::kValderio), "NULL") << c.what;
+        EXPECT_EQ(d.expectedArrival(train), due + td + 30) << c.what;
+        EXPECT_TRUE(d.logged(QStringLiteral("Treno %1 trattenuto a Valderio: il PdS non può riceverlo ora").arg(train)))
+            << c.what;
+
+        // Refused again the next time: the delay grows.
+        d.run(d.stati.AttesaVerificaAccesso[3] + 1);
+        EXPECT_EQ(d.stati.AttesaATAccesso[3], -1) << c.what;
+        EXPECT_EQ(d.expectedArrival(train), due + 2 * (td + 30)) << c.what;
+
+        consent = true;
+        EXPECT_TRUE(d.runUntil(2 * (td + 60), [&] { return d.stati.TrenoAnnunciatoAccesso[3].toInt() == train; }))
+            << c.what;
+        EXPECT_EQ(d.lineText("12_occupazione", DemoLine::kStation, DemoLine::kValderio), "AC") << c.what;
+    }
+}
+
 TEST(Arrivals, TheParallelTrackRunningAwayAsksTheDmToReverseTheRightHandTrack) {
     DemoLine d;
     d.setLine("Marcia_parallela", true, DemoLine::kCastelmarzo, DemoLine::kStation);

@@ -449,3 +449,118 @@ TEST(AutItDemo, TrainsWaitingAtARedSignalWithoutARouteAreAskedForAgain) {
     EXPECT_TRUE(d.prog->ListaAttesaAutIt.contains("|2101@01-II")) << d.prog->ListaAttesaAutIt.toStdString();
     EXPECT_EQ(d.prog->ListaAttesaAutIt.count("2101@"), 1);
 }
+
+namespace {
+
+// Train t stands in the station with its head on track circuit `cdb`.
+void standIn(Demo& d, int train, int cdb) {
+    d.setLine(QStringLiteral("UPDATE generalita_treni SET Posizione1 = 'PdS|Roccaverde', Posizione2 = ?, Stato = '10 60' "
+                             "WHERE Numero = ?"),
+              {QStringLiteral("%1 0|0").arg(cdb), train});
+    d.stati.CdbLibero[cdb] = false;
+}
+
+}  // namespace
+
+// The single line to Valderio (access 3): the station takes a train over it
+// only onto a track free now, never while a route onto that line is being
+// set, and a route onto the line waits while a train is committed to come.
+TEST(AutItDemo, TheSingleLineIsGivenOnlyWhenEveryTrainCanStillFinish) {
+    Demo d;
+    d.activate();
+    // TC 90201 (550 m) fits only track V; R 2100 (110 m) every track.
+    EXPECT_TRUE(d.aut->accettaArrivo(3, "90201"));
+    EXPECT_TRUE(d.aut->accettaArrivo(1, "60505")) << "the double line is not this check's business";
+
+    // TEC 60505 waits on V for the line to Valderio: 90201 would stand at the
+    // home signal holding the line for ever.
+    standIn(d, 60505, 19);
+    EXPECT_FALSE(d.aut->accettaArrivo(3, "90201"));
+    EXPECT_TRUE(d.aut->accettaArrivo(3, "2100"));
+    // Every platform held by trains for Valderio as well: nothing is taken.
+    standIn(d, 2111, 15);
+    standIn(d, 705, 17);
+    standIn(d, 6307, 18);
+    standIn(d, 2113, 16);
+    EXPECT_FALSE(d.aut->accettaArrivo(3, "2100"));
+
+    // V free again, but a departure route onto the line is being set.
+    for (int n : {60505, 2111, 705, 6307, 2113})
+        d.setLine(QStringLiteral("UPDATE generalita_treni SET Posizione1 = 'L', Posizione2 = 'S' WHERE Numero = ?"), {n});
+    for (int cdb : {15, 16, 17, 18, 19}) d.stati.CdbLibero[cdb] = true;
+    EXPECT_TRUE(d.aut->accettaArrivo(3, "90201"));
+    SimTimer* timer = nullptr;
+    for (int i = d.stati.tmrRegItin.ubound(); i >= d.stati.tmrRegItin.lbound(); --i)
+        if (d.stati.tmrRegItin[i]) timer = d.stati.tmrRegItin[i];
+    ASSERT_NE(timer, nullptr);
+    timer->tag = QStringLiteral("L IV-03");
+    EXPECT_FALSE(d.aut->accettaArrivo(3, "90201"));
+    timer->tag.clear();
+    d.stati.SensoVersoLinea[3] = true;
+    EXPECT_FALSE(d.aut->accettaArrivo(3, "90201")) << "the line is set for a departure";
+    d.stati.SensoVersoLinea[3] = false;
+}
+
+TEST(AutItDemo, ARouteOntoTheSingleLineOrItsLastTrackWaitsForTheTrainComingIn) {
+    Demo d;
+    d.activate();
+    EXPECT_TRUE(d.aut->lineaDisponibile(3));
+    EXPECT_TRUE(d.aut->avvioSicuro("2111", "I-03"));
+    EXPECT_TRUE(d.aut->avvioSicuro("60505", "01-V"));
+
+    struct Case {
+        const char* what;
+        int verifica, annuncio;   // AttesaVerificaAccesso, AttesaATAccesso of access 3
+        bool lineFree;
+    };
+    const Case cases[] = {
+        {"a train due in ten minutes", 600, -1, true},
+        {"the line is being set for a train", 5, -1, false},
+        {"a train past the line-entry point", 900, 120, false},
+    };
+    for (const Case& c : cases) {
+        d.stati.AttesaVerificaAccesso[3] = c.verifica;
+        d.stati.AttesaATAccesso[3] = c.annuncio;
+        d.stati.TrenoInArrivoAccesso[3] = QStringLiteral("90201");
+        d.stati.TrenoAnnunciatoAccesso[3] = QStringLiteral("90201");
+        EXPECT_EQ(d.aut->lineaDisponibile(3), c.lineFree) << c.what;
+        EXPECT_EQ(d.aut->avvioSicuro("2111", "I-03"), c.lineFree) << c.what;
+        EXPECT_EQ(d.aut->avvioSicuro("701", "01-03"), c.lineFree) << c.what << " (a transit)";
+        // TEC 60505 for Valderio would take V, the one track 90201 fits.
+        EXPECT_EQ(d.aut->avvioSicuro("60505", "01-V"), c.lineFree) << c.what;
+        // So would LOC 6309 put on IV (260 m) for its run to Valderio, were
+        // 90201 short enough for IV: with the long train, IV is no loss.
+        EXPECT_TRUE(d.aut->binarioSicuro("6309", 18)) << c.what;
+        EXPECT_EQ(d.aut->binarioSicuro("60505", 19), c.lineFree) << c.what;
+        // Short workings that end here, and arrivals off the line, never wait for it.
+        EXPECT_TRUE(d.aut->avvioSicuro("4201", "01-III")) << c.what;
+        EXPECT_TRUE(d.aut->avvioSicuro("90201", "03-V")) << c.what;
+    }
+    // With R 2100 coming in instead, other tracks are left for it, unless
+    // trains for Valderio already hold them.
+    d.stati.TrenoAnnunciatoAccesso[3] = QStringLiteral("2100");
+    EXPECT_TRUE(d.aut->avvioSicuro("60505", "01-V"));
+    EXPECT_TRUE(d.aut->binarioSicuro("6309", 18));
+    standIn(d, 2111, 15);
+    standIn(d, 705, 17);
+    standIn(d, 2113, 16);
+    EXPECT_TRUE(d.aut->binarioSicuro("6309", 18)) << "V is left";
+    standIn(d, 60505, 19);
+    EXPECT_FALSE(d.aut->binarioSicuro("6309", 18)) << "IV is the last track";
+}
+
+// IC 708 passes through from Valderio towards Castelmarzo. With its way
+// through not clear (a route across the crossover at the west end), it is
+// taken onto its track to wait, and gives the single line back; a train
+// passing the other way keeps its through route until a train stands on it.
+TEST(AutItDemo, ATrainOffTheSingleLineWhoseWayThroughIsHeldWaitsOnItsTrack) {
+    Demo d;
+    EXPECT_EQ(d.request("708", "Arrivo", 3), "Transito");
+    EXPECT_EQ(d.prog->ListaAttesaAutIt, "|708@03-02");
+    d.stati.CdbBloccato[3] = true;
+    d.request("708", "Arrivo", 3);
+    EXPECT_EQ(d.prog->ListaAttesaAutIt, "|708@03-II");
+    d.prog->ListaAttesaAutIt.clear();
+    EXPECT_EQ(d.request("709", "Arrivo", 1), "Transito");
+    EXPECT_EQ(d.prog->ListaAttesaAutIt, "|709@01-03");
+}

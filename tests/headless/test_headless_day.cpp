@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 #include <QTemporaryDir>
@@ -170,4 +171,55 @@ TEST(HeadlessDay, AMorningHourWorkedByHandAtTheDeskAndTheTelephone) {
     }
     EXPECT_TRUE(reply);
     EXPECT_GE(drivers, 1);
+}
+
+// Seed 2 of the demo Monday used to lock up at the single line to Valderio
+// towards 11:00: TEC 60505 for Valderio stood on track V, the one track long
+// enough for TC 90201, when 90201 was let onto the line; 90201 stood at the
+// home signal holding the line and the trains on the other tracks waited for
+// that line. Until noon now: no lock-up, and trains go both ways over the
+// line (its access track circuit 28) in the hours around the old lock-up.
+TEST(HeadlessDay, SeedTwoKeepsTheSingleLineMovingThroughTheMorning) {
+    const orv::test::DemoCopy demo;
+    ASSERT_TRUE(demo.ok);
+    HeadlessOptions o;
+    o.station = demo.station;
+    o.start = QStringLiteral("2026-01-05 04:00");
+    o.durationS = 8 * 3600;
+    o.seed = 2;
+    o.autoroute = true;
+    QString errText;
+    QTextStream err(&errText);
+    QJsonObject report;
+    ASSERT_EQ(runHeadless(o, QStringLiteral(ORVANTA_RUN_DIR), err, &report), kHeadlessOk) << errText.toStdString();
+
+    EXPECT_TRUE(report.value(QStringLiteral("blocco")).toArray().isEmpty())
+        << QJsonDocument(report.value(QStringLiteral("blocco")).toArray()).toJson().toStdString();
+    int in = 0, out = 0;
+    for (const QJsonValue& v : report.value(QStringLiteral("treni")).toArray()) {
+        const QJsonArray events = v.toObject().value(QStringLiteral("eventi")).toArray();
+        QString first;   // the first track circuit the train was seen on here
+        for (const QJsonValue& e : events) {
+            const QString head = e.toObject().value(QStringLiteral("testa")).toString();
+            if (first.isEmpty() && e.toObject().value(QStringLiteral("posizione1")).toString().startsWith(QLatin1String("PdS|")))
+                first = head;
+            if (head != QLatin1String("28") || e.toObject().value(QStringLiteral("ora")).toString() < QLatin1String("10:30:00"))
+                continue;
+            (first == QLatin1String("28") ? in : out) += 1;
+            break;
+        }
+    }
+    EXPECT_GE(in, 1) << "no train came in over the single line after 10:30";
+    EXPECT_GE(out, 1) << "no train left over the single line after 10:30";
+    // The trains due before 10:30 came and went, or ended their run here
+    // (later ones from Valderio may still be held there: the line is busy).
+    const QStringList done{QStringLiteral("passato"), QStringLiteral("partito"), QStringLiteral("arrivato"),
+                           QStringLiteral("soppresso")};
+    for (const QJsonValue& v : report.value(QStringLiteral("riepilogo")).toObject().value(QStringLiteral("treni")).toArray()) {
+        const QJsonObject t = v.toObject();
+        if (t.value(QStringLiteral("ora")).toString() >= QLatin1String("10:30:00")) continue;
+        EXPECT_TRUE(done.contains(t.value(QStringLiteral("esito")).toString()))
+            << t.value(QStringLiteral("numero")).toInt() << " due " << t.value(QStringLiteral("ora")).toString().toStdString()
+            << ": " << t.value(QStringLiteral("esito")).toString().toStdString();
+    }
 }

@@ -102,6 +102,34 @@ TEST(HeadlessRun, TenMinutesOfTheDemoStationGiveTheSameReportTwice) {
     EXPECT_EQ(QJsonDocument(a).toJson(), QJsonDocument(b).toJson());
 }
 
+// Nobody watches a wall clock in a headless run: the log's "Ora reale"
+// is the simulated clock, from the start to the end of the run.
+TEST(HeadlessRun, TheLogClockFollowsTheSimulation) {
+    DemoCopy demo;
+    HeadlessOptions o = tenMinutes(demo, QString());
+    o.start = QStringLiteral("2026-01-05 07:50");
+    o.durationS = 20 * 60;
+    // A program folder of its own: the log holds this run's lines only.
+    QString errText;
+    QTextStream err(&errText);
+    ASSERT_EQ(runHeadless(o, demo.dir.path(), err), kHeadlessOk) << errText.toStdString();
+    QFile log(demo.dir.filePath(QStringLiteral("Log.txt")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    QStringList times;   // "h.nn" of each line of this run
+    for (const QString& line : QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        EXPECT_TRUE(line.startsWith(QLatin1String("05/01/26 - Ora reale: "))) << line.toStdString();
+        times << line.section(QStringLiteral(" - "), 1, 1).section(QLatin1Char(' '), 2);
+    }
+    ASSERT_GE(times.size(), 10);
+    EXPECT_GE(times.first(), "7.50");
+    EXPECT_LE(times.first(), "7.52");
+    QStringList distinct = times;
+    distinct.removeDuplicates();
+    EXPECT_GE(distinct.size(), 5) << times.join(' ').toStdString();
+    EXPECT_LE(times.last(), "8.10");
+    EXPECT_GE(times.last(), "8.00");
+}
+
 TEST(HeadlessRun, RefusesWhatCannotBeRun) {
     DemoCopy demo;
     struct Case { const char* what; int code; const char* says; };
