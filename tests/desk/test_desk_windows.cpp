@@ -156,7 +156,8 @@ TEST(DeskWindows, TheDevicesWindowShowsAndWorksTheDevices) {
     EXPECT_TRUE(r.visible(w));
     EXPECT_TRUE(r.win.action("mnuVisualizzaDispositiviDiBanalizzazione")->isEnabled());
     EXPECT_TRUE(r.win.action("mnuTacitazioniSuoneriaBAB")->isEnabled());
-    EXPECT_FALSE(r.win.action("mnuStrumentiModulisticaM40BanBa")->isEnabled());
+    // A station with bidirectional-line devices has the BAN written order.
+    EXPECT_TRUE(r.win.action("mnuStrumentiModulisticaM40BanBa")->isEnabled());
     using D = Banalizzazione::Dispositivo;
     EXPECT_TRUE(w->file(2, D::TBfs).endsWith(QLatin1String("TBfs01dx.gif")));
     EXPECT_TRUE(w->file(1, D::TBfs).endsWith(QLatin1String("TBfs00C.gif")));

@@ -37,10 +37,10 @@ TEST(LineDevices, OneRowPerTrackOfTheBABLineAndTheMenuEntries) {
     EXPECT_EQ(Banalizzazione::etichetta(D::TBfs, 1), QStringLiteral("TBfs01"));
     EXPECT_EQ(Banalizzazione::etichetta(D::CsRc, 2), QStringLiteral("Cs/Rc02"));
     EXPECT_EQ(Banalizzazione::etichetta(D::CsRcLfs, 2), QStringLiteral("Cs-Rc/Lfs02"));
-    for (const char* n : {"mnuVisualizzaDispositiviDiBanalizzazione", "mnuTacitazioniSuoneriaBAB"})
+    // The BAN written order goes with the devices.
+    for (const char* n : {"mnuVisualizzaDispositiviDiBanalizzazione", "mnuTacitazioniSuoneriaBAB",
+                          "mnuStrumentiModulisticaM40BanBa"})
         EXPECT_TRUE(r.prog.menus().enabled(QLatin1String(n))) << n;
-    // The M 40 BAN form's window is not there yet: its entry stays unavailable.
-    EXPECT_FALSE(r.prog.menuShownEnabled(QStringLiteral("mnuStrumentiModulisticaM40BanBa")));
 }
 
 TEST(LineDevices, AStationWithoutBABLinesHasNone) {
@@ -49,6 +49,7 @@ TEST(LineDevices, AStationWithoutBABLinesHasNone) {
     EXPECT_EQ(r.sim.lineDevices(), nullptr);
     EXPECT_FALSE(r.prog.menus().enabled(QStringLiteral("mnuVisualizzaDispositiviDiBanalizzazione")));
     EXPECT_FALSE(r.prog.menus().enabled(QStringLiteral("mnuTacitazioniSuoneriaBAB")));
+    EXPECT_FALSE(r.prog.menus().enabled(QStringLiteral("mnuStrumentiModulisticaM40BanBa")));
 }
 
 // Cs/Rc 01 to the right and Cs-Rc/Lfs 01: our own request to turn track S
