@@ -4,44 +4,19 @@
 #include <QStringList>
 #include <cmath>
 #include <gtest/gtest.h>
-#include <random>
 
 #include "app/CommandLine.h"
 #include "app/Headless.h"
 #include "app/RunLimits.h"
 #include "app/Script.h"
 #include "common/ModelText.h"
+#include "corvel/ServiceDays.h"
+#include "support/Mutator.h"
 
 namespace {
 
-// Small edits that find the edges: digits repeated into long runs, a
-// character of the format's own alphabet put in, taken out or changed.
-class Mutator {
-public:
-    Mutator(std::uint32_t seed, QString alphabet) : rng_(seed), alphabet_(std::move(alphabet)) {}
+using orv::test::Mutator;
 
-    QString mutate(QString t) {
-        const int edits = 1 + pick(3);
-        for (int e = 0; e < edits; ++e) {
-            const int at = t.isEmpty() ? 0 : pick(t.size());
-            switch (pick(5)) {
-            case 0: t.insert(at, QString(1 + pick(25), QLatin1Char('0' + pick(10)))); break;   // a run of digits
-            case 1: t.insert(at, alphabet_.at(pick(alphabet_.size()))); break;
-            case 2: if (!t.isEmpty()) t.remove(at, 1); break;
-            case 3: if (!t.isEmpty()) t[at] = alphabet_.at(pick(alphabet_.size())); break;
-            default: if (!t.isEmpty()) t.insert(at, t.mid(at, 1 + pick(4))); break;   // a piece doubled
-            }
-        }
-        return t;
-    }
-    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
-
-private:
-    std::mt19937 rng_;
-    QString alphabet_;
-};
-
-constexpr int kRounds = 4000;
 
 // A second reading of "2h30m15s" in long double: close enough to tell a
 // run within the bound from one beyond it.
@@ -73,7 +48,7 @@ std::optional<long double> durationByHand(const QString& text) {
 TEST(ParserMutations, DurationsAreWithinTheRunOrRefused) {
     Mutator m(17, QStringLiteral("0123456789hms "));
     const QStringList seeds{"2h", "90m", "3600s", "1h30m15s", "744h", "1152921504606846977h"};
-    for (int i = 0; i < kRounds; ++i) {
+    while (m.more()) {
         const QString text = m.mutate(seeds.at(m.pick(seeds.size())));
         const auto got = orv::parseDuration(text);
         const auto byHand = durationByHand(text);
@@ -88,7 +63,7 @@ TEST(ParserMutations, ScriptTimesStayInsideTheRun) {
     const QStringList seeds{"07:01:00 press 01-I", "+10:00 answer yes", "+1:00:00 lever D 3 dx", "07:13 paddle 18",
                             "+744:00:00 answer no", "07:11 track 2104 3   # a comment"};
     const std::int32_t start = 1767596400;   // 2026-01-05 07:00
-    for (int i = 0; i < kRounds; ++i) {
+    while (m.more()) {
         const QString text = m.mutate(seeds.at(m.pick(seeds.size())));
         orv::Script s;
         QString why;
@@ -109,7 +84,7 @@ TEST(ParserMutations, ScriptTimesStayInsideTheRun) {
 TEST(ParserMutations, PlacesAreFiniteAndBounded) {
     Mutator m(29, QStringLiteral("0123456789|.-+eEinfa "));
     const QStringList seeds{"120|96", "88.5|192", "-4|0", "1e5|2"};
-    for (int i = 0; i < kRounds; ++i) {
+    while (m.more()) {
         const QString text = m.mutate(seeds.at(m.pick(seeds.size())));
         const auto p = orv::parsePosition(text);
         if (!p) continue;
@@ -124,7 +99,7 @@ TEST(ParserMutations, PlacesAreFiniteAndBounded) {
 
 TEST(ParserMutations, StartsAreDatesTheClockCanShow) {
     Mutator m(31, QStringLiteral("0123456789-: "));
-    for (int i = 0; i < kRounds; ++i) {
+    while (m.more()) {
         const QString text = m.mutate(QStringLiteral("2026-01-05 07:00"));
         const auto st = orv::CommandLine::parseStart(text);
         if (!st) continue;
@@ -132,5 +107,30 @@ TEST(ParserMutations, StartsAreDatesTheClockCanShow) {
         ASSERT_TRUE(st->date.isValid() && st->time.isValid()) << text.toStdString();
         ASSERT_GE(st->date.year(), 1902) << text.toStdString();
         ASSERT_LE(st->date.year(), 2037) << text.toStdString();
+    }
+}
+
+// Days of operation: a token counts only with a blank on each side, in any
+// letter case; read here as the words strictly between two blanks.
+TEST(ParserMutations, DaysOfOperationMatchTheirWordsOnly) {
+    Mutator m(37, QStringLiteral("0123456789 eEfFsS"));
+    const QStringList seeds{" 1 2 3 4 5 ", " Fes ", " 0 6 eF ", " 0501 e0601 ", " 1 2 3 4 5 6 e2512 eF ", ""};
+    const QList<corvel::ServiceDay> days{corvel::serviceDay(QDate(2026, 1, 5)),     // a Monday
+                                         corvel::serviceDay(QDate(2026, 1, 6)),     // Epiphany, a Tuesday
+                                         corvel::serviceDay(QDate(2026, 1, 11)),    // a Sunday
+                                         corvel::serviceDay(QDate(2026, 12, 25))};  // Christmas, a Friday
+    while (m.more()) {
+        const QString text = m.mutate(seeds.at(m.pick(seeds.size())));
+        QStringList words = text.toLower().split(QLatin1Char(' '));
+        words.removeFirst();                     // before the first blank
+        if (!words.isEmpty()) words.removeLast();   // after the last one
+        for (const corvel::ServiceDay& d : days) {
+            const bool listed = words.contains(QString::number(d.weekday)) || words.contains(d.date);
+            const bool excluded = words.contains(QLatin1Char('e') + d.date);
+            const bool byHand = d.holiday ? (listed || text.toLower() == QLatin1String(" fes ")) &&
+                                                !words.contains(QLatin1String("ef")) && !excluded
+                                          : listed && !excluded;
+            ASSERT_EQ(corvel::runsOn(text, d), byHand) << '"' << text.toStdString() << "\" on " << d.date.toStdString();
+        }
     }
 }
