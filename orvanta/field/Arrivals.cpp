@@ -123,6 +123,10 @@ void Arrivals::newRuns(const QList<int>& trains) {
         // Above 5 s the line is not yet prepared for the train; below -2
         // the access found no train at all.
         if (wait > 5 || wait < -2) {
+            // The train counted down (perhaps held at the neighbour since
+            // long before now) is looked up again from its own time: a
+            // search from now would pass it over for good.
+            if (foundDue_.contains(k)) searchFrom_.insert(k, std::min(foundDue_.value(k) - 1, now()));
             wait = -1;
             foundDue_.remove(k);
         }
@@ -250,7 +254,7 @@ Arrivals::Step Arrivals::access(int k) {
             s.AttesaVerificaAccesso[k] = -2;
             return Step::EndTick;
         }
-        nextTrain(k, now(), QStringLiteral("0"), false);
+        nextTrain(k, searchFrom_.contains(k) ? searchFrom_.take(k) : now(), QStringLiteral("0"), false, now());
     }
 
     // B. Countdown to line entry; at 5 s a single track is given its direction.
@@ -288,7 +292,7 @@ Arrivals::Step Arrivals::access(int k) {
 }
 
 // The next train due at access k, counted from `from`.
-void Arrivals::nextTrain(int k, std::int32_t from, const QString& previous, bool afterEntry) {
+void Arrivals::nextTrain(int k, std::int32_t from, const QString& previous, bool afterEntry, std::int32_t countFrom) {
     Stati& s = *ctx_.stati;
     if (!ctx_.lib) return;
     bool ok = false;
@@ -314,9 +318,14 @@ void Arrivals::nextTrain(int k, std::int32_t from, const QString& previous, bool
         passed.insert(found);
         exclude = found.toInt();
     }
-    const int secs = f.value(0).toInt() + (lookFrom - from);
+    // The search may start before the time the countdown is measured from
+    // (so as not to pass over a train due meanwhile); the countdown is not
+    // made longer by that.
+    const std::int32_t base = countFrom == kFromSearch ? from : countFrom;
+    const int secs = f.value(0).toInt() + (lookFrom - base);
     int wait = secs - s.TimetableOffsetAccesso[k] - s.TimeShiftAccesso[k] - s.TempoDistanziamento - s.TempoAccesso[k];
-    if (wait < 0 && secs > 0) wait = afterEntry ? 30 : 6;
+    const bool found = f.value(1).toInt() != 0;
+    if (wait < 0 && (secs > 0 || (found && base != from))) wait = afterEntry ? 30 : 6;
     s.AttesaVerificaAccesso[k] = wait;
     s.TrenoInArrivoAccesso[k] = f.value(1);
     if (f.value(1).toInt() != 0) foundDue_[k] = lookFrom + f.value(0).toInt();
@@ -478,7 +487,8 @@ void Arrivals::lineEntry(int k) {
     handedOver_[k].insert(train, now());
     // Counted from when the line entry was due, so that a train due while
     // this one was held back is not skipped.
-    std::int32_t from = now() - heldBack + s.TimetableOffsetAccesso[k] + s.TimeShiftAccesso[k] + td + 1;
+    const std::int32_t countFrom = now() - heldBack + s.TimetableOffsetAccesso[k] + s.TimeShiftAccesso[k] + td + 1;
+    std::int32_t from = countFrom;
     // A train kept off the line for long (a single track busy with
     // departures) must not push the lookup past the trains due after it:
     // they are looked up from its own expected arrival at the latest.
@@ -497,7 +507,7 @@ void Arrivals::lineEntry(int k) {
         log(QStringLiteral("Nessun treno impostato per  %1; binario di destra/illegale").arg(k));
         s.AttesaVerificaAccesso[k] = -2;
     } else {
-        nextTrain(k, from, train, true);
+        nextTrain(k, from, train, true, countFrom);
         log(QStringLiteral("Prossimo treno in arrivo da %1: %2").arg(k).arg(s.TrenoInArrivoAccesso[k]));
     }
 }

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <climits>
 #include <cstdint>
 #include <functional>
 
@@ -102,7 +103,11 @@ private:
     void lineEntry(int k);
     void announce(int k);
     void enter(int k);
-    void nextTrain(int k, std::int32_t from, const QString& previous, bool afterEntry);
+    // The next train due at access k after `from`; its countdown is measured
+    // from countFrom (kFromSearch: from `from` itself).
+    static constexpr std::int32_t kFromSearch = INT32_MIN;
+    void nextTrain(int k, std::int32_t from, const QString& previous, bool afterEntry,
+                   std::int32_t countFrom = kFromSearch);
     void delay(const QString& train, int seconds, std::int32_t when);
     // The station's consent to the train due at access k (single track).
     bool accepts(int k, const QString& train);
@@ -130,6 +135,9 @@ private:
     // that a train due meanwhile is not passed over when the one before it
     // was held off the line for long (its own arrival moved past the others').
     QHash<int, std::int32_t> foundDue_;
+    // Per access, where the next search starts when not from now (new runs
+    // prepared while a train was counted down or held).
+    QHash<int, std::int32_t> searchFrom_;
     std::int32_t lastStartingLook_ = 0;
     std::int32_t clockSeen_ = 0;   // latest simulated time seen by a tick
     int elapsed_ = 1;              // simulated seconds since the previous tick
