@@ -97,6 +97,24 @@ QString overlongText(const db::ConnectionPtr& c, std::initializer_list<const cha
     return {};
 }
 
+// Lengths in whole metres, bounded as the station checker bounds them: the
+// movement adds them up and divides them by speeds, and an absurd one (a
+// train of 9.2e18 m) would overflow or freeze the trains.
+constexpr long long kLongestTrackMetres = 100000;
+constexpr long long kLongestTrainMetres = 5000;
+
+QString badLength(const db::ConnectionPtr& c, const QString& sql, long long most, const QString& what) {
+    const auto rs = c->query(sql);
+    for (int r = 0; r < rs.rowCount(); ++r) {
+        const QString v = rs.text(r, 1).trimmed();
+        bool ok = false;
+        const long long m = v.toLongLong(&ok);
+        if (!ok || m <= 0 || m > most)
+            return what.arg(rs.text(r, 0), v).arg(most);
+    }
+    return {};
+}
+
 }  // namespace
 
 QString whyStationNotWorkable(const QString& path, const StationProbe& probe, QString* lineName) {
@@ -146,12 +164,26 @@ QString whyStationNotWorkable(const QString& path, const StationProbe& probe, QS
                                                      "non è un numero da 1 a 2147483647.")
                                           .arg(QLatin1String(t), bad.text(0, 0)));
             }
+            if (const QString bad = badLength(lineDb, QStringLiteral("SELECT Numero, Lunghezza FROM generalita_treni"),
+                                              kLongestTrainMetres,
+                                              QStringLiteral("la lunghezza del treno %1 (\"%2\") non è un numero "
+                                                             "intero di metri da 1 a %3."));
+                !bad.isEmpty())
+                return cannotOpen(bad);
             if (const QString t = overlongText(lineDb, {"generalita_treni", "circolazione", "linea", "accessi"});
                 !t.isEmpty())
                 return cannotOpen(QStringLiteral("nel database di linea ") + t);
         } catch (const db::DbError& e) {
             return cannotOpen(QStringLiteral("il database di linea %1 non è un database (%2).").arg(line, e.text()));
         }
+        if (const QString bad = badLength(station,
+                                          QStringLiteral("SELECT Numero, Lunghezza_reale FROM enti "
+                                                         "WHERE Tipo_ente LIKE 'cdb%'"),
+                                          kLongestTrackMetres,
+                                          QStringLiteral("la lunghezza del cdb %1 (\"%2\") non è un numero intero di "
+                                                         "metri da 1 a %3."));
+            !bad.isEmpty())
+            return cannotOpen(bad);
         if (const QString w = notWritable(QStringLiteral("il file del PdS"), path); !w.isEmpty()) return cannotOpen(w);
         if (const QString w = notWritable(QStringLiteral("il database di linea"), line); !w.isEmpty()) return cannotOpen(w);
         // The station's own tables, read before anything is written, so that

@@ -216,6 +216,12 @@ TEST(BadInput, ARefusedStationIsLeftAsItWasAndTheReasonIsTold) {
          mutate("line", "UPDATE generalita_treni SET Numero = 4294967297 WHERE Numero = (SELECT MIN(Numero) FROM "
                         "generalita_treni)"),
          2, "il numero di treno \"4294967297\" non è un numero da 1 a 2147483647"},
+        {"a train of 9.2e18 m",
+         mutate("line", "UPDATE generalita_treni SET Lunghezza = 9200000000000000000 WHERE Numero = 2101"), 2,
+         "la lunghezza del treno 2101 (\"9200000000000000000\") non è un numero intero di metri da 1 a 5000"},
+        {"a track circuit of no length",
+         mutate("station", "UPDATE enti SET Lunghezza_reale = 0 WHERE Tipo_ente LIKE 'cdb%' AND Numero = 15"), 2,
+         "la lunghezza del cdb 15 (\"0\") non è un numero intero di metri da 1 a 100000"},
         {"no properties row", mutate("station", "DELETE FROM proprieta"), 2, "la tabella proprieta non ha alcuna riga"},
         {"DB_linea NULL", mutate("station", "UPDATE proprieta SET DB_linea = NULL"), 2, "proprieta.DB_linea è vuoto"},
         {"DB_linea blank", mutate("station", "UPDATE proprieta SET DB_linea = '   '"), 2, "proprieta.DB_linea è vuoto"},
