@@ -312,18 +312,23 @@ TEST(BadInput, AUsedStationIsJudgedWithoutWritingBesideIt) {
 }
 
 TEST(BadInput, AStationAfterAnOrdinaryRunStillChecksClean) {
-    // The run stores live state (a standing train has Velocita_max 0): what
-    // a session writes is never what the checker calls wrong.
-    Site site;
-    const Outcome run = orvanta(QStringList{"--headless", "--start", "2026-01-05 07:00", "--seed", "3", "--station",
-                                            site.station, "--duration", "30m"});
-    ASSERT_EQ(run.code, 0) << run.err.toStdString();
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ORVANTA_HOME"), QStringLiteral(ORVANTA_RUN_DIR));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("none-such"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(ORVANTA_BIN), {"--check-station", site.station});
-    ASSERT_TRUE(p.waitForFinished(120000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().toStdString();
+    // The run stores live state (a standing train has Velocita_max 0; the
+    // next morning's trains are re-timed, on 7 January one that straddles
+    // the preparation's limit among them): what a session writes is never
+    // what the checker calls wrong.
+    for (const char* start : {"2026-01-05 07:00", "2026-01-07 04:00"}) {
+        SCOPED_TRACE(start);
+        Site site;
+        const Outcome run = orvanta(QStringList{"--headless", "--start", start, "--seed", "3", "--station",
+                                                site.station, "--duration", "30m", "--autoroute"});
+        ASSERT_EQ(run.code, 0) << run.err.toStdString();
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORVANTA_HOME"), QStringLiteral(ORVANTA_RUN_DIR));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("none-such"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(ORVANTA_BIN), {"--check-station", site.station});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().toStdString();
+    }
 }
