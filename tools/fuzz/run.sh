@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # A long search with the suite's mutation tests: each test keeps mutating
 # its good texts for SECONDS (default 600) with other texts than the suite
-# looks at (seed SEED, default 1), and says how many rounds it ran. Run it
-# on a build of the tests, ideally the sanitizer build (build-san), so that
-# an overflow or a bad access stops the search:
+# looks at (seed SEED, default 1), and says how many rounds it ran. It runs
+# on the sanitizer build (build-san) when there is one, so that an overflow
+# or a bad access stops the search, else on build:
 #
 #   tools/fuzz/run.sh [--build DIR] [--seconds N] [--seed N] [FILTER]
 #
@@ -11,6 +11,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 build="$here/build-san"
+[ -d "$build/tests" ] || build="$here/build"
 seconds=600
 seed=1
 filter=.
