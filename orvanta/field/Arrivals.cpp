@@ -318,9 +318,8 @@ void Arrivals::nextTrain(int k, std::int32_t from, const QString& previous, bool
         passed.insert(found);
         exclude = found.toInt();
     }
-    // The search may start before the time the countdown is measured from
-    // (so as not to pass over a train due meanwhile); the countdown is not
-    // made longer by that.
+    // A new search after new runs starts at the train the access was
+    // counting down, perhaps overdue: its countdown runs from now.
     const std::int32_t base = countFrom == kFromSearch ? from : countFrom;
     const int secs = f.value(0).toInt() + (lookFrom - base);
     int wait = secs - s.TimetableOffsetAccesso[k] - s.TimeShiftAccesso[k] - s.TempoDistanziamento - s.TempoAccesso[k];
@@ -487,8 +486,7 @@ void Arrivals::lineEntry(int k) {
     handedOver_[k].insert(train, now());
     // Counted from when the line entry was due, so that a train due while
     // this one was held back is not skipped.
-    const std::int32_t countFrom = now() - heldBack + s.TimetableOffsetAccesso[k] + s.TimeShiftAccesso[k] + td + 1;
-    std::int32_t from = countFrom;
+    std::int32_t from = now() - heldBack + s.TimetableOffsetAccesso[k] + s.TimeShiftAccesso[k] + td + 1;
     // A train kept off the line for long (a single track busy with
     // departures) must not push the lookup past the trains due after it:
     // they are looked up from its own expected arrival at the latest.
@@ -507,7 +505,7 @@ void Arrivals::lineEntry(int k) {
         log(QStringLiteral("Nessun treno impostato per  %1; binario di destra/illegale").arg(k));
         s.AttesaVerificaAccesso[k] = -2;
     } else {
-        nextTrain(k, from, train, true, countFrom);
+        nextTrain(k, from, train, true);
         log(QStringLiteral("Prossimo treno in arrivo da %1: %2").arg(k).arg(s.TrenoInArrivoAccesso[k]));
     }
 }

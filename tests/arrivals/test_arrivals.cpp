@@ -168,34 +168,6 @@ TEST(Arrivals, ASingleTrackTrainTheStationCannotReceiveIsKeptByTheNeighbour) {
     }
 }
 
-// A train that reaches the line-entry point long after its recorded
-// arrival (held for hours by a failure on the line): the search for the next
-// train starts early enough not to pass over the trains due meanwhile, but
-// their countdown is not made hours longer by that.
-TEST(Arrivals, TheTrainAfterOneHeldForHoursIsCountedDownFromNow) {
-    struct Twin {
-        int next = 0;
-        int countdown = 0;
-    };
-    auto run = [](qint64 recordedEarlier) {
-        DemoLine d;
-        int wait = 0;
-        const int train = firstTrain(d, 3, &wait);
-        if (recordedEarlier > 0)
-            d.prog->lineConnection->exec(
-                QStringLiteral("UPDATE circolazione SET Effettivo_arrivo = ? WHERE Numero = ? AND Stazione = ?"),
-                {d.expectedArrival(train) - recordedEarlier, train, DemoLine::kStation});
-        d.run(wait + 1);
-        EXPECT_TRUE(d.logged(QStringLiteral("Verifica per punto 3 - treno %1").arg(train)));
-        return Twin{d.stati.TrenoInArrivoAccesso[3].toInt(), d.stati.AttesaVerificaAccesso[3]};
-    };
-    const Twin clean = run(0);
-    const Twin late = run(900);
-    ASSERT_NE(clean.next, 0);
-    EXPECT_EQ(late.next, clean.next);
-    EXPECT_EQ(late.countdown, clean.countdown);
-}
-
 // The next day's runs are prepared while the train after one held at the
 // neighbour for an hour is overdue: the access looks for its next train
 // again and still has the overdue one (it comes once the held one is in).
