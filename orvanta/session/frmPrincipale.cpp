@@ -153,6 +153,7 @@ void frmPrincipale::refresh() {
             a->setVisible(it.visible);
             // Only an entry that cannot be used carries a tooltip of its own.
             QString why = unavailable;
+            if (why.isEmpty() && !it.enabled) why = it.disabledReason;
             if (why.isEmpty() && !it.enabled && program_.state() == SessionState::Running &&
                 it.name == QLatin1String("mnuStrumentiModulisticaM40BanBa"))
                 why = QStringLiteral("Modulo per le linee banalizzate: la stazione non ha dispositivi di "
