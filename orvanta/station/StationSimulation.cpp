@@ -356,9 +356,10 @@ void StationSimulation::attachEventiRari(MainProgram& main) {
     ec.NomeStazione = main.NomeStazione;
     ec.ProbabilitaGuasti = [m] { return static_cast<int>(m->ProbabilitaGuasti); };
     ec.ora = [m] { return m->OraSimulazione; };
+    // Shown on the notice line; a headless run also lists them.
     ec.MostraAvviso = [this, m](const QString& text, int durata) {
         m->MostraAvviso(text, durata);
-        notice(text);
+        if (onNotice) onNotice(text);
     };
     ec.RiceviComunicazione = [t = telephone_.get()](const QString& c, const QString& x, const QString& k) {
         t->RiceviComunicazione(c, x, k);
