@@ -107,7 +107,7 @@ QString EventiRari::tipoBlocco(int accesso) const {
         if (rs.empty()) return {};
         return rs.text(0, 3).left(3);
     } catch (const std::exception& e) {
-        const_cast<EventiRari*>(this)->problema(QStringLiteral("linea dell'accesso %1").arg(accesso), e);
+        problema(QStringLiteral("linea dell'accesso %1").arg(accesso), e);
         return {};
     }
 }
@@ -120,7 +120,7 @@ void EventiRari::telefonata(const QString& chi, const QString& testo, const QStr
     if (c_.RiceviComunicazione) c_.RiceviComunicazione(chi, testo, tipo);
 }
 
-void EventiRari::problema(const QString& what, const std::exception& e) {
+void EventiRari::problema(const QString& what, const std::exception& e) const {
     if (c_.log) c_.log(QStringLiteral("Eventi rari: %1 non letta (%2).").arg(what, QString::fromLocal8Bit(e.what())));
 }
 
@@ -133,6 +133,10 @@ const EventiRari::Disturbo* EventiRari::inCorso() const {
     for (auto it = registro_.rbegin(); it != registro_.rend(); ++it)
         if (it->fine == 0 && !it->interrotto) return &*it;
     return nullptr;
+}
+
+EventiRari::Disturbo* EventiRari::inCorso() {
+    return const_cast<Disturbo*>(static_cast<const EventiRari*>(this)->inCorso());
 }
 
 void EventiRari::chiudiRegistro(int tipo) {
@@ -470,7 +474,7 @@ void EventiRari::termina(const Stato& s) {
 }
 
 void EventiRari::ripristinaAllaChiusura() {
-    Disturbo* d = const_cast<Disturbo*>(inCorso());
+    Disturbo* d = inCorso();
     if (!d) return;
     d->interrotto = true;
     Stati* st = c_.stati;

@@ -118,7 +118,7 @@ private:
     QString vicino(int accesso) const;
     void avviso(const QString& t);
     void telefonata(const QString& chi, const QString& testo, const QString& tipo);
-    void problema(const QString& what, const std::exception& e);
+    void problema(const QString& what, const std::exception& e) const;
 
     void draw();
     enum class Esito { Avviato, Nessuno, Ripeti };
@@ -126,6 +126,7 @@ private:
     // draw is to be repeated at the next tick.
     Esito inizia(int k, int accesso, QString* why);
     const Disturbo* inCorso() const;
+    Disturbo* inCorso();
     void termina(const Stato& s);
     void chiudiRegistro(int tipo);
 
