@@ -61,6 +61,8 @@ void frmPrincipale::buildMenus() {
         }
     }
     menuBar()->installEventFilter(this);
+    // The reason of a menu taken away shows even while another window has the focus.
+    menuBar()->setAttribute(Qt::WA_AlwaysShowToolTips);
     // Keys of the speed menu; the chosen speed carries a check mark.
     if (QAction* pause = actions_.value(QStringLiteral("mnuVelocitaPausa"))) {
         pause->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
