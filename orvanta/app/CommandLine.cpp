@@ -58,6 +58,16 @@ CommandLine CommandLine::parse(const QStringList& args) {
             c.autoroute = true;
         } else if (a == QLatin1String("--ssi")) {
             c.ssi = true;
+        } else if (a == QLatin1String("--fault-probability")) {
+            QString v;
+            if (!value(v)) return c;
+            bool ok = false;
+            const int n = v.toInt(&ok);
+            if (!ok || n < 0 || n > 100) {
+                c.error = QStringLiteral("--fault-probability needs a whole number from 0 to 100, not '%1'").arg(v);
+                return c;
+            }
+            c.faultProbability = n;
         } else if (a == QLatin1String("--duration")) {
             QString d;
             if (!value(d)) return c;
@@ -93,8 +103,9 @@ CommandLine CommandLine::parse(const QStringList& args) {
         else if (c.durationS <= 0) c.error = QStringLiteral("--headless needs --duration");
     } else if (c.error.isEmpty() &&
                (c.durationS > 0 || !c.script.isEmpty() || !c.report.isEmpty() || c.autoroute || !c.graph.isEmpty() ||
-                c.ssi)) {
-        c.error = QStringLiteral("--duration, --script, --report, --graph, --autoroute and --ssi go with --headless");
+                c.ssi || c.faultProbability)) {
+        c.error = QStringLiteral(
+            "--duration, --script, --report, --graph, --autoroute, --ssi and --fault-probability go with --headless");
     }
     return c;
 }
@@ -128,6 +139,8 @@ QString CommandLine::usage() {
         "                        whole run there: FILE.png (image) or FILE.svg (drawing)\n"
         "  --autoroute           switch route automation on from the start (headless)\n"
         "  --ssi                 write Output.ssi every minute, as Aut-Info does (headless)\n"
+        "  --fault-probability N the session's probability of disturbances (0-100) for a\n"
+        "                        headless run, in place of the station's saved value\n"
         "  --version             print the version and exit\n"
         "  --help                this text\n");
 }

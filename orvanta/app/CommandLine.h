@@ -26,6 +26,7 @@ struct CommandLine {
     QString graph;          // --graph FILE (.png or .svg)
     bool autoroute = false; // --autoroute
     bool ssi = false;       // --ssi
+    std::optional<int> faultProbability;   // --fault-probability N (0-100)
     std::optional<double> speed;   // --speed N (time acceleration of a windowed session)
     QString error;          // non-empty when the line does not parse
 

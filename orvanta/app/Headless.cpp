@@ -15,6 +15,8 @@
 
 #include "app/CommandLine.h"
 #include "app/HeadlessDm.h"
+#include "automation/AutIt.h"
+#include "operator/EventiRari.h"
 #include "app/LockupWatch.h"
 #include "app/RunLimits.h"
 #include "app/Report.h"
@@ -284,6 +286,8 @@ private:
         return program_.library().UnMkTime(t).toString(QStringLiteral("HH:mm:ss"));
     }
     void startStandardDm();
+    // Every disturbance of the run: kind, start, end, parameters.
+    QJsonArray disturbances();
     // The announcements made (the recorder stands in for the voice) and
     // the export's state at the end.
     QJsonObject passengerInformation();
@@ -338,9 +342,28 @@ int HeadlessSession::open() {
         const QDateTime& at = plan_.startAt;
         settings.presetDeferred(at.date().year(), at.date().month(), at.date().day(), at.time().hour(),
                                 at.time().minute());
+        // A run's own probability of disturbances: the session takes it, the
+        // file is given its saved value back once the session has started.
+        const int savedGuasti = settings.guasti();
+        if (o_.probabilitaGuasti) settings.setGuasti(*o_.probabilitaGuasti);
         QString why;
         if (settings.ok(&why) != StartupSettings::Outcome::Started) return refuse(why);
+        if (o_.probabilitaGuasti && program_.stationConnection) {
+            try {
+                program_.stationConnection->exec(
+                    QStringLiteral("UPDATE proprieta SET ProbabilitaGuasti = ? WHERE Nome_stazione = ?"),
+                    {savedGuasti, program_.NomeStazione});
+            } catch (const db::DbError& e) {
+                err_ << "orvanta: the station's saved ProbabilitaGuasti could not be put back: " << e.text() << "\n";
+            }
+        }
     }
+    if (EventiRari* ev = sim_.eventiRari())
+        ev->onDisturbo = [this](const EventiRari::Disturbo& d) {
+            // Started and ended disturbances are both logged with the time.
+            program_.ScriviLog(d.fine == 0 ? QStringLiteral("Disturbo: %1").arg(EventiRari::nome(d.tipo))
+                                           : QStringLiteral("Fine disturbo: %1").arg(EventiRari::nome(d.tipo)));
+        };
     if (!sim_.loaded()) return refuse(loadError_.isEmpty() ? QStringLiteral("the panel cannot be built") : loadError_);
     // A graph that cannot be drawn is refused before the day is run.
     if (!o_.graph.isEmpty()) {
@@ -379,6 +402,8 @@ void HeadlessSession::startStandardDm() {
     dc.NomeStazione = program_.NomeStazione;
     dc.timeText = [this](std::int32_t t) { return timeOf(t); };
     dm_ = std::make_unique<HeadlessDm>(std::move(dc));
+    // Routes onto a line the DM keeps trains off wait in the automation's queue.
+    if (AutIt* aut = sim_.autIt()) aut->uscitaTrattenuta = [dm = dm_.get()](int k) { return dm->uscitaTrattenuta(k); };
 }
 
 int HeadlessSession::bindScript() {
@@ -394,6 +419,7 @@ int HeadlessSession::bindScript() {
         [this](const QString& t) {
             if (sim_.onNotice) sim_.onNotice(t);
         });
+    orders->eventiRari = [this] { return sim_.eventiRari(); };
     player_->orders = [orders](const ScriptAction& a) { return orders->run(a); };
     player_->leverPosition = [this](int id) {
         QString p = sim_.sealedLevers() ? sim_.sealedLevers()->position(id) : QString();
@@ -475,6 +501,8 @@ QJsonObject HeadlessSession::summarise() {
     if (journal.isNull()) report.insert(QStringLiteral("giornale_nota"), QStringLiteral("il programma non tiene il giornale della sessione"));
     report.insert(QStringLiteral("operatore"), op_.log);
     report.insert(QStringLiteral("avvisi"), notices_);
+    report.insert(QStringLiteral("probabilita_guasti"), static_cast<int>(program_.ProbabilitaGuasti));
+    report.insert(QStringLiteral("disturbi"), disturbances());
     report.insert(QStringLiteral("chiamate_libreria"), QJsonArray::fromStringList(calls_.texts()));
     report.insert(QStringLiteral("informazioni_al_pubblico"), passengerInformation());
     report.insert(QStringLiteral("contatori"),
@@ -486,6 +514,24 @@ QJsonObject HeadlessSession::summarise() {
                               {QStringLiteral("secondi_simulati_per_secondo"),
                                wallMs_ > 0 ? simulated * 1000.0 / static_cast<double>(wallMs_) : 0.0}});
     return report;
+}
+
+QJsonArray HeadlessSession::disturbances() {
+    QJsonArray out;
+    EventiRari* ev = sim_.eventiRari();
+    if (!ev) return out;
+    for (const EventiRari::Disturbo& d : ev->registro()) {
+        QJsonObject o{{QStringLiteral("tipo"), d.tipo},
+                      {QStringLiteral("nome"), EventiRari::nome(d.tipo)},
+                      {QStringLiteral("inizio"), timeOf(d.inizio)},
+                      {QStringLiteral("fine"), d.fine == 0 ? QJsonValue::Null : QJsonValue(timeOf(d.fine))},
+                      {QStringLiteral("durata_tick"), d.durataTick},
+                      {QStringLiteral("parametri"), QJsonObject::fromVariantMap(d.parametri)}};
+        if (d.accesso > 0) o.insert(QStringLiteral("accesso"), d.accesso);
+        if (d.interrotto) o.insert(QStringLiteral("interrotto"), true);
+        out.append(o);
+    }
+    return out;
 }
 
 QJsonObject HeadlessSession::passengerInformation() {

@@ -32,6 +32,9 @@ struct HeadlessOptions {
     // does in the window. Without it a run writes no export (a script can
     // still switch it on).
     bool ssi = false;
+    // The session's ProbabilitaGuasti (0-100) for this run in place of the
+    // station's saved value; the station file keeps its own.
+    std::optional<int> probabilitaGuasti;
 };
 
 // Exit codes of a headless run.

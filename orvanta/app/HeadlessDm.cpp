@@ -1,6 +1,7 @@
 #include "app/HeadlessDm.h"
 
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include "common/Stati.h"
 #include "operator/Telephone.h"
@@ -48,6 +49,8 @@ void HeadlessDm::answer(std::int32_t now) {
             avanzamento = ok;
         } else if (m.Tipo_messaggio == QLatin1String("Attesa segnale")) {
             risposta = answers.value(2);
+        } else {
+            disturbo(now, PhoneMessageView{m.Chiamante, m.Testo, m.Tipo_messaggio});
         }
         calls_.append(QJsonObject{{QStringLiteral("ora"), ctx_.timeText ? ctx_.timeText(now) : QString()},
                                   {QStringLiteral("chiamante"), m.Chiamante},
@@ -62,6 +65,45 @@ void HeadlessDm::answer(std::int32_t now) {
             if (esito.righe > 0) note(now, QStringLiteral("Ordine di avanzamento marcia"), QString::number(n));
         }
     }
+}
+
+// The works office names the access by its number ("scudetto n° 2"); a
+// neighbour refusing trains names itself ("CS Valderio") and holds every
+// access towards it.
+void HeadlessDm::disturbo(std::int32_t now, const PhoneMessageView& m) {
+    static const QRegularExpression scudetto(QStringLiteral("scudetto n° (\\d+)"));
+    if (m.Chiamante == QLatin1String("Dirigente Tronco Lavori")) {
+        const auto match = scudetto.match(m.Testo);
+        if (!match.hasMatch()) return;
+        const int x = match.captured(1).toInt();
+        if (m.Testo.startsWith(QLatin1String("Disporre fuori servizio"))) {
+            lavori_.insert(x);
+            note(now, QStringLiteral("Binario di linea dell'accesso %1 fuori servizio per lavori: partenze trattenute").arg(x),
+                 QString());
+        } else if (m.Testo.startsWith(QLatin1String("Rimuovere fuori servizio"))) {
+            lavori_.remove(x);
+            note(now, QStringLiteral("Binario di linea dell'accesso %1 riattivato").arg(x), QString());
+        }
+        return;
+    }
+    if (m.Tipo_messaggio != QLatin1String("Inibizione invio treni") || !m.Chiamante.startsWith(QLatin1String("CS ")))
+        return;
+    const QString vicino = m.Chiamante.mid(3);
+    if (m.Testo.startsWith(QLatin1String("Causa guasto tecnico divieto invio treni"))) {
+        rifiutano_.insert(vicino.toLower());
+        note(now, QStringLiteral("Divieto invio treni a %1: partenze trattenute").arg(vicino), QString());
+    } else if (m.Testo == QLatin1String("Inviare liberamente treni.")) {
+        rifiutano_.remove(vicino.toLower());
+        note(now, QStringLiteral("Invio treni a %1 ripreso").arg(vicino), QString());
+    }
+}
+
+bool HeadlessDm::uscitaTrattenuta(int accesso) const {
+    if (lavori_.contains(accesso)) return true;
+    const Stati* s = ctx_.stati;
+    if (!s || !s->AccessoPdsAdiacente.contains(accesso)) return false;
+    if (s->BloccoGuasto.contains(accesso) && s->BloccoGuasto[accesso]) return true;
+    return rifiutano_.contains(s->AccessoPdsAdiacente[accesso].toLower());
 }
 
 void HeadlessDm::lookAtTrains(std::int32_t now) {

@@ -6,6 +6,7 @@
 // the telephone and the panel's own commands.
 
 #include <QHash>
+#include <QSet>
 #include <QJsonArray>
 #include <QString>
 #include <cstdint>
@@ -18,6 +19,12 @@ namespace orv {
 class Telephone;
 class Random;
 struct Stati;
+
+struct PhoneMessageView {
+    const QString& Chiamante;
+    const QString& Testo;
+    const QString& Tipo_messaggio;
+};
 
 class HeadlessDm {
 public:
@@ -44,15 +51,24 @@ public:
     const QJsonArray& telefonate() const { return calls_; }
     const QJsonArray& azioni() const { return actions_; }
     int soccorsi() const { return rescues_; }
+
+    // Departures held back from a line access: its track is out of service
+    // for works, or the neighbour refuses trains, until told otherwise; a
+    // failed block holds its access too (nothing can be sent over it).
+    bool uscitaTrattenuta(int accesso) const;
     int ordiniPaletta() const { return paddles_; }
 
 private:
     void answer(std::int32_t now);
     void lookAtTrains(std::int32_t now);
     void note(std::int32_t now, const QString& what, const QString& train);
+    // The works office and a neighbour refusing trains: hold or free accesses.
+    void disturbo(std::int32_t now, const PhoneMessageView& m);
 
     Context ctx_;
     QHash<qlonglong, std::int32_t> failedSince_;   // train -> when it was seen failed
+    QSet<int> lavori_;                               // accesses out of service for works
+    QSet<QString> rifiutano_;                        // neighbours refusing trains
     std::int32_t lastLook_ = 0;
     QJsonArray calls_, actions_;
     int rescues_ = 0, paddles_ = 0;

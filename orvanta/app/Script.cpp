@@ -64,6 +64,18 @@ bool wholeNumber(const QString& t) {
 bool parseOrder(const QString& verb, const QString& rest, ScriptAction& a, QString* why) {
     a.kind = ScriptAction::Kind::Order;
     a.orderVerb = verb;
+    if (verb == QLatin1String("disturbance")) {
+        const QStringList w = rest.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        bool ok = false;
+        const int k = w.value(0).toInt(&ok);
+        if (w.isEmpty() || w.size() > 2 || !ok || k < 1 || k > 9 || (w.size() == 2 && !wholeNumber(w[1]))) {
+            *why = QStringLiteral("'disturbance' takes a kind from 1 to 9 and, for kinds 1, 6, 7 and 8, "
+                                  "optionally a line access");
+            return false;
+        }
+        a.values = w;
+        return true;
+    }
     if (verb == QLatin1String("maintenance")) {
         const QStringList w = rest.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
         if (w.isEmpty() || !wholeNumber(w.last())) {
@@ -237,6 +249,7 @@ QString ScriptAction::text() const {
     case Kind::Keypad: return QStringLiteral("keypad ") + values.join(QLatin1Char(' '));
     case Kind::Order:
         if (orderVerb == QLatin1String("maintenance")) return QStringLiteral("maintenance ") + values.join(' ');
+        if (orderVerb == QLatin1String("disturbance")) return QStringLiteral("disturbance ") + values.join(' ');
         return (QStringList{QStringLiteral("m40 ") + values.mid(0, 2).join(' ')} + values.mid(2))
             .join(QStringLiteral(" | "));
     case Kind::Phone:
@@ -320,13 +333,14 @@ bool Script::parse(const QString& text, Script* out, QString* error) {
                    verb == QLatin1String("ssi")) {
             QString why;
             if (!parseTraffic(verb, w.mid(2), a, &why)) return bad(why);
-        } else if (verb == QLatin1String("maintenance") || verb == QLatin1String("m40")) {
+        } else if (verb == QLatin1String("maintenance") || verb == QLatin1String("m40") ||
+                   verb == QLatin1String("disturbance")) {
             const QString rest = line.section(QRegularExpression(QStringLiteral("\\s+")), 2).trimmed();
             QString why;
             if (!parseOrder(verb, rest, a, &why)) return bad(why);
         } else {
             return bad(QStringLiteral("unknown action '%1' (press, cancel, lever, keypad, answer, phone, renumber, "
-                                      "track, delay-cause, paddle, ssi, maintenance, m40)")
+                                      "track, delay-cause, paddle, ssi, maintenance, m40, disturbance)")
                            .arg(w.at(1)));
         }
         s.actions.push_back(a);

@@ -5,6 +5,7 @@
 
 #include "app/Script.h"
 #include "corvel/cmdl1.h"
+#include "operator/EventiRari.h"
 #include "operator/M40.h"
 #include "operator/Manutenzione.h"
 #include "session/MainProgram.h"
@@ -19,6 +20,14 @@ ScriptOrders::~ScriptOrders() = default;
 
 QString ScriptOrders::run(const ScriptAction& a) {
     if (a.orderVerb == QLatin1String("m40")) return m40(a);
+    if (a.orderVerb == QLatin1String("disturbance")) {
+        EventiRari* e = eventiRari ? eventiRari() : nullptr;
+        if (!e) return QStringLiteral("eventi rari non disponibili");
+        const int k = a.values.value(0).toInt();
+        QString why;
+        if (!e->avvia(k, a.values.value(1).toInt(), &why)) return QStringLiteral("rifiutato: ") + why;
+        return QStringLiteral("avviato: ") + EventiRari::nome(k);
+    }
     Manutenzione* m = manutenzione_ ? manutenzione_() : nullptr;
     if (!m) return QStringLiteral("manutenzione non disponibile");
     if (a.values.size() == 1) return m->EffettuaManutenzioneId(a.values[0].toInt());

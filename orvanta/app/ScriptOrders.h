@@ -12,6 +12,7 @@ namespace orv {
 
 class MainProgram;
 class Manutenzione;
+class EventiRari;
 class M40;
 class TimerHost;
 struct ScriptAction;
@@ -24,6 +25,8 @@ public:
     ~ScriptOrders();
     // Carries out the line; returns its outcome for the report.
     QString run(const ScriptAction& a);
+    // "disturbance K [access]": the rare disturbances of the open station.
+    std::function<EventiRari*()> eventiRari;
 
 private:
     QString m40(const ScriptAction& a);

@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
         o.graph = cl.graph;
         o.autoroute = cl.autoroute;
         o.ssi = cl.ssi;
+        o.probabilitaGuasti = cl.faultProbability;
         return orv::runHeadless(o, programFolder(), err);
     }
 

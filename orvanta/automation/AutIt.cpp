@@ -609,6 +609,15 @@ bool AutIt::accettaArrivo(int k, const QString& t) const {
     }
 }
 
+bool AutIt::uscitaLibera(const QString& route) const {
+    if (!uscitaTrattenuta) return true;
+    const QString last = route.section(QLatin1Char('-'), -1);
+    bool ok = false;
+    const int k = last.toInt(&ok);
+    if (!ok || last.size() != 2 || k < 1 || k > stati_.numeroAccessi()) return true;
+    return !uscitaTrattenuta(k);
+}
+
 bool AutIt::avvioSicuro(const QString& t, const QString& route) const {
     if (!main_.lineConnection || !main_.stationConnection) return true;
     try {
@@ -766,7 +775,7 @@ void AutIt::tick() {
         // from the queue once the way is clear (a registration started on
         // an occupied way would sit retrying, holding a route timer and,
         // towards a line, its direction request).
-        if (!wayClear(route) || !avvioSicuro(train, route)) {
+        if (!wayClear(route) || !avvioSicuro(train, route) || !uscitaLibera(route)) {
             own->tag.clear();
             main_.setRouteAutomationPanel(kPanelIdle, kTooltipActive);
             return;
@@ -791,6 +800,7 @@ void AutIt::tick() {
         if (TrenoEsclusoAutIt(t)) continue;
         if (!wayClear(r)) continue;   // stays queued until its way is clear
         if (!avvioSicuro(t, r)) continue;   // and until the single line allows it
+        if (!uscitaLibera(r)) continue;   // and until the DM sends trains that way again
         if (!own->tag.endsWith(r)) {
             own->tag = QString::number(kProposalTicks) + QLatin1Char('|') + t + QLatin1Char('|') + r;
             main_.setRouteAutomationPanel(

@@ -100,6 +100,10 @@ public:
     // of a departure (train, "Partenza", track). Unset: no announcement.
     std::function<bool()> VerificaAs;
     std::function<void(const QString& t, const QString& evento, const QString& binario)> AutAsSintesiVocale;
+    // The DM holds trains back from this line access (its track out of
+    // service, the neighbour refusing trains): a route onto it stays
+    // queued until the access is free again. Unset: never held.
+    std::function<bool(int accesso)> uscitaTrattenuta;
 
     // A later day of a long session: these trains run again under their
     // numbers, and what was noted about their last run no longer holds.
@@ -120,6 +124,8 @@ public:
     // taken onto a track it can leave only over such a line needs a safe
     // order of the trains committed there.
     bool avvioSicuro(const QString& t, const QString& route) const;
+    // The route's exit access is not held back by the DM.
+    bool uscitaLibera(const QString& route) const;
     // Whether train t may be put on station track `cdb` (its track circuit):
     // true unless it leaves over a single-track line and, standing there, it
     // would leave a train committed to come in over that line without a track.

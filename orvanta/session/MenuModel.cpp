@@ -23,6 +23,13 @@ void MenuModel::setEnabled(const QString& name, bool on) {
     if (changed) changed(name);
 }
 
+void MenuModel::setDisabledReason(const QString& name, const QString& why) {
+    const int i = find(name);
+    if (i < 0) return;
+    items_[static_cast<size_t>(i)].disabledReason = why;
+    if (changed) changed(name);
+}
+
 void MenuModel::setCaption(const QString& name, const QString& caption) {
     const int i = find(name);
     if (i < 0) return;

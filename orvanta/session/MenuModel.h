@@ -20,6 +20,9 @@ struct MenuItem {
     // says so (tooltip and status tip) and the entry stays disabled in
     // every session state, whatever `enabled` says.
     QString unavailable;
+    // Why the session has the entry off for a while (a breakdown); shown as
+    // its tooltip while it is disabled.
+    QString disabledReason;
 };
 
 class MenuModel {
@@ -36,6 +39,7 @@ public:
     bool visible(const QString& name) const { return item(name).visible; }
     void setEnabled(const QString& name, bool on);
     void setVisible(const QString& name, bool on);
+    void setDisabledReason(const QString& name, const QString& why);
     void setCaption(const QString& name, const QString& caption);
     // The caption as shown, without the "&" of the access key.
     QString shownCaption(const QString& name) const;

@@ -11,7 +11,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QHelpEvent>
 #include <QStatusBar>
+#include <QToolTip>
 #include <QUrl>
 
 #include "session/frmInformazioniSu.h"
@@ -58,6 +60,9 @@ void frmPrincipale::buildMenus() {
             actions_.insert(it.name, a);
         }
     }
+    menuBar()->installEventFilter(this);
+    // The reason of a menu taken away shows even while another window has the focus.
+    menuBar()->setAttribute(Qt::WA_AlwaysShowToolTips);
     // Keys of the speed menu; the chosen speed carries a check mark.
     if (QAction* pause = actions_.value(QStringLiteral("mnuVelocitaPausa"))) {
         pause->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
@@ -135,6 +140,16 @@ void frmPrincipale::showSpeed() {
 }
 
 bool frmPrincipale::eventFilter(QObject* watched, QEvent* e) {
+    // A menu of the bar taken away for a while (a breakdown) says why when
+    // the pointer rests on it: the bar itself shows no tooltips.
+    if (watched == menuBar() && e->type() == QEvent::ToolTip) {
+        auto* he = static_cast<QHelpEvent*>(e);
+        QAction* a = menuBar()->actionAt(he->pos());
+        if (a && !a->isEnabled() && !a->statusTip().isEmpty()) {
+            QToolTip::showText(he->globalPos(), a->statusTip(), menuBar());
+            return true;
+        }
+    }
     for (int i = 0; i < 4; ++i) {
         if (watched != panels_[static_cast<size_t>(i)]) continue;
         // Clicks reach a panel even while it is shown disabled.
@@ -153,6 +168,7 @@ void frmPrincipale::refresh() {
             a->setVisible(it.visible);
             // Only an entry that cannot be used carries a tooltip of its own.
             QString why = unavailable;
+            if (why.isEmpty() && !it.enabled) why = it.disabledReason;
             if (why.isEmpty() && !it.enabled && program_.state() == SessionState::Running &&
                 it.name == QLatin1String("mnuStrumentiModulisticaM40BanBa"))
                 why = QStringLiteral("Modulo per le linee banalizzate: la stazione non ha dispositivi di "

@@ -5,7 +5,9 @@
 #include "corvel/cmdl1.h"
 #include "interlocking/InizializzaStati.h"
 #include "station/DeskWiring.h"
+#include "interlocking/DeskSupply.h"
 #include "interlocking/LineBlock.h"
+#include "operator/EventiRari.h"
 #include "operator/Manutenzione.h"
 #include "operator/Telephone.h"
 #include "field/Arrivals.h"
@@ -337,6 +339,39 @@ void StationSimulation::attachField(MainProgram& main, TimerHost& timers, PanelV
                                                },
                                                {}});
     routeDeskInput();
+    attachEventiRari(main);
+}
+
+void StationSimulation::attachEventiRari(MainProgram& main) {
+    MainProgram* m = &main;
+    EventiRariContext ec;
+    ec.station = main.stationConnection;
+    ec.line = main.lineConnection;
+    ec.stati = stati_.get();
+    ec.lib = &main.library();
+    ec.menus = &main.menus();
+    ec.tmrEventiRari = main.tmrEventiRari();
+    ec.random = &main.random();
+    ec.clock = &main.wallClock();
+    ec.NomeStazione = main.NomeStazione;
+    ec.ProbabilitaGuasti = [m] { return static_cast<int>(m->ProbabilitaGuasti); };
+    ec.ora = [m] { return m->OraSimulazione; };
+    // Shown on the notice line; a headless run also lists them.
+    ec.MostraAvviso = [this, m](const QString& text, int durata) {
+        m->MostraAvviso(text, durata);
+        if (onNotice) onNotice(text);
+    };
+    ec.RiceviComunicazione = [t = telephone_.get()](const QString& c, const QString& x, const QString& k) {
+        t->RiceviComunicazione(c, x, k);
+    };
+    ec.telefonoRipristinato = [t = telephone_.get()] { t->ripristinato(); };
+    // The desk shows the alarm on its Te lever; a keypad station has no desk.
+    if (DeskSupply* supply = deskSupply()) {
+        ec.mancanza48V = [supply] { supply->MancanzaAlimentazione48V(); };
+        ec.ripristino48V = [supply] { supply->RipristinoAlimentazione48V(); };
+    }
+    ec.log = [m](const QString& text) { m->ScriviLog(text); };
+    eventiRari_ = std::make_unique<EventiRari>(std::move(ec));
 }
 
 SealedLevers* StationSimulation::sealedLevers() const { return devices_ ? devices_->sealed.get() : nullptr; }
@@ -346,6 +381,7 @@ Banalizzazione* StationSimulation::lineDevices() const { return devices_ ? devic
 
 void StationSimulation::detachField() {
     if (block_) block_->context().devicePicture = {};
+    eventiRari_.reset();  // gives back what a disturbance took, before the supply and the telephone go
     devices_.reset();     // over the desk logic
     deskLogic_.reset();   // before the state tables it works on
     trains_.reset();

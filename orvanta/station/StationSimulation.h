@@ -36,6 +36,7 @@ class Blinking;
 class StationTrains;
 class Telephone;
 class Manutenzione;
+class EventiRari;
 struct Stati;
 struct DeskDevices;
 class SealedLevers;
@@ -109,6 +110,9 @@ public:
     Telephone* telephone() const { return telephone_.get(); }
     // The maintenance of the field objects (tmrManutenzione's tick).
     Manutenzione* manutenzione() const { return manutenzione_.get(); }
+    // The rare disturbances (tmrEventiRari's tick); dropping it gives back
+    // what a disturbance in progress took (menus, 48 V, block flags).
+    EventiRari* eventiRari() const { return eventiRari_.get(); }
     // The sealed levers, the desk's supply (Tacc, Te, the 48 V alarm), the
     // route keypad (keypad mode) and the bidirectional-line devices (BAB
     // lines): null when the station has none.
@@ -132,6 +136,7 @@ private:
     void routeDeskInput();
     const DeskKindHandlers* deskKind(int id) const;
     void wireLineTraffic(MainProgram& main);
+    void attachEventiRari(MainProgram& main);
 
     MainProgram* main_ = nullptr;
     std::optional<PanelModel> panelModel_;
@@ -158,6 +163,7 @@ private:
     std::unique_ptr<StationTrains> trains_;
     std::unique_ptr<DeskLogic> deskLogic_;
     std::unique_ptr<DeskDevices> devices_;   // over the desk logic: dropped first
+    std::unique_ptr<EventiRari> eventiRari_;   // uses the telephone and the desk's supply
 };
 
 }  // namespace orv

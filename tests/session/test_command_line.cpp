@@ -28,6 +28,12 @@ TEST(CommandLine, OptionsAndTheirValues) {
     EXPECT_TRUE(ssi.error.isEmpty()) << ssi.error.toStdString();
     EXPECT_TRUE(ssi.ssi);
     EXPECT_FALSE(CommandLine::parse({"--headless"}).ssi);
+    const CommandLine faults = CommandLine::parse({"--headless", "--station", "s.sqlite", "--start", "2026-01-05 07:00",
+                                                   "--duration", "2h", "--fault-probability", "100"});
+    EXPECT_TRUE(faults.error.isEmpty()) << faults.error.toStdString();
+    ASSERT_TRUE(faults.faultProbability);
+    EXPECT_EQ(*faults.faultProbability, 100);
+    EXPECT_FALSE(ssi.faultProbability);
 }
 
 TEST(CommandLine, MistakesAreNamed) {
@@ -43,7 +49,12 @@ TEST(CommandLine, MistakesAreNamed) {
         {{"--speed", "-3"}, "--speed needs a factor"},
         {{"--speed", "fast"}, "--speed needs a factor"},
         {{"--speed", "5000"}, "--speed needs a factor"},
-        {{"--ssi"}, "--duration, --script, --report, --graph, --autoroute and --ssi go with --headless"},
+        {{"--ssi"}, "--duration, --script, --report, --graph, --autoroute, --ssi and --fault-probability go with "
+                    "--headless"},
+        {{"--fault-probability", "50"}, "--duration, --script"},
+        {{"--fault-probability", "101"}, "--fault-probability needs a whole number from 0 to 100"},
+        {{"--fault-probability", "-1"}, "--fault-probability needs"},
+        {{"--fault-probability", "molti"}, "--fault-probability needs"},
     };
     for (const auto& c : cases) {
         const CommandLine cl = CommandLine::parse(c.args);
