@@ -666,9 +666,9 @@ void AutIt::departuresDue() {
     const auto rows = main_.lineConnection->query(
         QStringLiteral("SELECT circolazione.Numero, Binario FROM circolazione INNER JOIN generalita_treni "
                        "ON circolazione.Numero = generalita_treni.Numero "
-                       "WHERE Posizione1 = ? AND Stazione = ? AND Stato LIKE ? "
+                       "WHERE Posizione1 = ? AND Stazione = ? AND Stato LIKE '2%' "
                        "AND Orario_partenza > ? AND Orario_partenza <= ?"),
-        {QStringLiteral("PdS|") + main_.NomeStazione, main_.NomeStazione, QStringLiteral("2%"), from, now + 30});
+        {QStringLiteral("PdS|") + main_.NomeStazione, main_.NomeStazione, from, now + 30});
     for (int r = 0; r < rows.rowCount(); ++r) {
         const QString t = rows.text(r, 0);
         QString evento = QStringLiteral("Partenza");
@@ -692,8 +692,8 @@ void AutIt::waitingTrains() {
     const auto rows = main_.lineConnection->query(
         QStringLiteral("SELECT generalita_treni.Numero, Posizione2, Orario_partenza FROM generalita_treni "
                        "LEFT JOIN circolazione ON circolazione.Numero = generalita_treni.Numero AND Stazione = ? "
-                       "WHERE Posizione1 = ? AND Stato LIKE ?"),
-        {main_.NomeStazione, QStringLiteral("PdS|") + main_.NomeStazione, QStringLiteral("10 %")});
+                       "WHERE Posizione1 = ? AND Stato LIKE '10 %'"),
+        {main_.NomeStazione, QStringLiteral("PdS|") + main_.NomeStazione});
     for (int r = 0; r < rows.rowCount(); ++r) {
         const QString t = rows.text(r, 0);
         // A queued route is left alone while its way is clear (it is about
