@@ -14,8 +14,10 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "db/Database.h"
+#include "db/TableCache.h"
 #include "common/Stati.h"
 
 namespace corvel {
@@ -92,6 +94,8 @@ public:
     static const QString kCausa;
 
 private:
+    // The line's sections, kept from tick to tick and refreshed from what changed.
+    std::unique_ptr<db::TableCache> sections_;
     struct LineRow;
     enum class Step { Next, EndTick };
 

@@ -245,8 +245,9 @@ void Movement::tick() {
             t.senso = t.sensoRaw != 0;
         }
         // In Numero order (the key, so the rows come that way already).
-        std::stable_sort(trains.begin(), trains.end(),
-                         [](const TrainRecord& a, const TrainRecord& b) { return a.numero < b.numero; });
+        const auto byNumero = [](const TrainRecord& a, const TrainRecord& b) { return a.numero < b.numero; };
+        if (!std::is_sorted(trains.begin(), trains.end(), byNumero))
+            std::stable_sort(trains.begin(), trains.end(), byNumero);
         // Who stands where: a train never enters a track circuit that another
         // one holds, even before the verification cycle has seen it.
         holders_.clear();

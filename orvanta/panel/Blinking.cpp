@@ -104,30 +104,10 @@ void Blinking::tickDeviatoi(const QString& list) {
     phase_[Deviatoi] = !on;
 }
 
-namespace {
-
-// Equal as the line's NOCASE columns compare: letter case of A-Z ignored.
-bool sameNoCase(const QString& a, const QString& b) {
-    if (a.size() != b.size()) return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a[i].unicode(), y = b[i].unicode();
-        if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x - u'A' + u'a');
-        if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y - u'A' + u'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 const db::TableCache::Row* Blinking::section(const QString& end1, const QString& end2) const {
-    const db::TableCache::Row* found = nullptr;
-    for (const auto& [key, row] : sections_->rows()) {
-        if (row.size() < 2 || !sameNoCase(db::textOf(row[0]), end1) || !sameNoCase(db::textOf(row[1]), end2)) continue;
-        if (found) return nullptr;
-        found = &row;
-    }
-    return found;
+    int n = 0;
+    const db::TableCache::Row* row = sections_->find(0, end1, 1, end2, &n);
+    return n == 1 ? row : nullptr;
 }
 
 void Blinking::tickFrecce() {

@@ -506,23 +506,36 @@ void VerificationCycle::stepIndicators() {
 void VerificationCycle::stepLineDirection() {
     Stati& s = *ctx_.stati;
     const QString& me = ctx_.NomeStazione;
+    if (s.numeroAccessi() < 1) return;
+    if (!sections_ || sections_->connection() != ctx_.line)
+        sections_ = std::make_unique<db::TableCache>(
+            ctx_.line, QStringLiteral("linea"),
+            QStringLiteral("Estremo1, Estremo2, \"12_occupazione\", \"12_senso\", \"21_occupazione\", \"21_senso\""));
+    sections_->refresh();
     for (int k = 1; k <= s.numeroAccessi(); ++k) {
         const QString& other = s.AccessoPdsAdiacente[k];
-        const auto rs = ctx_.line->query(
-            QStringLiteral("SELECT Estremo1, Estremo2, \"12_occupazione\", \"12_senso\", \"21_occupazione\", \"21_senso\" "
-                           "FROM linea WHERE (Estremo1 = ? AND Estremo2 = ?) OR (Estremo2 = ? AND Estremo1 = ?)"),
-            {me, other, me, other});
-        if (rs.empty()) {
+        // The first section between the two, whichever end is which.
+        const db::TableCache::Row* found = nullptr;
+        for (const auto& [key, row] : sections_->rows()) {
+            if (row[0].isNull() || row[1].isNull()) continue;
+            const QString e1 = db::textOf(row[0]), e2 = db::textOf(row[1]);
+            if ((db::sameNoCase(e1, me) && db::sameNoCase(e2, other)) ||
+                (db::sameNoCase(e2, me) && db::sameNoCase(e1, other))) {
+                found = &row;
+                break;
+            }
+        }
+        if (!found) {
             problem(QStringLiteral("Nella tabella linea manca la sezione tra %1 e %2 (accesso %3).").arg(me, other).arg(k));
             continue;
         }
-        const bool atEnd2 = rs.text(0, 1).compare(me, Qt::CaseInsensitive) == 0;
-        const bool atEnd1 = rs.text(0, 0).compare(me, Qt::CaseInsensitive) == 0;
+        const bool atEnd2 = db::textOf((*found)[1]).compare(me, Qt::CaseInsensitive) == 0;
+        const bool atEnd1 = db::textOf((*found)[0]).compare(me, Qt::CaseInsensitive) == 0;
         if (!atEnd1 && !atEnd2) continue;
         const bool trackS = s.AccessoBinario[k] == QLatin1String("S");
         const bool use21 = atEnd2 ? !trackS : trackS;
-        const QString occ = rs.text(0, use21 ? 4 : 2);
-        const QString senso = rs.text(0, use21 ? 5 : 3);
+        const QString occ = db::textOf((*found)[use21 ? 4 : 2]);
+        const QString senso = db::textOf((*found)[use21 ? 5 : 3]);
         // "1_2" runs from Estremo1 to Estremo2: towards us when we are Estremo2.
         if (senso == QLatin1String("1_2") || senso == QLatin1String("2_1")) {
             const bool towards = (senso == QLatin1String("1_2")) == atEnd2;

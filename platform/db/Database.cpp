@@ -233,8 +233,14 @@ struct Connection::StatementCache {
         return q;
     }
 
-    // Commits of other connections to the file move its data_version.
+    // Commits of other connections to the file move its data_version. Once
+    // a transaction of ours has looked, what others commit meanwhile is
+    // looked at again after it ends.
+    int depth = 0;
+    bool lookedInTransaction = false;
     void lookOutside() {
+        if (depth > 0 && lookedInTransaction) return;
+        lookedInTransaction = depth > 0;
         QSqlQuery& q = run(QStringLiteral("PRAGMA data_version"), {});
         const qlonglong v = q.next() ? q.value(0).toLongLong() : -1;
         q.finish();
@@ -330,6 +336,17 @@ QString textOf(const QVariant& v) { return asText(v); }
 long long integerOf(const QVariant& v) { return asInt(v); }
 double numberOf(const QVariant& v) { return asNum(v); }
 bool yesOf(const QVariant& v) { return asYes(v); }
+
+bool sameNoCase(const QString& a, const QString& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x - u'A' + u'a');
+        if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y - u'A' + u'a');
+        if (x != y) return false;
+    }
+    return true;
+}
 
 QString Recordset::text(int r, int pos) const { return asText(at(r, pos)); }
 QString Recordset::text(int r, const QString& n) const { return asText(at(r, n)); }
@@ -521,12 +538,15 @@ bool Connection::tableExists(const QString& table) const {
 void Connection::beginSavepoint() {
     run(name_, QStringLiteral("SAVEPOINT orv_%1").arg(depth_ + 1), {});
     ++depth_;
+    cache().depth = depth_;
+    if (depth_ == 1) cache().lookedInTransaction = false;
 }
 
 void Connection::releaseSavepoint() {
     if (depth_ <= 0) return;
     run(name_, QStringLiteral("RELEASE SAVEPOINT orv_%1").arg(depth_), {});
     --depth_;
+    cache().depth = depth_;
 }
 
 void Connection::rollbackSavepoint() {
@@ -535,6 +555,7 @@ void Connection::rollbackSavepoint() {
     run(name_, QStringLiteral("ROLLBACK TO SAVEPOINT orv_%1").arg(depth_), {});
     run(name_, QStringLiteral("RELEASE SAVEPOINT orv_%1").arg(depth_), {});
     --depth_;
+    cache().depth = depth_;
 }
 
 // -------------------------------------------------------------- Transaction

@@ -74,6 +74,8 @@ QString textOf(const QVariant& v);
 long long integerOf(const QVariant& v);
 double numberOf(const QVariant& v);
 bool yesOf(const QVariant& v);
+// Equal as a COLLATE NOCASE column compares: the case of A-Z ignored.
+bool sameNoCase(const QString& a, const QString& b);
 
 class Connection;
 using ConnectionPtr = std::shared_ptr<Connection>;

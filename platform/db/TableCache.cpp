@@ -15,6 +15,20 @@ const TableCache::Row* TableCache::row(qint64 rowid) const {
     return it == rows_.end() ? nullptr : &it->second;
 }
 
+const TableCache::Row* TableCache::find(size_t a, const QString& va, size_t b, const QString& vb, int* count) const {
+    const Row* first = nullptr;
+    int n = 0;
+    for (const auto& [key, r] : rows_) {
+        if (a >= r.size() || b >= r.size() || r[a].isNull() || r[b].isNull()) continue;
+        if (!sameNoCase(textOf(r[a]), va) || !sameNoCase(textOf(r[b]), vb)) continue;
+        if (!first) first = &r;
+        ++n;
+        if (!count) break;
+    }
+    if (count) *count = n;
+    return first;
+}
+
 bool TableCache::refresh() {
     const quint64 g = conn_->generation(table_);
     if (g == generation_) {

@@ -26,6 +26,10 @@ public:
     // By rowid (for a table with an INTEGER PRIMARY KEY: by key, ascending).
     const std::map<qint64, Row>& rows() const { return rows_; }
     const Row* row(qint64 rowid) const;
+    // The first row (rowid order) whose text columns a and b equal `va` and
+    // `vb` as NOCASE columns compare; null when none. `count` (optional)
+    // gets the number of such rows.
+    const Row* find(size_t a, const QString& va, size_t b, const QString& vb, int* count = nullptr) const;
 
     // What the last refresh found: every row read again (the first
     // refresh, or changes not known row by row), or the rowids of the
