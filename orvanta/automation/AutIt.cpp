@@ -654,6 +654,21 @@ bool AutIt::binarioSicuro(const QString& t, int target) const {
 
 // ------------------------------------------------------------------ tick
 
+// Posizione1 = "PdS|" & station and Stato LIKE '2%', as the departure
+// query below asks.
+bool AutIt::anyTrainReadyHere() {
+    if (!trainStates_ || trainStates_->connection() != main_.lineConnection)
+        trainStates_ = std::make_unique<db::TableCache>(main_.lineConnection, QStringLiteral("generalita_treni"),
+                                                        QStringLiteral("Posizione1, Stato"));
+    trainStates_->refresh();
+    const QString here = QStringLiteral("PdS|") + main_.NomeStazione;
+    for (const auto& [key, row] : trainStates_->rows())
+        if (!row[0].isNull() && !row[1].isNull() && db::textOf(row[1]).startsWith(QLatin1Char('2')) &&
+            db::sameNoCase(db::textOf(row[0]), here))
+            return true;
+    return false;
+}
+
 void AutIt::departuresDue() {
     const std::int32_t now = main_.OraSimulazione;
     if (!departuresSeen_) {
@@ -663,6 +678,7 @@ void AutIt::departuresDue() {
     if (now <= lastDepartureSecond_) return;  // same second, or the clock went back
     const std::int32_t from = lastDepartureSecond_ + 30;
     lastDepartureSecond_ = now;
+    if (!anyTrainReadyHere()) return;
     const auto rows = main_.lineConnection->query(
         QStringLiteral("SELECT circolazione.Numero, Binario FROM circolazione INNER JOIN generalita_treni "
                        "ON circolazione.Numero = generalita_treni.Numero "

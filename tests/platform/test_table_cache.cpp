@@ -146,3 +146,21 @@ TEST(TableCache, RefreshReadsOnlyWhatChanged) {
     EXPECT_EQ(cache.row(3)->at(0).toString(), QStringLiteral("far"));
     EXPECT_FALSE(cache.refresh());
 }
+
+TEST(TableCache, FindComparesAsNoCaseColumnsAndSkipsNulls) {
+    Files f;
+    f.c->exec("CREATE TABLE sez (a TEXT, b TEXT)");
+    f.c->exec("INSERT INTO sez VALUES ('Borgo', 'Valle'), ('borgo', 'VALLE'), (NULL, 'Valle'), ('Città', 'x')");
+    TableCache cache(f.c, QStringLiteral("sez"), QStringLiteral("a, b"));
+    cache.refresh();
+    int n = 0;
+    const TableCache::Row* r = cache.find(0, QStringLiteral("BORGO"), 1, QStringLiteral("valle"), &n);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->at(0).toString(), QStringLiteral("Borgo"));   // the first in rowid order
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(cache.find(0, QString(), 1, QStringLiteral("Valle"), &n), nullptr);   // NULL equals nothing
+    EXPECT_EQ(n, 0);
+    // Only A-Z fold, as in SQLite.
+    EXPECT_EQ(cache.find(0, QStringLiteral("CITTÀ"), 1, QStringLiteral("x")), nullptr);
+    EXPECT_NE(cache.find(0, QStringLiteral("CITTà"), 1, QStringLiteral("x")), nullptr);
+}
