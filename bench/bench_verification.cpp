@@ -1,13 +1,16 @@
-// One verification cycle of the panel: on the demo station and on a
-// generated station of about 600 panel objects. "Steady" ticks find
-// nothing to repaint; "Changing" ticks occupy or free a tenth of the track
-// circuits each time, so pictures and enti rows are rewritten.
+// One verification cycle of the panel: on the demo station and on generated
+// stations of 300 to 2 400 panel objects. "Steady" ticks find nothing to
+// repaint; "Changing" ticks occupy or free a tenth of the track circuits
+// each time, so pictures and enti rows are rewritten; "FewChanges" ticks
+// flip the same small number of track circuits whatever the station's size.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <map>
 #include <memory>
 
 #include "SyntheticStation.h"
@@ -19,6 +22,8 @@
 using namespace orv;
 
 namespace {
+
+constexpr int kFewCircuits = 6;
 
 class CountingView : public PanelView {
 public:
@@ -75,15 +80,16 @@ Bed& demo() {
     return b;
 }
 
-Bed& large() {
-    static Bed b;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        const auto s = test::buildSyntheticStationOfSize(b.dir.path(), QStringLiteral(ORVANTA_SCHEMA_DIR), 600);
-        b.open(s.station, s.line);
+// Generated stations by size, built once each.
+Bed& synthetic(int objects) {
+    static std::map<int, std::unique_ptr<Bed>> beds;
+    auto& b = beds[objects];
+    if (!b) {
+        b = std::make_unique<Bed>();
+        const auto s = test::buildSyntheticStationOfSize(b->dir.path(), QStringLiteral(ORVANTA_SCHEMA_DIR), objects);
+        b->open(s.station, s.line);
     }
-    return b;
+    return *b;
 }
 
 void steady(benchmark::State& state, Bed& b) {
@@ -94,15 +100,21 @@ void steady(benchmark::State& state, Bed& b) {
     for (auto _ : state) b.cycle->tick();
 }
 
-void changing(benchmark::State& state, Bed& b) {
+// Each tick flips every `every`-th track circuit (a different set each
+// tick), or, with every = 0, a fixed handful whatever the station's size.
+void changing(benchmark::State& state, Bed& b, int every) {
     if (!b.ok) {
         state.SkipWithError("station not available");
         return;
     }
     const int n = b.s.CdbLibero.ubound();
+    const int step = every > 0 ? every : std::max(1, n / kFewCircuits);
+    const int rounds = every > 0 ? every : step;
     int round = 0;
+    b.view.pictures = 0;
     for (auto _ : state) {
-        for (int c = 1 + round % 10; c <= n; c += 10) b.s.CdbLibero[c] = !b.s.CdbLibero[c];
+        for (int c = 1 + round % rounds, k = 0; c <= n && (every > 0 || k < kFewCircuits); c += step, ++k)
+            b.s.CdbLibero[c] = !b.s.CdbLibero[c];
         ++round;
         b.cycle->tick();
     }
@@ -110,16 +122,18 @@ void changing(benchmark::State& state, Bed& b) {
 }
 
 void BM_Demo_Steady(benchmark::State& s) { steady(s, demo()); }
-void BM_Demo_Changing(benchmark::State& s) { changing(s, demo()); }
-void BM_Large600_Steady(benchmark::State& s) { steady(s, large()); }
-void BM_Large600_Changing(benchmark::State& s) { changing(s, large()); }
+void BM_Demo_Changing(benchmark::State& s) { changing(s, demo(), 10); }
+void BM_Synthetic_Steady(benchmark::State& s) { steady(s, synthetic(static_cast<int>(s.range(0)))); }
+void BM_Synthetic_Changing(benchmark::State& s) { changing(s, synthetic(static_cast<int>(s.range(0))), 10); }
+void BM_Synthetic_FewChanges(benchmark::State& s) { changing(s, synthetic(static_cast<int>(s.range(0))), 0); }
 
 }  // namespace
 
 BENCHMARK(BM_Demo_Steady)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Demo_Changing)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Large600_Steady)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Large600_Changing)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Synthetic_Steady)->Arg(300)->Arg(600)->Arg(1200)->Arg(2400)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Synthetic_Changing)->Arg(300)->Arg(600)->Arg(1200)->Arg(2400)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Synthetic_FewChanges)->Arg(300)->Arg(600)->Arg(1200)->Arg(2400)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -112,8 +112,8 @@ void HeadlessDm::lookAtTrains(std::int32_t now) {
     db::Recordset rs;
     try {
         rs = ctx_.line->query(QStringLiteral("SELECT Numero, Posizione1, Posizione2, Stato FROM generalita_treni "
-                                             "WHERE Stato = ? OR (Posizione1 = ? AND Stato LIKE ?)"),
-                              {QStringLiteral("30"), here, QStringLiteral("12%")});
+                                             "WHERE Stato = ? OR (Posizione1 = ? AND Stato LIKE '12%')"),
+                              {QStringLiteral("30"), here});
     } catch (const db::DbError&) {
         return;
     }

@@ -56,10 +56,21 @@ QJsonObject placeJson(const TrainWatch::Place& p) {
 
 void TrainWatch::poll(const db::ConnectionPtr& line, const QString& time) {
     const bool first = polls_++ == 0;
-    const auto rs = line->query(QStringLiteral("SELECT Numero, Posizione1, Posizione2, Stato FROM generalita_treni"));
-    for (int r = 0; r < rs.rowCount(); ++r) {
-        const int numero = static_cast<int>(rs.integer(r, 0));
-        const Place p = placeOf(rs.text(r, 1), rs.text(r, 2), rs.text(r, 3));
+    if (!rows_ || rows_->connection() != line)
+        rows_ = std::make_shared<db::TableCache>(line, QStringLiteral("generalita_treni"),
+                                                 QStringLiteral("Numero, Posizione1, Posizione2, Stato"));
+    // Only a train whose row changed since the last poll can have moved.
+    if (!rows_->refresh()) return;
+    std::vector<const db::TableCache::Row*> changed;
+    if (rows_->wholeRead()) {
+        for (const auto& [key, row] : rows_->rows()) changed.push_back(&row);
+    } else {
+        for (qint64 id : rows_->changed())
+            if (const auto* row = rows_->row(id)) changed.push_back(row);
+    }
+    for (const db::TableCache::Row* row : changed) {
+        const int numero = static_cast<int>(db::integerOf((*row)[0]));
+        const Place p = placeOf(db::textOf((*row)[1]), db::textOf((*row)[2]), db::textOf((*row)[3]));
         auto it = trains_.find(numero);
         if (it != trains_.end()) {
             RunSeen& seen = it->second.run;

@@ -1,7 +1,7 @@
 #pragma once
 // What a headless run reports about the trains: every change of a train's
 // place (Posizione1, the head of Posizione2) or state code (word 0 of
-// Stato), seen by polling generalita_treni once per simulated second, and
+// Stato), seen by polling generalita_treni's changes once per simulated second, and
 // at the end the actual times the station registered for it.
 
 #include <QHash>
@@ -11,11 +11,13 @@
 #include <QString>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "corvel/NextRuns.h"
 #include "db/Database.h"
+#include "db/TableCache.h"
 
 namespace corvel {
 class cmdl1;
@@ -121,6 +123,7 @@ private:
     QString station_;
     std::map<int, Seen> trains_;
     int polls_ = 0;
+    std::shared_ptr<db::TableCache> rows_;   // generalita_treni, refreshed from what changed
     QHash<int, Planned> planned_;
     std::vector<EndedRun> ended_;
     std::vector<corvel::NextRun> cancelled_;

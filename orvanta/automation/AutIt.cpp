@@ -663,6 +663,21 @@ bool AutIt::binarioSicuro(const QString& t, int target) const {
 
 // ------------------------------------------------------------------ tick
 
+// Posizione1 = "PdS|" & station and Stato LIKE '2%', as the departure
+// query below asks.
+bool AutIt::anyTrainReadyHere() {
+    if (!trainStates_ || trainStates_->connection() != main_.lineConnection)
+        trainStates_ = std::make_unique<db::TableCache>(main_.lineConnection, QStringLiteral("generalita_treni"),
+                                                        QStringLiteral("Posizione1, Stato"));
+    trainStates_->refresh();
+    const QString here = QStringLiteral("PdS|") + main_.NomeStazione;
+    for (const auto& [key, row] : trainStates_->rows())
+        if (!row[0].isNull() && !row[1].isNull() && db::textOf(row[1]).startsWith(QLatin1Char('2')) &&
+            db::sameNoCase(db::textOf(row[0]), here))
+            return true;
+    return false;
+}
+
 void AutIt::departuresDue() {
     const std::int32_t now = main_.OraSimulazione;
     if (!departuresSeen_) {
@@ -672,12 +687,13 @@ void AutIt::departuresDue() {
     if (now <= lastDepartureSecond_) return;  // same second, or the clock went back
     const std::int32_t from = lastDepartureSecond_ + 30;
     lastDepartureSecond_ = now;
+    if (!anyTrainReadyHere()) return;
     const auto rows = main_.lineConnection->query(
         QStringLiteral("SELECT circolazione.Numero, Binario FROM circolazione INNER JOIN generalita_treni "
                        "ON circolazione.Numero = generalita_treni.Numero "
-                       "WHERE Posizione1 = ? AND Stazione = ? AND Stato LIKE ? "
+                       "WHERE Posizione1 = ? AND Stazione = ? AND Stato LIKE '2%' "
                        "AND Orario_partenza > ? AND Orario_partenza <= ?"),
-        {QStringLiteral("PdS|") + main_.NomeStazione, main_.NomeStazione, QStringLiteral("2%"), from, now + 30});
+        {QStringLiteral("PdS|") + main_.NomeStazione, main_.NomeStazione, from, now + 30});
     for (int r = 0; r < rows.rowCount(); ++r) {
         const QString t = rows.text(r, 0);
         QString evento = QStringLiteral("Partenza");
@@ -701,8 +717,8 @@ void AutIt::waitingTrains() {
     const auto rows = main_.lineConnection->query(
         QStringLiteral("SELECT generalita_treni.Numero, Posizione2, Orario_partenza FROM generalita_treni "
                        "LEFT JOIN circolazione ON circolazione.Numero = generalita_treni.Numero AND Stazione = ? "
-                       "WHERE Posizione1 = ? AND Stato LIKE ?"),
-        {main_.NomeStazione, QStringLiteral("PdS|") + main_.NomeStazione, QStringLiteral("10 %")});
+                       "WHERE Posizione1 = ? AND Stato LIKE '10 %'"),
+        {main_.NomeStazione, QStringLiteral("PdS|") + main_.NomeStazione});
     for (int r = 0; r < rows.rowCount(); ++r) {
         const QString t = rows.text(r, 0);
         // A queued route is left alone while its way is clear (it is about

@@ -39,8 +39,10 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "automation/SingleLineSafety.h"
+#include "db/TableCache.h"
 #include "common/RouteNames.h"
 #include "session/TrainList.h"
 
@@ -208,6 +210,10 @@ private:
     QSet<QString> heldForTrack_;   // arrivals kept off the last free track (logged once)
     bool departuresSeen_ = false;
     std::int32_t lastDepartureSecond_ = 0;
+    // The trains' places and states, refreshed from what changed: with no
+    // train standing here ready to leave there is no departure to look up.
+    std::unique_ptr<db::TableCache> trainStates_;
+    bool anyTrainReadyHere();
     std::int32_t lastWaitingCheck_ = 0;
 };
 

@@ -333,29 +333,30 @@ void Arrivals::nextTrain(int k, std::int32_t from, const QString& previous, bool
 bool Arrivals::readLine(int k, LineRow& row) {
     const Stati& s = *ctx_.stati;
     const QString neighbour = s.AccessoPdsAdiacente[k];
-    const QString sql = QStringLiteral(
-        "SELECT Numero_binari, \"12_occupazione\", \"12_senso\", \"12_stato_richieste\", \"21_occupazione\", "
-        "\"21_senso\", \"21_stato_richieste\", Numero_sezioni, Marcia_parallela, Estremo1, Estremo2 FROM linea "
-        "WHERE Estremo1 = ? AND Estremo2 = ?");
-    auto rs = ctx_.line->query(sql, {neighbour, ctx_.NomeStazione});
-    bool towards2 = true;   // this station is Estremo2
-    if (rs.empty()) {
-        rs = ctx_.line->query(sql, {ctx_.NomeStazione, neighbour});
-        towards2 = false;
-    }
-    if (rs.empty()) {
+    if (!sections_ || sections_->connection() != ctx_.line)
+        sections_ = std::make_unique<db::TableCache>(
+            ctx_.line, QStringLiteral("linea"),
+            QStringLiteral("Numero_binari, \"12_occupazione\", \"12_senso\", \"12_stato_richieste\", "
+                           "\"21_occupazione\", \"21_senso\", \"21_stato_richieste\", Numero_sezioni, "
+                           "Marcia_parallela, Estremo1, Estremo2"));
+    sections_->refresh();
+    const db::TableCache::Row* found = sections_->find(9, neighbour, 10, ctx_.NomeStazione);
+    const bool towards2 = found != nullptr;   // this station is Estremo2
+    if (!found) found = sections_->find(9, ctx_.NomeStazione, 10, neighbour);
+    if (!found) {
         problem(QStringLiteral("Accesso %1: nella tabella linea manca la sezione tra %2 e %3; nessun treno arriva "
                                "da questo accesso.")
                     .arg(k)
                     .arg(ctx_.NomeStazione, neighbour));
         return false;
     }
-    Group g12{QStringLiteral("12"), rs.text(0, 1), rs.text(0, 2), rs.text(0, 3)};
-    Group g21{QStringLiteral("21"), rs.text(0, 4), rs.text(0, 5), rs.text(0, 6)};
-    row.singleTrack = rs.text(0, 0).trimmed() == QLatin1String("1");
-    row.parallelAllowed = rs.yes(0, 8);
-    row.estremo1 = rs.text(0, 9);
-    row.estremo2 = rs.text(0, 10);
+    const db::TableCache::Row& r = *found;
+    Group g12{QStringLiteral("12"), db::textOf(r[1]), db::textOf(r[2]), db::textOf(r[3])};
+    Group g21{QStringLiteral("21"), db::textOf(r[4]), db::textOf(r[5]), db::textOf(r[6])};
+    row.singleTrack = db::textOf(r[0]).trimmed() == QLatin1String("1");
+    row.parallelAllowed = db::yesOf(r[8]);
+    row.estremo1 = db::textOf(r[9]);
+    row.estremo2 = db::textOf(r[10]);
     row.arrival = towards2 ? QStringLiteral("1_2") : QStringLiteral("2_1");
     row.normal = towards2 ? g12 : g21;
     row.parallel = towards2 ? g21 : g12;

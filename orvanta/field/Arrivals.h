@@ -15,8 +15,10 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "db/Database.h"
+#include "db/TableCache.h"
 #include "common/Stati.h"
 
 namespace corvel {
@@ -93,6 +95,8 @@ public:
     static const QString kCausa;
 
 private:
+    // The line's sections, kept from tick to tick and refreshed from what changed.
+    std::unique_ptr<db::TableCache> sections_;
     struct LineRow;
     enum class Step { Next, EndTick };
 

@@ -225,22 +225,29 @@ void Movement::tick() {
     const QString here = QStringLiteral("PdS|") + ctx_.NomeStazione;
     try {
         db::Transaction tx(ctx_.line);
-        const auto rs = ctx_.line->query(QStringLiteral(
-            "SELECT Numero, Velocita, Velocita_max, Rango, Posizione1, Posizione2, Stato, Senso "
-            "FROM generalita_treni ORDER BY Numero"));
-        std::vector<TrainRecord> trains(static_cast<size_t>(rs.rowCount()));
-        for (int r = 0; r < rs.rowCount(); ++r) {
-            TrainRecord& t = trains[static_cast<size_t>(r)];
-            t.numero = static_cast<int>(rs.integer(r, 0));
-            t.velocita = static_cast<int>(rs.integer(r, 1));
-            t.velocitaMax = static_cast<int>(rs.integer(r, 2));
-            t.rango = rs.text(r, 3);
-            t.pos1 = rs.text(r, 4);
-            t.pos2 = rs.text(r, 5);
-            t.stato = rs.text(r, 6);
-            t.sensoRaw = rs.integer(r, 7);
+        if (!trainRows_ || trainRows_->connection() != ctx_.line)
+            trainRows_ = std::make_unique<db::TableCache>(
+                ctx_.line, QStringLiteral("generalita_treni"),
+                QStringLiteral("Numero, Velocita, Velocita_max, Rango, Posizione1, Posizione2, Stato, Senso"));
+        trainRows_->refresh();
+        std::vector<TrainRecord> trains(trainRows_->rows().size());
+        size_t i = 0;
+        for (const auto& [key, row] : trainRows_->rows()) {
+            TrainRecord& t = trains[i++];
+            t.numero = static_cast<int>(db::integerOf(row[0]));
+            t.velocita = static_cast<int>(db::integerOf(row[1]));
+            t.velocitaMax = static_cast<int>(db::integerOf(row[2]));
+            t.rango = db::textOf(row[3]);
+            t.pos1 = db::textOf(row[4]);
+            t.pos2 = db::textOf(row[5]);
+            t.stato = db::textOf(row[6]);
+            t.sensoRaw = db::integerOf(row[7]);
             t.senso = t.sensoRaw != 0;
         }
+        // In Numero order (the key, so the rows come that way already).
+        const auto byNumero = [](const TrainRecord& a, const TrainRecord& b) { return a.numero < b.numero; };
+        if (!std::is_sorted(trains.begin(), trains.end(), byNumero))
+            std::stable_sort(trains.begin(), trains.end(), byNumero);
         // Who stands where: a train never enters a track circuit that another
         // one holds, even before the verification cycle has seen it.
         holders_.clear();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "db/Database.h"
+#include "db/TableCache.h"
 #include "common/Stati.h"
 
 namespace corvel {
@@ -151,6 +152,8 @@ private:
     std::unique_ptr<Waiting> waiting_;
     QHash<int, QString> aside_;      // train -> the row text it was set aside with
     QHash<int, int> holders_;        // circuit -> train standing on it, this tick
+    // The trains' rows, kept from tick to tick and refreshed from what changed.
+    std::unique_ptr<db::TableCache> trainRows_;
     QHash<int, int> lastLeft_;       // train -> the last track circuit its tail left
     QSet<int> warnedNoTimetable_;
 };

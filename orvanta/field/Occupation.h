@@ -10,9 +10,11 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "db/Database.h"
+#include "db/TableCache.h"
 
 namespace orv {
 
@@ -73,6 +75,8 @@ private:
 
     OccupationContext ctx_;
     bool loaded_ = false;
+    // The trains' places, kept from tick to tick and refreshed from what changed.
+    std::unique_ptr<db::TableCache> trainRows_;
     QStringList treni_;
     QHash<int, QString> cdbTipo_;                 // cdb -> Tipo_CDB
     QHash<int, QList<int>> immobilising_;         // switch -> its cdbs, in ID order

@@ -100,33 +100,93 @@ void VerificationCycle::tick() {
     }
 }
 
+namespace {
+
+const QString kRowColumns = QStringLiteral(
+    "ID, Tipo_ente, Sottotipo_ente, Numero, Tipo_CDB, CDB_precedente, CDB_successivo, Larghezza, Altezza, "
+    "Numero_deviatoio, Stato_manutenzione");
+
+}  // namespace
+
+// Row i of a select of kRowColumns; false for objects the cycle leaves alone.
+bool VerificationCycle::fillRow(const db::Recordset& rs, int i, Row& r) {
+    r.id = static_cast<int>(rs.integer(i, 0));
+    r.tipo = rs.text(i, 1);
+    r.kind = kindOf(r.tipo);
+    if (r.kind == Kind::Label || r.kind == Kind::Other) return false;
+    r.sub = r.stored = rs.text(i, 2);
+    r.numero = static_cast<int>(rs.integer(i, 3));
+    r.tipoCdb = rs.text(i, 4);
+    r.prec = rs.text(i, 5);
+    r.succ = rs.text(i, 6);
+    r.width = rs.at(i, 7).isNull() ? QString() : vb::NumText(rs.number(i, 7));
+    r.height = rs.at(i, 8).isNull() ? QString() : vb::NumText(rs.number(i, 8));
+    r.numDev = rs.text(i, 9).trimmed();
+    r.manut = rs.at(i, 10).isNull() ? 1.0 : rs.number(i, 10);
+    return true;
+}
+
+// The rows stay in memory from tick to tick: the cycle's own writes are
+// applied to them as it makes them (flushRows), rows that others wrote are
+// read again one by one, and the whole table only when the changes are not
+// known row by row.
 void VerificationCycle::readRows() {
-    const auto rs = ctx_.station->query(QStringLiteral(
-        "SELECT ID, Tipo_ente, Sottotipo_ente, Numero, Tipo_CDB, CDB_precedente, CDB_successivo, Larghezza, Altezza, "
-        "Numero_deviatoio, Stato_manutenzione FROM enti ORDER BY ID"));
+    const QString enti = QStringLiteral("enti");
+    const quint64 g = ctx_.station->generation(enti);
+    if (g == rowsGeneration_) {
+        if (!rowsFlushed_)   // the last tick stopped half-way
+            for (Row& r : rows_) r.sub = r.stored;
+        rowsFlushed_ = false;
+        return;
+    }
+    std::vector<qint64> changed;
+    if (rowsGeneration_ != 0 && ctx_.station->changedRows(enti, rowsGeneration_, &changed)) {
+        if (!rowsFlushed_)
+            for (Row& r : rows_) r.sub = r.stored;
+        rowsFlushed_ = false;
+        if (readChangedRows(changed)) {
+            rowsGeneration_ = g;
+            return;
+        }
+    }
+    rowsGeneration_ = g;
+    rowsFlushed_ = false;
+    const auto rs = ctx_.station->query(QStringLiteral("SELECT ") + kRowColumns + QStringLiteral(" FROM enti ORDER BY ID"));
     rows_.clear();
     rows_.reserve(static_cast<size_t>(rs.rowCount()));
     for (auto& v : byKind_) v.clear();
     ctlByNumero_.clear();
+    rowById_.clear();
     for (int i = 0; i < rs.rowCount(); ++i) {
         Row r;
-        r.id = static_cast<int>(rs.integer(i, 0));
-        r.tipo = rs.text(i, 1);
-        r.kind = kindOf(r.tipo);
-        if (r.kind == Kind::Label || r.kind == Kind::Other) continue;
-        r.sub = r.stored = rs.text(i, 2);
-        r.numero = static_cast<int>(rs.integer(i, 3));
-        r.tipoCdb = rs.text(i, 4);
-        r.prec = rs.text(i, 5);
-        r.succ = rs.text(i, 6);
-        r.width = rs.at(i, 7).isNull() ? QString() : vb::NumText(rs.number(i, 7));
-        r.height = rs.at(i, 8).isNull() ? QString() : vb::NumText(rs.number(i, 8));
-        r.numDev = rs.text(i, 9).trimmed();
-        r.manut = rs.at(i, 10).isNull() ? 1.0 : rs.number(i, 10);
-        byKind_[static_cast<int>(r.kind)].push_back(static_cast<int>(rows_.size()));
-        if (r.kind == Kind::Ctl) ctlByNumero_.insert(r.numero, static_cast<int>(rows_.size()));
+        if (!fillRow(rs, i, r)) continue;
+        const int at = static_cast<int>(rows_.size());
+        byKind_[static_cast<int>(r.kind)].push_back(at);
+        if (r.kind == Kind::Ctl) ctlByNumero_.insert(r.numero, at);
+        rowById_.insert(r.id, at);
         rows_.push_back(std::move(r));
     }
+}
+
+// False when a change moves an object in or out of the cycle's lists (a row
+// added or deleted, a kind or a signal number changed): then the whole table
+// is read again.
+bool VerificationCycle::readChangedRows(const std::vector<qint64>& ids) {
+    const QString sql = QStringLiteral("SELECT ") + kRowColumns + QStringLiteral(" FROM enti WHERE ID = ?");
+    for (qint64 id : ids) {
+        const auto rs = ctx_.station->query(sql, {id});
+        const auto at = rowById_.constFind(static_cast<int>(id));
+        Row r;
+        const bool kept = !rs.empty() && fillRow(rs, 0, r);
+        if (at == rowById_.cend()) {
+            if (kept) return false;
+            continue;
+        }
+        Row& old = rows_[static_cast<size_t>(*at)];
+        if (!kept || r.kind != old.kind || (r.kind == Kind::Ctl && r.numero != old.numero)) return false;
+        old = std::move(r);
+    }
+    return true;
 }
 
 void VerificationCycle::picture(const Row& r, const QString& suffix) {
@@ -140,9 +200,17 @@ void VerificationCycle::repaint(Row& r, const QString& suffix) {
 }
 
 void VerificationCycle::flushRows() {
-    for (const Row& r : rows_)
-        if (r.sub != r.stored)
+    const QString enti = QStringLiteral("enti");
+    const bool current = ctx_.station->generation(enti) == rowsGeneration_;
+    for (Row& r : rows_)
+        if (r.sub != r.stored) {
             ctx_.station->exec(QStringLiteral("UPDATE enti SET Sottotipo_ente = ? WHERE ID = ?"), {r.sub, r.id});
+            r.stored = r.sub;
+        }
+    // Unless another writer came in between, the rows now hold what the
+    // table holds; otherwise the next tick reads the changed rows again.
+    if (current) rowsGeneration_ = ctx_.station->generation(enti);
+    rowsFlushed_ = true;
 }
 
 void VerificationCycle::flushPictures() {
@@ -438,23 +506,36 @@ void VerificationCycle::stepIndicators() {
 void VerificationCycle::stepLineDirection() {
     Stati& s = *ctx_.stati;
     const QString& me = ctx_.NomeStazione;
+    if (s.numeroAccessi() < 1) return;
+    if (!sections_ || sections_->connection() != ctx_.line)
+        sections_ = std::make_unique<db::TableCache>(
+            ctx_.line, QStringLiteral("linea"),
+            QStringLiteral("Estremo1, Estremo2, \"12_occupazione\", \"12_senso\", \"21_occupazione\", \"21_senso\""));
+    sections_->refresh();
     for (int k = 1; k <= s.numeroAccessi(); ++k) {
         const QString& other = s.AccessoPdsAdiacente[k];
-        const auto rs = ctx_.line->query(
-            QStringLiteral("SELECT Estremo1, Estremo2, \"12_occupazione\", \"12_senso\", \"21_occupazione\", \"21_senso\" "
-                           "FROM linea WHERE (Estremo1 = ? AND Estremo2 = ?) OR (Estremo2 = ? AND Estremo1 = ?)"),
-            {me, other, me, other});
-        if (rs.empty()) {
+        // The first section between the two, whichever end is which.
+        const db::TableCache::Row* found = nullptr;
+        for (const auto& [key, row] : sections_->rows()) {
+            if (row[0].isNull() || row[1].isNull()) continue;
+            const QString e1 = db::textOf(row[0]), e2 = db::textOf(row[1]);
+            if ((db::sameNoCase(e1, me) && db::sameNoCase(e2, other)) ||
+                (db::sameNoCase(e2, me) && db::sameNoCase(e1, other))) {
+                found = &row;
+                break;
+            }
+        }
+        if (!found) {
             problem(QStringLiteral("Nella tabella linea manca la sezione tra %1 e %2 (accesso %3).").arg(me, other).arg(k));
             continue;
         }
-        const bool atEnd2 = rs.text(0, 1).compare(me, Qt::CaseInsensitive) == 0;
-        const bool atEnd1 = rs.text(0, 0).compare(me, Qt::CaseInsensitive) == 0;
+        const bool atEnd2 = db::textOf((*found)[1]).compare(me, Qt::CaseInsensitive) == 0;
+        const bool atEnd1 = db::textOf((*found)[0]).compare(me, Qt::CaseInsensitive) == 0;
         if (!atEnd1 && !atEnd2) continue;
         const bool trackS = s.AccessoBinario[k] == QLatin1String("S");
         const bool use21 = atEnd2 ? !trackS : trackS;
-        const QString occ = rs.text(0, use21 ? 4 : 2);
-        const QString senso = rs.text(0, use21 ? 5 : 3);
+        const QString occ = db::textOf((*found)[use21 ? 4 : 2]);
+        const QString senso = db::textOf((*found)[use21 ? 5 : 3]);
         // "1_2" runs from Estremo1 to Estremo2: towards us when we are Estremo2.
         if (senso == QLatin1String("1_2") || senso == QLatin1String("2_1")) {
             const bool towards = (senso == QLatin1String("1_2")) == atEnd2;

@@ -9,9 +9,11 @@
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "db/Database.h"
+#include "db/TableCache.h"
 #include "common/DeskView.h"
 #include "common/Stati.h"
 
@@ -77,6 +79,8 @@ private:
     };
 
     void readRows();
+    static bool fillRow(const db::Recordset& rs, int i, Row& r);
+    bool readChangedRows(const std::vector<qint64>& ids);
     void repaint(Row& r, const QString& suffix);     // picture and state code
     void picture(const Row& r, const QString& suffix);  // picture only
     void ruleW(Row& r, bool* pictureChanged);
@@ -103,8 +107,12 @@ private:
     VerificationContext ctx_;
     int fase_ = 0;
     std::vector<Row> rows_;
+    quint64 rowsGeneration_ = 0;   // enti's generation that rows_ reflect (0: none)
+    bool rowsFlushed_ = true;      // sub == stored in every row
     std::vector<int> byKind_[13];
     QHash<int, int> ctlByNumero_;   // sgnctl Numero -> row
+    QHash<int, int> rowById_;       // ID -> row
+    std::unique_ptr<db::TableCache> sections_;   // linea, refreshed from what changed
     QHash<int, QString> staged_;    // pictures of this tick, last one wins
     std::vector<int> stagedOrder_;
     QSet<QString> reported_;

@@ -8,7 +8,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlDriver>
+#include <sqlite3.h>
 #include <QHash>
+#include <algorithm>
 #include <map>
 
 namespace orv::db {
@@ -52,10 +55,149 @@ QSqlQuery run(const QString& connName, const QString& sql, const Params& params)
 
 }  // namespace
 
+// What a statement may write, read once from its text (which is fixed for
+// a prepared statement): nothing, one table, or possibly anything.
+struct WriteTarget {
+    enum Kind { None, Table, Any } kind = None;
+    QString table;            // lower case, for Table
+    bool rowsUnseen = false;  // may remove rows without telling which (REPLACE, DELETE)
+};
+
+namespace {
+
+// The next word or (quoted) name of `sql` from `pos`, moving `pos` past it.
+QString nextToken(const QString& sql, int& pos) {
+    const int n = static_cast<int>(sql.size());
+    while (pos < n && sql[pos].isSpace()) ++pos;
+    if (pos >= n) return {};
+    const QChar open = sql[pos];
+    const QChar close = open == QLatin1Char('[') ? QLatin1Char(']') : open;
+    if (open == QLatin1Char('"') || open == QLatin1Char('`') || open == QLatin1Char('[')) {
+        const int end = static_cast<int>(sql.indexOf(close, pos + 1));
+        if (end < 0) return {};
+        const QString t = sql.mid(pos + 1, end - pos - 1);
+        pos = end + 1;
+        return t;
+    }
+    const int start = pos;
+    while (pos < n && (sql[pos].isLetterOrNumber() || sql[pos] == QLatin1Char('_'))) ++pos;
+    if (pos == start) ++pos;   // a lone punctuation character
+    return sql.mid(start, pos - start);
+}
+
+// The table named at `pos`, schema prefix dropped.
+QString tableName(const QString& sql, int& pos) {
+    QString name = nextToken(sql, pos);
+    int probe = pos;
+    while (probe < sql.size() && sql[probe].isSpace()) ++probe;
+    if (probe < sql.size() && sql[probe] == QLatin1Char('.')) {
+        pos = probe + 1;
+        name = nextToken(sql, pos);
+    }
+    return name.toLower();
+}
+
+WriteTarget writeTarget(const QString& sql) {
+    int pos = 0;
+    const QString verb = nextToken(sql, pos).toUpper();
+    bool replaces = verb == QLatin1String("REPLACE") || verb == QLatin1String("DELETE");
+    auto one = [&](const QString& t) {
+        return t.isEmpty() ? WriteTarget{WriteTarget::Any, {}, true} : WriteTarget{WriteTarget::Table, t, replaces};
+    };
+    auto skipConflictClause = [&] {
+        int probe = pos;
+        if (nextToken(sql, probe).toUpper() == QLatin1String("OR")) {
+            // ROLLBACK, ABORT, REPLACE, FAIL, IGNORE
+            if (nextToken(sql, probe).toUpper() == QLatin1String("REPLACE")) replaces = true;
+            pos = probe;
+        }
+    };
+    if (verb == QLatin1String("SELECT") || verb == QLatin1String("PRAGMA") || verb == QLatin1String("SAVEPOINT") ||
+        verb == QLatin1String("RELEASE") || verb == QLatin1String("BEGIN") || verb == QLatin1String("COMMIT") ||
+        verb == QLatin1String("END") || verb == QLatin1String("EXPLAIN") || verb == QLatin1String("VALUES"))
+        return {};
+    if (verb == QLatin1String("INSERT") || verb == QLatin1String("REPLACE")) {
+        skipConflictClause();
+        if (nextToken(sql, pos).toUpper() != QLatin1String("INTO")) return {WriteTarget::Any, {}, true};
+        return one(tableName(sql, pos));
+    }
+    if (verb == QLatin1String("UPDATE")) {
+        skipConflictClause();
+        return one(tableName(sql, pos));
+    }
+    if (verb == QLatin1String("DELETE")) {
+        if (nextToken(sql, pos).toUpper() != QLatin1String("FROM")) return {WriteTarget::Any, {}, true};
+        return one(tableName(sql, pos));
+    }
+    // WITH ... (may write anything), schema changes, ROLLBACK, anything else.
+    return {WriteTarget::Any, {}, true};
+}
+
+}  // namespace
+
 struct Connection::StatementCache {
     static constexpr int kMaxStatements = 512;
+    // Row changes remembered per table; beyond that a reader older than the
+    // log reads the whole table again.
+    static constexpr size_t kMaxLoggedRows = 4096;
     QSqlDatabase db;
-    QHash<QString, QSqlQuery> statements;
+    sqlite3* handle = nullptr;
+    struct Prepared {
+        QSqlQuery query;
+        WriteTarget target;
+    };
+    QHash<QString, Prepared> statements;
+
+    // Change log. One clock for the connection; per table the tick of its
+    // last change, the tick up to which its changes are not known row by
+    // row, and the rows changed after that (tick, rowid).
+    struct TableLog {
+        quint64 last = 0;
+        quint64 wholeUntil = 0;
+        std::vector<std::pair<quint64, qint64>> rows;
+    };
+    quint64 clock = 1;
+    quint64 allChanged = 1;   // anything may have changed at this tick
+    QHash<QString, TableLog> tables;
+    quint64 rowHooks = 0;
+    // Triggers can make a write to one table change others.
+    bool hasTriggers = false;
+    qlonglong dataVersion = -1;
+
+    StatementCache(QSqlDatabase d) : db(std::move(d)) {
+        const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) handle = *static_cast<sqlite3* const*>(h.constData());
+        if (handle) sqlite3_update_hook(handle, &StatementCache::onRowChanged, this);
+        readTriggers();
+    }
+    ~StatementCache() {
+        if (handle) sqlite3_update_hook(handle, nullptr, nullptr);
+    }
+
+    static void onRowChanged(void* self, int, const char*, const char* table, sqlite3_int64 rowid) {
+        auto* c = static_cast<StatementCache*>(self);
+        ++c->rowHooks;
+        TableLog& t = c->tables[QString::fromUtf8(table).toLower()];
+        t.last = ++c->clock;
+        if (t.rows.size() >= kMaxLoggedRows) {
+            t.wholeUntil = t.last;
+            t.rows.clear();
+            return;
+        }
+        t.rows.emplace_back(t.last, rowid);
+    }
+
+    void touchAll() { allChanged = ++clock; }
+    void touchWhole(const QString& table) {
+        TableLog& t = tables[table];
+        t.last = t.wholeUntil = ++clock;
+        t.rows.clear();
+    }
+
+    void readTriggers() {
+        QSqlQuery q(db);
+        hasTriggers = q.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'trigger' LIMIT 1")) && q.next();
+    }
 
     // The prepared statement of `sql`, executed with `params`. The caller
     // reads it and calls finish().
@@ -66,16 +208,68 @@ struct Connection::StatementCache {
             QSqlQuery q(db);
             q.setForwardOnly(true);
             if (!q.prepare(sql)) throw DbError(errorText(q.lastError(), sql));
-            it = statements.insert(sql, q);
+            it = statements.insert(sql, Prepared{q, writeTarget(sql)});
         }
-        QSqlQuery& q = it.value();
+        QSqlQuery& q = it.value().query;
+        const WriteTarget& target = it.value().target;
         for (int i = 0; i < static_cast<int>(params.size()); ++i) q.bindValue(i, params[static_cast<size_t>(i)]);
+        const quint64 hooksBefore = rowHooks;
         if (!q.exec()) {
             const QString e = errorText(q.lastError(), sql);
             q.finish();
+            // A failed statement may have changed rows before it stopped.
+            if (target.kind != WriteTarget::None) touchAll();
             throw DbError(e);
         }
+        if (target.kind == WriteTarget::Any) {
+            touchAll();
+            readTriggers();
+        } else if (target.kind == WriteTarget::Table && q.numRowsAffected() != 0) {
+            // The row log misses rows that a REPLACE pushes out, a whole-table
+            // DELETE, tables without rowid and what triggers do.
+            if (hasTriggers) touchAll();
+            else if (target.rowsUnseen || rowHooks == hooksBefore) touchWhole(target.table);
+        }
         return q;
+    }
+
+    // Commits of other connections to the file move its data_version. Once
+    // a transaction of ours has looked, what others commit meanwhile is
+    // looked at again after it ends.
+    int depth = 0;
+    bool lookedInTransaction = false;
+    void lookOutside() {
+        if (depth > 0 && lookedInTransaction) return;
+        lookedInTransaction = depth > 0;
+        QSqlQuery& q = run(QStringLiteral("PRAGMA data_version"), {});
+        const qlonglong v = q.next() ? q.value(0).toLongLong() : -1;
+        q.finish();
+        if (v != dataVersion) {
+            if (dataVersion != -1) touchAll();
+            dataVersion = v;
+        }
+    }
+
+    quint64 generation(const QString& table) {
+        lookOutside();
+        const auto it = tables.constFind(table.toLower());
+        return it == tables.cend() ? allChanged : std::max(allChanged, it->last);
+    }
+
+    bool changedRows(const QString& table, quint64 since, std::vector<qint64>* rowids) {
+        lookOutside();
+        rowids->clear();
+        if (since < allChanged) return false;
+        const auto it = tables.constFind(table.toLower());
+        if (it == tables.cend()) return true;
+        if (since < it->wholeUntil) return false;
+        // Newest last: walk back to the first change after `since`.
+        auto first = it->rows.end();
+        while (first != it->rows.begin() && std::prev(first)->first > since) --first;
+        for (auto r = first; r != it->rows.end(); ++r) rowids->push_back(r->second);
+        std::sort(rowids->begin(), rowids->end());
+        rowids->erase(std::unique(rowids->begin(), rowids->end()), rowids->end());
+        return true;
     }
 };
 
@@ -83,8 +277,7 @@ Connection::Connection(QString path, QString name) : path_(std::move(path)), nam
 
 Connection::StatementCache& Connection::cache() const {
     if (!cache_) {
-        cache_ = std::make_unique<StatementCache>();
-        cache_->db = handle(name_);
+        cache_ = std::make_unique<StatementCache>(handle(name_));
     }
     return *cache_;
 }
@@ -137,6 +330,22 @@ static bool asYes(const QVariant& v) {
         s.compare(QLatin1String("vero"), Qt::CaseInsensitive) == 0)
         return true;
     return asNum(v) != 0;
+}
+
+QString textOf(const QVariant& v) { return asText(v); }
+long long integerOf(const QVariant& v) { return asInt(v); }
+double numberOf(const QVariant& v) { return asNum(v); }
+bool yesOf(const QVariant& v) { return asYes(v); }
+
+bool sameNoCase(const QString& a, const QString& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x - u'A' + u'a');
+        if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y - u'A' + u'a');
+        if (x != y) return false;
+    }
+    return true;
 }
 
 QString Recordset::text(int r, int pos) const { return asText(at(r, pos)); }
@@ -277,7 +486,23 @@ int Connection::exec(const QString& sql, const Params& params) const {
     return n;
 }
 
+quint64 Connection::generation(const QString& table) const { return cache().generation(table); }
+
+bool Connection::changedRows(const QString& table, quint64 since, std::vector<qint64>* rowids) const {
+    return cache().changedRows(table, since, rowids);
+}
+
+void Connection::touchAll() const {
+    cache().touchAll();
+    cache().readTriggers();
+}
+
 void Connection::execScript(const QString& script) const {
+    // Even a script that fails half-way may have written.
+    struct Touch {
+        const Connection* c;
+        ~Touch() { c->touchAll(); }
+    } after{this};
     // Split on ";" at line ends; good enough for our own schema and fixture
     // files, which never carry ";" inside a text value at a line end.
     QString stmt;
@@ -313,19 +538,24 @@ bool Connection::tableExists(const QString& table) const {
 void Connection::beginSavepoint() {
     run(name_, QStringLiteral("SAVEPOINT orv_%1").arg(depth_ + 1), {});
     ++depth_;
+    cache().depth = depth_;
+    if (depth_ == 1) cache().lookedInTransaction = false;
 }
 
 void Connection::releaseSavepoint() {
     if (depth_ <= 0) return;
     run(name_, QStringLiteral("RELEASE SAVEPOINT orv_%1").arg(depth_), {});
     --depth_;
+    cache().depth = depth_;
 }
 
 void Connection::rollbackSavepoint() {
     if (depth_ <= 0) return;
+    touchAll();   // what the rolled-back statements wrote is gone again
     run(name_, QStringLiteral("ROLLBACK TO SAVEPOINT orv_%1").arg(depth_), {});
     run(name_, QStringLiteral("RELEASE SAVEPOINT orv_%1").arg(depth_), {});
     --depth_;
+    cache().depth = depth_;
 }
 
 // -------------------------------------------------------------- Transaction

@@ -69,6 +69,14 @@ private:
     int cur_ = 0;
 };
 
+// The Recordset readers for a single value.
+QString textOf(const QVariant& v);
+long long integerOf(const QVariant& v);
+double numberOf(const QVariant& v);
+bool yesOf(const QVariant& v);
+// Equal as a COLLATE NOCASE column compares: the case of A-Z ignored.
+bool sameNoCase(const QString& a, const QString& b);
+
 class Connection;
 using ConnectionPtr = std::shared_ptr<Connection>;
 
@@ -101,6 +109,18 @@ public:
     QVariant scalar(const QString& sql, const Params& params = {}) const;
 
     bool tableExists(const QString& table) const;
+
+    // Write generation of a table: grows whenever a statement of this
+    // connection changes the table, a transaction is rolled back, or another
+    // connection (another process) commits to the file. Code that keeps rows
+    // in memory re-reads them only when the generation it read them at has
+    // moved. Never 0.
+    quint64 generation(const QString& table) const;
+    // The rowids of `table` changed since generation `since` (sorted, each
+    // once; deleted rows included). False when the changes are not known
+    // row by row (another process wrote, a rollback, a schema change, too
+    // many changes): then the whole table must be read again.
+    bool changedRows(const QString& table, quint64 since, std::vector<qint64>* rowids) const;
     QString path() const { return path_; }
     QString connectionName() const { return name_; }
 
@@ -119,6 +139,7 @@ private:
     // runs the same few statements every tick.
     struct StatementCache;
     StatementCache& cache() const;
+    void touchAll() const;
     QString path_;
     QString name_;
     mutable std::unique_ptr<StatementCache> cache_;

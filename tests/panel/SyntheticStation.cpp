@@ -19,6 +19,9 @@ QString readFile(const QString& path) {
     return QString::fromUtf8(f.readAll());
 }
 
+constexpr int kMaxLeverSwitches = 100;
+constexpr int kFirstHandSwitch = 101;
+
 QString q(const QString& s) { return QLatin1Char('\'') + QString(s).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); }
 
 }  // namespace
@@ -26,6 +29,8 @@ QString q(const QString& s) { return QLatin1Char('\'') + QString(s).replace(QLat
 SyntheticStation buildSyntheticStation(const QString& folder, const QString& schemaDir, int rows, int cols) {
     SyntheticStation out;
     out.name = QStringLiteral("Sintetica %1x%2").arg(rows).arg(cols);
+    out.rows = rows;
+    out.cols = cols;
     out.station = QDir(folder).filePath(QStringLiteral("Sintetica_%1x%2.sqlite").arg(rows).arg(cols));
     out.line = QDir(folder).filePath(QStringLiteral("Sintetica_%1x%2_linea.sqlite").arg(rows).arg(cols));
     const QString west = QStringLiteral("Ovest"), east = QStringLiteral("Est");
@@ -60,8 +65,14 @@ SyntheticStation buildSyntheticStation(const QString& folder, const QString& sch
     auto rowTop = [](int r) { return 96.0 + 64.0 * r - 8; };
 
     // Track circuits; every fourth column of a row below the top holds a
-    // switch whose branch climbs to the row above.
+    // switch whose branch climbs to the row above. Levers D work switches
+    // 1..100 only: beyond that the yard's switches are hand-worked (FD,
+    // numbered from 101 on).
     int switches = 0;
+    auto nextSwitch = [&] {
+        ++switches;
+        return switches <= kMaxLeverSwitches ? switches : kFirstHandSwitch + (switches - kMaxLeverSwitches - 1);
+    };
     std::vector<std::pair<int, int>> switchAt;   // (cdb, switch)
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
@@ -73,11 +84,11 @@ SyntheticStation buildSyntheticStation(const QString& folder, const QString& sch
             if (r == 0 && c == cols - 1) tipoCdb = QStringLiteral("blocco 2");
             if (c == cols / 2) tipoCdb = QStringLiteral("stazionamento");
             if (r > 0 && c % 4 == 2 && c + 1 < cols) {
-                ++switches;
-                switchAt.emplace_back(n, switches);
+                const int d = nextSwitch();
+                switchAt.emplace_back(n, d);
                 succ += QLatin1Char('|') + QString::number(cdbNo(r - 1, c + 1));
                 enti(QStringLiteral("cdbDevDxSu"), QStringLiteral("L"), n, rowTop(r) - 32, 64.0 * c + 16, tipoCdb, prec, succ,
-                     64, 48, QString::number(switches), {});
+                     64, 48, QString::number(d), {});
             } else {
                 enti(QStringLiteral("cdbO64"), QStringLiteral("L"), n, rowTop(r), 64.0 * c + 16, tipoCdb, prec, succ, 64,
                      16, {}, {});
@@ -142,7 +153,10 @@ SyntheticStation buildSyntheticStation(const QString& folder, const QString& sch
     };
     for (int s = 1; s <= shields; ++s) banco(QStringLiteral("P"), QStringLiteral("00"), s, QStringLiteral("P%1").arg(s));
     for (int s = 1; s <= shields; ++s) banco(QStringLiteral("TlTm"), QStringLiteral("0C"), s, QStringLiteral("%1").arg(s));
-    for (int d = 1; d <= switches; ++d) banco(QStringLiteral("D"), QStringLiteral("10C"), d, QString::number(d));
+    for (const auto& [cdb, d] : switchAt) {
+        if (d < kFirstHandSwitch) banco(QStringLiteral("D"), QStringLiteral("10C"), d, QString::number(d));
+        else banco(QStringLiteral("FD"), QStringLiteral("10sx"), d, QString::number(d));
+    }
     for (int p = 1; p <= 2; ++p) banco(QStringLiteral("PL"), QStringLiteral("01C"), p, QStringLiteral("PL%1").arg(p));
     for (int r = 0; r < rows; ++r) {
         QStringList cdbs;
@@ -183,11 +197,20 @@ SyntheticStation buildSyntheticStation(const QString& folder, const QString& sch
     return out;
 }
 
+// The panel objects buildSyntheticStation makes for a yard of that shape.
+int syntheticObjects(int rows, int cols) {
+    const int signalColumns = (cols - 1 + 3) / 4;   // columns 1, 5, 9, ... below cols
+    return rows * cols + rows * signalColumns * 3 + rows * 2 + 14;
+}
+
 SyntheticStation buildSyntheticStationOfSize(const QString& folder, const QString& schemaDir, int objects) {
-    // About 1.9 objects per track circuit; keep the yard about five times longer than wide.
+    // Keep the yard about five times longer than wide, then take the length
+    // that comes closest to the size asked.
     const double cells = objects / 1.9;
     const int rows = std::max(2, static_cast<int>(std::lround(std::sqrt(cells / 5.0))));
-    const int cols = std::max(8, static_cast<int>(std::lround(cells / rows)));
+    int cols = 8;
+    for (int c = 9; syntheticObjects(rows, c - 1) < objects; ++c)
+        if (std::abs(syntheticObjects(rows, c) - objects) < std::abs(syntheticObjects(rows, cols) - objects)) cols = c;
     return buildSyntheticStation(folder, schemaDir, rows, cols);
 }
 

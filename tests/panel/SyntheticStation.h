@@ -14,12 +14,16 @@ struct SyntheticStation {
     QString line;         // line file path
     QString name;         // station name
     int objects = 0;      // enti rows
+    int rows = 0, cols = 0;   // the yard's shape
 };
 
 // rows >= 2, cols >= 8. About rows * cols * 1.9 panel objects.
 SyntheticStation buildSyntheticStation(const QString& folder, const QString& schemaDir, int rows, int cols);
 
-// Rows and columns for roughly `objects` panel objects.
+// The number of panel objects of a yard of that shape.
+int syntheticObjects(int rows, int cols);
+
+// Rows and columns for about `objects` panel objects.
 SyntheticStation buildSyntheticStationOfSize(const QString& folder, const QString& schemaDir, int objects);
 
 }  // namespace orv::test

@@ -55,3 +55,35 @@ TEST(SyntheticStation, LargeStationOpensAndEveryTrackCircuitFollowsOccupation) {
     EXPECT_EQ(count("L"), cdbs);
     EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
 }
+
+// Large yards have more switches than D levers can work: the generator makes
+// the rest hand-worked (FD, from 101 on) and the station still opens.
+TEST(SyntheticStation, StationsOfEverySizeOpenWithSwitchLeversWithinTheirLimits) {
+    for (const int asked : {300, 1200, 2400}) {
+        SCOPED_TRACE(asked);
+        QTemporaryDir dir;
+        const auto g = test::buildSyntheticStationOfSize(dir.path(), test::sourcePath(QStringLiteral("corvel/schema")), asked);
+        EXPECT_NEAR(g.objects, asked, asked / 20);
+        EXPECT_EQ(g.objects, test::syntheticObjects(g.rows, g.cols));
+        auto st = db::Connection::open(g.station), ln = db::Connection::open(g.line);
+        EXPECT_EQ(st->scalar(QStringLiteral("SELECT COUNT(*) FROM enti")).toInt(), g.objects);
+        const int dLevers = st->scalar(QStringLiteral("SELECT COUNT(*) FROM banco WHERE Tipo = 'D'")).toInt();
+        const int fdLevers = st->scalar(QStringLiteral("SELECT COUNT(*) FROM banco WHERE Tipo = 'FD'")).toInt();
+        const int switches = st->scalar(QStringLiteral("SELECT COUNT(*) FROM deviatoi")).toInt();
+        EXPECT_LE(dLevers, 100);
+        EXPECT_EQ(dLevers + fdLevers, switches);
+        if (asked >= 1200) {
+            EXPECT_EQ(dLevers, 100);
+            EXPECT_EQ(st->scalar(QStringLiteral("SELECT MIN(Numero) FROM banco WHERE Tipo = 'FD'")).toInt(), 101);
+            EXPECT_EQ(st->scalar(QStringLiteral("SELECT MAX(Numero) FROM deviatoi")).toInt(), 100 + fdLevers);
+        }
+        Stati s;
+        InizializzaStatiContext ic;
+        ic.station = st;
+        ic.line = ln;
+        ic.NomeStazione = g.name;
+        const StatiResult r = InizializzaStati(s, ic);
+        ASSERT_TRUE(r) << r.error.toStdString();
+        EXPECT_EQ(s.CdbLibero.ubound(), st->scalar(QStringLiteral("SELECT COUNT(*) FROM enti WHERE Tipo_ente LIKE 'cdb%'")).toInt());
+    }
+}

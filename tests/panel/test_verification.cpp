@@ -1,5 +1,7 @@
 // The verification cycle, headless: state tables in, panel pictures and
 // enti state codes out.
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 #include "db/Database.h"
@@ -296,4 +298,45 @@ TEST(VerificationCycle, RunsOnTheVerificationTimer) {
     r.s.CdbLibero[1] = false;
     r.host.advance(750);
     EXPECT_EQ(r.stored(1), QStringLiteral("O"));
+}
+
+// The cycle keeps the enti rows between ticks; a row another process writes
+// (a second program on the same file) is read again at the next tick.
+TEST(VerificationCycle, RowWrittenByAnotherProcessIsPickedUpAtTheNextTick) {
+    Rig r;
+    r.cycle->tick();
+    r.cycle->tick();
+    EXPECT_EQ(r.stored(4), QStringLiteral("L"));
+    const QString name = QStringLiteral("another-process");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(r.f.station);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE enti SET Stato_manutenzione = 0 WHERE ID = 4")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    r.cycle->tick();
+    EXPECT_FALSE(r.s.CdbLibero[4]);
+    EXPECT_EQ(r.stored(4), QStringLiteral("O"));
+    EXPECT_EQ(r.shown(4), QStringLiteral("cdbOO.gif"));
+}
+
+// Rows written by the program's own statements between ticks are read
+// again one by one, and what the cycle writes itself is not lost.
+TEST(VerificationCycle, RowsWrittenBetweenTicksAreReadAgain) {
+    Rig r;
+    r.cycle->tick();
+    r.s.CdbLibero[3] = false;
+    r.cycle->tick();
+    EXPECT_EQ(r.stored(3), QStringLiteral("O"));
+    // Somebody else repaints track circuit 3's state code and fails circuit 4.
+    r.st->exec(QStringLiteral("UPDATE enti SET Sottotipo_ente = 'L' WHERE ID = 3"));
+    r.st->exec(QStringLiteral("UPDATE enti SET Stato_manutenzione = 0 WHERE ID = 4"));
+    r.cycle->tick();
+    EXPECT_EQ(r.stored(3), QStringLiteral("O"));   // still occupied: shown so again
+    EXPECT_EQ(r.shown(3), QStringLiteral("cdbOO.gif"));
+    EXPECT_EQ(r.stored(4), QStringLiteral("O"));
+    EXPECT_FALSE(r.s.CdbLibero[4]);
 }

@@ -1,0 +1,70 @@
+#include "db/TableCache.h"
+
+namespace orv::db {
+
+TableCache::TableCache(ConnectionPtr connection, QString table, QString columns)
+    : conn_(std::move(connection)),
+      table_(std::move(table)),
+      selectAll_(QStringLiteral("SELECT rowid, %1 FROM %2").arg(columns, table_)),
+      selectOne_(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid = ?").arg(columns, table_)) {
+    if (!conn_) throw DbError(QStringLiteral("no connection"));
+}
+
+const TableCache::Row* TableCache::row(qint64 rowid) const {
+    const auto it = rows_.find(rowid);
+    return it == rows_.end() ? nullptr : &it->second;
+}
+
+const TableCache::Row* TableCache::find(size_t a, const QString& va, size_t b, const QString& vb, int* count) const {
+    const Row* first = nullptr;
+    int n = 0;
+    for (const auto& [key, r] : rows_) {
+        if (a >= r.size() || b >= r.size() || r[a].isNull() || r[b].isNull()) continue;
+        if (!sameNoCase(textOf(r[a]), va) || !sameNoCase(textOf(r[b]), vb)) continue;
+        if (!first) first = &r;
+        ++n;
+        if (!count) break;
+    }
+    if (count) *count = n;
+    return first;
+}
+
+bool TableCache::refresh() {
+    const quint64 g = conn_->generation(table_);
+    if (g == generation_) {
+        whole_ = false;
+        changed_.clear();
+        return false;
+    }
+    whole_ = generation_ == 0 || !conn_->changedRows(table_, generation_, &changed_);
+    // The generation before reading: a write during the read is seen next time.
+    generation_ = g;
+    if (whole_) {
+        changed_.clear();
+        readAll();
+    } else {
+        for (qint64 id : changed_) readRow(id);
+    }
+    return true;
+}
+
+void TableCache::readAll() {
+    rows_.clear();
+    const Recordset rs = conn_->query(selectAll_);
+    for (int r = 0; r < rs.rowCount(); ++r) {
+        const Row& all = rs.row(r);
+        rows_[all.front().toLongLong()] = Row(all.begin() + 1, all.end());
+    }
+}
+
+void TableCache::readRow(qint64 rowid) {
+    const Recordset rs = conn_->query(selectOne_, {rowid});
+    if (rs.empty()) {
+        rows_.erase(rowid);
+        return;
+    }
+    const Row& all = rs.row(0);
+    rows_[rowid] = Row(all.begin() + 1, all.end());
+}
+
+}  // namespace orv::db

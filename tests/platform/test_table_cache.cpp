@@ -1,0 +1,166 @@
+// Write generations, the row change log and the table cache built on them.
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "db/Database.h"
+#include "db/TableCache.h"
+
+using namespace orv::db;
+
+namespace {
+
+struct Files {
+    QTemporaryDir dir;
+    QString path;
+    ConnectionPtr c;
+    Files() {
+        path = dir.filePath(QStringLiteral("g.sqlite"));
+        createDatabaseFromScript(path, QStringLiteral("CREATE TABLE t (k INTEGER PRIMARY KEY, s TEXT);\n"
+                                                      "CREATE TABLE u (k INTEGER PRIMARY KEY, s TEXT);\n"
+                                                      "CREATE TABLE \"w x\" (k INTEGER PRIMARY KEY, s TEXT);\n"
+                                                      "INSERT INTO t VALUES (1, 'a');\n"
+                                                      "INSERT INTO t VALUES (2, 'b');\n"
+                                                      "INSERT INTO t VALUES (3, 'c');\n"
+                                                      "INSERT INTO u VALUES (1, 'a');\n"));
+        c = Connection::open(path);
+    }
+    // A write of another process: a connection of its own on the same file.
+    void writeFromOutside(const QString& sql) {
+        const QString name = QStringLiteral("outside");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(path);
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(sql));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+};
+
+}  // namespace
+
+// Which statements move which table's generation.
+TEST(WriteGenerations, StatementsMoveTheGenerationOfTheTableTheyChange) {
+    struct Case {
+        const char* sql;
+        bool t, u, wx;   // generations expected to move
+    };
+    const Case cases[] = {
+        {"SELECT * FROM t", false, false, false},
+        {"UPDATE t SET s = 'z' WHERE k = 1", true, false, false},
+        {"UPDATE t SET s = 'z' WHERE k = 99", false, false, false},   // no row changed
+        {"update OR IGNORE T set s = 'y' where k = 2", true, false, false},
+        {"INSERT INTO u (k, s) VALUES (5, 'e')", false, true, false},
+        {"INSERT OR REPLACE INTO main.u VALUES (1, 'q')", false, true, false},
+        {"REPLACE INTO [u] VALUES (6, 'f')", false, true, false},
+        {"DELETE FROM \"t\" WHERE k = 3", true, false, false},
+        {"INSERT INTO \"w x\" VALUES (1, 'w')", false, false, true},
+        {"CREATE TABLE v (k INTEGER)", true, true, true},   // anything may have changed
+        {"PRAGMA user_version = 3", false, false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.sql);
+        Files f;
+        const quint64 t0 = f.c->generation("t"), u0 = f.c->generation("U"), w0 = f.c->generation("w x");
+        f.c->exec(QString::fromLatin1(k.sql));
+        EXPECT_EQ(f.c->generation("t") != t0, k.t);
+        EXPECT_EQ(f.c->generation("u") != u0, k.u);
+        EXPECT_EQ(f.c->generation("w x") != w0, k.wx);
+        EXPECT_NE(f.c->generation("t"), 0u);
+    }
+}
+
+TEST(WriteGenerations, ChangedRowsAreListedUntilTheChangesAreNotKnownRowByRow) {
+    Files f;
+    std::vector<qint64> ids;
+    const quint64 g0 = f.c->generation("t");
+    f.c->exec("UPDATE t SET s = ? WHERE k = ?", {QStringLiteral("x"), 3});
+    f.c->exec("UPDATE t SET s = ? WHERE k = ?", {QStringLiteral("y"), 1});
+    f.c->exec("UPDATE t SET s = ? WHERE k = ?", {QStringLiteral("z"), 3});
+    f.c->exec("INSERT INTO t VALUES (7, 'g')");
+    f.c->exec("UPDATE u SET s = 'n'");
+    ASSERT_TRUE(f.c->changedRows("t", g0, &ids));
+    EXPECT_EQ(ids, (std::vector<qint64>{1, 3, 7}));
+    const quint64 g1 = f.c->generation("t");
+    ASSERT_TRUE(f.c->changedRows("t", g1, &ids));
+    EXPECT_TRUE(ids.empty());
+
+    // A REPLACE may push out rows it does not name; a rollback undoes rows.
+    f.c->exec("REPLACE INTO t VALUES (2, 'r')");
+    EXPECT_FALSE(f.c->changedRows("t", g1, &ids));
+    const quint64 g2 = f.c->generation("t");
+    {
+        Transaction tx(f.c);
+        f.c->exec("UPDATE t SET s = 'lost' WHERE k = 1");
+    }
+    EXPECT_NE(f.c->generation("t"), g2);
+    EXPECT_FALSE(f.c->changedRows("t", g2, &ids));
+    EXPECT_EQ(f.c->scalar("SELECT s FROM t WHERE k = 1").toString(), QStringLiteral("y"));
+}
+
+TEST(WriteGenerations, AnotherProcessesCommitMovesEveryGeneration) {
+    Files f;
+    std::vector<qint64> ids;
+    const quint64 t0 = f.c->generation("t"), u0 = f.c->generation("u");
+    f.writeFromOutside(QStringLiteral("UPDATE t SET s = 'far' WHERE k = 2"));
+    EXPECT_NE(f.c->generation("t"), t0);
+    EXPECT_NE(f.c->generation("u"), u0);
+    EXPECT_FALSE(f.c->changedRows("t", t0, &ids));
+}
+
+TEST(TableCache, RefreshReadsOnlyWhatChanged) {
+    Files f;
+    TableCache cache(f.c, QStringLiteral("t"), QStringLiteral("s"));
+    EXPECT_TRUE(cache.refresh());
+    EXPECT_TRUE(cache.wholeRead());
+    ASSERT_EQ(cache.rows().size(), 3u);
+    EXPECT_EQ(cache.row(2)->at(0).toString(), QStringLiteral("b"));
+
+    EXPECT_FALSE(cache.refresh());   // nothing changed
+    f.c->exec("UPDATE u SET s = 'other table'");
+    EXPECT_FALSE(cache.refresh());
+
+    f.c->exec("UPDATE t SET s = 'B' WHERE k = 2");
+    f.c->exec("INSERT INTO t VALUES (9, 'i')");
+    EXPECT_TRUE(cache.refresh());
+    EXPECT_FALSE(cache.wholeRead());
+    EXPECT_EQ(cache.changed(), (std::vector<qint64>{2, 9}));
+    EXPECT_EQ(cache.row(2)->at(0).toString(), QStringLiteral("B"));
+    EXPECT_EQ(cache.row(9)->at(0).toString(), QStringLiteral("i"));
+
+    // A DELETE may be carried out without telling the rows: read it all.
+    f.c->exec("DELETE FROM t WHERE k = 1");
+    EXPECT_TRUE(cache.refresh());
+    EXPECT_TRUE(cache.wholeRead());
+    EXPECT_EQ(cache.row(1), nullptr);
+    EXPECT_EQ(cache.rows().size(), 3u);
+
+    // Another process's write is seen too.
+    f.writeFromOutside(QStringLiteral("UPDATE t SET s = 'far' WHERE k = 3"));
+    EXPECT_TRUE(cache.refresh());
+    EXPECT_TRUE(cache.wholeRead());
+    EXPECT_EQ(cache.row(3)->at(0).toString(), QStringLiteral("far"));
+    EXPECT_FALSE(cache.refresh());
+}
+
+TEST(TableCache, FindComparesAsNoCaseColumnsAndSkipsNulls) {
+    Files f;
+    f.c->exec("CREATE TABLE sez (a TEXT, b TEXT)");
+    f.c->exec("INSERT INTO sez VALUES ('Borgo', 'Valle'), ('borgo', 'VALLE'), (NULL, 'Valle'), ('Città', 'x')");
+    TableCache cache(f.c, QStringLiteral("sez"), QStringLiteral("a, b"));
+    cache.refresh();
+    int n = 0;
+    const TableCache::Row* r = cache.find(0, QStringLiteral("BORGO"), 1, QStringLiteral("valle"), &n);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->at(0).toString(), QStringLiteral("Borgo"));   // the first in rowid order
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(cache.find(0, QString(), 1, QStringLiteral("Valle"), &n), nullptr);   // NULL equals nothing
+    EXPECT_EQ(n, 0);
+    // Only A-Z fold, as in SQLite.
+    EXPECT_EQ(cache.find(0, QStringLiteral("CITTÀ"), 1, QStringLiteral("x")), nullptr);
+    EXPECT_NE(cache.find(0, QStringLiteral("CITTà"), 1, QStringLiteral("x")), nullptr);
+}
