@@ -401,6 +401,7 @@ void HeadlessSession::startStandardDm() {
     dc.random = &program_.random();
     dc.NomeStazione = program_.NomeStazione;
     dc.timeText = [this](std::int32_t t) { return timeOf(t); };
+    dc.manutenzione = [this] { return sim_.manutenzione(); };
     dm_ = std::make_unique<HeadlessDm>(std::move(dc));
     // Routes onto a line the DM keeps trains off wait in the automation's queue.
     if (AutIt* aut = sim_.autIt()) aut->uscitaTrattenuta = [dm = dm_.get()](int k) { return dm->uscitaTrattenuta(k); };

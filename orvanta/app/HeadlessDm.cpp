@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "common/Stati.h"
+#include "operator/Manutenzione.h"
 #include "operator/Telephone.h"
 #include "operator/TelephoneOut.h"
 #include "session/TrafficCommands.h"
@@ -21,7 +22,8 @@ void HeadlessDm::step(std::int32_t now) {
     if (lastLook_ == 0 || now - lastLook_ >= kGiroTreni || now < lastLook_) {
         lastLook_ = now;
         lookAtTrains(now);
-        answer(now);   // the controller's replies
+        lookAtObjects(now);
+        answer(now);   // the controller's and the worker's replies
     }
 }
 
@@ -104,6 +106,24 @@ bool HeadlessDm::uscitaTrattenuta(int accesso) const {
     if (!s || !s->AccessoPdsAdiacente.contains(accesso)) return false;
     if (s->BloccoGuasto.contains(accesso) && s->BloccoGuasto[accesso]) return true;
     return rifiutano_.contains(s->AccessoPdsAdiacente[accesso].toLower());
+}
+
+void HeadlessDm::lookAtObjects(std::int32_t now) {
+    Manutenzione* m = ctx_.manutenzione ? ctx_.manutenzione() : nullptr;
+    if (!m || m->inCorso() || !ctx_.station) return;
+    QVariant id;
+    try {
+        id = ctx_.station->scalar(
+            QStringLiteral("SELECT ID FROM enti WHERE typeof(Stato_manutenzione) IN ('integer', 'real') "
+                           "AND Stato_manutenzione <= 0 ORDER BY Stato_manutenzione, ID LIMIT 1"));
+    } catch (const db::DbError&) {
+        return;
+    }
+    if (!id.isValid() || id.isNull()) return;
+    const QString risposta = m->EffettuaManutenzioneId(id.toInt());
+    if (!m->inCorso()) return;
+    ++repairs_;
+    note(now, QStringLiteral("Manutenzione ente %1: %2").arg(id.toInt()).arg(risposta), QString());
 }
 
 void HeadlessDm::lookAtTrains(std::int32_t now) {

@@ -1,8 +1,9 @@
 #pragma once
 // The DM of a headless run with route automation: nobody sits at the
 // telephone or the panel, so a standard DM answers the calls, asks the
-// central controller for help for failed trains and gives the departure
-// order (paddle) on a "stazionamento DM" platform. Everything goes through
+// central controller for help for failed trains, sends the maintenance
+// worker to a failed field object and gives the departure order (paddle)
+// on a "stazionamento DM" platform. Everything goes through
 // the telephone and the panel's own commands.
 
 #include <QHash>
@@ -16,6 +17,7 @@
 
 namespace orv {
 
+class Manutenzione;
 class Telephone;
 class Random;
 struct Stati;
@@ -41,6 +43,8 @@ public:
         Random* random = nullptr;
         QString NomeStazione;
         std::function<QString(std::int32_t)> timeText;
+        // The station's maintenance (one intervention at a time); unset: no repairs.
+        std::function<Manutenzione*()> manutenzione;
     };
     explicit HeadlessDm(Context c) : ctx_(std::move(c)) {}
 
@@ -57,10 +61,14 @@ public:
     // failed block holds its access too (nothing can be sent over it).
     bool uscitaTrattenuta(int accesso) const;
     int ordiniPaletta() const { return paddles_; }
+    int riparazioni() const { return repairs_; }
 
 private:
     void answer(std::int32_t now);
     void lookAtTrains(std::int32_t now);
+    // A failed field object (worn to nothing) is repaired, one at a time,
+    // the most worn first: left failed, it refuses every route over it.
+    void lookAtObjects(std::int32_t now);
     void note(std::int32_t now, const QString& what, const QString& train);
     // The works office and a neighbour refusing trains: hold or free accesses.
     void disturbo(std::int32_t now, const PhoneMessageView& m);
@@ -71,7 +79,7 @@ private:
     QSet<QString> rifiutano_;                        // neighbours refusing trains
     std::int32_t lastLook_ = 0;
     QJsonArray calls_, actions_;
-    int rescues_ = 0, paddles_ = 0;
+    int rescues_ = 0, paddles_ = 0, repairs_ = 0;
 };
 
 }  // namespace orv

@@ -143,3 +143,48 @@ TEST(DisturbanceScript, TheStandardDmHoldsTrainsForANeighbourThatRefusesThem) {
         << actions.join('\n').toStdString();
     EXPECT_EQ(report.value(QStringLiteral("riepilogo")).toObject().value(QStringLiteral("persi")).toInt(), 0);
 }
+
+// Two field objects worn to nothing before the run (the level crossing and
+// the track circuit of switch 9, both on the routes towards Castelmarzo):
+// the standard DM sends the maintenance worker to each, one after the
+// other, and each is as new at the end; the trains over them get through.
+TEST(DisturbanceScript, TheStandardDmHasFailedObjectsRepairedOneAtATime) {
+    DemoCopy demo;
+    {
+        const auto st = db::Connection::open(demo.station);
+        st->exec(QStringLiteral("UPDATE enti SET Stato_manutenzione = 0 WHERE ID IN (25, 48)"));
+    }
+    HeadlessOptions o;
+    o.station = demo.station;
+    o.start = QStringLiteral("2026-01-05 07:00");
+    o.durationS = 3 * 3600;
+    o.seed = 4;
+    o.autoroute = true;
+    o.probabilitaGuasti = 0;
+    QString errText;
+    QTextStream err(&errText);
+    QJsonObject report;
+    ASSERT_EQ(runHeadless(o, QStringLiteral(ORVANTA_RUN_DIR), err, &report), kHeadlessOk) << errText.toStdString();
+
+    QStringList repairs;
+    for (const QString& a : actionsOf(report))
+        if (a.contains(QStringLiteral("Manutenzione ente"))) repairs << a;
+    ASSERT_EQ(repairs.size(), 2) << repairs.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(repairs[0].contains(QStringLiteral("Manutenzione ente 25:"))) << repairs[0].toStdString();
+    EXPECT_TRUE(repairs[1].contains(QStringLiteral("Manutenzione ente 48:"))) << repairs[1].toStdString();
+    // The second starts only once the worker has called about the first.
+    QString ended;
+    for (const auto& c : report.value(QStringLiteral("telefonate")).toArray())
+        if (c.toObject().value(QStringLiteral("testo")).toString() == QStringLiteral("Manutenzione ente 25 conclusa."))
+            ended = c.toObject().value(QStringLiteral("ora")).toString();
+    ASSERT_FALSE(ended.isEmpty());
+    EXPECT_LE(ended, repairs[1].section(QLatin1Char(' '), 0, 0));
+
+    const auto st = db::Connection::open(demo.station);
+    for (int id : {25, 48})
+        EXPECT_EQ(st->scalar(QStringLiteral("SELECT Stato_manutenzione FROM enti WHERE ID = ?"), {id}).toDouble(), 1.0) << id;
+    const QJsonObject counts =
+        report.value(QStringLiteral("riepilogo")).toObject().value(QStringLiteral("conteggi")).toObject();
+    EXPECT_EQ(counts.value(QStringLiteral("perso")).toInt(), 0);
+    EXPECT_GT(counts.value(QStringLiteral("partito")).toInt() + counts.value(QStringLiteral("passato")).toInt(), 10);
+}
