@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Headless.h"
+#include "support/DayReport.h"
 #include "support/DemoCopy.h"
 
 using namespace orv;
@@ -43,15 +44,7 @@ TEST(HeadlessDay, AWholeDayWithRouteAutomationAccountsForEveryTrain) {
     EXPECT_EQ(summary.value(QStringLiteral("persi")).toInt(), 0);
     // A train due before midnight has come and gone (or ended its run here,
     // or was cancelled) by 04:00.
-    const QStringList done{QStringLiteral("passato"), QStringLiteral("partito"), QStringLiteral("arrivato"),
-                           QStringLiteral("soppresso")};
-    for (const QJsonValue& v : summary.value(QStringLiteral("treni")).toArray()) {
-        const QJsonObject t = v.toObject();
-        if (t.value(QStringLiteral("ora")).toString() < QLatin1String("04:00:00")) continue;   // after midnight
-        EXPECT_TRUE(done.contains(t.value(QStringLiteral("esito")).toString()))
-            << t.value(QStringLiteral("numero")).toInt() << " due " << t.value(QStringLiteral("ora")).toString().toStdString()
-            << ": " << t.value(QStringLiteral("esito")).toString().toStdString();
-    }
+    orv::test::expectTheDayDone(summary);
     EXPECT_GE(counts.value(QStringLiteral("passato")).toInt(), 15);
     EXPECT_GE(counts.value(QStringLiteral("partito")).toInt(), 50);
     EXPECT_GE(counts.value(QStringLiteral("arrivato")).toInt(), 15);
@@ -97,15 +90,9 @@ TEST(HeadlessDay, AMorningHourWorkedByHandAtTheDeskAndTheTelephone) {
 
     // The trains due in the hand-worked hour came and went, or ended their
     // run here (or were cancelled): none is on its way or lost.
-    const QStringList done{"passato", "partito", "arrivato", "soppresso"};
-    int due = 0;
-    for (const QJsonValue& v : r["riepilogo"]["treni"].toArray()) {
-        const QString ora = v["ora"].toString();
-        if (ora < QLatin1String("07:15:00") || ora > QLatin1String("07:52:00")) continue;
-        ++due;
-        EXPECT_TRUE(done.contains(v["esito"].toString()))
-            << v["numero"].toInt() << " due " << ora.toStdString() << ": " << v["esito"].toString().toStdString();
-    }
+    const int due = orv::test::expectTrainsDone(r["riepilogo"].toObject(), [](const QString& ora) {
+        return ora >= QLatin1String("07:15:00") && ora <= QLatin1String("07:52:00");
+    });
     EXPECT_GE(due, 5);   // 4203, 2104, 9701, 6303, 4202
 
     // Every route the DM wanted was set. A refused press is repeated a little
@@ -213,13 +200,6 @@ TEST(HeadlessDay, SeedTwoKeepsTheSingleLineMovingThroughTheMorning) {
     EXPECT_GE(out, 1) << "no train left over the single line after 10:30";
     // The trains due before 10:30 came and went, or ended their run here
     // (later ones from Valderio may still be held there: the line is busy).
-    const QStringList done{QStringLiteral("passato"), QStringLiteral("partito"), QStringLiteral("arrivato"),
-                           QStringLiteral("soppresso")};
-    for (const QJsonValue& v : report.value(QStringLiteral("riepilogo")).toObject().value(QStringLiteral("treni")).toArray()) {
-        const QJsonObject t = v.toObject();
-        if (t.value(QStringLiteral("ora")).toString() >= QLatin1String("10:30:00")) continue;
-        EXPECT_TRUE(done.contains(t.value(QStringLiteral("esito")).toString()))
-            << t.value(QStringLiteral("numero")).toInt() << " due " << t.value(QStringLiteral("ora")).toString().toStdString()
-            << ": " << t.value(QStringLiteral("esito")).toString().toStdString();
-    }
+    orv::test::expectTrainsDone(report.value(QStringLiteral("riepilogo")).toObject(),
+                                [](const QString& ora) { return ora < QLatin1String("10:30:00"); });
 }

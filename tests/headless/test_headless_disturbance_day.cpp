@@ -11,6 +11,7 @@
 #include <set>
 
 #include "app/Headless.h"
+#include "support/DayReport.h"
 #include "support/DemoCopy.h"
 
 using namespace orv;
@@ -72,15 +73,7 @@ TEST(HeadlessDay, ADayWithEveryKindOfDisturbanceAccountsForEveryTrain) {
     const QJsonObject summary = report.value(QStringLiteral("riepilogo")).toObject();
     EXPECT_GE(summary.value(QStringLiteral("treni_previsti")).toInt(), 120);
     EXPECT_EQ(summary.value(QStringLiteral("persi")).toInt(), 0);
-    const QStringList done{QStringLiteral("passato"), QStringLiteral("partito"), QStringLiteral("arrivato"),
-                           QStringLiteral("soppresso")};
-    for (const QJsonValue& v : summary.value(QStringLiteral("treni")).toArray()) {
-        const QJsonObject t = v.toObject();
-        if (t.value(QStringLiteral("ora")).toString() < QLatin1String("04:00:00")) continue;   // after midnight
-        EXPECT_TRUE(done.contains(t.value(QStringLiteral("esito")).toString()))
-            << t.value(QStringLiteral("numero")).toInt() << " due " << t.value(QStringLiteral("ora")).toString().toStdString()
-            << ": " << t.value(QStringLiteral("esito")).toString().toStdString();
-    }
+    orv::test::expectTheDayDone(summary);
     EXPECT_TRUE(report.value(QStringLiteral("blocco")).toArray().isEmpty());
 }
 
@@ -106,11 +99,9 @@ TEST(HeadlessDay, AWholeDayAtTheHighestProbabilityExplainsEveryTrain) {
     const QJsonObject counts = summary.value(QStringLiteral("conteggi")).toObject();
     EXPECT_GE(summary.value(QStringLiteral("treni_previsti")).toInt(), 120);
     EXPECT_EQ(counts.value(QStringLiteral("guasti_soccorsi")).toInt(), counts.value(QStringLiteral("guasti")).toInt());
-    const QStringList done{QStringLiteral("passato"), QStringLiteral("partito"), QStringLiteral("arrivato"),
-                           QStringLiteral("soppresso")};
     for (const QJsonValue& v : summary.value(QStringLiteral("treni")).toArray()) {
         const QJsonObject t = v.toObject();
-        if (done.contains(t.value(QStringLiteral("esito")).toString())) continue;
+        if (orv::test::trainDone(t.value(QStringLiteral("esito")).toString())) continue;
         EXPECT_TRUE(t.value(QStringLiteral("guasto")).toBool() && t.value(QStringLiteral("soccorso")).toBool())
             << t.value(QStringLiteral("numero")).toInt() << ": " << t.value(QStringLiteral("esito")).toString().toStdString();
     }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Headless.h"
+#include "support/DayReport.h"
 #include "support/DemoCopy.h"
 
 using namespace orv;
@@ -35,15 +36,7 @@ TEST(HeadlessDay, AWholeDayOfTheKeypadStationAccountsForEveryTrain) {
     const QJsonObject counts = summary.value(QStringLiteral("conteggi")).toObject();
     EXPECT_GE(summary.value(QStringLiteral("treni_previsti")).toInt(), 120);
     EXPECT_EQ(summary.value(QStringLiteral("persi")).toInt(), 0);
-    const QStringList done{QStringLiteral("passato"), QStringLiteral("partito"), QStringLiteral("arrivato"),
-                           QStringLiteral("soppresso")};
-    for (const QJsonValue& v : summary.value(QStringLiteral("treni")).toArray()) {
-        const QJsonObject t = v.toObject();
-        if (t.value(QStringLiteral("ora")).toString() < QLatin1String("04:00:00")) continue;   // after midnight
-        EXPECT_TRUE(done.contains(t.value(QStringLiteral("esito")).toString()))
-            << t.value(QStringLiteral("numero")).toInt() << " due " << t.value(QStringLiteral("ora")).toString().toStdString()
-            << ": " << t.value(QStringLiteral("esito")).toString().toStdString();
-    }
+    orv::test::expectTheDayDone(summary);
     EXPECT_GE(counts.value(QStringLiteral("passato")).toInt(), 15);
     EXPECT_GE(counts.value(QStringLiteral("partito")).toInt(), 50);
     EXPECT_GE(counts.value(QStringLiteral("arrivato")).toInt(), 15);
