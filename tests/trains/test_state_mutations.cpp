@@ -13,17 +13,26 @@ using orv::test::TrainRig;
 namespace {
 
 // Whether a Posizione2 is one the field can read again: track circuits
-// joined by "|", a blank, distances joined by "|" (or "S"/"D" on the line).
+// joined by "|" (the first may be "L", the head out on the line while the
+// tail is still inside), a blank, the two distances joined by "|"; or "S"/"D"
+// once the whole train is on the line.
 bool readablePosition(const QString& p) {
     if (p == QLatin1String("S") || p == QLatin1String("D")) return true;
     const QStringList halves = p.split(QLatin1Char(' '));
     if (halves.size() != 2) return false;
-    for (const QString& half : halves)
-        for (const QString& n : half.split(QLatin1Char('|'))) {
-            bool ok = false;
-            n.toLongLong(&ok);
-            if (!ok) return false;
-        }
+    const QStringList circuits = halves[0].split(QLatin1Char('|'));
+    for (int i = 0; i < circuits.size(); ++i) {
+        if (i == 0 && circuits[i] == QLatin1String("L") && circuits.size() > 1) continue;
+        bool ok = false;
+        if (circuits[i].toInt(&ok) <= 0 || !ok) return false;
+    }
+    const QStringList distances = halves[1].split(QLatin1Char('|'));
+    if (distances.size() != 2) return false;
+    for (const QString& n : distances) {
+        bool ok = false;
+        n.toLongLong(&ok);
+        if (!ok) return false;
+    }
     return true;
 }
 
@@ -38,7 +47,9 @@ TEST(StateMutations, EveryTrainRowIsWorkedOrSetAside) {
     };
     const Row seeds[] = {{"15 5|265", "20 3"},  {"15 5|265", "10 1 9"}, {"15 2|200", "0"},  {"15 2|200", "0 PASS"},
                          {"14 2|20", "0 MAN"}, {"17 0|10", "4 9 595"}, {"15 5|265", "11 20"}, {"15 5|265", "31 2"},
-                         {"15 5|265", "22 2 9"}, {"15 1|265", "15 1"},  {"20|26 140|10", "0"}, {"15 5|265", "21 4 9"}};
+                         {"15 5|265", "22 2 9"}, {"15 1|265", "15 1"},  {"20|26 140|10", "0"}, {"15 5|265", "21 4 9"},
+                         // the head goes out onto the line towards Valderio: "L|28 ..."
+                         {"28|26 10|10", "0"}};
     Mutator m(41, QStringLiteral("0123456789 |-MANPSDx"));
     r.place(2101, QStringLiteral("1 60|500"), QStringLiteral("0"), true, 40);
     while (m.more(400)) {
@@ -57,7 +68,9 @@ TEST(StateMutations, EveryTrainRowIsWorkedOrSetAside) {
         if (afterPos == pos2 && afterState == stato) continue;
         // A waiting train's countdown runs without its position being read:
         // only a position the tick wrote must be readable.
-        if (afterPos != pos2) ASSERT_TRUE(readablePosition(afterPos)) << row << " -> \"" << afterPos.toStdString() << '"';
+        if (afterPos != pos2) {
+            ASSERT_TRUE(readablePosition(afterPos)) << row << " -> \"" << afterPos.toStdString() << '"';
+        }
         if (afterState != stato) {
             bool ok = false;
             afterState.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty).toInt(&ok);

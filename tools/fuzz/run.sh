@@ -29,10 +29,20 @@ done
 export QT_QPA_PLATFORM=offscreen ORVANTA_MUTATION_SECONDS=$seconds ORVANTA_MUTATION_SEED=$seed
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1} UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 failed=0
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
 while read -r binary test; do
   echo "$test ($seconds s, seed $seed)"
-  if ! "$build/tests/$binary" --gtest_filter="$test" 2>&1 | grep -E "rounds in|Failure|ERROR|runtime error|\[  FAILED" ; then :; fi
-  [ "${PIPESTATUS[0]}" = 0 ] || failed=1
+  status=0
+  "$build/tests/$binary" --gtest_filter="$test" > "$out" 2>&1 || status=$?
+  if [ "$status" = 0 ]; then
+    grep -E "rounds in" "$out" || true
+  else
+    # What was being tried when it stopped: the failure with its text, or
+    # the sanitizer's report.
+    failed=1
+    grep -vE "^\[ *(RUN|OK|=+|-+|PASSED) *\]|^Note: |XDG_RUNTIME_DIR|^$" "$out" || true
+  fi
 done < <(grep -E "$filter" <<'LIST'
 headless/test_headless ParserMutations.DurationsAreWithinTheRunOrRefused
 headless/test_headless ParserMutations.ScriptTimesStayInsideTheRun
