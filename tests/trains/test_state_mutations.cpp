@@ -13,16 +13,16 @@ using orv::test::TrainRig;
 namespace {
 
 // Whether a Posizione2 is one the field can read again: track circuits
-// joined by "|" (the first may be "L", the head out on the line while the
-// tail is still inside), a blank, the two distances joined by "|"; or "S"/"D"
-// once the whole train is on the line.
+// joined by "|" (the first may be "L", the head out on the line; "L" alone
+// for the tick in which the tail leaves too), a blank, the two distances
+// joined by "|"; or "S"/"D" once the whole train is on the line.
 bool readablePosition(const QString& p) {
     if (p == QLatin1String("S") || p == QLatin1String("D")) return true;
     const QStringList halves = p.split(QLatin1Char(' '));
     if (halves.size() != 2) return false;
     const QStringList circuits = halves[0].split(QLatin1Char('|'));
     for (int i = 0; i < circuits.size(); ++i) {
-        if (i == 0 && circuits[i] == QLatin1String("L") && circuits.size() > 1) continue;
+        if (i == 0 && circuits[i] == QLatin1String("L")) continue;
         bool ok = false;
         if (circuits[i].toInt(&ok) <= 0 || !ok) return false;
     }
