@@ -19,6 +19,7 @@ namespace {
 struct Outcome {
     int code = -1;
     QString err;
+    QString out;
 };
 
 Outcome orvanta(const QStringList& args) {
@@ -30,7 +31,8 @@ Outcome orvanta(const QStringList& args) {
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(ORVANTA_BIN), args);
     EXPECT_TRUE(p.waitForFinished(120000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError())};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError()),
+            QString::fromUtf8(p.readAllStandardOutput())};
 }
 
 QByteArray digest(const QString& file) {
@@ -300,14 +302,8 @@ TEST(BadInput, AUsedStationIsJudgedWithoutWritingBesideIt) {
     ASSERT_FALSE(QFileInfo::exists(site.line + "-wal"));
     ASSERT_TRUE(QFile::rename(site.line + ".kept", site.line + "-wal"));
     before = site.snapshot();
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ORVANTA_HOME"), QStringLiteral(ORVANTA_RUN_DIR));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("none-such"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(ORVANTA_BIN), {"--check-station", site.station});
-    ASSERT_TRUE(p.waitForFinished(120000));
-    EXPECT_EQ(site.snapshot(), before) << p.readAllStandardOutput().toStdString();
+    const Outcome check = orvanta({"--check-station", site.station});
+    EXPECT_EQ(site.snapshot(), before) << check.out.toStdString();
     EXPECT_FALSE(QFileInfo::exists(site.line + "-shm"));
 }
 
@@ -322,13 +318,7 @@ TEST(BadInput, AStationAfterAnOrdinaryRunStillChecksClean) {
         const Outcome run = orvanta(QStringList{"--headless", "--start", start, "--seed", "3", "--station",
                                                 site.station, "--duration", "30m", "--autoroute"});
         ASSERT_EQ(run.code, 0) << run.err.toStdString();
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ORVANTA_HOME"), QStringLiteral(ORVANTA_RUN_DIR));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("none-such"));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(ORVANTA_BIN), {"--check-station", site.station});
-        ASSERT_TRUE(p.waitForFinished(120000));
-        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().toStdString();
+        const Outcome check = orvanta({"--check-station", site.station});
+        EXPECT_EQ(check.code, 0) << check.out.toStdString();
     }
 }

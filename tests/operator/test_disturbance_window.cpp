@@ -11,6 +11,7 @@
 #include "operator/Telephone.h"
 #include "session/frmPrincipale.h"
 #include "station/StationWindows.h"
+#include "SessionRig.h"
 #include "support/DemoCopy.h"
 #include "time/Timers.h"
 #include "time/WallClock.h"
@@ -21,30 +22,14 @@ using namespace orv::test;
 
 namespace {
 
-struct SessionRig {
-    DemoCopy demo;
-    RecordingOperator op;
-    VirtualTimerHost timers;
-    ManualWallClock clock{QDateTime(QDate(2026, 1, 5), QTime(7, 0))};
-    Random random{7};
-    RecordingAudio audio;
-    MainProgram prog{op, timers, clock, random, audio, QStringLiteral(ORVANTA_RUN_DIR)};
-    frmPrincipale win{prog};
-    StationWindows station;
-
-    SessionRig() {
-        prog.hooks.refresh = [this] { win.refresh(); };
-        station.attachTo(prog, win, timers);
-        prog.openStationFile(demo.station);
-        prog.setSimulationStart(25200, true);
-        prog.startSession(1, 2);
-    }
-    ~SessionRig() { station.unload(); }
+// The main window stays off screen here.
+struct QuietRig : orv::test::SessionRig {
+    QuietRig() : orv::test::SessionRig(false) {}
     EventiRari* ev() { return station.simulation().eventiRari(); }
 };
 
 TEST(DisturbanceWindow, TheTimerTicksOnTheOpenStation) {
-    SessionRig r;
+    QuietRig r;
     ASSERT_TRUE(r.ev());
     SimTimer* t = r.prog.tmrEventiRari();
     ASSERT_TRUE(t->enabled());
@@ -54,7 +39,7 @@ TEST(DisturbanceWindow, TheTimerTicksOnTheOpenStation) {
 }
 
 TEST(DisturbanceWindow, BreakdownsTakeTheirMenuAwayAndTheStationClosingGivesItBack) {
-    SessionRig r;
+    QuietRig r;
     ASSERT_TRUE(r.ev()->avvia(EventiRari::kDati));
     QAction* si = r.win.action(QStringLiteral("mnuSI"));
     ASSERT_TRUE(si);

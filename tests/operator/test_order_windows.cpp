@@ -22,6 +22,7 @@
 #include "session/MenuModel.h"
 #include "session/frmPrincipale.h"
 #include "station/StationWindows.h"
+#include "SessionRig.h"
 #include "support/DemoCopy.h"
 #include "support/Fixtures.h"
 #include "time/Timers.h"
@@ -32,43 +33,6 @@ using namespace orv;
 using namespace orv::test;
 
 namespace {
-
-struct SessionRig {
-    DemoCopy demo;
-    RecordingOperator op;
-    VirtualTimerHost timers;
-    ManualWallClock clock{QDateTime(QDate(2026, 1, 5), QTime(7, 0))};
-    Random random{7};
-    RecordingAudio audio;
-    MainProgram prog{op, timers, clock, random, audio, QStringLiteral(ORVANTA_RUN_DIR)};
-    frmPrincipale win{prog};
-    StationWindows station;
-
-    SessionRig() {
-        prog.hooks.refresh = [this] { win.refresh(); };
-        station.attachTo(prog, win, timers);
-        win.resize(1600, 1000);
-        win.show();
-        prog.openStationFile(demo.station);
-        prog.setSimulationStart(25200, true);
-        prog.startSession(1, 2);
-    }
-    ~SessionRig() { station.unload(); }
-
-    void trigger(const char* entry) {
-        QAction* a = win.action(QLatin1String(entry));
-        ASSERT_TRUE(a);
-        ASSERT_TRUE(a->isEnabled()) << entry << " " << a->toolTip().toStdString();
-        a->trigger();
-        QCoreApplication::processEvents();
-    }
-    int visible(const char* cls) const {
-        int n = 0;
-        for (QWidget* t : QApplication::topLevelWidgets())
-            n += t->isVisible() && QByteArray(t->metaObject()->className()).endsWith(cls) ? 1 : 0;
-        return n;
-    }
-};
 
 TEST(OrderWindows, MaintenanceWindowStartsAnInterventionThatOutlivesIt) {
     SessionRig r;

@@ -24,6 +24,7 @@
 #include "session/WindowGeometry.h"
 #include "session/frmPrincipale.h"
 #include "station/StationWindows.h"
+#include "SessionRig.h"
 #include "support/DemoCopy.h"
 #include "time/Timers.h"
 #include "time/WallClock.h"
@@ -36,43 +37,13 @@ namespace {
 
 QString s(const char* t) { return QString::fromUtf8(t); }
 
-struct SessionRig {
-    DemoCopy demo;
-    RecordingOperator op;
-    VirtualTimerHost timers;
-    ManualWallClock clock{QDateTime(QDate(2026, 1, 5), QTime(7, 0))};
-    Random random{7};
-    RecordingAudio audio;
-    MainProgram prog{op, timers, clock, random, audio, QStringLiteral(ORVANTA_RUN_DIR)};
-    frmPrincipale win{prog};
-    StationWindows station;
-
-    SessionRig() {
-        prog.hooks.refresh = [this] { win.refresh(); };
-        station.attachTo(prog, win, timers);
-        win.resize(1600, 1000);
-        win.show();
-        prog.openStationFile(demo.station);
-        // 07:00 of the line file's own day: its timetable as it stands.
-        prog.setSimulationStart(25200, true);
-        prog.startSession(1, 2);
-    }
-    ~SessionRig() { station.unload(); }
-
+struct TrafficRig : orv::test::SessionRig {
     TrafficWindows& traffic() { return station.trafficWindows(); }
-    void trigger(const char* entry) {
-        QAction* a = win.action(QLatin1String(entry));
-        ASSERT_TRUE(a);
-        ASSERT_TRUE(a->isEnabled()) << entry << " " << a->toolTip().toStdString();
-        a->trigger();
-        QCoreApplication::processEvents();
-    }
+    // Windows of a class, inside the main window or on their own.
     int childrenOf(const char* cls) const {
-        int n = 0;
+        int n = visible(cls);
         for (QMdiSubWindow* w : win.mdiArea()->subWindowList())
             n += w->widget() && QByteArray(w->widget()->metaObject()->className()).endsWith(cls) ? 1 : 0;
-        for (QWidget* t : QApplication::topLevelWidgets())
-            n += t->isVisible() && QByteArray(t->metaObject()->className()).endsWith(cls) ? 1 : 0;
         return n;
     }
 };
@@ -88,7 +59,7 @@ QStringList column(const QAbstractItemModel* m, int c) {
 }  // namespace
 
 TEST(TrafficWindows, EachOpensFromItsMenuOnceAndComesForwardAgain) {
-    SessionRig r;
+    TrafficRig r;
     r.trigger("mnuVisualizzaListaTreni");
     r.trigger("mnuVisualizzaM53");
     r.trigger("mnuSIInfoCircolazione");
@@ -157,7 +128,7 @@ TEST(TrafficWindows, EachOpensFromItsMenuOnceAndComesForwardAgain) {
 }
 
 TEST(TrafficWindows, TheTrainListColoursSortsAndRefreshesOnAClick) {
-    SessionRig r;
+    TrafficRig r;
     // 2102 twenty minutes late, 2103 at the protection signal.
     auto ln = r.prog.lineConnection;
     ln->exec(QStringLiteral("UPDATE circolazione SET Effettivo_arrivo = Effettivo_arrivo + 1200, Effettiva_partenza = "
@@ -222,7 +193,7 @@ TEST(TrafficWindows, TheTrainListColoursSortsAndRefreshesOnAClick) {
 }
 
 TEST(TrafficWindows, TheEnquiriesAnswerInTheirWindowsAndRefuseBadInput) {
-    SessionRig r;
+    TrafficRig r;
     r.trigger("mnuSIInfoCircolazione");
     frmInfoCircolazione* w = r.traffic().infoCircolazione();
     ASSERT_TRUE(w);
@@ -282,7 +253,7 @@ TEST(TrafficWindows, TheEnquiriesAnswerInTheirWindowsAndRefuseBadInput) {
 }
 
 TEST(TrafficWindows, GreyedWhileTheDataLinkIsDown) {
-    SessionRig r;
+    TrafficRig r;
     r.trigger("mnuVisualizzaListaTreni");
     r.trigger("mnuSIInfoCircolazione");
     frmTrainList* list = r.traffic().trainList();
