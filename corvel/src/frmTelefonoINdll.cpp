@@ -80,6 +80,13 @@ void frmTelefonoINdll::cmdInvia_Click() {
     hide();
 }
 
+void frmTelefonoINdll::unload() {
+    state_.acknowledge();
+    refresh();
+    tmrFocus_->stop();
+    hide();
+}
+
 void frmTelefonoINdll::refresh() {
     lblChiamante_->setText(state_.caller());
     lblMessaggio_->setText(state_.messageText());

@@ -254,8 +254,17 @@ public:
         : o_(o), plan_(plan), err_(err), clock_(plan.startAt), random_(plan.seed),
           program_(op_, timers_, clock_, random_, audio_, programFolder) {
         op_.now = [this] { return program_.OraSimulazione ? timeOf(program_.OraSimulazione) : QString(); };
+        // Every notice of the notice line is listed, whoever shows it (the
+        // desk's and the supply's go straight to it); the station's own
+        // reach it as in the program, and are logged.
+        program_.hooks.noticeShown = [this](const QString& text) {
+            const QJsonObject notice{{QStringLiteral("ora"), op_.now()}, {QStringLiteral("testo"), text}};
+            // Shown twice in the same second (by the room and by the station): listed once.
+            if (!notices_.isEmpty() && notices_.last().toObject() == notice) return;
+            notices_.append(notice);
+        };
         sim_.onNotice = [this](const QString& text) {
-            notices_.append(QJsonObject{{QStringLiteral("ora"), op_.now()}, {QStringLiteral("testo"), text}});
+            program_.MostraAvviso(text);
             program_.ScriviLog(text);
         };
         program_.hooks.showPanelAndDesk = [this] {

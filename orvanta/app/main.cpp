@@ -139,6 +139,7 @@ int main(int argc, char** argv) {
     // The library's own call window: the day's cancellations and
     // extraordinary trains arrive there.
     corvel::frmTelefonoINdll libraryCalls;
+    program.hooks.unloadLibraryCalls = [&libraryCalls] { libraryCalls.unload(); };
     // The progress box exists only while the day is prepared, after "OK".
     orv::DayPreparationBox preparation(&window);
     program.hooks.showStartup = [&] {

@@ -149,6 +149,7 @@ void EnquiryWindow::showMessage(const QString& text, bool refusal) {
 
 bool EnquiryWindow::refused(const EnquiryAnswer& a) {
     if (a.changesWindow()) return false;
+    if (a.esito == EnquiryAnswer::Esito::TrenoSconosciuto) clearAnswer();
     setMessage(a.messaggio, true);
     if (a.esito == EnquiryAnswer::Esito::NonNumerico) op_.error(a.messaggio);
     txtNumTreno_->setFocus();

@@ -63,8 +63,12 @@ protected:
     EnquiryWindow(Operator& op, const Layout& layout, QWidget* parent);
 
     // The answer changes nothing in the window: says why and gives the
-    // search field back. False when the answer is to be shown.
+    // search field back. False when the answer is to be shown. A train the
+    // line does not know also takes the previous train's answer away, so
+    // that nothing of it stands under the message.
     bool refused(const EnquiryAnswer& a);
+    // Empties what an answer filled in (the timetable rows, and a window's own labels).
+    virtual void clearAnswer() { showStops({}); }
     // The timetable rows of an answer (row 0 stays, blank, when there are none).
     void showStops(const std::vector<EnquiryStop>& stops);
     void setMessage(const QString& text, bool refusal = false);

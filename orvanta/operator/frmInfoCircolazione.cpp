@@ -38,6 +38,11 @@ frmInfoCircolazione::frmInfoCircolazione(InfoCircolazione enquiry, Operator& op,
     titolo->setGeometry(24, 128, 300, 16);
 }
 
+void frmInfoCircolazione::clearAnswer() {
+    EnquiryWindow::clearAnswer();
+    lblInfo_->clear();
+}
+
 void frmInfoCircolazione::invia() {
     const InfoCircolazione::Answer a = enquiry_.invia(searchField()->text());
     if (refused(a)) return;

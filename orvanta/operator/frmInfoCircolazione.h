@@ -19,6 +19,9 @@ public:
     QLabel* info() const { return lblInfo_; }
     void invia() override;
 
+protected:
+    void clearAnswer() override;
+
 private:
     InfoCircolazione enquiry_;
     QLabel* lblInfo_;

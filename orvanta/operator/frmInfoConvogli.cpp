@@ -45,6 +45,14 @@ frmInfoConvogli::frmInfoConvogli(InfoConvogli enquiry, Operator& op, QWidget* pa
     }
 }
 
+void frmInfoConvogli::clearAnswer() {
+    EnquiryWindow::clearAnswer();
+    for (QLabel* l : lblInfo_) {
+        l->clear();
+        l->setToolTip(QString());
+    }
+}
+
 void frmInfoConvogli::invia() {
     const InfoConvogli::Answer a = enquiry_.invia(searchField()->text());
     if (refused(a)) return;

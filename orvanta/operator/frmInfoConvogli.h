@@ -20,6 +20,9 @@ public:
     QLabel* info(int i) const { return lblInfo_.at(static_cast<size_t>(i)); }
     void invia() override;
 
+protected:
+    void clearAnswer() override;
+
 private:
     InfoConvogli enquiry_;
     std::array<QLabel*, InfoConvogli::kCharacteristics> lblInfo_{};

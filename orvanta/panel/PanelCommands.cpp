@@ -1,5 +1,8 @@
 #include "panel/PanelCommands.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "util/Vb.h"
 
 namespace orv {
@@ -12,6 +15,22 @@ bool salvaPosizioneEtichetta(const db::ConnectionPtr& station, int numero, doubl
     } catch (const db::DbError&) {
         return false;
     }
+}
+
+int cdbPiuVicino(const std::vector<std::pair<int, QRectF>>& circuits, QPointF p, double reach) {
+    int best = 0;
+    double bestDistance = 0;
+    for (const auto& [id, r] : circuits) {
+        const double dx = std::max({r.left() - p.x(), 0.0, p.x() - r.right()});
+        const double dy = std::max({r.top() - p.y(), 0.0, p.y() - r.bottom()});
+        const double d = std::hypot(dx, dy);
+        if (d > reach) continue;
+        if (best == 0 || d < bestDistance) {
+            best = id;
+            bestDistance = d;
+        }
+    }
+    return best;
 }
 
 }  // namespace orv

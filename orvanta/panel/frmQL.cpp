@@ -5,6 +5,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsSimpleTextItem>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -111,6 +112,8 @@ frmQL::frmQL(const PanelModel& model, PictureStore& pictures, QString panelFolde
         labels_.insert(numero, t);
     }
     scene_->setSceneRect(scene_->itemsBoundingRect().adjusted(-8, -8, 8, 8));
+    // With the paddle in hand a click anywhere on the panel is an order.
+    view_->viewport()->installEventFilter(this);
 }
 
 frmQL::~frmQL() = default;
@@ -144,9 +147,35 @@ void frmQL::setPaddleActive(bool on) {
 
 void frmQL::objectClicked(int id) {
     lastClicked_ = id;
-    if (!paddle_) return;
-    const int n = paddleOrder ? paddleOrder(id) : 0;
-    if (onPaddleOrder) onPaddleOrder(n);
+    if (paddle_) paddleOrderOn(objects_.value(id).tipo.startsWith(QLatin1String("cdb"), Qt::CaseInsensitive) ? id : 0);
+}
+
+void frmQL::paddleOrderOn(int id) {
+    const int n = id > 0 && paddleOrder ? paddleOrder(id) : 0;
+    if (onPaddleOrder) onPaddleOrder(id > 0 ? objects_.value(id).numero : 0, n);
+}
+
+void frmQL::paddleClick(QPoint viewPos) {
+    const QPointF p = view_->mapToScene(viewPos);
+    const double scale = view_->transform().m11() > 0 ? view_->transform().m11() : 1.0;
+    std::vector<std::pair<int, QRectF>> circuits;
+    for (auto it = objects_.cbegin(); it != objects_.cend(); ++it)
+        if (it->tipo.startsWith(QLatin1String("cdb"), Qt::CaseInsensitive))
+            if (QGraphicsPixmapItem* item = items_.value(it.key())) circuits.emplace_back(it.key(), item->sceneBoundingRect());
+    const int id = cdbPiuVicino(circuits, p, kPaddleReachPx / scale);
+    if (id > 0) lastClicked_ = id;
+    paddleOrderOn(id);
+}
+
+bool frmQL::eventFilter(QObject* watched, QEvent* e) {
+    if (paddle_ && watched == view_->viewport() && e->type() == QEvent::MouseButtonPress) {
+        auto* me = static_cast<QMouseEvent*>(e);
+        if (me->button() == Qt::LeftButton) {
+            paddleClick(me->position().toPoint());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 void frmQL::labelMoved(int numero, QPointF topLeft) { salvaPosizioneEtichetta(station_, numero, topLeft.y(), topLeft.x()); }

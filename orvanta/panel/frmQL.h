@@ -45,7 +45,12 @@ public:
     // The departure order of a paddle click on object `id` (set by whoever
     // owns the paddle); returns the trains released.
     std::function<int(int id)> paddleOrder;
-    std::function<void(int trains)> onPaddleOrder;
+    // After each paddle click: the track circuit's number (0: no track
+    // circuit under or near the pointer, no order given) and the trains
+    // released.
+    std::function<void(int cdbNumero, int trains)> onPaddleOrder;
+    // How far from a track circuit's picture a paddle click still reaches it.
+    static constexpr int kPaddleReachPx = 6;
 
     // Called by the label items.
     void labelMoved(int numero, QPointF topLeft);
@@ -53,11 +58,15 @@ public:
     void labelClicked(int numero) { lastClickedLabel_ = numero; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
     void place(QGraphicsPixmapItem* item, const PanelObject& o, const QPixmap& pm);
+    // The paddle's order on the track circuit under or near a point of the view.
+    void paddleClick(QPoint viewPos);
+    void paddleOrderOn(int id);
 
     PictureStore& pictures_;
     QString folder_;

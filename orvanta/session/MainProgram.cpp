@@ -26,6 +26,10 @@ const QString kAutItOn = QStringLiteral("Automazione Itinerari (attivata)");
 const QString kTelIdle = QStringLiteral("Telefono di stazione (nessuna chiamata non risposta)");
 const QString kTelWaiting = QStringLiteral("Telefono di stazione (una chiamata non risposta)");
 const QString kTelTaken = QStringLiteral("Telefono (nessuna chiamata non risposta)");
+const QString kNoCallWaiting = QStringLiteral("Nessuna chiamata in attesa di risposta.");
+const QString kAutItNoSession =
+    QStringLiteral("Automazione Itinerari non disponibile: nessun Posto di Servizio in esercizio.");
+const QString kAutItNotHere = QStringLiteral("Automazione Itinerari non presente in questo Posto di Servizio.");
 }  // namespace
 
 QString MainProgram::stationFileFilter() { return QStringLiteral("Pds O R V A N T A 2 (*.sqlite)"); }
@@ -78,6 +82,7 @@ void MainProgram::MostraAvviso(const QString& Testo, int Durata) {
     tmrMostraAvviso_->setInterval(Durata == 0 ? 60000 : Minimo(Durata * 1000, 65535));
     tmrMostraAvviso_->start();
     refresh();
+    if (hooks.noticeShown) hooks.noticeShown(Testo);
 }
 
 void MainProgram::menuCommand(const QString& name) {
@@ -236,6 +241,7 @@ void MainProgram::setSimulationStart(std::int32_t start, bool deferred) {
 
 void MainProgram::startSession(int routeMode, int infoMode) {
     tmrOra_->setEnabled(true);
+    routeAutomationMode_ = routeMode;
     // The session's own lists: nothing carried over from a station closed before.
     EsclusioniAutIt.clear();
     lib_.AutAsModificheBin.clear();
@@ -331,6 +337,7 @@ void MainProgram::closeStation() {
     lib_.Disconnetti_DB();
 
     if (hooks.unloadChildWindows) hooks.unloadChildWindows();
+    if (hooks.unloadLibraryCalls) hooks.unloadLibraryCalls();
 
     menus_.setEnabled(QStringLiteral("mnuChiudiPds"), false);
     menus_.setEnabled(QStringLiteral("mnuApriPds"), true);
@@ -345,6 +352,13 @@ void MainProgram::closeStation() {
     menus_.setVisible(QStringLiteral("mnuVisualizzaTabulatore"), false);
     menus_.setEnabled(QStringLiteral("mnuVisualizzaTabulatore"), false);
     menus_.setVisible(QStringLiteral("mnuVisualizzaBancoDiManovra"), true);
+
+    // TEL and Aut-It go out as at program start: no call can wait and no
+    // automation run without a station.
+    panels_[2] = {QStringLiteral("TEL"), kTelIdle, false};
+    panels_[3] = {QStringLiteral("Aut-It"), kAutItOff, false};
+    tmrAutIt_->tag.clear();
+    routeAutomationMode_ = 0;
 
     caption_ = kProductName;
     state_ = SessionState::NoStation;
@@ -397,8 +411,19 @@ void MainProgram::panelClicked(int panel) {
 void MainProgram::panelDoubleClicked(int panel) {
     if (panel < 1 || panel > 4) return;
     const StatusPanel& p = panels_[static_cast<size_t>(panel - 1)];
-    if (p.text == QLatin1String("TEL") && panels_[2].enabled) {
-        answerCall();
+    if (p.text == QLatin1String("TEL")) {
+        if (panels_[2].enabled) answerCall();
+        else MostraAvviso(kNoCallWaiting, 10);
+        return;
+    }
+    // Panel 4 shows "Aut-It" or, while a proposal blinks, its route.
+    if (panel != 4 && p.text != QLatin1String("Aut-It")) return;
+    if (state_ != SessionState::Running) {
+        MostraAvviso(kAutItNoSession, 10);
+        return;
+    }
+    if (routeAutomationMode_ == 0) {
+        MostraAvviso(kAutItNotHere, 10);
         return;
     }
     if (p.text == QLatin1String("Aut-It")) toggleRouteAutomation();

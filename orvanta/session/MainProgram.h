@@ -41,6 +41,10 @@ struct MainViewHooks {
     std::function<void()> showStartup;            // initial settings, after a station opens
     std::function<void()> showPanelAndDesk;       // session start: panel, then desk on top
     std::function<void()> unloadChildWindows;     // close station: every window but the main one
+    // Close station: the library's call window goes with its messages.
+    std::function<void()> unloadLibraryCalls;
+    // Every notice shown on the notice line, as it is shown.
+    std::function<void(const QString& text)> noticeShown;
     std::function<void()> refresh;                // menus, status bar or caption changed
 
     // "Visualizza": show the window (restored if minimised, brought back if
@@ -118,6 +122,9 @@ public:
     // Status-bar panel 4 (route automation): text and tooltip.
     void setRouteAutomationPanel(const QString& text, const QString& tooltip);
     void panelClicked(int panel);         // 1-based status-bar panel
+    // TEL answers a waiting call, "Aut-It" toggles route automation; with
+    // nothing to do (no call, no session, no automation in the station) the
+    // notice line says why.
     void panelDoubleClicked(int panel);
     void clockTick();                     // tmrOra
 
@@ -238,6 +245,7 @@ private:
     SessionJournal journal_;
     std::unique_ptr<TrafficCommands> traffic_;
     bool exportFailing_ = false;
+    int routeAutomationMode_ = 0;   // first character of proprieta.Automazioni
     DayRollover rollover_{lib_};
 };
 

@@ -1,5 +1,6 @@
 #include "session/TrafficCommands.h"
 
+#include <QHash>
 #include <optional>
 
 #include "corvel/cmdl1.h"
@@ -53,6 +54,30 @@ std::optional<TrainRow> readTrain(const db::Connection& ln, const QString& numer
 
 QStringList words(const QString& s) { return s.split(QLatin1Char(' '), Qt::SkipEmptyParts); }
 
+// States in which a train can be given another number: at a signal, at a
+// low signal, in passenger service (dwelling, waiting for its departure
+// time, getting ready to leave) or at the end of its run.
+bool rinumerabile(const QString& code) {
+    for (const char* c : {"4", "10", "14", "20", "21", "22"})
+        if (code == QLatin1String(c)) return true;
+    return false;
+}
+
+// What a train standing in another state waits for; empty for a state in
+// which it is not standing.
+QString fermoPer(const QString& code) {
+    static const QHash<QString, QString> kMotivi = {
+        {QStringLiteral("11"), QStringLiteral("attende il via libera di blocco")},
+        {QStringLiteral("12"), QStringLiteral("attende il licenziamento del DM con la Paletta di Comando")},
+        {QStringLiteral("13"), QStringLiteral("attende il termine delle operazioni")},
+        {QStringLiteral("15"), QStringLiteral("attende il nulla osta del DM per la ripresa della marcia")},
+        {QStringLiteral("30"), QStringLiteral("ha un guasto tecnico")},
+        {QStringLiteral("31"), QStringLiteral("è in riparazione")},
+        {QStringLiteral("32"), QStringLiteral("ha un'anomalia")},
+    };
+    return kMotivi.value(code);
+}
+
 }  // namespace
 
 // ------------------------------------------------------- change train number
@@ -86,11 +111,18 @@ void TrafficCommands::cambiaNumeroTreno() {
         if (chain.contains(QLatin1Char('|'))) return op.error(notOnOne);
         QStringList stato = words(trainA->stato);
         const QString code = stato.value(0);
-        if (code != QLatin1String("4") && code != QLatin1String("10") && code != QLatin1String("14") &&
-            code != QLatin1String("20"))
+        if (!rinumerabile(code)) {
+            // A train that stands (the train list shows it at 0 km/h) is not
+            // told it is moving: it is told what it waits for.
+            if (const QString motivo = fermoPer(code); !motivo.isEmpty())
+                return op.error(QStringLiteral("Operazione annullata. Il treno ") + *a + QStringLiteral(" è fermo ma ") +
+                                motivo +
+                                QStringLiteral(": si può cambiare numero solo a un treno fermo a un segnale, in "
+                                               "servizio viaggiatori o a fine corsa."));
             return op.error(QStringLiteral("Operazione annullata. Il treno ") + *a +
                             QStringLiteral(" non è fermo. Per cambiare numero ad un treno è necessario che esso sia "
                                            "fermo e su un solo CDB."));
+        }
         // A train on the line or at another station stands on no track
         // circuit of this one.
         bool numeric = false;
@@ -155,8 +187,15 @@ void TrafficCommands::cambiaNumeroTreno() {
             }
         }
         tx.commit();
-    } catch (const db::DbError&) {
+        QString done = QStringLiteral("Cambio numero eseguito: il treno ") + *a +
+                       QStringLiteral(" circola ora come treno ") + *b + QLatin1Char('.');
+        if (newSenso != trainA->senso) done += QStringLiteral(" Senso di marcia invertito.");
+        if (newState == QLatin1String("12"))
+            done += QStringLiteral(" Il treno dovrà essere licenziato con Paletta di Comando.");
+        main_.MostraAvviso(done, 0);
+    } catch (const db::DbError& e) {
         // Nothing was written (the transaction rolled back).
+        op.error(QStringLiteral("Operazione annullata. Il numero del treno non è stato cambiato: ") + e.text());
     }
 }
 
@@ -233,6 +272,11 @@ void TrafficCommands::inserisciCausaRitardo() {
             QStringLiteral("UPDATE generalita_treni SET Causa_ritardo = ? WHERE Numero = ?"), {k->trimmed(), numero});
         tx.commit();
         if (changed == 0) op.error(nessunTreno(QString::number(numero)));
+        else
+            main_.MostraAvviso(QStringLiteral("Causa di ritardo ") + k->trimmed() +
+                                   QStringLiteral(" inserita per il treno ") + QString::number(numero) +
+                                   QLatin1Char('.'),
+                               0);
     } catch (const db::DbError& e) {
         // The code a failed statement of the database layer always had.
         runtimeError(-2147467259LL, e.text());
@@ -290,6 +334,16 @@ int ordinePalettaEnte(const db::ConnectionPtr& station, const db::ConnectionPtr&
     } catch (const db::DbError&) {
         return 0;
     }
+}
+
+QString TrafficCommands::avvisoPaletta(int cdb, int licenziati) {
+    if (cdb <= 0)
+        return QStringLiteral("Paletta di Comando: nessun circuito di binario nel punto indicato. Fare clic su un "
+                              "circuito di binario.");
+    const QString su = QStringLiteral("Paletta di Comando sul CdB %1: ").arg(cdb);
+    if (licenziati <= 0) return su + QStringLiteral("nessun treno in attesa di licenziamento del DM.");
+    if (licenziati == 1) return su + QStringLiteral("ordine di partenza dato, 1 treno licenziato.");
+    return su + QStringLiteral("ordine di partenza dato, %1 treni licenziati.").arg(licenziati);
 }
 
 int TrafficCommands::ordinePaletta(int cdb) {

@@ -16,7 +16,12 @@
 //   countdown to the set's withdrawal). The other train takes over the first
 //   one's place with its own direction, and renumbering a train to its own
 //   number only gives it its new state. A train that has no departure here
-//   keeps state "4" under the new number.
+//   keeps state "4" under the new number. The states after the dwell ("22"
+//   waiting for the departure time, "21" getting ready to leave) are still
+//   the passenger service of "20" and are renumbered like it; a train that
+//   stands for another reason (waiting for the DM, for its operations, a
+//   failure) is refused saying what it waits for, not that it is moving.
+// - Renumbering and the delay cause confirm on the notice line.
 // - A delay cause for a train that does not exist is refused, as for the
 //   renumbering.
 // - A track with "|" or "@" would break the list of track changes: refused.
@@ -71,6 +76,10 @@ public:
     std::function<void(std::int32_t NumTreno, const QString& Procedura, const QString& Parametro1,
                        const QString& Parametro2)>
         AutAsSintesiVocale;
+
+    // What a paddle click tells the DM on the notice line: the track circuit
+    // clicked (0: none under or near the pointer) and the trains released.
+    static QString avvisoPaletta(int cdb, int licenziati);
 
     static const QString kPalettaPrendi;   // menu captions, with their access key
     static const QString kPalettaPosa;

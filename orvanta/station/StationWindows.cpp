@@ -84,6 +84,9 @@ bool StationWindows::load(MainProgram& main, QMdiArea* mdi, TimerHost& timers, Q
     };
     MainProgram* mainPtr = &main;
     panel_->paddleOrder = [mainPtr](int id) { return mainPtr->traffic().ordinePalettaEnte(id); };
+    panel_->onPaddleOrder = [mainPtr](int cdb, int trains) {
+        mainPtr->MostraAvviso(TrafficCommands::avvisoPaletta(cdb, trains), 0);
+    };
     panel_->onClosed = [this, mainPtr] {
         // Closing the panel closes the station.
         if (panelPlace_) panelPlace_->store();

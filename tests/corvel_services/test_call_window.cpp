@@ -64,6 +64,26 @@ TEST(CallWindow, TheWindowShowsTheCallsAndInviaClosesIt) {
     EXPECT_EQ(w.lblMessaggio()->text(), QStringLiteral("Dopo"));
 }
 
+// The station closes: the window goes with the session's messages, and the
+// next session's first message is alone in it.
+TEST(CallWindow, UnloadedWithTheStationItForgetsTheSessionsMessages) {
+    corvel::frmTelefonoINdll w;
+    w.RiceviComunicazione(QStringLiteral("Dirigente Coordinatore Movimento"), QStringLiteral("Treno 2101 soppresso"));
+    w.RiceviComunicazione(QStringLiteral("Dirigente Coordinatore Movimento"), QStringLiteral("Treno 2103 soppresso"));
+    ASSERT_TRUE(w.isVisible());
+    w.unload();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.tmrFocus()->isActive());
+    EXPECT_TRUE(w.lblMessaggio()->text().isEmpty());
+    EXPECT_FALSE(w.cmdInvia()->isEnabled());
+    EXPECT_FALSE(w.state().isOpen());
+
+    w.RiceviComunicazione(QStringLiteral("Dirigente Centrale"), QStringLiteral("Treno 9501 straordinario"));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.lblChiamante()->text(), QStringLiteral("Dirigente Centrale"));
+    EXPECT_EQ(w.lblMessaggio()->text(), QStringLiteral("Treno 9501 straordinario"));
+}
+
 TEST(CallWindow, ALibraryObjectWithoutWindowKeepsItsMessages) {
     corvel::cmdl1 lib;
     lib.callWindow().RiceviComunicazione(QStringLiteral("A"), QStringLiteral("uno"));

@@ -188,3 +188,39 @@ TEST(DisturbanceScript, TheStandardDmHasFailedObjectsRepairedOneAtATime) {
     EXPECT_EQ(counts.value(QStringLiteral("perso")).toInt(), 0);
     EXPECT_GT(counts.value(QStringLiteral("partito")).toInt() + counts.value(QStringLiteral("passato")).toInt(), 10);
 }
+
+// The 48 V supply fails and comes back: both notices shown to the DM are in
+// the report's list of notices, as they are in Log.txt.
+TEST(DisturbanceScript, TheSupplyNoticesAreListedWithTheOthers) {
+    DemoCopy demo;
+    HeadlessOptions o;
+    o.station = demo.station;
+    o.start = QStringLiteral("2026-01-05 07:00");
+    o.durationS = 30 * 60;
+    o.seed = 5;
+    o.probabilitaGuasti = 0;
+    o.script = demo.write("supply.txt", QStringLiteral("07:01 disturbance 2\n"));
+    QString errText;
+    QTextStream err(&errText);
+    QJsonObject report;
+    ASSERT_EQ(runHeadless(o, QStringLiteral(ORVANTA_RUN_DIR), err, &report), kHeadlessOk) << errText.toStdString();
+    const QJsonArray disturbi = report.value(QStringLiteral("disturbi")).toArray();
+    ASSERT_EQ(disturbi.size(), 1);
+    ASSERT_FALSE(disturbi[0].toObject().value(QStringLiteral("fine")).isNull());
+
+    QStringList avvisi, listed;
+    for (const auto& a : report.value(QStringLiteral("avvisi")).toArray()) {
+        const QString ora = a.toObject().value(QStringLiteral("ora")).toString();
+        const QString testo = a.toObject().value(QStringLiteral("testo")).toString();
+        avvisi << ora.left(5) + QLatin1Char(' ') + testo;
+        listed << ora + QLatin1Char(' ') + testo;
+    }
+    const QString start = disturbi[0].toObject().value(QStringLiteral("inizio")).toString().left(5);
+    const QString end = disturbi[0].toObject().value(QStringLiteral("fine")).toString().left(5);
+    EXPECT_TRUE(avvisi.contains(start + QStringLiteral(" Allarme Alimentazione: mancanza Corrente Continua a 48 V.")))
+        << avvisi.join('\n').toStdString();
+    EXPECT_TRUE(avvisi.contains(end + QStringLiteral(" Corrente Continua a 48 V ristabilita.")))
+        << avvisi.join('\n').toStdString();
+    // Shown once, listed once.
+    EXPECT_EQ(listed.removeDuplicates(), 0);
+}

@@ -228,13 +228,18 @@ TEST(TrafficWindows, TheEnquiriesAnswerInTheirWindowsAndRefuseBadInput) {
     EXPECT_EQ(w->info()->text(), info);
     EXPECT_EQ(w->rowCount(), 6);
     EXPECT_EQ(w->messageLine()->text(), s("Il numero di treno inserito non è correttamente formattato!"));
-    // A number the line does not know: said in the window, the answer stays.
+    // A number the line does not know: said in the window, and nothing of
+    // the previous train stays under the message.
     const size_t boxes = r.op.said.size();
     w->searchField()->setText(s("99999"));
     QTest::keyClick(w->searchField(), Qt::Key_Return);
     EXPECT_EQ(r.op.said.size(), boxes);
     EXPECT_EQ(w->messageLine()->text(), s("Nessun treno con il numero 99999 circola sulla linea."));
-    EXPECT_EQ(w->info()->text(), info);
+    EXPECT_TRUE(w->info()->text().isEmpty());
+    EXPECT_EQ(w->rowCount(), 1);
+    EXPECT_EQ(w->height(), 4005 / 15);
+    for (auto cell : {EnquiryWindow::Stazione, EnquiryWindow::PartenzaPrevista, EnquiryWindow::PartenzaEffettiva})
+        EXPECT_TRUE(w->cell(0, cell)->text().isEmpty()) << cell;
 
     // The characteristics.
     r.trigger("mnuSIInfoConvogli");
@@ -250,6 +255,25 @@ TEST(TrafficWindows, TheEnquiriesAnswerInTheirWindowsAndRefuseBadInput) {
     EXPECT_EQ(c->height(), (5565 + 5 * 240) / 15);
     EXPECT_EQ(c->cell(2, EnquiryWindow::PartenzaPrevista)->text(), s("8:33"));
     EXPECT_EQ(c->cell(2, EnquiryWindow::ArrivoEffettivo), nullptr);
+
+    // An unknown number after a known one: the message, and no trace of 9501.
+    c->searchField()->setText(s("99999"));
+    QTest::keyClick(c->searchField(), Qt::Key_Return);
+    EXPECT_EQ(c->messageLine()->text(), s("Nessun treno con il numero 99999 circola sulla linea."));
+    for (int i = 0; i < InfoConvogli::kCharacteristics; ++i) {
+        EXPECT_TRUE(c->info(i)->text().isEmpty()) << i;
+        EXPECT_TRUE(c->info(i)->toolTip().isEmpty()) << i;
+    }
+    EXPECT_EQ(c->rowCount(), 1);
+    EXPECT_EQ(c->height(), 5565 / 15);
+    EXPECT_TRUE(c->cell(0, EnquiryWindow::Stazione)->text().isEmpty());
+    // A text that is not a number still leaves the window as it was.
+    c->searchField()->setText(s("9501"));
+    QTest::keyClick(c->searchField(), Qt::Key_Return);
+    c->searchField()->setText(s("95x"));
+    QTest::keyClick(c->searchField(), Qt::Key_Return);
+    EXPECT_EQ(c->info(0)->text(), s("9501"));
+    EXPECT_EQ(c->rowCount(), 6);
 }
 
 TEST(TrafficWindows, GreyedWhileTheDataLinkIsDown) {

@@ -127,3 +127,27 @@ TEST(PictureStore, CaseBackslashesMissingPlaceholderReportedOnce) {
     EXPECT_EQ(QColor(hole.pixel(0, 0)), QColor(255, 0, 255));
     EXPECT_EQ(missing.size(), 1);
 }
+
+TEST(PanelCommands, APaddleClickMeansTheTrackCircuitUnderItOrTheNearestWithinReach) {
+    // Two parallel track bars 16 units apart and a crossover's square.
+    const std::vector<std::pair<int, QRectF>> circuits = {
+        {3, QRectF(144, 96, 128, 16)}, {4, QRectF(144, 128, 128, 16)}, {29, QRectF(80, 200, 64, 48)}};
+    struct Case {
+        const char* what;
+        QPointF p;
+        double reach;
+        int id;
+    };
+    const Case cases[] = {
+        {"on a bar", {200, 100}, 4, 3},
+        {"on its edge", {144, 112}, 0, 3},
+        {"3 below the upper bar, nearer to it", {200, 115}, 4, 3},
+        {"3 above the lower bar, nearer to it", {200, 125}, 4, 4},
+        {"just out of reach", {200, 116.5}, 4, 0},
+        {"off a corner, diagonally within reach", {146, 250}, 4, 29},
+        {"off a corner, diagonally out of reach", {147, 251}, 4, 0},
+        {"far from all", {400, 400}, 6, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(cdbPiuVicino(circuits, c.p, c.reach), c.id) << c.what;
+    EXPECT_EQ(cdbPiuVicino({}, {0, 0}, 100), 0);
+}

@@ -250,3 +250,54 @@ TEST(StationWindows, DemoLabelsAndCaptionsKeepClearOfEverything) {
                 EXPECT_TRUE(clear(captions[i].second, rect)) << captions[i].first.toStdString() << " / " << name.toStdString();
     }
 }
+
+// With the paddle in hand a click on a track circuit, or a few pixels off
+// its thin bar, gives the order on it; a click away from every track
+// circuit gives none, and the notice line says why either way.
+TEST(StationWindows, APaddleClickNearATrackCircuitReachesIt) {
+    Session s;
+    ASSERT_TRUE(s.loaded) << s.error.toStdString();
+    frmQL* panel = s.windows.panel();
+    ZoomView* v = panel->view();
+    s.prog.menuCommand(QStringLiteral("mnuStrumentiPaletta"));
+    panel->setPaddleActive(true);
+    QList<int> ordered;
+    panel->paddleOrder = [&](int id) {
+        ordered << id;
+        return id == 4 ? 1 : 0;
+    };
+    // Track circuit 4 (track II): a bar from (144, 128) to (272, 144).
+    const QRectF bar = panel->item(4)->sceneBoundingRect();
+    const QPoint below = v->mapFromScene(QPointF(bar.center().x(), bar.bottom())) + QPoint(0, 3);
+    const QPoint far = v->mapFromScene(QPointF(300, 230));
+    struct Case {
+        const char* what;
+        QPoint at;
+        QList<int> ordered;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"on the bar", centreOf(v, panel->item(4)), {4},
+         "Paletta di Comando sul CdB 4: ordine di partenza dato, 1 treno licenziato."},
+        {"three pixels below it", below, {4},
+         "Paletta di Comando sul CdB 4: ordine di partenza dato, 1 treno licenziato."},
+        {"on track I, where nobody waits", centreOf(v, panel->item(3)), {3},
+         "Paletta di Comando sul CdB 3: nessun treno in attesa di licenziamento del DM."},
+        {"far from every track circuit", far, {},
+         "Paletta di Comando: nessun circuito di binario nel punto indicato. Fare clic su un circuito di binario."},
+    };
+    for (const Case& c : cases) {
+        ordered.clear();
+        s.prog.MostraAvviso(QString());
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, Qt::NoModifier, c.at);
+        EXPECT_EQ(ordered, c.ordered) << c.what;
+        EXPECT_EQ(s.prog.panel(2).text, QString::fromUtf8(c.notice)) << c.what;
+    }
+    // Put down, the paddle gives no order and says nothing.
+    panel->setPaddleActive(false);
+    ordered.clear();
+    s.prog.MostraAvviso(QString());
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, Qt::NoModifier, below);
+    EXPECT_TRUE(ordered.isEmpty());
+    EXPECT_TRUE(s.prog.panel(2).text.isEmpty());
+}

@@ -294,3 +294,71 @@ TEST(StatusBar, ClickingAProposalExcludesItsTrain) {
     EXPECT_EQ(r.prog.panel(4).text, QStringLiteral("Aut-It"));
     EXPECT_EQ(r.prog.panel(4).tooltip, QStringLiteral("Automazione Itinerari (attivata)"));
 }
+
+// Closing the station puts TEL and Aut-It out as at program start; a double
+// click on them then changes nothing and says why on the notice line.
+TEST(StatusBar, ClosingPutsTelAndAutItOutAndTheirDoubleClicksSayWhy) {
+    FixtureStation f;
+    buildTiny(f);
+    Rig r;
+    const StatusPanel tel = r.prog.panel(3), autIt = r.prog.panel(4);
+    r.open(f.station);
+    r.prog.startSession(2, 0);
+    r.prog.incomingCallWaiting();
+    r.prog.tmrAutIt()->tag = QStringLiteral("12|2101|01-I");
+    ASSERT_TRUE(r.prog.panel(3).enabled);
+    ASSERT_TRUE(r.prog.panel(4).enabled);
+    r.prog.closeStation();
+
+    for (int i : {3, 4}) {
+        const StatusPanel& start = i == 3 ? tel : autIt;
+        EXPECT_FALSE(r.prog.panel(i).enabled) << i;
+        EXPECT_EQ(r.prog.panel(i).text, start.text) << i;
+        EXPECT_EQ(r.prog.panel(i).tooltip, start.tooltip) << i;
+    }
+    EXPECT_TRUE(r.prog.tmrAutIt()->tag.isEmpty());
+
+    struct Case {
+        int panel;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {4, "Automazione Itinerari non disponibile: nessun Posto di Servizio in esercizio."},
+        {3, "Nessuna chiamata in attesa di risposta."},
+    };
+    for (const Case& c : cases) {
+        r.prog.panelDoubleClicked(c.panel);
+        EXPECT_EQ(r.prog.panel(2).text, QString::fromUtf8(c.notice)) << c.panel;
+        EXPECT_FALSE(r.prog.panel(4).enabled) << c.panel;
+        EXPECT_FALSE(r.prog.tmrAutIt()->enabled()) << c.panel;
+    }
+}
+
+// A station without route automation cannot have it switched on from the
+// status bar either.
+TEST(StatusBar, AutItDoubleClickInAStationWithoutTheAutomationSaysSo) {
+    FixtureStation f;
+    buildTiny(f);
+    Rig r;
+    r.open(f.station);
+    r.prog.startSession(0, 0);
+    r.prog.panelDoubleClicked(4);
+    EXPECT_FALSE(r.prog.panel(4).enabled);
+    EXPECT_FALSE(r.prog.tmrAutIt()->enabled());
+    EXPECT_EQ(r.prog.panel(4).tooltip, QStringLiteral("Automazione Itinerari (non presente)"));
+    EXPECT_EQ(r.prog.panel(2).text, QStringLiteral("Automazione Itinerari non presente in questo Posto di Servizio."));
+}
+
+// Closing the station takes the library's call window away with it.
+TEST(Session, ClosingUnloadsTheLibrarysCallWindow) {
+    FixtureStation f;
+    buildTiny(f);
+    Rig r;
+    int unloaded = 0;
+    r.prog.hooks.unloadLibraryCalls = [&] { ++unloaded; };
+    r.open(f.station);
+    r.prog.startSession(1, 0);
+    EXPECT_EQ(unloaded, 0);
+    r.prog.closeStation();
+    EXPECT_EQ(unloaded, 1);
+}

@@ -118,6 +118,11 @@ TEST(CambiaNumeroTreno, TheStandingTrainTakesItsNewNumberAndTheOtherOneItsPlace)
          {kHere, "18 50|0", "20 60 7", 0}, false},
         {"opposite signal, No: unchanged", {kHere, "18 50|0", "20 60 12", 1}, Answer::No, {},
          {kHere, "18 50|0", "20 60 12", 1}, false},
+        // Still in passenger service after the dwell: standing, 0 km/h in the train list.
+        {"waiting for its departure time", {kHere, "18 50|0", "22 120 12", 1}, Answer::No, {},
+         {kHere, "18 50|0", "22 120 12", 1}, false},
+        {"getting ready to leave, Yes: faces the opposite signal", {kHere, "18 50|0", "21 8 12", 1}, Answer::Yes, {},
+         {kHere, "18 50|0", "21 8 7", 0}, false},
         {"a 1 among the numbers of a signal's track circuits is not track circuit 1",
          {kHere, "1 200|0", "10 20 1", 1}, Answer::Yes, {false}, {kHere, "1 200|0", "10 20 1", 1}, true},
         {"shunting movement: the low signal at the other end", {kHere, "19 100|0", "14 20 1", 0}, Answer::Yes, {},
@@ -144,6 +149,12 @@ TEST(CambiaNumeroTreno, TheStandingTrainTakesItsNewNumberAndTheOtherOneItsPlace)
         EXPECT_EQ(r.op.said[1].text, "Indicare il nuovo numero da assegnare al treno:");
         EXPECT_EQ(r.op.said[2].text, "Invertire il senso di marcia del treno?");
         EXPECT_EQ(r.op.said[2].title, kProductName);
+        // Confirmed on the notice line.
+        const QString notice = r.prog->panel(2).text;
+        EXPECT_TRUE(notice.startsWith("Cambio numero eseguito: il treno 4201 circola ora come treno 4202."))
+            << c.what << ": " << notice.toStdString();
+        EXPECT_EQ(notice.contains("Senso di marcia invertito."), c.b.senso != c.a.senso) << c.what;
+        EXPECT_EQ(notice.contains("Paletta di Comando"), c.b.stato == "12") << c.what;
     }
 }
 
@@ -197,6 +208,11 @@ TEST(CambiaNumeroTreno, RefusalsChangeNothing) {
     const QString notStanding = QString::fromUtf8(
         "Operazione annullata. Il treno 4201 non è fermo. Per cambiare numero ad un treno è necessario che esso sia "
         "fermo e su un solo CDB.");
+    auto standingBut = [](const char* why) {
+        return QString::fromUtf8("Operazione annullata. Il treno 4201 è fermo ma ") + QString::fromUtf8(why) +
+               QString::fromUtf8(": si può cambiare numero solo a un treno fermo a un segnale, in servizio "
+                                 "viaggiatori o a fine corsa.");
+    };
     struct Case {
         const char* what;
         std::optional<QString> a, b;
@@ -220,8 +236,15 @@ TEST(CambiaNumeroTreno, RefusalsChangeNothing) {
         {"standing at another station", "4201", "4202", Answer::No, {"PdS|Valderio", "12 30|0", "20 30 7", 1},
          notOne},
         {"running", "4201", "4202", Answer::No, {kHere, "12 30|0", "0", 1}, notStanding},
-        {"preparing its departure", "4201", "4202", Answer::No, {kHere, "12 30|0", "21 5 7", 1}, notStanding},
-        {"waiting for the paddle", "4201", "4202", Answer::No, {kHere, "18 30|0", "12 12", 1}, notStanding},
+        {"running at 0 km/h, about to move", "4201", "4202", Answer::No, {kHere, "12 30|0", "0 PASS", 1},
+         notStanding},
+        // Standing (0 km/h in the train list), but not in a state that can be renumbered: says why.
+        {"waiting for the paddle", "4201", "4202", Answer::No, {kHere, "18 30|0", "12 12", 1},
+         standingBut("attende il licenziamento del DM con la Paletta di Comando")},
+        {"waiting for its operations", "4201", "4202", Answer::No, {kHere, "18 30|0", "13", 1},
+         standingBut("attende il termine delle operazioni")},
+        {"broken down", "4201", "4202", Answer::No, {kHere, "18 30|0", "30", 1},
+         standingBut("ha un guasto tecnico")},
     };
     for (const Case& c : cases) {
         Rig r;
@@ -239,6 +262,7 @@ TEST(CambiaNumeroTreno, RefusalsChangeNothing) {
             EXPECT_EQ(r.op.said.back().title, kProductName) << c.what;
         }
         EXPECT_FALSE(r.kinds().contains("ask")) << c.what;
+        EXPECT_TRUE(r.prog->panel(2).text.isEmpty()) << c.what;   // nothing confirmed
     }
 }
 
@@ -357,6 +381,12 @@ TEST(InserisciCausaRitardo, WritesTheCauseOrExplainsWhyNot) {
             EXPECT_EQ(r.op.said.back().icon, Operator::Icon::Error) << c.what;
             EXPECT_EQ(r.op.said.back().title, c.folderTitle ? r.demo.dir.path() : kProductName) << c.what;
         }
+        // A cause written is confirmed on the notice line; a refusal confirms nothing.
+        EXPECT_EQ(r.prog->panel(2).text, c.message.isEmpty() ? QString::fromUtf8("Causa di ritardo ") + c.stored +
+                                                                    " inserita per il treno " +
+                                                                    QString::number(qRound(c.train->toDouble())) + "."
+                                                              : QString())
+            << c.what;
     }
 }
 

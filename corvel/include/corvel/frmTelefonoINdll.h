@@ -21,6 +21,9 @@ public:
     explicit frmTelefonoINdll(QWidget* parent = nullptr);
 
     void RiceviComunicazione(const QString& Chiamante, const QString& Testo) override;
+    // The station closes: the window goes with its messages, unanswered;
+    // the next session's first message opens it afresh.
+    void unload();
     const CallWindowState& state() const { return state_; }
 
     // The controls, for the program's own tests.
