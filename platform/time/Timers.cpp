@@ -104,17 +104,47 @@ QtTimerHost::~QtTimerHost() {
 
 std::int64_t QtTimerHost::nowMs() const { return QDateTime::currentMSecsSinceEpoch() - startedMs_; }
 
+namespace {
+// A period cut short by a pause or a change of speed: the rest of it (in
+// timer time, ms) kept on the QTimer while the host stands still, and the
+// mark that the next period is the ordinary one again.
+const char* const kLeft = "orvLeftMs";
+const char* const kShortened = "orvShortened";
+}  // namespace
+
 void QtTimerHost::apply(SimTimer& t) {
     if (!t.qt_) {
         t.qt_ = new QTimer();
         t.qt_->setTimerType(Qt::PreciseTimer);
         SimTimer* tp = &t;
-        QObject::connect(t.qt_, &QTimer::timeout, t.qt_, [tp] { tp->fire(); });
+        QObject::connect(t.qt_, &QTimer::timeout, t.qt_, [this, tp] {
+            // The rest of a period ran out: the next ones are whole.
+            if (tp->qt_->property(kShortened).toBool()) {
+                tp->qt_->setProperty(kShortened, false);
+                tp->qt_->setInterval(std::max(1, static_cast<int>(std::lround(tp->interval_ / speed_))));
+            }
+            tp->fire();
+        });
     }
+    // Enabled or given a new interval: a whole period from now.
+    t.qt_->setProperty(kLeft, QVariant());
+    t.qt_->setProperty(kShortened, false);
     const int ms = std::max(1, static_cast<int>(std::lround(t.interval_ / speed_)));
     t.qt_->setInterval(ms);
     if (t.enabled_ && !paused_) t.qt_->start();
     else t.qt_->stop();
+}
+
+// What is left of the running period of `t`, in timer time; -1 when it does not run.
+static double leftOf(const QTimer* qt, double speed) {
+    if (!qt || !qt->isActive()) return -1;
+    return std::max(0, qt->remainingTime()) * speed;
+}
+
+static void resume(QTimer* qt, double leftMs, double speed) {
+    qt->setProperty(kLeft, QVariant());
+    qt->setProperty(kShortened, true);
+    qt->start(std::max(1, static_cast<int>(std::lround(leftMs / speed))));
 }
 
 void QtTimerHost::onSchedule(SimTimer& t) { apply(t); }
@@ -128,16 +158,35 @@ void QtTimerHost::onDestroy(SimTimer& t) {
     t.qt_ = nullptr;
 }
 
+// A change of speed or a pause does not start the running periods again:
+// each goes on from where it was (a notice shown before a pause is cleared
+// after the rest of its time, not a whole minute after the pause).
 void QtTimerHost::setSpeed(double factor) {
+    const double old = speed_;
     speed_ = factor > 0 ? factor : 1.0;
-    for (auto& t : timers_)
-        if (t->qt_) apply(*t);
+    for (auto& t : timers_) {
+        if (!t->qt_) continue;
+        const double left = leftOf(t->qt_, old);
+        if (left >= 0 && t->enabled_ && !paused_) resume(t->qt_, left, speed_);
+        else if (!paused_) apply(*t);
+    }
 }
 
 void QtTimerHost::setPaused(bool p) {
+    if (p == paused_) return;
     paused_ = p;
-    for (auto& t : timers_)
-        if (t->qt_ || t->enabled_) apply(*t);
+    for (auto& t : timers_) {
+        if (p) {
+            if (!t->qt_) continue;
+            const double left = leftOf(t->qt_, speed_);
+            t->qt_->stop();
+            if (left >= 0) t->qt_->setProperty(kLeft, left);
+        } else if (t->qt_ || t->enabled_) {
+            const QVariant left = t->qt_ ? t->qt_->property(kLeft) : QVariant();
+            if (t->enabled_ && left.isValid()) resume(t->qt_, left.toDouble(), speed_);
+            else apply(*t);
+        }
+    }
 }
 
 }  // namespace orv

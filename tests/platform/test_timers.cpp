@@ -1,5 +1,6 @@
 #include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include "support/Wait.h"
@@ -82,4 +83,31 @@ TEST(QtTimers, SpeedFactorDividesIntervalsAndPauseStopsAll) {
     EXPECT_EQ(n, frozen);
     host.setPaused(false);
     EXPECT_TRUE(waitFor([&] { return n > frozen; }, 5000));
+}
+
+// A pause or a change of speed does not start the running periods again: a
+// 3-second timer 2 s into its period fires about a second after the pause
+// ends (a whole period would be 3 s), and half a second after the speed is
+// doubled (a whole period would be 1.5 s); the periods after it are whole
+// again. The waits are wide margins on either side, not measurements.
+TEST(QtTimers, APauseOrANewSpeedKeepsWhatIsLeftOfThePeriod) {
+    enum class Change { Pause, Speed };
+    for (const Change change : {Change::Pause, Change::Speed}) {
+        const char* what = change == Change::Pause ? "pause" : "speed";
+        QtTimerHost host;
+        int n = 0;
+        auto* t = host.createTimer("q", 3000, [&](SimTimer&) { ++n; });
+        t->start();
+        QThread::msleep(2000);
+        if (change == Change::Pause) {
+            host.setPaused(true);
+            QThread::msleep(300);
+            host.setPaused(false);
+        } else {
+            host.setSpeed(2);
+        }
+        EXPECT_TRUE(waitFor([&] { return n >= 1; }, change == Change::Pause ? 2000 : 1200)) << what;
+        const int after = n;
+        EXPECT_FALSE(waitFor([&] { return n > after; }, change == Change::Pause ? 2000 : 1000)) << what;
+    }
 }
