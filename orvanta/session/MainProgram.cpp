@@ -418,11 +418,11 @@ void MainProgram::panelDoubleClicked(int panel) {
     }
     // Panel 4 shows "Aut-It" or, while a proposal blinks, its route.
     if (panel != 4 && p.text != QLatin1String("Aut-It")) return;
-    if (state_ != SessionState::Running) {
+    if (state_ == SessionState::NoStation) {
         MostraAvviso(kAutItNoSession, 10);
         return;
     }
-    if (routeAutomationMode_ == 0) {
+    if (state_ == SessionState::Running && routeAutomationMode_ == 0) {
         MostraAvviso(kAutItNotHere, 10);
         return;
     }

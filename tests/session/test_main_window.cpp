@@ -74,6 +74,16 @@ TEST(MainWindow, StatusBarFollowsTheProgramAndDoubleClicksReachIt) {
     EXPECT_EQ(r.win.statusPanel(4)->text(), QStringLiteral("Aut-It"));
     EXPECT_EQ(r.win.statusPanel(1)->toolTip(), QStringLiteral("Ora della simulazione"));
     r.win.show();
+    // No station: nothing to switch on, and the notice line says so.
+    QTest::mouseDClick(r.win.statusPanel(4), Qt::LeftButton);
+    EXPECT_FALSE(r.prog.panel(4).enabled);
+    EXPECT_EQ(r.win.statusPanel(2)->text(),
+              QStringLiteral("Automazione Itinerari non disponibile: nessun Posto di Servizio in esercizio."));
+    orv::test::FixtureStation f;
+    orv::test::buildTiny(f);
+    r.op.files.push_back(f.station);
+    r.win.action("mnuApriPds")->trigger();
+    r.prog.startSession(1, 0);
     QTest::mouseDClick(r.win.statusPanel(4), Qt::LeftButton);
     EXPECT_TRUE(r.prog.panel(4).enabled);
     EXPECT_EQ(r.win.statusPanel(4)->toolTip(), QStringLiteral("Automazione Itinerari (attivata)"));
