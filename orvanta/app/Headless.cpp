@@ -99,6 +99,8 @@ public:
         note(QStringLiteral("richiesta"), prompt);
         return a;
     }
+    // A notice of the notice line, in order with the boxes and questions.
+    void notice(const QString& text) { note(QStringLiteral("avviso"), text); }
 
 private:
     void note(const QString& kind, const QString& text) {
@@ -262,6 +264,7 @@ public:
             // Shown twice in the same second (by the room and by the station): listed once.
             if (!notices_.isEmpty() && notices_.last().toObject() == notice) return;
             notices_.append(notice);
+            op_.notice(text);
         };
         sim_.onNotice = [this](const QString& text) {
             program_.MostraAvviso(text);

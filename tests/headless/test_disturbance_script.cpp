@@ -223,4 +223,11 @@ TEST(DisturbanceScript, TheSupplyNoticesAreListedWithTheOthers) {
         << avvisi.join('\n').toStdString();
     // Shown once, listed once.
     EXPECT_EQ(listed.removeDuplicates(), 0);
+    // And in the list of everything the program said to the operator.
+    QStringList said;
+    for (const auto& a : report.value(QStringLiteral("operatore")).toArray())
+        if (a.toObject().value(QStringLiteral("tipo")).toString() == QLatin1String("avviso"))
+            said << a.toObject().value(QStringLiteral("ora")).toString() + QLatin1Char(' ') +
+                        a.toObject().value(QStringLiteral("testo")).toString();
+    EXPECT_EQ(said, listed);
 }
