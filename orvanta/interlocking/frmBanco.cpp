@@ -1,5 +1,7 @@
 #include "interlocking/frmBanco.h"
 
+#include <cmath>
+
 #include <QFontMetricsF>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
@@ -52,6 +54,7 @@ public:
         drawn_ = QFontMetricsF(font_).boundingRect(box_, kFlags, text_);
     }
     QRectF boundingRect() const override { return drawn_; }
+    const QFont& font() const { return font_; }
     void paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) override {
         p->setFont(font_);
         p->setPen(colour_);
@@ -102,7 +105,9 @@ frmBanco::frmBanco(const DeskModel& model, PictureStore& pictures, QString deskF
 
         if (b.label.isEmpty()) continue;
         QFont f(b.font.isEmpty() ? QStringLiteral("DejaVu Sans") : b.font);
-        f.setPixelSize(std::max(1, qRound(b.pointSize * 20.0 / kTwips)));   // 20 twips per point
+        // 20 twips per point, whole pixels rounded up: a small caption is
+        // never drawn below its size.
+        f.setPixelSize(std::max(1, static_cast<int>(std::ceil(b.pointSize * 20.0 / kTwips - 1e-9))));
         f.setBold(b.bold);
         auto* label = new DeskLabel(b.label, f, colourFromStored(b.colour),
                                     QSizeF(b.width / kTwips, b.labelHeight() / kTwips));
@@ -137,6 +142,11 @@ void frmBanco::setPicture(int id, const QString& file, double heightTwips) {
     item->setPixmap(pm);
     place(item, b, pm);
     files_.insert(id, file);
+}
+
+QFont frmBanco::captionFont(int id) const {
+    const auto* label = dynamic_cast<const DeskLabel*>(captions_.value(id));
+    return label ? label->font() : QFont();
 }
 
 void frmBanco::pressed(int id, Qt::MouseButton b, Qt::KeyboardModifiers m) {

@@ -101,7 +101,8 @@ frmQL::frmQL(const PanelModel& model, PictureStore& pictures, QString panelFolde
         auto* t = new LabelItem(this, numero);
         t->setText(l.text);
         QFont f(l.font);
-        f.setPixelSize(std::max(1, qRound(l.pointSize * 4.0 / 3.0)));
+        // Whole pixels, rounded up: a small label is never drawn below its size.
+        f.setPixelSize(std::max(1, static_cast<int>(std::ceil(l.pointSize * 4.0 / 3.0 - 1e-9))));
         f.setBold(l.bold);
         t->setFont(f);
         t->setBrush(colourFromStored(l.colour));

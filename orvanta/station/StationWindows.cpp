@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QtDebug>
@@ -28,6 +29,8 @@
 #include "panel/VerificationCycle.h"
 #include "gui/WindowPlaceKeeper.h"
 #include "station/WindowPlaces.h"
+#include "station/PanelDeskArrangement.h"
+#include "gui/ZoomView.h"
 #include "panel/frmQL.h"
 #include "pictures/PictureStore.h"
 #include "session/MainProgram.h"
@@ -100,7 +103,6 @@ bool StationWindows::load(MainProgram& main, QMdiArea* mdi, TimerHost& timers, Q
         panelFrame_->setAttribute(Qt::WA_DeleteOnClose, false);
         panelFrame_->hide();
         panelPlace_ = new WindowPlaceKeeper(panelFrame_, finestreStore(st, QStringLiteral("frmQL")));
-        panelPlace_->apply();
     } else {
         panelPlace_ = new WindowPlaceKeeper(panel_, finestreStore(st, QStringLiteral("frmQL")));
         panelPlace_->apply();
@@ -115,7 +117,26 @@ bool StationWindows::load(MainProgram& main, QMdiArea* mdi, TimerHost& timers, Q
         } else {
             deskPlace_ = new WindowPlaceKeeper(desk_, finestreStore(st, QStringLiteral("frmBanco")));
         }
-        deskPlace_->apply();
+    }
+    if (mdi) {
+        // The panel and the desk fill the area until the trainee places them.
+        PanelDeskArrangement::Member p{panelFrame_, panel_, panel_->view(), panelPlace_, QStringLiteral("frmQL")};
+        PanelDeskArrangement::Member d;
+        if (desk_) d = {deskFrame_, desk_, desk_->view(), deskPlace_, QStringLiteral("frmBanco")};
+        arrangement_ = new PanelDeskArrangement(mdi, st, p, d);
+        arrangement_->setDeskShown(!(stati() && stati()->modoTabulatore));
+        arrangement_->apply();
+        for (ZoomView* v : {panel_->view(), desk_ ? desk_->view() : nullptr}) {
+            if (!v) continue;
+            v->menu()->addSeparator();
+            QPointer<PanelDeskArrangement> a = arrangement_;
+            v->menu()->addAction(QStringLiteral("Quadro e banco a tutta finestra"), v, [a] {
+                if (a) a->fillAgain();
+            });
+        }
+    } else {
+        panelPlace_->apply();
+        if (deskPlace_) deskPlace_->apply();
     }
 
     // The verification cycle on its timer, painting these windows.
@@ -357,6 +378,8 @@ void StationWindows::unload() {
     phoneIn_ = nullptr;
     dropDeviceWindows();   // before the logic they show
     sim_.stop();
+    if (arrangement_) arrangement_->store();
+    delete arrangement_.data();
     if (panelPlace_ && panel_ && panel_->isVisible()) panelPlace_->store();
     if (deskPlace_ && desk_ && desk_->isVisible()) deskPlace_->store();
     panelPlace_ = deskPlace_ = nullptr;   // owned by their frames

@@ -9,11 +9,13 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QMenu>
 #include <QTest>
 
 #include "audio/Audio.h"
 #include "common/Stati.h"
 #include "interlocking/frmBanco.h"
+#include "station/PanelDeskPlaces.h"
 #include "station/StationWindows.h"
 #include "gui/ZoomView.h"
 #include "panel/frmQL.h"
@@ -249,4 +251,134 @@ TEST(StationWindows, DemoLabelsAndCaptionsKeepClearOfEverything) {
             if (name != captions[i].first)
                 EXPECT_TRUE(clear(captions[i].second, rect)) << captions[i].first.toStdString() << " / " << name.toStdString();
     }
+}
+
+// Where the panel and the desk go when the trainee has not placed them.
+TEST(PanelDeskPlaces, ThePanelAcrossTheAreaTheDeskBelowIt) {
+    const QSize frame(8, 30);
+    struct Case {
+        const char* what;
+        QSize area;
+        QSizeF panel, desk;
+        QRect panelAt, deskAt;
+    } cases[] = {
+        // 1912 / 1550 = 1.2335: the panel's 275 units take 340 pixels.
+        {"a full HD screen", {1920, 1034}, {1550, 275}, {1504, 528}, {0, 0, 1920, 370}, {0, 370, 1920, 664}},
+        {"a tall panel takes half the height at most", {1200, 800}, {600, 600}, {1000, 400}, {0, 0, 1200, 400},
+         {0, 400, 1200, 400}},
+        {"no desk (keypad): the panel alone", {1200, 800}, {600, 600}, {}, {0, 0, 1200, 800}, {}},
+        {"an area smaller than a frame: nothing", {6, 20}, {600, 100}, {600, 300}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        const PanelDeskPlaces p = fillArea(c.area, c.panel, c.desk, frame);
+        EXPECT_EQ(p.panel, c.panelAt) << c.what;
+        EXPECT_EQ(p.desk, c.deskAt) << c.what;
+        if (!p.panel.isEmpty())
+            EXPECT_DOUBLE_EQ(p.panelScale, fittedScale(c.panel, QSizeF(p.panel.size() - frame))) << c.what;
+        if (!p.desk.isEmpty())
+            EXPECT_DOUBLE_EQ(p.deskScale, fittedScale(c.desk, QSizeF(p.desk.size() - frame))) << c.what;
+    }
+}
+
+namespace {
+struct DemoWindows {
+    test::DemoCopy demo;
+    RecordingOperator op;
+    VirtualTimerHost timers;
+    ManualWallClock clock{QDateTime(QDate(2026, 1, 5), QTime(7, 0))};
+    Random random{1};
+    RecordingAudio audio;
+    MainProgram prog{op, timers, clock, random, audio, QStringLiteral(ORVANTA_RUN_DIR)};
+    QMdiArea mdi;
+    StationWindows windows;
+    explicit DemoWindows(QSize area) {
+        mdi.resize(area);
+        mdi.show();
+        prog.openStationFile(demo.station);
+    }
+    bool load() {
+        QString error;
+        if (!windows.load(prog, &mdi, timers, &error)) return false;
+        windows.showPanelThenDesk();
+        QApplication::processEvents();
+        return true;
+    }
+    QWidget* panelFrame() const { return windows.panel()->parentWidget(); }
+    QWidget* deskFrame() const { return windows.desk()->parentWidget(); }
+};
+}  // namespace
+
+// The demo station on a 1920 x 1080 screen (the area under the menu and
+// above the status bar): the panel across the whole width, the desk below
+// it to the bottom, and no text drawn smaller than 11 pixels.
+TEST(StationWindows, TheDemoFillsAFullHdScreenReadably) {
+    DemoWindows d(QSize(1920, 1034));
+    ASSERT_TRUE(d.demo.ok);
+    ASSERT_TRUE(d.load());
+    const QRect area = d.mdi.viewport()->rect();
+    const QRect panel = d.panelFrame()->geometry(), desk = d.deskFrame()->geometry();
+    EXPECT_EQ(panel.topLeft(), QPoint(0, 0));
+    EXPECT_EQ(panel.width(), area.width());
+    EXPECT_EQ(desk.top(), panel.bottom() + 1);
+    EXPECT_EQ(desk.width(), area.width());
+    EXPECT_EQ(desk.bottom(), area.bottom());
+
+    // The smallest text as drawn: its font's pixels times the zoom.
+    double smallestPanel = 1e9, smallestDesk = 1e9;
+    const auto rows = d.prog.stationConnection->query(
+        QStringLiteral("SELECT Numero FROM enti WHERE Tipo_ente = 'etichetta'"));
+    for (int r = 0; r < rows.rowCount(); ++r)
+        smallestPanel = std::min<double>(smallestPanel,
+                                         d.windows.panel()->label(static_cast<int>(rows.integer(r, 0)))->font().pixelSize());
+    const auto buttons = d.prog.stationConnection->query(QStringLiteral("SELECT ID FROM banco WHERE Etichetta <> ''"));
+    for (int r = 0; r < buttons.rowCount(); ++r)
+        smallestDesk = std::min<double>(smallestDesk,
+                                        d.windows.desk()->captionFont(static_cast<int>(buttons.integer(r, 0))).pixelSize());
+    ASSERT_LT(smallestPanel, 1e9);
+    ASSERT_LT(smallestDesk, 1e9);
+    EXPECT_GE(smallestPanel * d.windows.panel()->view()->zoom(), 11.0) << d.windows.panel()->view()->zoom();
+    EXPECT_GE(smallestDesk * d.windows.desk()->view()->zoom(), 11.0) << d.windows.desk()->view()->zoom();
+}
+
+// The trainee's own places and zoom come back at the next opening of the
+// station; a window the trainee has not touched keeps filling its part;
+// "Quadro e banco a tutta finestra" gives the filled arrangement back.
+TEST(StationWindows, TheTraineesPlacesAndZoomAreKeptPerStation) {
+    DemoWindows d(QSize(1400, 900));
+    ASSERT_TRUE(d.demo.ok);
+    ASSERT_TRUE(d.load());
+    const QRect filledPanel = d.panelFrame()->geometry(), filledDesk = d.deskFrame()->geometry();
+    ZoomView* pv = d.windows.panel()->view();
+    pv->zoomBy(2.0);
+    pv->centerOn(QPointF(900, 150));
+    const double zoom = pv->zoom();
+    const QPointF centre = pv->centre();
+    const QRect moved(120, 430, 900, 380);
+    d.deskFrame()->setGeometry(moved);
+    QApplication::processEvents();
+    d.windows.unload();
+
+    ASSERT_TRUE(d.load());
+    pv = d.windows.panel()->view();
+    EXPECT_FALSE(pv->fitted());
+    EXPECT_NEAR(pv->zoom(), zoom, 1e-3);
+    EXPECT_NEAR(pv->centre().x(), centre.x(), 2);
+    EXPECT_NEAR(pv->centre().y(), centre.y(), 2);
+    EXPECT_EQ(d.panelFrame()->geometry(), filledPanel) << "not moved by the trainee: still filling";
+    EXPECT_EQ(d.deskFrame()->geometry(), moved);
+    EXPECT_TRUE(d.windows.desk()->view()->fitted());
+
+    // Back to the filled arrangement, and so at the next opening too.
+    QAction* fill = nullptr;
+    for (QAction* a : d.windows.desk()->view()->menu()->actions())
+        if (a->text() == QLatin1String("Quadro e banco a tutta finestra")) fill = a;
+    ASSERT_TRUE(fill);
+    fill->trigger();
+    EXPECT_EQ(d.deskFrame()->geometry(), filledDesk);
+    EXPECT_TRUE(d.windows.panel()->view()->fitted());
+    d.windows.unload();
+    ASSERT_TRUE(d.load());
+    EXPECT_EQ(d.deskFrame()->geometry(), filledDesk);
+    EXPECT_EQ(d.panelFrame()->geometry(), filledPanel);
+    EXPECT_TRUE(d.windows.panel()->view()->fitted());
 }
