@@ -52,6 +52,7 @@ public:
     DeskLabel(QString text, QFont font, QColor colour, QSizeF size)
         : text_(std::move(text)), font_(std::move(font)), colour_(colour), box_(QPointF(0, 0), size) {
         drawn_ = QFontMetricsF(font_).boundingRect(box_, kFlags, text_);
+        setTransformOriginPoint(box_.center().x(), 0);
     }
     QRectF boundingRect() const override { return drawn_; }
     const QFont& font() const { return font_; }
@@ -119,6 +120,11 @@ frmBanco::frmBanco(const DeskModel& model, PictureStore& pictures, QString deskF
         captions_.insert(b.id, label);
     }
     scene_->setSceneRect(scene_->itemsBoundingRect().adjusted(-8, -8, 8, 8));
+    // Small captions grow (about the top of their middle) to stay readable.
+    connect(view_, &ZoomView::zoomChanged, this, [this] {
+        for (QGraphicsItem* c : std::as_const(captions_))
+            if (auto* label = dynamic_cast<DeskLabel*>(c)) label->setScale(view_->readableScale(label->font().pixelSize()));
+    });
 }
 
 frmBanco::~frmBanco() = default;

@@ -112,6 +112,10 @@ frmQL::frmQL(const PanelModel& model, PictureStore& pictures, QString panelFolde
         labels_.insert(numero, t);
     }
     scene_->setSceneRect(scene_->itemsBoundingRect().adjusted(-8, -8, 8, 8));
+    // Small labels grow (from their top left corner) to stay readable.
+    connect(view_, &ZoomView::zoomChanged, this, [this] {
+        for (QGraphicsSimpleTextItem* t : std::as_const(labels_)) t->setScale(view_->readableScale(t->font().pixelSize()));
+    });
 }
 
 frmQL::~frmQL() = default;

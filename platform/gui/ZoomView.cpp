@@ -34,6 +34,7 @@ void ZoomView::zoomBy(double factor) {
     const double target = std::clamp(zoom() * factor, 0.2, 12.0);
     const double f = target / zoom();
     scale(f, f);
+    emit zoomChanged();
     emit viewChanged();
 }
 
@@ -41,7 +42,13 @@ void ZoomView::resetZoom() {
     scrollable();
     pendingCentre_ = false;
     setTransform(QTransform());
+    emit zoomChanged();
     emit viewChanged();
+}
+
+double ZoomView::readableScale(double fontPx) const {
+    if (fontPx <= 0 || zoom() <= 0) return 1;
+    return std::clamp(kReadableTextPx / (fontPx * zoom()), 1.0, 1.5);
 }
 
 QPointF ZoomView::centre() const { return mapToScene(viewport()->rect().center()); }
@@ -56,6 +63,7 @@ void ZoomView::setView(double zoom, QPointF centre) {
     scrollable();
     const double z = std::clamp(zoom, 0.2, 12.0);
     setTransform(QTransform::fromScale(z, z));
+    emit zoomChanged();
     centre_ = centre;
     pendingCentre_ = true;
     centreAgain();
@@ -95,7 +103,9 @@ void ZoomView::fit() {
     // Scroll bars would take room from the drawing they are not needed for.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const double before = zoom();
     fitInView(r, Qt::KeepAspectRatio);
+    if (zoom() != before) emit zoomChanged();
 }
 
 void ZoomView::resizeEvent(QResizeEvent* e) {

@@ -42,9 +42,17 @@ public:
     QAction* zoomOutAction() const { return zoomOutAction_; }
     QMenu* menu() const { return menu_; }
 
+    // Texts are never drawn smaller than this on the screen while the
+    // drawing is shown at a readable zoom: a text's own scale that brings it
+    // there (1 when it needs none, at most 1.5).
+    static constexpr double kReadableTextPx = 11;
+    double readableScale(double fontPx) const;
+
 signals:
     // The user zoomed, fitted or scrolled the drawing.
     void viewChanged();
+    // The zoom changed, by the user or by the window's size.
+    void zoomChanged();
 
 protected:
     void wheelEvent(QWheelEvent* e) override;

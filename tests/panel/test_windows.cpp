@@ -78,8 +78,11 @@ TEST(StationWindows, PanelAndDeskBuildFromTheStation) {
     EXPECT_EQ(panel->item(9)->toolTip(), QStringLiteral("Segnale 3"));
     ASSERT_NE(panel->label(1), nullptr);
     EXPECT_EQ(panel->label(1)->text(), QStringLiteral("Borgo Tino"));
-    // Stored places: 9000 x 6000 twips is 600 x 400 px.
-    EXPECT_EQ(panel->parentWidget()->size(), QSize(600, 400));
+    // The stored place (600 x 400 px) was not made by the trainee: the panel
+    // fills the area across, the desk below it.
+    EXPECT_EQ(panel->parentWidget()->geometry().topLeft(), QPoint(0, 0));
+    EXPECT_EQ(panel->parentWidget()->width(), s.mdi.viewport()->width());
+    EXPECT_EQ(desk->parentWidget()->geometry().top(), panel->parentWidget()->geometry().bottom() + 1);
     // The fixture's own track families have no pictures: placeholders, each reported once.
     EXPECT_FALSE(s.notices.isEmpty());
     EXPECT_EQ(s.notices.removeDuplicates(), 0);
@@ -323,21 +326,43 @@ TEST(StationWindows, TheDemoFillsAFullHdScreenReadably) {
     EXPECT_EQ(desk.width(), area.width());
     EXPECT_EQ(desk.bottom(), area.bottom());
 
-    // The smallest text as drawn: its font's pixels times the zoom.
+    // The smallest text as drawn: its font's pixels times its own scale
+    // times the zoom; and grown so, no text covers another or a control.
+    auto clear = [](const QRectF& a, const QRectF& b) {
+        const QRectF i = a.intersected(b);
+        return i.width() <= 0.5 || i.height() <= 0.5;
+    };
+    const double panelZoom = d.windows.panel()->view()->zoom(), deskZoom = d.windows.desk()->view()->zoom();
     double smallestPanel = 1e9, smallestDesk = 1e9;
+    std::vector<QRectF> labels, captions, controls;
     const auto rows = d.prog.stationConnection->query(
         QStringLiteral("SELECT Numero FROM enti WHERE Tipo_ente = 'etichetta'"));
-    for (int r = 0; r < rows.rowCount(); ++r)
-        smallestPanel = std::min<double>(smallestPanel,
-                                         d.windows.panel()->label(static_cast<int>(rows.integer(r, 0)))->font().pixelSize());
-    const auto buttons = d.prog.stationConnection->query(QStringLiteral("SELECT ID FROM banco WHERE Etichetta <> ''"));
-    for (int r = 0; r < buttons.rowCount(); ++r)
-        smallestDesk = std::min<double>(smallestDesk,
-                                        d.windows.desk()->captionFont(static_cast<int>(buttons.integer(r, 0))).pixelSize());
-    ASSERT_LT(smallestPanel, 1e9);
-    ASSERT_LT(smallestDesk, 1e9);
-    EXPECT_GE(smallestPanel * d.windows.panel()->view()->zoom(), 11.0) << d.windows.panel()->view()->zoom();
-    EXPECT_GE(smallestDesk * d.windows.desk()->view()->zoom(), 11.0) << d.windows.desk()->view()->zoom();
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        const QGraphicsSimpleTextItem* l = d.windows.panel()->label(static_cast<int>(rows.integer(r, 0)));
+        smallestPanel = std::min(smallestPanel, l->font().pixelSize() * l->scale() * panelZoom);
+        labels.push_back(l->sceneBoundingRect());
+    }
+    const auto buttons = d.prog.stationConnection->query(QStringLiteral("SELECT ID, Tipo, Etichetta FROM banco"));
+    for (int r = 0; r < buttons.rowCount(); ++r) {
+        const int id = static_cast<int>(buttons.integer(r, 0));
+        if (buttons.text(r, 1) != QLatin1String("bin")) controls.push_back(d.windows.desk()->item(id)->sceneBoundingRect());
+        const QGraphicsItem* c = d.windows.desk()->caption(id);
+        if (!c || buttons.text(r, 2).isEmpty()) continue;
+        smallestDesk = std::min(smallestDesk, d.windows.desk()->captionFont(id).pixelSize() * c->scale() * deskZoom);
+        captions.push_back(c->sceneBoundingRect());
+    }
+    ASSERT_GT(labels.size(), 10u);
+    ASSERT_GT(captions.size(), 40u);
+    EXPECT_GE(smallestPanel, 11.0) << panelZoom;
+    EXPECT_GE(smallestDesk, 11.0) << deskZoom;
+    for (size_t i = 0; i < labels.size(); ++i)
+        for (size_t j = i + 1; j < labels.size(); ++j) EXPECT_TRUE(clear(labels[i], labels[j])) << i << " / " << j;
+    for (size_t i = 0; i < captions.size(); ++i) {
+        for (size_t j = i + 1; j < captions.size(); ++j) EXPECT_TRUE(clear(captions[i], captions[j])) << i << " / " << j;
+        int over = 0;   // its own control at most (a caption may touch it)
+        for (const QRectF& c : controls) over += !clear(captions[i], c);
+        EXPECT_LE(over, 1) << "caption " << i;
+    }
 }
 
 // The trainee's own places and zoom come back at the next opening of the
