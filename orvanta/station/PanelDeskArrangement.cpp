@@ -5,6 +5,7 @@
 #include <QMdiArea>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 
 #include "gui/WindowPlaceKeeper.h"
 #include "gui/ZoomView.h"
@@ -19,6 +20,7 @@ QString viewRow(const QString& window) { return window + QStringLiteral(".vista"
 
 PanelDeskArrangement::PanelDeskArrangement(QMdiArea* area, db::ConnectionPtr station, Member panel, Member desk)
     : QObject(area), area_(area), station_(std::move(station)) {
+    m_.resize(2);
     static_cast<Member&>(m_[0]) = panel;
     static_cast<Member&>(m_[1]) = desk;
     storeTimer_ = new QTimer(this);
@@ -33,6 +35,14 @@ PanelDeskArrangement::PanelDeskArrangement(QMdiArea* area, db::ConnectionPtr sta
     }
 }
 
+void PanelDeskArrangement::addCompanion(Member w) {
+    if (!w.frame) return;
+    State s;
+    static_cast<Member&>(s) = w;
+    s.frame->installEventFilter(this);
+    m_.push_back(std::move(s));
+}
+
 void PanelDeskArrangement::apply() {
     for (State& s : m_) {
         if (!s.frame) continue;
@@ -43,6 +53,7 @@ void PanelDeskArrangement::apply() {
             if (s.own) s.keeper->apply();
         }
         if (v && s.view && v->top > 0) s.view->setView(v->top, QPointF(v->left, v->width));
+        if (s.own) s.filled = s.frame->geometry();
     }
     arrange();
 }
@@ -65,10 +76,22 @@ void PanelDeskArrangement::arrange() {
     arranging_ = true;
     const QRect places[2] = {p.panel, p.desk};
     for (int i = 0; i < 2; ++i) {
-        State& s = m_[i];
+        State& s = m_[static_cast<size_t>(i)];
         if (!s.frame || s.own || places[i].isEmpty()) continue;
         s.filled = places[i];
         s.frame->setGeometry(places[i]);
+    }
+    // The companions in the bottom right corner, right to left.
+    int right = area.width();
+    for (size_t i = 2; i < m_.size(); ++i) {
+        State& s = m_[i];
+        const QSize size = s.frame->size();
+        const QRect at(std::max(0, right - size.width()), std::max(0, area.height() - size.height()), size.width(),
+                       size.height());
+        right = at.left();
+        if (s.own) continue;
+        s.filled = at;
+        s.frame->setGeometry(at);
     }
     arranging_ = false;
 }
@@ -91,12 +114,14 @@ void PanelDeskArrangement::storeSoon() {
 void PanelDeskArrangement::store() {
     storeTimer_->stop();
     for (const State& s : m_) {
-        if (!s.frame || !s.view) continue;
+        if (!s.frame) continue;
         WindowPlace v;
-        v.top = s.view->fitted() ? 0 : s.view->zoom();
-        const QPointF c = s.view->centre();
-        v.left = c.x();
-        v.width = c.y();
+        if (s.view && !s.view->fitted()) {
+            v.top = s.view->zoom();
+            const QPointF c = s.view->centre();
+            v.left = c.x();
+            v.width = c.y();
+        }
         v.height = s.own ? 1 : 0;
         finestreWriteOrAdd(station_, viewRow(s.name), v);
     }

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <vector>
 
 #include "db/Database.h"
 
@@ -32,6 +33,11 @@ public:
         QString name;                 // its `finestre` row
     };
     PanelDeskArrangement(QMdiArea* area, db::ConnectionPtr station, Member panel, Member desk);
+    // A small window that goes with them (the keypad, the line devices):
+    // until the trainee places it, it keeps its size in the bottom right
+    // corner of the area, over the desk's free corner, the next one to the
+    // left of it. Call before apply().
+    void addCompanion(Member w);
 
     // At load: the trainee's own places and zooms given back, the rest
     // filling the area.
@@ -45,7 +51,7 @@ public:
     // The desk is not shown (keypad mode): the panel alone fills the area.
     void setDeskShown(bool shown);
 
-    bool ownPlace(int i) const { return m_[i].own; }
+    bool ownPlace(int i) const { return m_.at(static_cast<size_t>(i)).own; }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -56,7 +62,7 @@ private:
         QRect filled;   // where the arrangement put it last
     };
     void storeSoon();
-    State m_[2];
+    std::vector<State> m_;   // the panel, the desk, the companions
     QPointer<QMdiArea> area_;
     db::ConnectionPtr station_;
     QTimer* storeTimer_ = nullptr;

@@ -118,12 +118,23 @@ bool StationWindows::load(MainProgram& main, QMdiArea* mdi, TimerHost& timers, Q
             deskPlace_ = new WindowPlaceKeeper(desk_, finestreStore(st, QStringLiteral("frmBanco")));
         }
     }
+
+    // The verification cycle on its timer, painting these windows.
+    sim_.startCycle(panel_, desk_);
+
+    // The desk's commands, the line block, the blinking ticks, the trains.
+    sim_.attachField(main, timers, panel_, desk_);
+    loadDeviceWindows();
     if (mdi) {
         // The panel and the desk fill the area until the trainee places them.
         PanelDeskArrangement::Member p{panelFrame_, panel_, panel_->view(), panelPlace_, QStringLiteral("frmQL")};
         PanelDeskArrangement::Member d;
         if (desk_) d = {deskFrame_, desk_, desk_->view(), deskPlace_, QStringLiteral("frmBanco")};
         arrangement_ = new PanelDeskArrangement(mdi, st, p, d);
+        if (keypadFrame_) arrangement_->addCompanion({keypadFrame_, keypad_, nullptr, keypadPlace_, QStringLiteral("frmTabulatore")});
+        if (lineDevicesFrame_)
+            arrangement_->addCompanion(
+                {lineDevicesFrame_, lineDevices_, nullptr, lineDevicesPlace_, QStringLiteral("frmDispBanalizz")});
         arrangement_->setDeskShown(!(stati() && stati()->modoTabulatore));
         arrangement_->apply();
         for (ZoomView* v : {panel_->view(), desk_ ? desk_->view() : nullptr}) {
@@ -138,13 +149,6 @@ bool StationWindows::load(MainProgram& main, QMdiArea* mdi, TimerHost& timers, Q
         panelPlace_->apply();
         if (deskPlace_) deskPlace_->apply();
     }
-
-    // The verification cycle on its timer, painting these windows.
-    sim_.startCycle(panel_, desk_);
-
-    // The desk's commands, the line block, the blinking ticks, the trains.
-    sim_.attachField(main, timers, panel_, desk_);
-    loadDeviceWindows();
     return true;
 }
 
@@ -159,6 +163,8 @@ QWidget* StationWindows::addChild(QWidget* w, QMdiSubWindow** frame, const QStri
         keeper = new WindowPlaceKeeper(w, finestreStore(main_->stationConnection, place));
     }
     keeper->apply();
+    if (w == keypad_) keypadPlace_ = keeper;
+    if (w == lineDevices_) lineDevicesPlace_ = keeper;
     return *frame ? static_cast<QWidget*>(*frame) : w;
 }
 
@@ -406,6 +412,7 @@ void StationWindows::dropDeviceWindows() {
     if (Banalizzazione* b = sim_.lineDevices()) b->onPicture = nullptr;
     drop(keypadFrame_, keypad_);
     drop(lineDevicesFrame_, lineDevices_);
+    keypadPlace_ = lineDevicesPlace_ = nullptr;   // owned by their frames
     keypad_ = nullptr;
     lineDevices_ = nullptr;
 }

@@ -143,6 +143,8 @@ private:
     QMdiSubWindow* keypadFrame_ = nullptr;
     QMdiSubWindow* lineDevicesFrame_ = nullptr;
     QWidget* addChild(QWidget* w, QMdiSubWindow** frame, const QString& place);
+    WindowPlaceKeeper* keypadPlace_ = nullptr;
+    WindowPlaceKeeper* lineDevicesPlace_ = nullptr;
     void loadDeviceWindows();
     void dropDeviceWindows();
     void drop(QMdiSubWindow*& frame, QWidget* w);
