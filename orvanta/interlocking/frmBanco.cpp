@@ -11,6 +11,7 @@
 
 #include "pictures/PictureNames.h"
 #include "gui/Colours.h"
+#include "gui/TextRoom.h"
 #include "gui/ZoomView.h"
 #include "pictures/PictureStore.h"
 
@@ -120,10 +121,32 @@ frmBanco::frmBanco(const DeskModel& model, PictureStore& pictures, QString deskF
         captions_.insert(b.id, label);
     }
     scene_->setSceneRect(scene_->itemsBoundingRect().adjusted(-8, -8, 8, 8));
-    // Small captions grow (about the top of their middle) to stay readable.
-    connect(view_, &ZoomView::zoomChanged, this, [this] {
-        for (QGraphicsItem* c : std::as_const(captions_))
-            if (auto* label = dynamic_cast<DeskLabel*>(c)) label->setScale(view_->readableScale(label->font().pixelSize()));
+    // Small captions grow (about the top of their middle) to stay readable,
+    // as far as they do not cover each other or a control.
+    // The track diagram's strokes may run under a caption, as they do at
+    // its own size; a caption may reach its own control.
+    std::vector<QRectF> texts, obstacles;
+    std::vector<QPointF> origins;
+    std::vector<int> ids, own;
+    QHash<int, int> obstacleOf;
+    for (auto it = items_.constBegin(); it != items_.constEnd(); ++it) {
+        if (buttons_.value(it.key()).tipo == QLatin1String("bin")) continue;
+        obstacleOf.insert(it.key(), static_cast<int>(obstacles.size()));
+        obstacles.push_back(it.value()->sceneBoundingRect());
+    }
+    for (auto it = captions_.constBegin(); it != captions_.constEnd(); ++it) {
+        ids.push_back(it.key());
+        texts.push_back(it.value()->sceneBoundingRect());
+        origins.push_back(it.value()->mapToScene(it.value()->transformOriginPoint()));
+        own.push_back(obstacleOf.value(it.key(), -1));
+    }
+    const std::vector<double> room = roomToGrow(texts, origins, obstacles, 1.5, own);
+    QHash<int, double> rooms;
+    for (size_t i = 0; i < ids.size(); ++i) rooms.insert(ids[i], room[i]);
+    connect(view_, &ZoomView::zoomChanged, this, [this, rooms] {
+        for (auto it = captions_.constBegin(); it != captions_.constEnd(); ++it)
+            if (auto* label = dynamic_cast<DeskLabel*>(it.value()))
+                label->setScale(std::min(rooms.value(it.key(), 1.0), view_->readableScale(label->font().pixelSize())));
     });
 }
 

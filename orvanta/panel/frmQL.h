@@ -58,6 +58,8 @@ protected:
 
 private:
     void place(QGraphicsPixmapItem* item, const PanelObject& o, const QPixmap& pm);
+    void measureRoom();
+    void growLabels();
 
     PictureStore& pictures_;
     QString folder_;
@@ -68,6 +70,7 @@ private:
     QHash<int, QString> files_;
     QHash<int, PanelObject> objects_;
     QHash<int, QGraphicsSimpleTextItem*> labels_;
+    QHash<int, double> room_;   // how far each label may grow
     bool paddle_ = false;
     int lastClicked_ = 1;
     int lastClickedLabel_ = 0;

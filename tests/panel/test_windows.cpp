@@ -17,6 +17,7 @@
 #include "interlocking/frmBanco.h"
 #include "station/PanelDeskPlaces.h"
 #include "station/StationWindows.h"
+#include "gui/TextRoom.h"
 #include "gui/ZoomView.h"
 #include "panel/frmQL.h"
 #include "session/MainProgram.h"
@@ -406,4 +407,36 @@ TEST(StationWindows, TheTraineesPlacesAndZoomAreKeptPerStation) {
     EXPECT_EQ(d.deskFrame()->geometry(), filledDesk);
     EXPECT_EQ(d.panelFrame()->geometry(), filledPanel);
     EXPECT_TRUE(d.windows.panel()->view()->fitted());
+}
+
+// How far texts may grow: until they would come closer than 1.5 units to another
+// text (growing alike) or of an obstacle they do not already touch, in
+// steps of 0.05.
+TEST(TextRoom, TextsGrowUntilTheyWouldCoverSomething) {
+    struct Case {
+        const char* what;
+        std::vector<QRectF> texts;
+        std::vector<QPointF> origins;
+        std::vector<QRectF> obstacles;
+        std::vector<double> room;
+        std::vector<int> own = {};
+    } cases[] = {
+        {"alone: as far as allowed", {{10, 10, 20, 10}}, {{10, 10}}, {}, {1.5}},
+        {"its own control just below does not stop it, another one does",
+         {{10, 10, 20, 10}}, {{20, 10}}, {{15, 21, 10, 10}, {0, 40, 40, 10}}, {1.5}, {0}},
+        {"the same control, not its own, stops it at once",
+         {{10, 10, 20, 10}}, {{20, 10}}, {{15, 21, 10, 10}}, {1.0}},
+        {"an obstacle 6.2 units to the right of a text 20 wide: 1.25",
+         {{10, 10, 20, 10}}, {{10, 10}}, {{36.2, 0, 10, 40}}, {1.25}},
+        {"an obstacle it touches already does not stop it", {{10, 10, 20, 10}}, {{10, 10}}, {{29, 12, 10, 4}}, {1.5}},
+        {"two texts 3.5 apart growing from their left edges: both stop before the left one reaches the right one",
+         {{0, 0, 20, 10}, {23.5, 0, 20, 10}}, {{0, 0}, {23.5, 0}}, {}, {1.1, 1.1}},
+        {"growing about the middle of the top, side by side 10 apart",
+         {{0, 0, 40, 10}, {50, 0, 40, 10}}, {{20, 0}, {70, 0}}, {}, {1.2, 1.2}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<double> room = roomToGrow(c.texts, c.origins, c.obstacles, 1.5, c.own);
+        ASSERT_EQ(room.size(), c.room.size()) << c.what;
+        for (size_t i = 0; i < room.size(); ++i) EXPECT_NEAR(room[i], c.room[i], 1e-9) << c.what << " text " << i;
+    }
 }
