@@ -1,5 +1,7 @@
 #include "interlocking/frmBanco.h"
 
+#include <cmath>
+
 #include <QFontMetricsF>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
@@ -9,6 +11,7 @@
 
 #include "pictures/PictureNames.h"
 #include "gui/Colours.h"
+#include "gui/TextRoom.h"
 #include "gui/ZoomView.h"
 #include "pictures/PictureStore.h"
 
@@ -50,8 +53,10 @@ public:
     DeskLabel(QString text, QFont font, QColor colour, QSizeF size)
         : text_(std::move(text)), font_(std::move(font)), colour_(colour), box_(QPointF(0, 0), size) {
         drawn_ = QFontMetricsF(font_).boundingRect(box_, kFlags, text_);
+        setTransformOriginPoint(box_.center().x(), 0);
     }
     QRectF boundingRect() const override { return drawn_; }
+    const QFont& font() const { return font_; }
     void paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) override {
         p->setFont(font_);
         p->setPen(colour_);
@@ -102,7 +107,9 @@ frmBanco::frmBanco(const DeskModel& model, PictureStore& pictures, QString deskF
 
         if (b.label.isEmpty()) continue;
         QFont f(b.font.isEmpty() ? QStringLiteral("DejaVu Sans") : b.font);
-        f.setPixelSize(std::max(1, qRound(b.pointSize * 20.0 / kTwips)));   // 20 twips per point
+        // 20 twips per point, whole pixels rounded up: a small caption is
+        // never drawn below its size.
+        f.setPixelSize(std::max(1, static_cast<int>(std::ceil(b.pointSize * 20.0 / kTwips - 1e-9))));
         f.setBold(b.bold);
         auto* label = new DeskLabel(b.label, f, colourFromStored(b.colour),
                                     QSizeF(b.width / kTwips, b.labelHeight() / kTwips));
@@ -114,6 +121,33 @@ frmBanco::frmBanco(const DeskModel& model, PictureStore& pictures, QString deskF
         captions_.insert(b.id, label);
     }
     scene_->setSceneRect(scene_->itemsBoundingRect().adjusted(-8, -8, 8, 8));
+    // Small captions grow (about the top of their middle) to stay readable,
+    // as far as they do not cover each other or a control.
+    // The track diagram's strokes may run under a caption, as they do at
+    // its own size; a caption may reach its own control.
+    std::vector<QRectF> texts, obstacles;
+    std::vector<QPointF> origins;
+    std::vector<int> ids, own;
+    QHash<int, int> obstacleOf;
+    for (auto it = items_.constBegin(); it != items_.constEnd(); ++it) {
+        if (buttons_.value(it.key()).tipo == QLatin1String("bin")) continue;
+        obstacleOf.insert(it.key(), static_cast<int>(obstacles.size()));
+        obstacles.push_back(it.value()->sceneBoundingRect());
+    }
+    for (auto it = captions_.constBegin(); it != captions_.constEnd(); ++it) {
+        ids.push_back(it.key());
+        texts.push_back(it.value()->sceneBoundingRect());
+        origins.push_back(it.value()->mapToScene(it.value()->transformOriginPoint()));
+        own.push_back(obstacleOf.value(it.key(), -1));
+    }
+    const std::vector<double> room = roomToGrow(texts, origins, obstacles, 1.5, own);
+    QHash<int, double> rooms;
+    for (size_t i = 0; i < ids.size(); ++i) rooms.insert(ids[i], room[i]);
+    connect(view_, &ZoomView::zoomChanged, this, [this, rooms] {
+        for (auto it = captions_.constBegin(); it != captions_.constEnd(); ++it)
+            if (auto* label = dynamic_cast<DeskLabel*>(it.value()))
+                label->setScale(std::min(rooms.value(it.key(), 1.0), view_->readableScale(label->font().pixelSize())));
+    });
 }
 
 frmBanco::~frmBanco() = default;
@@ -137,6 +171,11 @@ void frmBanco::setPicture(int id, const QString& file, double heightTwips) {
     item->setPixmap(pm);
     place(item, b, pm);
     files_.insert(id, file);
+}
+
+QFont frmBanco::captionFont(int id) const {
+    const auto* label = dynamic_cast<const DeskLabel*>(captions_.value(id));
+    return label ? label->font() : QFont();
 }
 
 void frmBanco::pressed(int id, Qt::MouseButton b, Qt::KeyboardModifiers m) {

@@ -4,6 +4,7 @@
 // desk logic through DeskInput; the logic repaints through DeskView.
 
 #include <QHash>
+#include <QFont>
 #include <QWidget>
 
 #include "interlocking/DeskModel.h"
@@ -32,6 +33,8 @@ public:
     QGraphicsPixmapItem* item(int id) const { return items_.value(id); }
     // The caption under (or beside) a control, null when it has none.
     QGraphicsItem* caption(int id) const { return captions_.value(id); }
+    // Its font (the default font when it has none).
+    QFont captionFont(int id) const;
     QString file(int id) const { return files_.value(id); }
     int lastClicked() const { return lastClicked_; }
 

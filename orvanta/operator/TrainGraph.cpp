@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include "operator/TrainGraphPainter.h"
 
@@ -167,6 +168,14 @@ void TrainGraph::keyPressEvent(QKeyEvent* e) {
     emit KeyDown(e->key(), shiftOf(e->modifiers()));
     const QString text = e->text();
     if (text.size() == 1 && text.at(0).unicode() < 128) emit KeyPress(text.at(0).unicode());
+}
+
+void TrainGraph::wheelEvent(QWheelEvent* e) {
+    const QPointF t = toTwips(e->position());
+    const int delta = e->angleDelta().y() != 0 ? e->angleDelta().y() : e->angleDelta().x();
+    if (delta == 0) return QWidget::wheelEvent(e);
+    emit Wheel(delta, shiftOf(e->modifiers()), t.x(), t.y());
+    e->accept();
 }
 
 void TrainGraph::keyReleaseEvent(QKeyEvent* e) {

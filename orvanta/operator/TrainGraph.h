@@ -63,6 +63,8 @@ signals:
     void MouseDown(int Button, int Shift, double X, double Y);
     void MouseMove(int Button, int Shift, double X, double Y);
     void MouseUp(int Button, int Shift, double X, double Y);
+    // The wheel turned by `Delta` (120 a notch, away from the user positive).
+    void Wheel(int Delta, int Shift, double X, double Y);
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -72,6 +74,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
 
 private:
     static QVariant defaultOf(const QString& name);

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 #include "util/Vb.h"
@@ -94,12 +95,40 @@ void TrainGraphLayout::ImpostaOra(std::int32_t Timestamp, const QString& Etichet
                                   const QString& EtichettaOrameno1, const QString& EtichettaOra,
                                   const QString& EtichettaOrapiu1, const QString& EtichettaOrapiu2) {
     origin_ = Timestamp;
+    window_ = false;
+    lead_ = 3600;
+    twipsPerSecond_ = kTwipsPerSecond;
     hours_[0] = EtichettaOra;
     hours_[1] = EtichettaOrameno2;
     hours_[2] = EtichettaOrameno1;
     hours_[3] = EtichettaOrapiu1;
     hours_[4] = EtichettaOrapiu2;
 }
+
+void TrainGraphLayout::ImpostaFinestra(std::int32_t from, std::int32_t to, std::int32_t now) {
+    window_ = true;
+    origin_ = from;
+    periodEnd_ = std::max<std::int32_t>(to, from + 60);
+    now_ = now;
+    lead_ = 0;
+    twipsPerSecond_ = (plotRight_ - plotLeft_) / double(periodEnd_ - from);
+    hours_.fill(QString());
+}
+
+namespace {
+// The first step of the list that lies at least `twips` apart on the plot.
+double stepFor(double twipsPerSecond, double twips) {
+    static constexpr double kSteps[] = {60, 120, 300, 600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
+    for (double s : kSteps)
+        if (s * twipsPerSecond >= twips) return s;
+    return 86400;
+}
+}  // namespace
+
+double TrainGraphLayout::markStep() const { return stepFor(twipsPerSecond_, 250); }
+
+// An hour text "23:45" is about 700 twips wide in the name font.
+double TrainGraphLayout::hourStep() const { return std::max(stepFor(twipsPerSecond_, 1100), markStep()); }
 
 int TrainGraphLayout::labelAngle(const GraphLine& s) {
     const double dy = s.y1 - s.y2;
@@ -167,18 +196,43 @@ void TrainGraphLayout::NuovoTracciato(const QString& Plots, VbColour Colore, int
     t.height = kRunLabelFont;
     t.colour = Colore;
     t.angle = angle;
+    // The other places along the run: the start, a third and two thirds
+    // of every segment with a length, nearest to the label's own first.
+    std::vector<LabelSpot> spots{{t.x, t.y, t.angle}};
+    for (size_t k = first; k <= last; ++k) {
+        const GraphLine& sg = segments_[k];
+        if (!hasLength(sg)) continue;
+        if (!sloped(sg) && angle != 0) continue;   // level stops only for a run without a slope
+        const int a = sloped(sg) ? labelAngle(sg) : 0;
+        for (double f : {0.0, 1.0 / 3, 2.0 / 3}) {
+            const LabelSpot sp{sg.x1 + (sg.x2 - sg.x1) * f, sg.y1 + (sg.y2 - sg.y1) * f, a};
+            if (sp != spots.front()) spots.push_back(sp);
+        }
+    }
+    const LabelSpot own = spots.front();
+    std::stable_sort(spots.begin() + 1, spots.end(), [&own](const LabelSpot& a, const LabelSpot& b) {
+        return std::hypot(a.x - own.x, a.y - own.y) < std::hypot(b.x - own.x, b.y - own.y);
+    });
+    spots_.push_back(std::move(spots));
     printed_.push_back(std::move(t));
 }
 
 void TrainGraphLayout::CancellaTracciati() {
     segments_.clear();
     printed_.clear();
+    spots_.clear();
 }
 
 std::vector<GraphLine> TrainGraphLayout::marks() const {
     std::vector<GraphLine> out;
     auto vertical = [&](double x, VbColour c, double w) { out.push_back({x, 0, x, kPlotBottom, c, w, false}); };
-    if (period_) {
+    if (window_) {
+        const auto step = static_cast<std::int64_t>(markStep());
+        const auto strong = static_cast<std::int64_t>(hourStep());
+        for (std::int64_t t = (std::int64_t(origin_) / step + 1) * step; t < periodEnd_; t += step)
+            vertical(x(t), t % strong == 0 ? kDarkGrey : kDark, t % strong == 0 ? 3 : 1);
+        if (now_ >= origin_ && now_ <= periodEnd_) vertical(x(now_), kRed, 5);
+    } else if (period_) {
         // A line every quarter of an hour, stronger on the hour; "now" (the
         // end of the period) in red.
         const std::int64_t quarter = 900;
@@ -233,7 +287,18 @@ std::vector<GraphText> TrainGraphLayout::texts() const {
         t.bold = bold;
         out.push_back(std::move(t));
     };
-    if (period_) {
+    if (window_) {
+        const auto step = static_cast<std::int64_t>(hourStep());
+        for (std::int64_t t = (std::int64_t(origin_) + step - 1) / step * step; t <= periodEnd_; t += step)
+            hour(hourText(t), x(t), kNameFont, false);
+        GraphText d;
+        d.text = QDateTime::fromSecsSinceEpoch(origin_, Qt::UTC).toString(QStringLiteral("dd/MM/yyyy"));
+        d.y = kHourLabelsY;
+        d.height = kNameFont;
+        d.colour = kYellow;
+        d.boxWidth = kNameRight;
+        out.push_back(std::move(d));
+    } else if (period_) {
         for (std::int64_t t = (std::int64_t(origin_) + 3599) / 3600 * 3600; t <= periodEnd_; t += 3600)
             hour(hourText(t), x(t), kNameFont, false);
         // The day of the picture under the names.

@@ -32,6 +32,13 @@ struct GraphLine {
     bool operator==(const GraphLine&) const = default;
 };
 
+// A place a run's label may take: its anchor and slope, as GraphText has them.
+struct LabelSpot {
+    double x = 0, y = 0;   // twips
+    int angle = 0;         // tenths of a degree
+    bool operator==(const LabelSpot&) const = default;
+};
+
 struct GraphText {
     enum class Anchor { TopLeft, TopCentre };
     QString text;
@@ -81,6 +88,16 @@ public:
     void NuovoTracciato(const QString& Plots, VbColour Colore, int Spessore, const QString& Etichetta);
     void CancellaTracciati();
 
+    // The control showing the times [from, to] instead of the two hours
+    // around the origin: the same size, the plot stretched over the span,
+    // a mark and an hour text at steps that suit it, the red line at `now`
+    // when it falls inside. ImpostaOra gives the designed control back.
+    void ImpostaFinestra(std::int32_t from, std::int32_t to, std::int32_t now);
+    bool isWindow() const { return window_; }
+    // The step of the window's marks and of its hour texts, seconds.
+    double markStep() const;
+    double hourStep() const;
+
     // ---- the state -------------------------------------------------------
     struct NameLabel {
         QString text;
@@ -92,6 +109,8 @@ public:
     std::int32_t periodEnd() const { return periodEnd_; }
     // x of a time stamp, twips.
     double x(std::int64_t t) const { return plotLeft_ + (double(t - origin_) + lead_) * twipsPerSecond_; }
+    // The time stamp at an x, twips.
+    double timeAt(double x) const { return origin_ - lead_ + (x - plotLeft_) / twipsPerSecond_; }
     // The y of each station row, top to bottom; empty before the stations are set.
     const std::vector<double>& rows() const { return rows_; }
     const std::array<NameLabel, kMaxStations>& nameLabels() const { return names_; }
@@ -106,6 +125,10 @@ public:
     const std::vector<GraphLine>& segments() const { return segments_; }
     // The run labels printed on the background.
     const std::vector<GraphText>& printedLabels() const { return printed_; }
+    // For each printed label, the places along its run it may take instead
+    // when its own would cover another label, nearest first (its own place
+    // is the first).
+    const std::vector<std::vector<LabelSpot>>& labelSpots() const { return spots_; }
 
     // ---- the picture ----------------------------------------------------
     double width() const { return width_; }
@@ -129,13 +152,16 @@ private:
     double twipsPerSecond_ = kTwipsPerSecond;
     double plotLeft_ = kPlotLeft, plotRight_ = kPlotRight, width_ = kWidth;
     bool period_ = false;
+    bool window_ = false;
     std::int32_t periodEnd_ = 0;
+    std::int32_t now_ = 0;   // the window's present
     std::vector<double> rows_;
     std::array<NameLabel, kMaxStations> names_{};
     std::array<double, kMaxStations - 2> stationLines_{};
     std::array<QString, 5> hours_;
     std::vector<GraphLine> segments_;
     std::vector<GraphText> printed_;
+    std::vector<std::vector<LabelSpot>> spots_;
 };
 
 }  // namespace orv

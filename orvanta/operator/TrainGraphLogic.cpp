@@ -60,6 +60,7 @@ TrainGraphLogic::TrainGraphLogic(MainProgram& main) {
     ctx_.line = main.lineConnection;
     ctx_.NomeStazione = main.NomeStazione;
     ctx_.ora = [m] { return m->OraSimulazione; };
+    ctx_.inizio = [m] { return m->InizioSimulazione; };
     ctx_.MostraAvviso = [m](const QString& t) { m->MostraAvviso(t, 0); };
     if (main.stationConnection && main.lineConnection) {
         try {
@@ -243,6 +244,12 @@ void TrainGraphLogic::aggiorna(TrainGraphLayout& g) {
     // The hours first, so that the runs are placed against the new origin.
     setHours(g, now());
     DisegnaGrafico(g);
+}
+
+void TrainGraphLogic::disegnaFinestra(TrainGraphLayout& g, std::int32_t from, std::int32_t to) {
+    const std::int32_t T = now();
+    g.ImpostaFinestra(from, to, T);
+    traccia(g, runs(T, std::int64_t(from) - 1, std::int64_t(to) + 1, std::int64_t(from) - 1));
 }
 
 void TrainGraphLogic::DisegnaGrafico(TrainGraphLayout& g) { traccia(g, corseAttorno(g.origin())); }

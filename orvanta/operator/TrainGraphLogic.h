@@ -32,6 +32,7 @@ struct TrainGraphContext {
     corvel::cmdl1* lib = nullptr;          // UnMkTime, RicavaRitardo
     QString NomeStazione;
     std::function<std::int32_t()> ora;     // OraSimulazione
+    std::function<std::int32_t()> inizio;  // InizioSimulazione (unset: the present)
     std::function<void(const QString&)> MostraAvviso;
 };
 
@@ -70,6 +71,17 @@ public:
     // a station twice or a station the line does not have; the previous
     // choice stays then.
     bool impostaPdS(const QStringList& scelte, TrainGraphLayout& g);
+    // The graph over the times [from, to] instead of the hours around now
+    // (the window scrolled or zoomed): every planned run with a time in
+    // it, and every actual run so far with a time in it, labelled with its
+    // delay now.
+    void disegnaFinestra(TrainGraphLayout& g, std::int32_t from, std::int32_t to);
+    // A refused choice was said: the next redraw speaks of the stations shown.
+    void dimenticaRifiuto() {
+        if (ok_) messaggio_.clear();
+    }
+    std::int32_t ora() const { return now(); }
+    std::int32_t inizio() const { return ctx_.inizio ? ctx_.inizio() : now(); }
     // The runs at the graph's origin (the hours must be set).
     void DisegnaGrafico(TrainGraphLayout& g);
     // What DisegnaGrafico draws, read from the line at T: every planned run

@@ -69,11 +69,51 @@ void drawLines(QPainter& p, const Mapper& m, const std::vector<GraphLine>& lines
     }
 }
 
-void drawText(QPainter& p, const Mapper& m, const GraphText& t) {
+QFont fontOf(const Mapper& m, const GraphText& t) {
     QFont f(TrainGraphLayout::kFontFamily);
     f.setStyleHint(QFont::TypeWriter);
     f.setPixelSize(static_cast<int>(std::lround(m.font(t.height))));
     f.setBold(t.bold);
+    return f;
+}
+
+// The outline a slanted label takes on the target at a spot.
+QPolygonF outlineAt(const Mapper& m, const QFontMetricsF& fm, const QString& text, const LabelSpot& at) {
+    const QRectF box(0, 0, fm.horizontalAdvance(text), fm.height());
+    QTransform tr;
+    tr.translate(m.at(at.x, at.y).x(), m.at(at.x, at.y).y());
+    tr.rotate(-m.degrees(at.angle));
+    return tr.map(QPolygonF(box));
+}
+
+// Separating axes of two convex outlines: true when some edge's normal
+// parts them (touching counts as apart).
+bool apart(const QPolygonF& a, const QPolygonF& b) {
+    for (const QPolygonF* poly : {&a, &b}) {
+        const int n = static_cast<int>(poly->size());
+        for (int i = 0; i < n; ++i) {
+            const QPointF e = poly->at((i + 1) % n) - poly->at(i);
+            const QPointF axis(-e.y(), e.x());
+            if (std::abs(axis.x()) + std::abs(axis.y()) < 1e-9) continue;   // a closing point repeated
+            auto range = [&axis](const QPolygonF& p) {
+                double lo = 1e300, hi = -1e300;
+                for (const QPointF& q : p) {
+                    const double d = q.x() * axis.x() + q.y() * axis.y();
+                    lo = std::min(lo, d);
+                    hi = std::max(hi, d);
+                }
+                return std::pair{lo, hi};
+            };
+            const auto [alo, ahi] = range(a);
+            const auto [blo, bhi] = range(b);
+            if (ahi <= blo || bhi <= alo) return true;
+        }
+    }
+    return false;
+}
+
+void drawText(QPainter& p, const Mapper& m, const GraphText& t) {
+    const QFont f = fontOf(m, t);
     p.setFont(f);
     p.setPen(colourOf(t.colour));
     const QFontMetricsF fm(f);
@@ -94,13 +134,89 @@ void drawText(QPainter& p, const Mapper& m, const GraphText& t) {
 
 }  // namespace
 
-void paintTrainGraph(QPainter& p, const TrainGraphLayout& g, const QRectF& target) {
+std::vector<int> placeLabels(const std::vector<std::vector<QPolygonF>>& candidates, const QRectF& bounds) {
+    std::vector<int> chosen(candidates.size(), -1);
+    std::vector<std::pair<QRectF, const QPolygonF*>> taken;
+    taken.reserve(candidates.size());
+    const QRectF inside = bounds.adjusted(-0.5, -0.5, 0.5, 0.5);
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        for (size_t c = 0; c < candidates[i].size(); ++c) {
+            const QPolygonF& q = candidates[i][c];
+            const QRectF r = q.boundingRect();
+            if (!inside.contains(r)) continue;
+            bool free = true;
+            for (const auto& [tr, tq] : taken)
+                if (tr.intersects(r) && !apart(*tq, q)) {
+                    free = false;
+                    break;
+                }
+            if (!free) continue;
+            chosen[i] = static_cast<int>(c);
+            taken.emplace_back(r, &q);
+            break;
+        }
+    }
+    return chosen;
+}
+
+namespace {
+
+Mapper mapperFor(const TrainGraphLayout& g, const QRectF& target, bool vector) {
     Mapper m;
     m.target = target;
     m.sx = target.width() / g.width();
     m.sy = target.height() / g.height();
     m.s = std::min(m.sx, m.sy);
-    m.vector = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::SVG;
+    m.vector = vector;
+    return m;
+}
+
+QRectF plotPixels(const Mapper& m, const TrainGraphLayout& g) {
+    const QRectF plot = g.plotArea();
+    return QRectF(m.at(plot.left(), plot.top()), m.at(plot.right(), plot.bottom()));
+}
+
+// A label that would cover another one moves along its run, or is left
+// out where no place is free.
+std::vector<GraphText> placed(const Mapper& m, const TrainGraphLayout& g) {
+    const auto& printed = g.printedLabels();
+    std::vector<std::vector<QPolygonF>> candidates(printed.size());
+    for (size_t i = 0; i < printed.size(); ++i) {
+        const QFontMetricsF fm(fontOf(m, printed[i]));
+        const std::vector<LabelSpot> own{{printed[i].x, printed[i].y, printed[i].angle}};
+        const auto& spots = i < g.labelSpots().size() ? g.labelSpots()[i] : own;
+        for (const LabelSpot& sp : spots) candidates[i].push_back(outlineAt(m, fm, printed[i].text, sp));
+    }
+    const std::vector<int> chosen = placeLabels(candidates, plotPixels(m, g));
+    std::vector<GraphText> out;
+    out.reserve(printed.size());
+    for (size_t i = 0; i < printed.size(); ++i) {
+        if (chosen[i] < 0) continue;
+        GraphText t = printed[i];
+        if (i < g.labelSpots().size()) {
+            const LabelSpot& sp = g.labelSpots()[i][static_cast<size_t>(chosen[i])];
+            t.x = sp.x;
+            t.y = sp.y;
+            t.angle = sp.angle;
+        }
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<GraphText> labelsAsDrawn(const TrainGraphLayout& g, const QRectF& target, bool vector) {
+    return placed(mapperFor(g, target, vector), g);
+}
+
+QPolygonF labelOutline(const TrainGraphLayout& g, const QRectF& target, const GraphText& t) {
+    const Mapper m = mapperFor(g, target, false);
+    return outlineAt(m, QFontMetricsF(fontOf(m, t)), t.text, {t.x, t.y, t.angle});
+}
+
+void paintTrainGraph(QPainter& p, const TrainGraphLayout& g, const QRectF& target) {
+    const Mapper m = mapperFor(g, target, p.paintEngine() && p.paintEngine()->type() == QPaintEngine::SVG);
 
     p.save();
     p.fillRect(target, Qt::black);
@@ -115,9 +231,10 @@ void paintTrainGraph(QPainter& p, const TrainGraphLayout& g, const QRectF& targe
     p.setClipRect(plotPx);
     // Labels of the same slope one after the other: turned glyphs are
     // kept only for a few slopes at a time.
+    const std::vector<GraphText> drawn = placed(m, g);
     std::vector<const GraphText*> labels;
-    labels.reserve(g.printedLabels().size());
-    for (const GraphText& t : g.printedLabels()) labels.push_back(&t);
+    labels.reserve(drawn.size());
+    for (const GraphText& t : drawn) labels.push_back(&t);
     if (!m.vector)
         std::stable_sort(labels.begin(), labels.end(), [&m](const GraphText* a, const GraphText* b) {
             return m.degrees(a->angle) < m.degrees(b->angle);

@@ -3,15 +3,18 @@
 // Everything is scaled from twips to the target; texts and lines keep a
 // readable minimum size however small the target.
 
+#include <QPolygonF>
 #include <QRectF>
 #include <QSize>
 #include <QString>
+#include <vector>
+
+#include "operator/TrainGraphLayout.h"
 
 class QPainter;
 
 namespace orv {
 
-class TrainGraphLayout;
 
 // Smallest text height, pixels.
 constexpr double kGraphMinFontPx = 8;
@@ -26,6 +29,18 @@ QSize trainGraphNaturalSize(const TrainGraphLayout& g);
 // operator when the extension is neither or the file cannot be written;
 // nothing is left behind then.
 bool writeTrainGraphPicture(const TrainGraphLayout& g, const QString& path, QSize size, QString* error);
+
+// Run labels that keep clear of each other: for each label, in order, the
+// index of the first of its candidate outlines (convex quadrilaterals, in
+// pixels) that lies inside `bounds` and overlaps no outline chosen before;
+// -1 when none does, and the label is left out.
+std::vector<int> placeLabels(const std::vector<std::vector<QPolygonF>>& candidates, const QRectF& bounds);
+
+// The run labels of a layout as a picture of `target` draws them: moved
+// along their runs or left out so that none covers another; and the
+// outline one of them takes there.
+std::vector<GraphText> labelsAsDrawn(const TrainGraphLayout& g, const QRectF& target, bool vector = false);
+QPolygonF labelOutline(const TrainGraphLayout& g, const QRectF& target, const GraphText& t);
 
 // The picture formats by extension: "png", "svg", or empty when neither.
 QString trainGraphPictureFormat(const QString& path);

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollBar>
+#include <cmath>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -87,11 +89,27 @@ frmTrainGraph::frmTrainGraph(std::unique_ptr<TrainGraphLogic> logic, TimerHost& 
     pv->addStretch(1);
     panel_->hide();
 
+    // Under the graph: the time bar and the way back to the present.
+    timeBar_ = new QScrollBar(Qt::Horizontal, this);
+    timeBar_->setObjectName(QStringLiteral("hsbTempo"));
+    timeBar_->setToolTip(QStringLiteral("Scorre il grafico nel tempo"));
+    cmdAdesso_ = new QPushButton(QStringLiteral("Adesso"), this);
+    cmdAdesso_->setObjectName(QStringLiteral("cmdAdesso"));
+    cmdAdesso_->setToolTip(QStringLiteral("Torna alle due ore attorno all'ora attuale (tasto Fine)"));
+    graph_->setToolTip(QStringLiteral("Rotella o frecce: scorre nel tempo; Ctrl+rotella: ingrandisce o riduce; "
+                                      "Home: tutta la sessione; Fine: l'ora attuale"));
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->setSpacing(2);
+    bottom->addWidget(timeBar_, 1);
+    bottom->addWidget(cmdAdesso_);
+
     auto* left = new QVBoxLayout;
     left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(0);
     left->addWidget(lblMessaggio_);
     left->addWidget(graph_, 1);
+    left->addLayout(bottom);
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);
@@ -108,6 +126,14 @@ frmTrainGraph::frmTrainGraph(std::unique_ptr<TrainGraphLogic> logic, TimerHost& 
     connect(graph_, &TrainGraph::KeyUp, this, [this](int key, int) {
         if (onKeyReleased) onKeyReleased(key);
     });
+    connect(graph_, &TrainGraph::KeyDown, this, &frmTrainGraph::keyDown);
+    connect(graph_, &TrainGraph::Wheel, this, [this](int delta, int shift, double x, double) { wheel(delta, shift, x); });
+    connect(cmdAdesso_, &QPushButton::clicked, this, &frmTrainGraph::adesso);
+    connect(timeBar_, &QScrollBar::valueChanged, this, [this](int minute) {
+        if (syncing_) return;
+        view_.scrollTo(logic_->ora(), std::int64_t(minute) * 60);
+        draw();
+    });
 
     chooseSaveFile = [this](const QString& title, const QString& suggested, const QString& filter) {
         return QFileDialog::getSaveFileName(this, title, suggested, filter);
@@ -116,6 +142,8 @@ frmTrainGraph::frmTrainGraph(std::unique_ptr<TrainGraphLogic> logic, TimerHost& 
     // Load: the stations, the hours and the runs; then the timer.
     logic_->load(graph_->layout());
     fillCombos();
+    setLimits();
+    syncTimeBar();
     graph_->Refresh();
     showMessage();
     timer_ = timers_.createTimer(QStringLiteral("tmrDisegnaGrafico"), kRedrawMs, [this](SimTimer&) { aggiorna(); });
@@ -154,7 +182,7 @@ void frmTrainGraph::syncDataLink() {
     linkDown_ = down;
     // Out of order: the last picture stays, greyed, and nothing asks the line.
     graph_->setStoredProperty(QStringLiteral("Enabled"), !down);
-    for (QWidget* w : std::initializer_list<QWidget*>{cmdImposta_, cmdAggiorna_, cmdPng_, cmdSvg_})
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdImposta_, cmdAggiorna_, cmdPng_, cmdSvg_, timeBar_, cmdAdesso_})
         w->setEnabled(!down);
     for (QComboBox* c : cmbPds_) c->setEnabled(!down);
     if (!down) aggiorna();
@@ -164,9 +192,97 @@ void frmTrainGraph::syncDataLink() {
 void frmTrainGraph::aggiorna() {
     syncDataLink();
     if (linkDown_) return;
-    logic_->aggiorna(graph_->layout());
+    draw();
+}
+
+void frmTrainGraph::draw() {
+    if (linkDown_) return;
+    setLimits();
+    if (view_.designed()) {
+        logic_->aggiorna(graph_->layout());
+    } else {
+        logic_->dimenticaRifiuto();
+        const auto [from, to] = view_.shown(logic_->ora());
+        logic_->disegnaFinestra(graph_->layout(), from, to);
+    }
+    syncTimeBar();
     graph_->Refresh();
     showMessage();
+}
+
+// From the midnight before the session began to the midnight after the
+// present day.
+void frmTrainGraph::setLimits() {
+    const std::int64_t day = 86400;
+    const std::int64_t start = std::min(logic_->inizio(), logic_->ora());
+    const std::int64_t lo = start - ((start % day) + day) % day;
+    const std::int64_t now = logic_->ora();
+    const std::int64_t hi = now - ((now % day) + day) % day + day;
+    view_.setLimits(static_cast<std::int32_t>(lo), static_cast<std::int32_t>(std::min<std::int64_t>(hi, INT32_MAX)));
+}
+
+void frmTrainGraph::syncTimeBar() {
+    syncing_ = true;
+    const auto [from, to] = view_.shown(logic_->ora());
+    const int span = std::max(1, (to - from) / 60);
+    timeBar_->setRange(static_cast<int>(view_.lo() / 60), std::max(static_cast<int>(view_.lo() / 60),
+                                                                    static_cast<int>(view_.hi() / 60) - span));
+    timeBar_->setPageStep(span);
+    timeBar_->setSingleStep(std::max(1, span / 8));
+    timeBar_->setValue(static_cast<int>(from / 60));
+    cmdAdesso_->setEnabled(!linkDown_ && !view_.designed());
+    syncing_ = false;
+}
+
+void frmTrainGraph::scorri(std::int64_t seconds) {
+    if (linkDown_) return;
+    view_.scroll(logic_->ora(), seconds);
+    draw();
+}
+
+void frmTrainGraph::zoom(double factor, std::int64_t around) {
+    if (linkDown_) return;
+    view_.zoom(logic_->ora(), factor, around);
+    draw();
+}
+
+void frmTrainGraph::adatta() {
+    if (linkDown_) return;
+    setLimits();
+    view_.fit(std::int64_t(logic_->inizio()) - 3600, std::int64_t(logic_->ora()) + 3600);
+    draw();
+}
+
+void frmTrainGraph::adesso() {
+    if (linkDown_) return;
+    view_.backToNow();
+    draw();
+}
+
+void frmTrainGraph::keyDown(int key, int shift) {
+    const std::int64_t span = view_.span();
+    if (shift & TrainGraph::kCtrl) return;
+    switch (key) {
+        case Qt::Key_Left: scorri(-span / 8); break;
+        case Qt::Key_Right: scorri(span / 8); break;
+        case Qt::Key_PageUp: scorri(-span / 2); break;
+        case Qt::Key_PageDown: scorri(span / 2); break;
+        case Qt::Key_Home: adatta(); break;
+        case Qt::Key_End: adesso(); break;
+        default: break;
+    }
+}
+
+// The wheel away from the user goes back in time; with Ctrl it shows less
+// time, about the pointer.
+void frmTrainGraph::wheel(int delta, int shift, double x) {
+    const double notches = delta / 120.0;
+    if (shift & TrainGraph::kCtrl) {
+        const auto around = static_cast<std::int64_t>(std::llround(graph_->layout().timeAt(x)));
+        zoom(std::pow(1.25, -notches), around);
+    } else {
+        scorri(-static_cast<std::int64_t>(std::llround(notches * view_.span() / 8)));
+    }
 }
 
 void frmTrainGraph::impostaPdS() {
@@ -175,7 +291,9 @@ void frmTrainGraph::impostaPdS() {
     QStringList scelte;
     for (QComboBox* c : cmbPds_) scelte << c->currentText();
     logic_->impostaPdS(scelte, graph_->layout());
-    graph_->Refresh();
+    // The choice drew the hours around now: a scrolled view draws its own.
+    if (view_.designed()) graph_->Refresh();
+    else draw();
     showMessage();
 }
 

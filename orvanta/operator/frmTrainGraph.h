@@ -7,13 +7,17 @@
 
 #include <QWidget>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
+
+#include "operator/TrainGraphView.h"
 
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class QScrollBar;
 class QToolButton;
 
 namespace orv {
@@ -69,6 +73,16 @@ public:
     // The window's message line (empty when hidden).
     QString messaggio() const;
 
+    // Looking at other times: the wheel and the arrow and page keys scroll,
+    // Ctrl+wheel zooms about the pointer, Home shows the whole session,
+    // End (or "Adesso") the two hours around the present again.
+    const TrainGraphView& vista() const { return view_; }
+    void scorri(std::int64_t seconds);
+    void zoom(double factor, std::int64_t around);
+    void adatta();
+    void adesso();
+    QScrollBar* barraTempo() const { return timeBar_; }
+
 signals:
     void closed();
 
@@ -81,6 +95,11 @@ private:
     void fillCombos();
     void showMessage();
     QWidget* frame();
+    void draw();
+    void setLimits();
+    void syncTimeBar();
+    void keyDown(int key, int shift);
+    void wheel(int delta, int shift, double x);
 
     std::unique_ptr<TrainGraphLogic> logic_;
     TimerHost& timers_;
@@ -95,6 +114,10 @@ private:
     QPushButton* cmdAggiorna_;
     QPushButton* cmdPng_;
     QPushButton* cmdSvg_;
+    QScrollBar* timeBar_;
+    QPushButton* cmdAdesso_;
+    TrainGraphView view_;
+    bool syncing_ = false;
     bool linkDown_ = false;
 };
 

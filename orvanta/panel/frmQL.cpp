@@ -12,6 +12,7 @@
 #include "panel/PanelCommands.h"
 #include "pictures/PictureNames.h"
 #include "gui/Colours.h"
+#include "gui/TextRoom.h"
 #include "gui/ZoomView.h"
 #include "pictures/PictureStore.h"
 
@@ -102,7 +103,8 @@ frmQL::frmQL(const PanelModel& model, PictureStore& pictures, QString panelFolde
         auto* t = new LabelItem(this, numero);
         t->setText(l.text);
         QFont f(l.font);
-        f.setPixelSize(std::max(1, qRound(l.pointSize * 4.0 / 3.0)));
+        // Whole pixels, rounded up: a small label is never drawn below its size.
+        f.setPixelSize(std::max(1, static_cast<int>(std::ceil(l.pointSize * 4.0 / 3.0 - 1e-9))));
         f.setBold(l.bold);
         t->setFont(f);
         t->setBrush(colourFromStored(l.colour));
@@ -114,6 +116,32 @@ frmQL::frmQL(const PanelModel& model, PictureStore& pictures, QString panelFolde
     scene_->setSceneRect(scene_->itemsBoundingRect().adjusted(-8, -8, 8, 8));
     // With the paddle in hand a click anywhere on the panel is an order.
     view_->viewport()->installEventFilter(this);
+    // Small labels grow (from their top left corner) to stay readable, as
+    // far as they do not cover each other or an object.
+    measureRoom();
+    connect(view_, &ZoomView::zoomChanged, this, &frmQL::growLabels);
+}
+
+void frmQL::measureRoom() {
+    std::vector<QRectF> texts, obstacles;
+    std::vector<QPointF> origins;
+    std::vector<int> numbers;
+    for (auto it = labels_.constBegin(); it != labels_.constEnd(); ++it) {
+        numbers.push_back(it.key());
+        texts.push_back(it.value()->mapRectToScene(it.value()->boundingRect()));
+        origins.push_back(it.value()->pos());
+    }
+    // Track circuits may run beside a label as closely as they like: the
+    // signals, lamps and other labels may not be covered.
+    for (auto it = items_.constBegin(); it != items_.constEnd(); ++it)
+        if (!objects_.value(it.key()).tipo.startsWith(QLatin1String("cdb"))) obstacles.push_back(it.value()->sceneBoundingRect());
+    const std::vector<double> room = roomToGrow(texts, origins, obstacles, 1.5);
+    for (size_t i = 0; i < numbers.size(); ++i) room_.insert(numbers[i], room[i]);
+}
+
+void frmQL::growLabels() {
+    for (auto it = labels_.constBegin(); it != labels_.constEnd(); ++it)
+        it.value()->setScale(std::min(room_.value(it.key(), 1.0), view_->readableScale(it.value()->font().pixelSize())));
 }
 
 frmQL::~frmQL() = default;
@@ -178,7 +206,11 @@ bool frmQL::eventFilter(QObject* watched, QEvent* e) {
     return QWidget::eventFilter(watched, e);
 }
 
-void frmQL::labelMoved(int numero, QPointF topLeft) { salvaPosizioneEtichetta(station_, numero, topLeft.y(), topLeft.x()); }
+void frmQL::labelMoved(int numero, QPointF topLeft) {
+    salvaPosizioneEtichetta(station_, numero, topLeft.y(), topLeft.x());
+    measureRoom();
+    growLabels();
+}
 
 void frmQL::keyReleaseEvent(QKeyEvent* e) {
     if (onKeyReleased) onKeyReleased(e->key());

@@ -67,6 +67,8 @@ private:
     // The paddle's order on the track circuit under or near a point of the view.
     void paddleClick(QPoint viewPos);
     void paddleOrderOn(int id);
+    void measureRoom();
+    void growLabels();
 
     PictureStore& pictures_;
     QString folder_;
@@ -77,6 +79,7 @@ private:
     QHash<int, QString> files_;
     QHash<int, PanelObject> objects_;
     QHash<int, QGraphicsSimpleTextItem*> labels_;
+    QHash<int, double> room_;   // how far each label may grow
     bool paddle_ = false;
     int lastClicked_ = 1;
     int lastClickedLabel_ = 0;

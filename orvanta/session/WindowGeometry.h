@@ -30,5 +30,7 @@ std::optional<WindowPlace> finestreRead(const db::ConnectionPtr& station, const 
 // Stores a window's place; false when it could not (the failure is ignored
 // by every caller, which is why nothing is thrown).
 bool finestreWrite(const db::ConnectionPtr& station, const QString& window, const WindowPlace& place);
+// The same, adding the row when the file has none of that name yet.
+bool finestreWriteOrAdd(const db::ConnectionPtr& station, const QString& window, const WindowPlace& place);
 
 }  // namespace orv

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QtDebug>
@@ -28,6 +29,8 @@
 #include "panel/VerificationCycle.h"
 #include "gui/WindowPlaceKeeper.h"
 #include "station/WindowPlaces.h"
+#include "station/PanelDeskArrangement.h"
+#include "gui/ZoomView.h"
 #include "panel/frmQL.h"
 #include "pictures/PictureStore.h"
 #include "session/MainProgram.h"
@@ -103,7 +106,6 @@ bool StationWindows::load(MainProgram& main, QMdiArea* mdi, TimerHost& timers, Q
         panelFrame_->setAttribute(Qt::WA_DeleteOnClose, false);
         panelFrame_->hide();
         panelPlace_ = new WindowPlaceKeeper(panelFrame_, finestreStore(st, QStringLiteral("frmQL")));
-        panelPlace_->apply();
     } else {
         panelPlace_ = new WindowPlaceKeeper(panel_, finestreStore(st, QStringLiteral("frmQL")));
         panelPlace_->apply();
@@ -118,7 +120,6 @@ bool StationWindows::load(MainProgram& main, QMdiArea* mdi, TimerHost& timers, Q
         } else {
             deskPlace_ = new WindowPlaceKeeper(desk_, finestreStore(st, QStringLiteral("frmBanco")));
         }
-        deskPlace_->apply();
     }
 
     // The verification cycle on its timer, painting these windows.
@@ -127,6 +128,30 @@ bool StationWindows::load(MainProgram& main, QMdiArea* mdi, TimerHost& timers, Q
     // The desk's commands, the line block, the blinking ticks, the trains.
     sim_.attachField(main, timers, panel_, desk_);
     loadDeviceWindows();
+    if (mdi) {
+        // The panel and the desk fill the area until the trainee places them.
+        PanelDeskArrangement::Member p{panelFrame_, panel_, panel_->view(), panelPlace_, QStringLiteral("frmQL")};
+        PanelDeskArrangement::Member d;
+        if (desk_) d = {deskFrame_, desk_, desk_->view(), deskPlace_, QStringLiteral("frmBanco")};
+        arrangement_ = new PanelDeskArrangement(mdi, st, p, d);
+        if (keypadFrame_) arrangement_->addCompanion({keypadFrame_, keypad_, nullptr, keypadPlace_, QStringLiteral("frmTabulatore")});
+        if (lineDevicesFrame_)
+            arrangement_->addCompanion(
+                {lineDevicesFrame_, lineDevices_, nullptr, lineDevicesPlace_, QStringLiteral("frmDispBanalizz")});
+        arrangement_->setDeskShown(!(stati() && stati()->modoTabulatore));
+        arrangement_->apply();
+        for (ZoomView* v : {panel_->view(), desk_ ? desk_->view() : nullptr}) {
+            if (!v) continue;
+            v->menu()->addSeparator();
+            QPointer<PanelDeskArrangement> a = arrangement_;
+            v->menu()->addAction(QStringLiteral("Quadro e banco a tutta finestra"), v, [a] {
+                if (a) a->fillAgain();
+            });
+        }
+    } else {
+        panelPlace_->apply();
+        if (deskPlace_) deskPlace_->apply();
+    }
     return true;
 }
 
@@ -141,6 +166,8 @@ QWidget* StationWindows::addChild(QWidget* w, QMdiSubWindow** frame, const QStri
         keeper = new WindowPlaceKeeper(w, finestreStore(main_->stationConnection, place));
     }
     keeper->apply();
+    if (w == keypad_) keypadPlace_ = keeper;
+    if (w == lineDevices_) lineDevicesPlace_ = keeper;
     return *frame ? static_cast<QWidget*>(*frame) : w;
 }
 
@@ -360,6 +387,8 @@ void StationWindows::unload() {
     phoneIn_ = nullptr;
     dropDeviceWindows();   // before the logic they show
     sim_.stop();
+    if (arrangement_) arrangement_->store();
+    delete arrangement_.data();
     if (panelPlace_ && panel_ && panel_->isVisible()) panelPlace_->store();
     if (deskPlace_ && desk_ && desk_->isVisible()) deskPlace_->store();
     panelPlace_ = deskPlace_ = nullptr;   // owned by their frames
@@ -386,6 +415,7 @@ void StationWindows::dropDeviceWindows() {
     if (Banalizzazione* b = sim_.lineDevices()) b->onPicture = nullptr;
     drop(keypadFrame_, keypad_);
     drop(lineDevicesFrame_, lineDevices_);
+    keypadPlace_ = lineDevicesPlace_ = nullptr;   // owned by their frames
     keypad_ = nullptr;
     lineDevices_ = nullptr;
 }

@@ -30,6 +30,7 @@ class PictureStore;
 class PanelTimers;
 class VerificationCycle;
 class WindowPlaceKeeper;
+class PanelDeskArrangement;
 class frmQL;
 class frmBanco;
 class DeskLogic;
@@ -135,12 +136,15 @@ private:
     QMdiSubWindow* deskFrame_ = nullptr;
     WindowPlaceKeeper* panelPlace_ = nullptr;
     WindowPlaceKeeper* deskPlace_ = nullptr;
+    QPointer<PanelDeskArrangement> arrangement_;
     QWidget* host_ = nullptr;   // the main window, parent of the telephone windows
     frmTabulatore* keypad_ = nullptr;
     frmDispBanalizz* lineDevices_ = nullptr;
     QMdiSubWindow* keypadFrame_ = nullptr;
     QMdiSubWindow* lineDevicesFrame_ = nullptr;
     QWidget* addChild(QWidget* w, QMdiSubWindow** frame, const QString& place);
+    WindowPlaceKeeper* keypadPlace_ = nullptr;
+    WindowPlaceKeeper* lineDevicesPlace_ = nullptr;
     void loadDeviceWindows();
     void dropDeviceWindows();
     void drop(QMdiSubWindow*& frame, QWidget* w);

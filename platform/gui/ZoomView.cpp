@@ -30,14 +30,57 @@ ZoomView::ZoomView(QGraphicsScene* scene, QWidget* parent) : QGraphicsView(scene
 
 void ZoomView::zoomBy(double factor) {
     scrollable();
+    pendingCentre_ = false;
     const double target = std::clamp(zoom() * factor, 0.2, 12.0);
     const double f = target / zoom();
     scale(f, f);
+    emit zoomChanged();
+    emit viewChanged();
 }
 
 void ZoomView::resetZoom() {
     scrollable();
+    pendingCentre_ = false;
     setTransform(QTransform());
+    emit zoomChanged();
+    emit viewChanged();
+}
+
+double ZoomView::readableScale(double fontPx) const {
+    if (fontPx <= 0 || zoom() <= 0) return 1;
+    return std::clamp(kReadableTextPx / (fontPx * zoom()), 1.0, 1.5);
+}
+
+QPointF ZoomView::centre() const { return mapToScene(viewport()->rect().center()); }
+
+void ZoomView::setView(double zoom, QPointF centre) {
+    if (zoom <= 0) {
+        pendingCentre_ = false;
+        fitted_ = true;
+        fit();
+        return;
+    }
+    scrollable();
+    const double z = std::clamp(zoom, 0.2, 12.0);
+    setTransform(QTransform::fromScale(z, z));
+    emit zoomChanged();
+    centre_ = centre;
+    pendingCentre_ = true;
+    centreAgain();
+}
+
+void ZoomView::centreAgain() {
+    centring_ = true;
+    centerOn(centre_);
+    centring_ = false;
+}
+
+void ZoomView::scrollContentsBy(int dx, int dy) {
+    QGraphicsView::scrollContentsBy(dx, dy);
+    if (fitted_ || centring_ || !isVisible()) return;
+    // The user's own scrolling: the remembered middle is done with.
+    pendingCentre_ = false;
+    emit viewChanged();
 }
 
 void ZoomView::scrollable() {
@@ -48,7 +91,9 @@ void ZoomView::scrollable() {
 
 void ZoomView::fitToWindow() {
     fitted_ = true;
+    pendingCentre_ = false;
     fit();
+    emit viewChanged();
 }
 
 void ZoomView::fit() {
@@ -58,17 +103,21 @@ void ZoomView::fit() {
     // Scroll bars would take room from the drawing they are not needed for.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const double before = zoom();
     fitInView(r, Qt::KeepAspectRatio);
+    if (zoom() != before) emit zoomChanged();
 }
 
 void ZoomView::resizeEvent(QResizeEvent* e) {
     QGraphicsView::resizeEvent(e);
     if (fitted_) fit();
+    else if (pendingCentre_) centreAgain();
 }
 
 void ZoomView::showEvent(QShowEvent* e) {
     QGraphicsView::showEvent(e);
     if (fitted_) fit();
+    else if (pendingCentre_) centreAgain();
 }
 
 void ZoomView::wheelEvent(QWheelEvent* e) {

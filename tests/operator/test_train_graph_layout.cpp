@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QStringList>
+#include <algorithm>
 
 #include "operator/TrainGraphLayout.h"
 #include "operator/TrainGraphPainter.h"
@@ -266,4 +267,119 @@ TEST(TrainGraphLayout, PaintedRunsShowInTheirColourInsideThePlot) {
     // The "now" line is red, the name column black.
     EXPECT_GT(img.pixelColor(432, 50).red(), 200);
     EXPECT_EQ(img.pixelColor(60, 250), QColor(Qt::black));
+}
+
+namespace {
+QPolygonF box(double x, double y, double w, double h, double degrees = 0) {
+    QTransform t;
+    t.translate(x, y);
+    t.rotate(degrees);
+    return t.map(QPolygonF(QRectF(0, 0, w, h)));
+}
+}  // namespace
+
+// The choice of places: the first free candidate inside the bounds, in the
+// order of the labels; a label with no free place is left out.
+TEST(TrainGraphLabels, EachLabelTakesItsFirstFreePlaceOrNone) {
+    const QRectF bounds(0, 0, 200, 100);
+    struct Case {
+        const char* what;
+        std::vector<std::vector<QPolygonF>> candidates;
+        std::vector<int> chosen;
+    } cases[] = {
+        {"apart: both keep their own place",
+         {{box(10, 10, 50, 10)}, {box(10, 40, 50, 10)}},
+         {0, 0}},
+        {"on the same spot: the second moves to its next place",
+         {{box(10, 10, 50, 10)}, {box(10, 10, 50, 10), box(30, 15, 50, 10), box(10, 60, 50, 10)}},
+         {0, 2}},
+        {"no free place: the second is left out, a third still finds its own",
+         {{box(10, 10, 50, 10)}, {box(20, 12, 50, 10), box(5, 5, 30, 10)}, {box(100, 50, 50, 10)}},
+         {0, -1, 0}},
+        {"a place out of the bounds is not taken",
+         {{box(180, 10, 50, 10), box(120, 10, 50, 10)}},
+         {1}},
+        {"slanted labels whose boxes meet but whose outlines do not",
+         {{box(20, 20, 80, 8, 45)}, {box(40, 10, 80, 8, 45)}},
+         {0, 0}},
+        {"slanted labels that cross",
+         {{box(20, 20, 80, 8, 45)}, {box(20, 80, 80, 8, -45)}},
+         {0, -1}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(placeLabels(c.candidates, bounds), c.chosen) << c.what;
+}
+
+// Runs that cross at one point used to print their numbers on top of each
+// other there: as drawn, no label covers another, each lies on its own run,
+// and more than one of them is shown.
+TEST(TrainGraphLabels, NumbersOfRunsCrossingAtOnePointDoNotPileUp) {
+    TrainGraphLayout g = graphWith(3);
+    // Five runs leaving row 0 together and fanning out: each label starts
+    // at the first point of its run's middle, the same for all five.
+    const std::int64_t a = T - 2400;
+    for (int k = 0; k < 5; ++k) {
+        const std::int64_t m = T - 600 + 300 * k, b = T + 1200 + 600 * k;
+        g.NuovoTracciato(plots({a, a, m, m, b, b}), vbRGB(0, 255, 0), 3, QStringLiteral("21%1 (+ 3)").arg(k));
+    }
+    ASSERT_EQ(g.printedLabels().size(), 5u);
+    for (const auto& l : g.printedLabels()) {
+        EXPECT_DOUBLE_EQ(l.x, g.printedLabels()[0].x) << "all five start where the runs cross";
+        EXPECT_DOUBLE_EQ(l.y, g.printedLabels()[0].y);
+    }
+    for (const QSizeF size : {QSizeF(769, 516), QSizeF(1200, 700), QSizeF(500, 340)}) {
+        const QRectF target(QPointF(0, 0), size);
+        const std::vector<GraphText> drawn = labelsAsDrawn(g, target);
+        EXPECT_GE(drawn.size(), 3u) << size.width();
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            const QPolygonF a = labelOutline(g, target, drawn[i]);
+            for (size_t j = i + 1; j < drawn.size(); ++j) {
+                const QRectF common = a.intersected(labelOutline(g, target, drawn[j])).boundingRect();
+                EXPECT_LT(common.width() * common.height(), 1.0)
+                    << drawn[i].text.toStdString() << " / " << drawn[j].text.toStdString() << " at " << size.width();
+            }
+            // On its own run: one of the places its run offered.
+            const size_t k = static_cast<size_t>(drawn[i].text.mid(2, 1).toInt());
+            const LabelSpot at{drawn[i].x, drawn[i].y, drawn[i].angle};
+            const auto& spots = g.labelSpots()[k];
+            EXPECT_NE(std::find(spots.begin(), spots.end(), at), spots.end()) << drawn[i].text.toStdString();
+        }
+    }
+}
+
+// A window of other times: the plot spans them, the marks and the hour
+// texts come at steps that suit the span, the red line stands at the
+// present when it falls inside.
+TEST(TrainGraphLayout, AWindowOfOtherTimesFillsThePlot) {
+    struct Case {
+        std::int32_t from, to, now;
+        double markStep, hourStep;
+        QStringList hours;
+        bool red;
+    } cases[] = {
+        {T - 3 * 3600, T - 3600, T, 300, 900, {"4:00", "4:15", "4:30", "4:45", "5:00", "5:15", "5:30", "5:45", "6:00"}, false},
+        {T - 900, T + 900, T, 60, 300, {"6:45", "6:50", "6:55", "7:00", "7:05", "7:10", "7:15"}, true},
+        {T - 6 * 3600, T + 6 * 3600, T, 1800, 7200, {"2:00", "4:00", "6:00", "8:00", "10:00", "12:00"}, true},
+    };
+    for (const Case& c : cases) {
+        TrainGraphLayout g = graphWith(2);
+        g.ImpostaFinestra(c.from, c.to, c.now);
+        EXPECT_TRUE(g.isWindow());
+        EXPECT_DOUBLE_EQ(g.x(c.from), TrainGraphLayout::kPlotLeft);
+        EXPECT_NEAR(g.x(c.to), TrainGraphLayout::kPlotRight, 1e-6);
+        EXPECT_NEAR(g.timeAt(g.x(c.from + 1234)), c.from + 1234, 1e-6);
+        EXPECT_EQ(g.markStep(), c.markStep) << c.from;
+        EXPECT_EQ(g.hourStep(), c.hourStep) << c.from;
+        QStringList hours;
+        for (const auto& t : g.texts())
+            if (t.anchor == GraphText::Anchor::TopCentre) hours << t.text;
+        EXPECT_EQ(hours, c.hours);
+        bool red = false;
+        for (const auto& m : g.marks())
+            if (m.colour == vbRGB(255, 0, 0)) red = std::abs(m.x1 - g.x(c.now)) < 1e-6;
+        EXPECT_EQ(red, c.red) << c.from;
+        // The hours of the control give the designed picture back.
+        g.ImpostaOra(T, "6:00", "6:30", "7:00", "7:30", "8:00");
+        EXPECT_FALSE(g.isWindow());
+        EXPECT_DOUBLE_EQ(g.x(T), 6432);
+    }
 }

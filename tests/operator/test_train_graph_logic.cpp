@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <functional>
 
 #include "corvel/SeenLists.h"
 #include "corvel/cmdl1.h"
 #include "db/Database.h"
 #include "operator/TrainGraphLogic.h"
+#include "operator/TrainGraphView.h"
 #include "support/Fixtures.h"
 
 using namespace orv;
@@ -304,4 +306,41 @@ TEST(TrainGraphLogic, AChoiceTheStationFileCannotKeepIsSaid) {
     EXPECT_EQ(r.g.rows().size(), 2u);   // shown all the same
     EXPECT_TRUE(logic.messaggio().contains("non ha potuto memorizzarla")) << logic.messaggio().toStdString();
     EXPECT_EQ(r.stored(), "Monte Alto|Borgo Tino|Piana");
+}
+
+// The times the window shows: scrolling and zooming within the limits, the
+// time under the pointer kept, the whole session, and back to now.
+TEST(TrainGraphView, ScrollZoomFitAndBackToNow) {
+    const std::int32_t now = 10 * 3600;
+    TrainGraphView v;
+    v.setLimits(0, 86400);
+    EXPECT_TRUE(v.designed());
+    EXPECT_EQ(v.shown(now), std::make_pair(now - 3600, now + 3600));
+    EXPECT_EQ(v.shown(now + 60), std::make_pair(now + 60 - 3600, now + 60 + 3600)) << "follows the present";
+
+    struct Step {
+        const char* what;
+        std::function<void(TrainGraphView&)> act;
+        std::int32_t from, to;
+        bool follows;
+    } steps[] = {
+        {"earlier", [&](TrainGraphView& w) { w.scroll(now, -900); }, now - 4500, now + 2700, false},
+        {"not before the first limit", [&](TrainGraphView& w) { w.scroll(now, -100000); }, 0, 7200, false},
+        {"not past the last", [&](TrainGraphView& w) { w.scrollTo(now, 90000); }, 86400 - 7200, 86400, false},
+        {"zoomed out about 23:00", [&](TrainGraphView& w) { w.zoom(now, 2, 23 * 3600); }, 86400 - 14400, 86400, false},
+        {"zoomed in about 23:00 keeps it in place",
+         [&](TrainGraphView& w) { w.zoom(now, 0.5, 23 * 3600); }, 23 * 3600 - 5400, 23 * 3600 + 1800, false},
+        {"never under half an hour", [&](TrainGraphView& w) { w.zoom(now, 0.01, 23 * 3600); }, 23 * 3600 - 1350,
+         23 * 3600 + 450, false},
+        {"the whole session", [&](TrainGraphView& w) { w.fit(7 * 3600, now + 3600); }, 7 * 3600, now + 3600, false},
+        {"back to now", [&](TrainGraphView& w) { w.backToNow(); }, now - 3600, now + 3600, true},
+        {"zoomed at now, still following", [&](TrainGraphView& w) { w.zoom(now, 2, now - 3000); }, now - 7200,
+         now + 7200, true},
+    };
+    for (const Step& s : steps) {
+        s.act(v);
+        EXPECT_EQ(v.shown(now), std::make_pair(s.from, s.to)) << s.what;
+        EXPECT_EQ(v.followsNow(), s.follows) << s.what;
+    }
+    EXPECT_FALSE(v.designed()) << "following, but not the two hours";
 }

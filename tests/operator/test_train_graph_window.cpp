@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
@@ -12,9 +13,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include "operator/TrainGraph.h"
 #include "operator/TrainGraphLogic.h"
@@ -296,4 +299,77 @@ TEST(TrainGraphControl, EventsAndStoredProperties) {
     fresh.ReadProperties({});
     EXPECT_EQ(fresh.layout().hourLabels()[0], "12");   // nothing saved
     EXPECT_TRUE(fresh.isEnabled());
+}
+
+namespace {
+void turnWheel(QWidget* w, int delta, Qt::KeyboardModifiers mods, QPoint at) {
+    QWheelEvent e(QPointF(at), QPointF(w->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton, mods,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
+}  // namespace
+
+// Looking at other times: the wheel and the keys scroll, Ctrl+wheel zooms
+// about the pointer, Home shows the session, End and "Adesso" come back to
+// the two hours around now; the time bar follows and moves the graph too.
+TEST(TrainGraphWindow, ScrollsAndZoomsInTimeAndComesBackToNow) {
+    GraphSession r;
+    r.prog.OraSimulazione = kEight + 2 * 3600;   // 10:00, two hours into the session
+    frmTrainGraph* w = r.open();
+    ASSERT_TRUE(w);
+    TrainGraph* g = w->grafico();
+    const std::int32_t now = kEight + 2 * 3600;
+    auto shown = [&] { return w->vista().shown(now); };
+    auto* adesso = GraphSession::child<QPushButton>(w, "cmdAdesso");
+    ASSERT_TRUE(adesso);
+    EXPECT_TRUE(w->vista().designed());
+    EXPECT_FALSE(adesso->isEnabled()) << "already at the present";
+    EXPECT_EQ(g->layout().origin(), now);
+
+    // One notch away from the user: a quarter of an hour earlier.
+    const QPoint middle(g->width() / 2, g->height() / 2);
+    turnWheel(g, 120, Qt::NoModifier, middle);
+    EXPECT_FALSE(w->vista().followsNow());
+    EXPECT_EQ(shown().first, now - 3600 - 900);
+    EXPECT_TRUE(g->layout().isWindow());
+    EXPECT_EQ(g->layout().origin(), now - 3600 - 900);
+    EXPECT_TRUE(adesso->isEnabled());
+    EXPECT_EQ(w->barraTempo()->value(), (now - 3600 - 900) / 60);
+    // The keys: left an eighth of the span, page up half of it.
+    QTest::keyPress(g, Qt::Key_Left);
+    EXPECT_EQ(shown().first, now - 3600 - 1800);
+    QTest::keyPress(g, Qt::Key_PageUp);
+    EXPECT_EQ(shown().first, now - 3600 - 1800 - 3600);
+    // The runs of that hour are there: 7:30 to 9:30 has trains of its own.
+    EXPECT_GT(g->layout().segments().size(), 20u);
+
+    // Ctrl+wheel towards the user shows more time, the time under the
+    // pointer staying under it.
+    const double before = g->layout().timeAt(g->toTwips(QPointF(middle)).x());
+    turnWheel(g, -120, Qt::ControlModifier, middle);
+    EXPECT_EQ(w->vista().span(), 9000);
+    EXPECT_NEAR(g->layout().timeAt(g->toTwips(QPointF(middle)).x()), before, 60);
+    turnWheel(g, 240, Qt::ControlModifier, middle);
+    EXPECT_LT(w->vista().span(), 7200);
+
+    // The time bar moves the graph.
+    w->barraTempo()->setValue((now - 3 * 3600) / 60);
+    EXPECT_EQ(shown().first, now - 3 * 3600);
+    EXPECT_EQ(g->layout().origin(), now - 3 * 3600);
+
+    // Home: the whole session, from an hour before its start to an hour after now.
+    QTest::keyPress(g, Qt::Key_Home);
+    EXPECT_EQ(shown().first, kEight - 3600);
+    EXPECT_EQ(shown().second, now + 3600);
+
+    // End, and the button: the two hours around now, moving with it again.
+    QTest::keyPress(g, Qt::Key_End);
+    EXPECT_TRUE(w->vista().designed());
+    EXPECT_FALSE(g->layout().isWindow());
+    EXPECT_EQ(g->layout().origin(), now);
+    turnWheel(g, -120, Qt::NoModifier, middle);
+    EXPECT_EQ(shown().first, now - 3600 + 900);
+    QTest::mouseClick(adesso, Qt::LeftButton);
+    EXPECT_TRUE(w->vista().designed());
+    EXPECT_EQ(g->layout().origin(), now);
 }

@@ -9,12 +9,15 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QMenu>
 #include <QTest>
 
 #include "audio/Audio.h"
 #include "common/Stati.h"
 #include "interlocking/frmBanco.h"
+#include "station/PanelDeskPlaces.h"
 #include "station/StationWindows.h"
+#include "gui/TextRoom.h"
 #include "gui/ZoomView.h"
 #include "panel/frmQL.h"
 #include "session/MainProgram.h"
@@ -76,8 +79,11 @@ TEST(StationWindows, PanelAndDeskBuildFromTheStation) {
     EXPECT_EQ(panel->item(9)->toolTip(), QStringLiteral("Segnale 3"));
     ASSERT_NE(panel->label(1), nullptr);
     EXPECT_EQ(panel->label(1)->text(), QStringLiteral("Borgo Tino"));
-    // Stored places: 9000 x 6000 twips is 600 x 400 px.
-    EXPECT_EQ(panel->parentWidget()->size(), QSize(600, 400));
+    // The stored place (600 x 400 px) was not made by the trainee: the panel
+    // fills the area across, the desk below it.
+    EXPECT_EQ(panel->parentWidget()->geometry().topLeft(), QPoint(0, 0));
+    EXPECT_EQ(panel->parentWidget()->width(), s.mdi.viewport()->width());
+    EXPECT_EQ(desk->parentWidget()->geometry().top(), panel->parentWidget()->geometry().bottom() + 1);
     // The fixture's own track families have no pictures: placeholders, each reported once.
     EXPECT_FALSE(s.notices.isEmpty());
     EXPECT_EQ(s.notices.removeDuplicates(), 0);
@@ -300,4 +306,188 @@ TEST(StationWindows, APaddleClickNearATrackCircuitReachesIt) {
     QTest::mouseClick(v->viewport(), Qt::LeftButton, Qt::NoModifier, below);
     EXPECT_TRUE(ordered.isEmpty());
     EXPECT_TRUE(s.prog.panel(2).text.isEmpty());
+}
+
+// Where the panel and the desk go when the trainee has not placed them.
+TEST(PanelDeskPlaces, ThePanelAcrossTheAreaTheDeskBelowIt) {
+    const QSize frame(8, 30);
+    struct Case {
+        const char* what;
+        QSize area;
+        QSizeF panel, desk;
+        QRect panelAt, deskAt;
+    } cases[] = {
+        // 1912 / 1550 = 1.2335: the panel's 275 units take 340 pixels.
+        {"a full HD screen", {1920, 1034}, {1550, 275}, {1504, 528}, {0, 0, 1920, 370}, {0, 370, 1920, 664}},
+        {"a tall panel takes half the height at most", {1200, 800}, {600, 600}, {1000, 400}, {0, 0, 1200, 400},
+         {0, 400, 1200, 400}},
+        {"no desk (keypad): the panel alone", {1200, 800}, {600, 600}, {}, {0, 0, 1200, 800}, {}},
+        {"an area smaller than a frame: nothing", {6, 20}, {600, 100}, {600, 300}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        const PanelDeskPlaces p = fillArea(c.area, c.panel, c.desk, frame);
+        EXPECT_EQ(p.panel, c.panelAt) << c.what;
+        EXPECT_EQ(p.desk, c.deskAt) << c.what;
+        if (!p.panel.isEmpty())
+            EXPECT_DOUBLE_EQ(p.panelScale, fittedScale(c.panel, QSizeF(p.panel.size() - frame))) << c.what;
+        if (!p.desk.isEmpty())
+            EXPECT_DOUBLE_EQ(p.deskScale, fittedScale(c.desk, QSizeF(p.desk.size() - frame))) << c.what;
+    }
+}
+
+namespace {
+struct DemoWindows {
+    test::DemoCopy demo;
+    RecordingOperator op;
+    VirtualTimerHost timers;
+    ManualWallClock clock{QDateTime(QDate(2026, 1, 5), QTime(7, 0))};
+    Random random{1};
+    RecordingAudio audio;
+    MainProgram prog{op, timers, clock, random, audio, QStringLiteral(ORVANTA_RUN_DIR)};
+    QMdiArea mdi;
+    StationWindows windows;
+    explicit DemoWindows(QSize area) {
+        mdi.resize(area);
+        mdi.show();
+        prog.openStationFile(demo.station);
+    }
+    bool load() {
+        QString error;
+        if (!windows.load(prog, &mdi, timers, &error)) return false;
+        windows.showPanelThenDesk();
+        QApplication::processEvents();
+        return true;
+    }
+    QWidget* panelFrame() const { return windows.panel()->parentWidget(); }
+    QWidget* deskFrame() const { return windows.desk()->parentWidget(); }
+};
+}  // namespace
+
+// The demo station on a 1920 x 1080 screen (the area under the menu and
+// above the status bar): the panel across the whole width, the desk below
+// it to the bottom, and no text drawn smaller than 11 pixels.
+TEST(StationWindows, TheDemoFillsAFullHdScreenReadably) {
+    DemoWindows d(QSize(1920, 1034));
+    ASSERT_TRUE(d.demo.ok);
+    ASSERT_TRUE(d.load());
+    const QRect area = d.mdi.viewport()->rect();
+    const QRect panel = d.panelFrame()->geometry(), desk = d.deskFrame()->geometry();
+    EXPECT_EQ(panel.topLeft(), QPoint(0, 0));
+    EXPECT_EQ(panel.width(), area.width());
+    EXPECT_EQ(desk.top(), panel.bottom() + 1);
+    EXPECT_EQ(desk.width(), area.width());
+    EXPECT_EQ(desk.bottom(), area.bottom());
+
+    // The smallest text as drawn: its font's pixels times its own scale
+    // times the zoom; and grown so, no text covers another or a control.
+    auto clear = [](const QRectF& a, const QRectF& b) {
+        const QRectF i = a.intersected(b);
+        return i.width() <= 0.5 || i.height() <= 0.5;
+    };
+    const double panelZoom = d.windows.panel()->view()->zoom(), deskZoom = d.windows.desk()->view()->zoom();
+    double smallestPanel = 1e9, smallestDesk = 1e9;
+    std::vector<QRectF> labels, captions, controls;
+    const auto rows = d.prog.stationConnection->query(
+        QStringLiteral("SELECT Numero FROM enti WHERE Tipo_ente = 'etichetta'"));
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        const QGraphicsSimpleTextItem* l = d.windows.panel()->label(static_cast<int>(rows.integer(r, 0)));
+        smallestPanel = std::min(smallestPanel, l->font().pixelSize() * l->scale() * panelZoom);
+        labels.push_back(l->sceneBoundingRect());
+    }
+    const auto buttons = d.prog.stationConnection->query(QStringLiteral("SELECT ID, Tipo, Etichetta FROM banco"));
+    for (int r = 0; r < buttons.rowCount(); ++r) {
+        const int id = static_cast<int>(buttons.integer(r, 0));
+        if (buttons.text(r, 1) != QLatin1String("bin")) controls.push_back(d.windows.desk()->item(id)->sceneBoundingRect());
+        const QGraphicsItem* c = d.windows.desk()->caption(id);
+        if (!c || buttons.text(r, 2).isEmpty()) continue;
+        smallestDesk = std::min(smallestDesk, d.windows.desk()->captionFont(id).pixelSize() * c->scale() * deskZoom);
+        captions.push_back(c->sceneBoundingRect());
+    }
+    ASSERT_GT(labels.size(), 10u);
+    ASSERT_GT(captions.size(), 40u);
+    EXPECT_GE(smallestPanel, 11.0) << panelZoom;
+    EXPECT_GE(smallestDesk, 11.0) << deskZoom;
+    for (size_t i = 0; i < labels.size(); ++i)
+        for (size_t j = i + 1; j < labels.size(); ++j) EXPECT_TRUE(clear(labels[i], labels[j])) << i << " / " << j;
+    for (size_t i = 0; i < captions.size(); ++i) {
+        for (size_t j = i + 1; j < captions.size(); ++j) EXPECT_TRUE(clear(captions[i], captions[j])) << i << " / " << j;
+        int over = 0;   // its own control at most (a caption may touch it)
+        for (const QRectF& c : controls) over += !clear(captions[i], c);
+        EXPECT_LE(over, 1) << "caption " << i;
+    }
+}
+
+// The trainee's own places and zoom come back at the next opening of the
+// station; a window the trainee has not touched keeps filling its part;
+// "Quadro e banco a tutta finestra" gives the filled arrangement back.
+TEST(StationWindows, TheTraineesPlacesAndZoomAreKeptPerStation) {
+    DemoWindows d(QSize(1400, 900));
+    ASSERT_TRUE(d.demo.ok);
+    ASSERT_TRUE(d.load());
+    const QRect filledPanel = d.panelFrame()->geometry(), filledDesk = d.deskFrame()->geometry();
+    ZoomView* pv = d.windows.panel()->view();
+    pv->zoomBy(2.0);
+    pv->centerOn(QPointF(900, 150));
+    const double zoom = pv->zoom();
+    const QPointF centre = pv->centre();
+    const QRect moved(120, 430, 900, 380);
+    d.deskFrame()->setGeometry(moved);
+    QApplication::processEvents();
+    d.windows.unload();
+
+    ASSERT_TRUE(d.load());
+    pv = d.windows.panel()->view();
+    EXPECT_FALSE(pv->fitted());
+    EXPECT_NEAR(pv->zoom(), zoom, 1e-3);
+    EXPECT_NEAR(pv->centre().x(), centre.x(), 2);
+    EXPECT_NEAR(pv->centre().y(), centre.y(), 2);
+    EXPECT_EQ(d.panelFrame()->geometry(), filledPanel) << "not moved by the trainee: still filling";
+    EXPECT_EQ(d.deskFrame()->geometry(), moved);
+    EXPECT_TRUE(d.windows.desk()->view()->fitted());
+
+    // Back to the filled arrangement, and so at the next opening too.
+    QAction* fill = nullptr;
+    for (QAction* a : d.windows.desk()->view()->menu()->actions())
+        if (a->text() == QLatin1String("Quadro e banco a tutta finestra")) fill = a;
+    ASSERT_TRUE(fill);
+    fill->trigger();
+    EXPECT_EQ(d.deskFrame()->geometry(), filledDesk);
+    EXPECT_TRUE(d.windows.panel()->view()->fitted());
+    d.windows.unload();
+    ASSERT_TRUE(d.load());
+    EXPECT_EQ(d.deskFrame()->geometry(), filledDesk);
+    EXPECT_EQ(d.panelFrame()->geometry(), filledPanel);
+    EXPECT_TRUE(d.windows.panel()->view()->fitted());
+}
+
+// How far texts may grow: until they would come closer than 1.5 units to another
+// text (growing alike) or of an obstacle they do not already touch, in
+// steps of 0.05.
+TEST(TextRoom, TextsGrowUntilTheyWouldCoverSomething) {
+    struct Case {
+        const char* what;
+        std::vector<QRectF> texts;
+        std::vector<QPointF> origins;
+        std::vector<QRectF> obstacles;
+        std::vector<double> room;
+        std::vector<int> own = {};
+    } cases[] = {
+        {"alone: as far as allowed", {{10, 10, 20, 10}}, {{10, 10}}, {}, {1.5}},
+        {"its own control just below does not stop it, another one does",
+         {{10, 10, 20, 10}}, {{20, 10}}, {{15, 21, 10, 10}, {0, 40, 40, 10}}, {1.5}, {0}},
+        {"the same control, not its own, stops it at once",
+         {{10, 10, 20, 10}}, {{20, 10}}, {{15, 21, 10, 10}}, {1.0}},
+        {"an obstacle 6.2 units to the right of a text 20 wide: 1.25",
+         {{10, 10, 20, 10}}, {{10, 10}}, {{36.2, 0, 10, 40}}, {1.25}},
+        {"an obstacle it touches already does not stop it", {{10, 10, 20, 10}}, {{10, 10}}, {{29, 12, 10, 4}}, {1.5}},
+        {"two texts 3.5 apart growing from their left edges: both stop before the left one reaches the right one",
+         {{0, 0, 20, 10}, {23.5, 0, 20, 10}}, {{0, 0}, {23.5, 0}}, {}, {1.1, 1.1}},
+        {"growing about the middle of the top, side by side 10 apart",
+         {{0, 0, 40, 10}, {50, 0, 40, 10}}, {{20, 0}, {70, 0}}, {}, {1.2, 1.2}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<double> room = roomToGrow(c.texts, c.origins, c.obstacles, 1.5, c.own);
+        ASSERT_EQ(room.size(), c.room.size()) << c.what;
+        for (size_t i = 0; i < room.size(); ++i) EXPECT_NEAR(room[i], c.room[i], 1e-9) << c.what << " text " << i;
+    }
 }

@@ -301,7 +301,8 @@ void paintMainSignal(QPainter &p, const Family &f, const QString &state)
     for (int k = 0; k < callOn; ++k) {
         const qreal t = (k + 1.0) / (callOn + 1.0);
         const qreal x = right ? baseX + span * t : baseX - span * t;
-        lamp(p, QPointF(x, y + 4.5), 1.9, kLampWhite, true);
+        // large enough to be seen as a light once the panel fills a screen
+        lamp(p, QPointF(x, y + 4.8), 2.6, kLampWhite, true);
     }
     if (whiteBar) {
         p.setPen(QPen(kLampWhite, 1.6, Qt::SolidLine, Qt::RoundCap));
@@ -327,11 +328,11 @@ void paintLowSignal(QPainter &p, const Family &f, const QString &state)
     p.setBrush(kHousing);
     p.drawEllipse(c, 5.8, 5.8);
     if (on) {
-        lamp(p, c + QPointF(-2.4, 2.4), 1.7, kLampWhite, true);
-        lamp(p, c + QPointF(2.4, -2.4), 1.7, kLampWhite, true);
+        lamp(p, c + QPointF(-2.3, 2.3), 2.45, kLampWhite, true);
+        lamp(p, c + QPointF(2.3, -2.3), 2.45, kLampWhite, true);
     } else {
-        lamp(p, c + QPointF(-2.6, 0), 1.7, kLampRed.darker(160), true);
-        lamp(p, c + QPointF(2.6, 0), 1.7, kLampRed.darker(160), true);
+        lamp(p, c + QPointF(-2.75, 0), 2.45, kLampRed.darker(160), true);
+        lamp(p, c + QPointF(2.75, 0), 2.45, kLampRed.darker(160), true);
     }
 }
 
