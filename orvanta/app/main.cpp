@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
         return orv::runHeadless(o, programFolder(), err);
     }
 
+    orv::useItalianLocale();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvanta"));
     QApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION_TEXT));
@@ -139,6 +140,7 @@ int main(int argc, char** argv) {
     // The library's own call window: the day's cancellations and
     // extraordinary trains arrive there.
     corvel::frmTelefonoINdll libraryCalls;
+    libraryCalls.placement = [&stationWindows](const QSize& size) { return stationWindows.callWindowPlace(size); };
     // The progress box exists only while the day is prepared, after "OK".
     orv::DayPreparationBox preparation(&window);
     program.hooks.showStartup = [&] {

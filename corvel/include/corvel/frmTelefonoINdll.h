@@ -5,6 +5,7 @@
 // acknowledges and closes it, and the next message opens it afresh.
 
 #include <QWidget>
+#include <functional>
 
 #include "corvel/CallWindow.h"
 
@@ -21,6 +22,9 @@ public:
     explicit frmTelefonoINdll(QWidget* parent = nullptr);
 
     void RiceviComunicazione(const QString& Chiamante, const QString& Testo) override;
+    // Where the window opens afresh, given its size; unset: centred on the
+    // screen. A window the user has moved stays where they put it.
+    std::function<QPoint(const QSize&)> placement;
     const CallWindowState& state() const { return state_; }
 
     // The controls, for the program's own tests.
@@ -41,6 +45,8 @@ private:
     QComboBox* cmbMessaggio_ = nullptr;
     QPushButton* cmdInvia_ = nullptr;
     QTimer* tmrFocus_ = nullptr;
+    QPoint placedAt_;   // where the window was last put
+    bool placed_ = false;
 };
 
 }  // namespace corvel
