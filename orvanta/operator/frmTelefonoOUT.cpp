@@ -86,6 +86,8 @@ void frmTelefonoOUT::mostraMessaggio(int index) {
     lblMessaggioScelto_->setToolTip(text);
     lblMessaggioScelto_->setVisible(!text.isEmpty());
     cmbMessaggio_->setToolTip(text);
+    // The box shows the message's beginning; the label below, all of it.
+    if (QLineEdit* e = cmbMessaggio_->lineEdit()) e->setCursorPosition(0);
     // Taller, never wider, so that the whole message shows under its box.
     QLayout* l = layout();
     if (!l) return;

@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QTimer>
 #include <QSplitter>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -348,8 +350,18 @@ void frmGuida::showHit(int row) {
     const QTextCursor found = doc->find(words.first(), from);
     if (found.isNull()) return;
     browser_->setTextCursor(found);
-    if (!anchor.isEmpty()) browser_->scrollToAnchor(anchor);
-    if (!browser_->viewport()->rect().contains(browser_->cursorRect(found))) browser_->ensureCursorVisible();
+    scrollToHit(from, found);
+    // Once the viewer has laid the page out and sized its scroll bar.
+    QTimer::singleShot(0, this, [this, from, found] { scrollToHit(from, found); });
+}
+
+void frmGuida::scrollToHit(int headingAt, const QTextCursor& word) {
+    if (browser_->textCursor() != word) return;   // another page or hit since
+    QTextCursor heading(browser_->document());
+    heading.setPosition(headingAt);
+    QScrollBar* bar = browser_->verticalScrollBar();
+    bar->setValue(bar->value() + browser_->cursorRect(heading).top() - 8);
+    if (!browser_->viewport()->rect().contains(browser_->cursorRect(word))) browser_->ensureCursorVisible();
 }
 
 }  // namespace orv

@@ -11,6 +11,7 @@
 #include <memory>
 
 class QLabel;
+class QTextCursor;
 class QLineEdit;
 class QListWidget;
 class QToolButton;
@@ -54,6 +55,8 @@ public:
 
 private:
     void showHit(int row);
+    // The section's heading at the top, the word found in view.
+    void scrollToHit(int headingAt, const QTextCursor& word);
     void say(const QString& text);
     void updateButtons();
 

@@ -4,12 +4,14 @@
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QTreeView>
+#include <algorithm>
 
 namespace orv {
 
 namespace {
 
-// The date column of the file system model, written in the program's locale.
+// The size and date columns of the file system model, written in the program's locale.
 class LocaleDates : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
@@ -19,6 +21,8 @@ public:
             const QDateTime t = fs->lastModified(mapToSource(index));
             if (t.isValid()) return QLocale().toString(t, QLocale::ShortFormat);
         }
+        if (fs && role == Qt::DisplayRole && index.column() == 1 && !fs->isDir(mapToSource(index)))
+            return QLocale().formattedDataSize(fs->size(mapToSource(index)));
         return QIdentityProxyModel::data(index, role);
     }
 };
@@ -32,6 +36,15 @@ QFileDialog* makeFileDialog(QWidget* parent, const QString& title, const QString
     d->setAcceptMode(mode == FileDialogMode::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     d->setFileMode(mode == FileDialogMode::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     d->setProxyModel(new LocaleDates(d));
+    // Wide enough for the names, sizes and dates of the detail view, each
+    // column as wide as what it shows once the folder is read.
+    d->resize(std::max(d->width(), 800), std::max(d->height(), 460));
+    auto* tree = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* fs = qobject_cast<QFileSystemModel*>(d->proxyModel()->sourceModel());
+    if (tree && fs)
+        QObject::connect(fs, &QFileSystemModel::directoryLoaded, tree, [tree] {
+            for (int c = 0; c < 4; ++c) tree->resizeColumnToContents(c);
+        });
     return d;
 }
 
