@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QGridLayout>
+#include <QLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -62,12 +63,26 @@ void frmTelefonoINdll::RiceviComunicazione(const QString& Chiamante, const QStri
     if (!isVisible() && state_.isOpen()) state_.acknowledge();  // closed with the window's own close box
     state_.receive(Chiamante, Testo);
     refresh();
+    bool placing = false;
     if (!wasOpen) {
         cmbMessaggio_->setCurrentIndex(-1);
+        // Measured as it will show: polished, its layout done.
+        ensurePolished();
+        if (layout()) layout()->activate();
         adjustSize();
-        centreOnScreen();
+        placing = !(placed_ && pos() != placedAt_);
+        if (placing) {
+            if (placement) move(placement(frameGeometry().size()));
+            else centreOnScreen();
+        }
     }
     show();
+    // The frame is known once shown: the corner again with it.
+    if (placing && placement) move(placement(frameGeometry().size()));
+    if (placing) {
+        placedAt_ = pos();
+        placed_ = true;
+    }
     raise();
     activateWindow();
     tmrFocus_->start();

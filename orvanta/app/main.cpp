@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
         return orv::runHeadless(o, programFolder(), err);
     }
 
+    orv::useItalianLocale();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvanta"));
     QApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION_TEXT));
@@ -140,6 +141,7 @@ int main(int argc, char** argv) {
     // extraordinary trains arrive there.
     corvel::frmTelefonoINdll libraryCalls;
     program.hooks.unloadLibraryCalls = [&libraryCalls] { libraryCalls.unload(); };
+    libraryCalls.placement = [&stationWindows](const QSize& size) { return stationWindows.callWindowPlace(size); };
     // The progress box exists only while the day is prepared, after "OK".
     orv::DayPreparationBox preparation(&window);
     program.hooks.showStartup = [&] {

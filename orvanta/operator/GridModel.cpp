@@ -125,4 +125,16 @@ void setupGrid(QTableView* view, const std::vector<int>& widthsTwips, bool sorta
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
 }
 
+void widenToContents(QTableView* view, int column) {
+    const QAbstractItemModel* m = view->model();
+    if (!m) return;
+    // Every row, not only those in view: the list scrolls.
+    const QFontMetrics fm(view->font());
+    int need = 0;
+    for (int r = 0; r < m->rowCount(); ++r)
+        need = std::max(need, fm.horizontalAdvance(m->index(r, column).data().toString()));
+    need += 2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 12;
+    if (need > view->columnWidth(column)) view->setColumnWidth(column, need);
+}
+
 }  // namespace orv

@@ -58,5 +58,8 @@ protected:
 // texts wrapped when the column is narrow (leaving room for the sort arrow
 // of a sortable grid). Call after the view has its model.
 void setupGrid(QTableView* view, const std::vector<int>& widthsTwips, bool sortable = false);
+// Widens a column to its longest cell (never narrows it): a text the
+// design width would cut, such as a run's two end stations.
+void widenToContents(QTableView* view, int column);
 
 }  // namespace orv

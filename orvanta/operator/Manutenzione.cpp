@@ -46,7 +46,34 @@ QString percentuale(double stato) {
     return t;
 }
 
+// Names of the kinds as the desk's notices use them, longest code first.
+constexpr Kind kNames[] = {
+    {"sgnbasso", "segnale basso"}, {"sgnPL", "segnale lato strada PL"}, {"sgnctl", "controllo lampade"},
+    {"sgn", "segnale"},            {"cdb", "cdb"},                      {"AT", "AT"},
+    {"IG", "IG"},                  {"sc", "scudetto"},                  {"Int", "Int"},
+    {"PL", "PL"},                  {"fs", "fs"},
+};
+
 }  // namespace
+
+QString Manutenzione::nomeEnte(const QString& Tipo_ente, int Numero) {
+    for (const Kind& k : kNames)
+        if (Tipo_ente.startsWith(QLatin1String(k.entry)))
+            return QString::fromUtf8(k.prefix) + QLatin1Char(' ') + QString::number(Numero);
+    return Tipo_ente + QLatin1Char(' ') + QString::number(Numero);
+}
+
+QString Manutenzione::durata(int secondi) {
+    // Whole minutes rounded down to a multiple of five; below five minutes
+    // that would be "circa 0 minuti".
+    const int minuti = (secondi / 300) * 5;
+    if (minuti > 0) return QStringLiteral("circa %1 minuti").arg(minuti);
+    return secondi < 60 ? QStringLiteral("meno di un minuto") : QStringLiteral("meno di 5 minuti");
+}
+
+QString Manutenzione::ente(int id, const QString& nome) {
+    return nome.isEmpty() ? QString::number(id) : QStringLiteral("%1 (%2)").arg(id).arg(nome);
+}
 
 Manutenzione::Manutenzione(ManutenzioneContext c) : c_(std::move(c)) {
     if (c_.tmrManutenzione) c_.tmrManutenzione->setHandler([this](SimTimer&) { tick(); });
@@ -88,13 +115,14 @@ Manutenzione::Found Manutenzione::trova(const QString& tipo, const QString& nume
     // The kind is a prefix of Tipo_ente; the first matching row is taken.
     try {
         const auto rs = c_.station->query(
-            QStringLiteral("SELECT ID, Stato_manutenzione FROM enti WHERE Tipo_ente LIKE ? AND Numero = ? "
-                           "ORDER BY ID LIMIT 1"),
+            QStringLiteral("SELECT ID, Stato_manutenzione, Tipo_ente, Numero FROM enti WHERE Tipo_ente LIKE ? "
+                           "AND Numero = ? ORDER BY ID LIMIT 1"),
             {prefisso(tipo) + QLatin1Char('%'), vb::Val(numero)});
         if (rs.empty()) return f;
         f.ok = true;
         f.id = static_cast<int>(rs.integer(0, 0));
         f.stato = rs.at(0, 1);
+        f.nome = nomeEnte(rs.text(0, 2), static_cast<int>(rs.integer(0, 3)));
     } catch (const std::exception& e) {
         f.error = QString::fromLocal8Bit(e.what());
     }
@@ -112,8 +140,8 @@ QString Manutenzione::VisualizzaStato(const QString& tipo, const QString& numero
     const double s = f.stato.isNull() ? 0.0 : f.stato.toDouble(&number);
     if (f.stato.isNull() || !number)
         return QStringLiteral("Lo stato di manutenzione dell'ente numero %1 non è registrato nel file della stazione.")
-            .arg(f.id);
-    return QStringLiteral("L'ente numero ") + QString::number(f.id) + QStringLiteral(" è efficiente al ") +
+            .arg(ente(f.id, f.nome));
+    return QStringLiteral("L'ente numero ") + ente(f.id, f.nome) + QStringLiteral(" è efficiente al ") +
            percentuale(s) + QStringLiteral("%.");
 }
 
@@ -122,34 +150,37 @@ QString Manutenzione::EffettuaManutenzione(const QString& tipo, const QString& n
     const Found f = trova(tipo, numero);
     if (!f.error.isEmpty()) return QStringLiteral("Manutenzione non avviata: ") + f.error;
     if (!f.ok) return kNessunEnte;
-    return avvia(f.id);
+    return avvia(f.id, f.nome);
 }
 
 QString Manutenzione::EffettuaManutenzioneId(int id) {
     if (!c_.station) return kNessunEnte;
+    QString nome;
     try {
-        if (c_.station->query(QStringLiteral("SELECT ID FROM enti WHERE ID = ?"), {id}).empty()) return kNessunEnte;
+        const auto rs = c_.station->query(QStringLiteral("SELECT Tipo_ente, Numero FROM enti WHERE ID = ?"), {id});
+        if (rs.empty()) return kNessunEnte;
+        nome = nomeEnte(rs.text(0, 0), static_cast<int>(rs.integer(0, 1)));
     } catch (const std::exception& e) {
         return QStringLiteral("Manutenzione non avviata: ") + QString::fromLocal8Bit(e.what());
     }
-    return avvia(id);
+    return avvia(id, nome);
 }
 
-QString Manutenzione::avvia(int id) {
+QString Manutenzione::avvia(int id, const QString& nome) {
     if (inCorso())
         return QStringLiteral("Impossibile eseguire manutenzione. E' già in corso un intervento di manutenzione "
                               "all'enteEnte ") +
-               QString::number(EnteManutenzione) + QLatin1Char('.');
+               ente(EnteManutenzione, nomeManutenzione_) + QLatin1Char('.');
     if (!c_.tmrManutenzione) return QStringLiteral("Manutenzione non disponibile: nessuna squadra di manutenzione.");
     EnteManutenzione = static_cast<std::int16_t>(id);
-    const int durata = c_.DurataGuasti ? c_.DurataGuasti() : 0;
+    nomeManutenzione_ = nome;
+    const int massima = c_.DurataGuasti ? c_.DurataGuasti() : 0;
     const double r = c_.random ? c_.random->next() : 0.0;
-    const int T = static_cast<int>(vb::Int(r * durata));
+    const int T = static_cast<int>(vb::Int(r * massima));
     c_.tmrManutenzione->tag = QString::number(T);
     c_.tmrManutenzione->start();
-    return QStringLiteral("Ente numero ") + QString::number(id) +
-           QStringLiteral(" posto in manutenzione. L'operazione richiede circa ") + QString::number((T / 300) * 5) +
-           QStringLiteral(" minuti.");
+    return QStringLiteral("Ente numero ") + ente(id, nome) +
+           QStringLiteral(" posto in manutenzione. L'operazione richiede ") + durata(T) + QLatin1Char('.');
 }
 
 void Manutenzione::tick() {
@@ -172,7 +203,7 @@ void Manutenzione::tick() {
     t->stop();
     if (c_.RiceviComunicazione)
         c_.RiceviComunicazione(kOperaio,
-                               QStringLiteral("Manutenzione ente ") + QString::number(EnteManutenzione) +
+                               QStringLiteral("Manutenzione ente ") + ente(EnteManutenzione, nomeManutenzione_) +
                                    QStringLiteral(" conclusa."),
                                QStringLiteral("Informazione"));
 }

@@ -55,6 +55,13 @@ public:
     // tmrManutenzione: one second less; at the end the object is as new.
     void tick();
 
+    // The object as the desk names it, from its kind and number: "PL 1",
+    // "cdb 12", "segnale basso 2"; a kind it does not know keeps its code.
+    static QString nomeEnte(const QString& Tipo_ente, int Numero);
+    // The length of an intervention in the answer: "circa 15 minuti",
+    // "meno di 5 minuti", "meno di un minuto".
+    static QString durata(int secondi);
+
     bool inCorso() const;
     int secondiRimasti() const;
     // The object under maintenance (or the last one): kept after the window closes.
@@ -64,11 +71,15 @@ private:
     struct Found {
         bool ok = false;
         int id = 0;
+        QString nome;   // "PL 1"
         QVariant stato;
         QString error;   // the query failed
     };
     Found trova(const QString& tipo, const QString& numero) const;
-    QString avvia(int id);
+    QString avvia(int id, const QString& nome);
+    // "48 (PL 1)": the ID the station file gives and the name the DM knows.
+    static QString ente(int id, const QString& nome);
+    QString nomeManutenzione_;
 
     ManutenzioneContext c_;
 };

@@ -32,6 +32,17 @@ QPixmap formPicture(const QString& path, const QString& caption, bool* missing) 
     p.drawText(pm.rect(), Qt::AlignCenter, caption + QStringLiteral("\n(immagine del modulo mancante)"));
     return pm;
 }
+
+// A name longer than its blank is written smaller, as by hand, down to a
+// size still readable; the tooltip carries it whole.
+void fitBlank(QLineEdit* e, const QFont& normal) {
+    const QString t = e->text();
+    const int room = e->width() - 6;
+    QFont f = normal;
+    while (f.pixelSize() > 7 && QFontMetrics(f).horizontalAdvance(t) > room) f.setPixelSize(f.pixelSize() - 1);
+    e->setFont(f);
+    e->setToolTip(t.isEmpty() ? e->property("suggerimento").toString() : t);
+}
 }  // namespace
 
 frmM40::frmM40(std::unique_ptr<M40> logic, const QString& picturePath, QWidget* parent,
@@ -105,11 +116,14 @@ frmM40::frmM40(std::unique_ptr<M40> logic, const QString& picturePath, QWidget* 
             if (which == 1 && r == 4) e->setToolTip(QStringLiteral("Numero del segnale a via impedita"));
             if ((which == 1 && (r == 1 || r == 2)) || (which == 2 && (r == 3 || r == 4)))
                 e->setToolTip(QStringLiteral("Nome della stazione"));
+            e->setProperty("suggerimento", e->toolTip());
             blanks_[{which, r}] = e;
             // A long name shows its beginning once written.
             connect(e, &QLineEdit::editingFinished, e, [e] { e->setCursorPosition(0); });
-            connect(e, &QLineEdit::textChanged, this,
-                    [this, which, r](const QString& t) { logic_->setParametro(which, r, t); });
+            connect(e, &QLineEdit::textChanged, this, [this, which, r, e, small](const QString& t) {
+                logic_->setParametro(which, r, t);
+                fitBlank(e, small);
+            });
         }
     }
 

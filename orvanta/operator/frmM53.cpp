@@ -60,6 +60,8 @@ void frmM53::fill() {
         rows.push_back(std::move(g));
     }
     model_->setRows(std::move(rows));
+    widenToContents(grid_, M53::Corsa);
+    widenToContents(grid_, M53::Note);
     if (!filled_) {
         banner_->setText(QStringLiteral("Registro M-53 non disponibile: errore nella lettura della linea (%1).")
                              .arg(registro_->lastError()));

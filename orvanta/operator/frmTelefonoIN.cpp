@@ -79,7 +79,15 @@ void frmTelefonoIN::centreOver(const QWidget* main) {
 
 void frmTelefonoIN::mostra() {
     refresh();
+    const bool placing = placement && !(placed_ && pos() != placedAt_);
+    if (placing) move(placement(frameGeometry().size()));
     show();
+    if (placing) {
+        // The frame is known once shown: the corner again with it.
+        move(placement(frameGeometry().size()));
+        placedAt_ = pos();
+        placed_ = true;
+    }
     raise();
     activateWindow();
     if (cmbMessaggio_->isEnabled()) cmbMessaggio_->setFocus();

@@ -5,6 +5,7 @@
 // telephone); its close box does nothing.
 
 #include <QWidget>
+#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -27,6 +28,10 @@ public:
     void centreOver(const QWidget* main);
     // Shows the window with the focus ("Rispondi..." and the TEL panel).
     void mostra();
+    // Where the window opens, given its size: the caller's choice of a
+    // place that hides nothing the DM needs. Once the user has moved the
+    // window it stays where they put it. Unset: where it is.
+    std::function<QPoint(const QSize&)> placement;
     // Redraws from the telephone.
     void refresh();
 
@@ -41,6 +46,8 @@ private:
     QLabel* lblTesto_;
     QComboBox* cmbMessaggio_;
     QPushButton* cmdInvia_;
+    QPoint placedAt_;      // where placement last put it
+    bool placed_ = false;
 };
 
 }  // namespace orv

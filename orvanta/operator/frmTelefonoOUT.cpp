@@ -55,6 +55,12 @@ frmTelefonoOUT::frmTelefonoOUT(Telephone& phone, QWidget* parent) : QWidget(pare
         c->setMinimumContentsLength(16);
     }
     fitPopup(cmbDestinatario_);
+    lblMessaggioScelto_ = new QLabel(this);
+    lblMessaggioScelto_->setObjectName(QStringLiteral("lblMessaggioScelto"));
+    lblMessaggioScelto_->setWordWrap(true);
+    lblMessaggioScelto_->setFrameShape(QFrame::StyledPanel);
+    lblMessaggioScelto_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblMessaggioScelto_->hide();
     cmdInvia_ = new QPushButton(QStringLiteral("Invia"), this);
     cmdInvia_->setObjectName(QStringLiteral("cmdInvia"));
     cmdInvia_->setEnabled(false);
@@ -62,13 +68,34 @@ frmTelefonoOUT::frmTelefonoOUT(Telephone& phone, QWidget* parent) : QWidget(pare
     grid->addWidget(cmbDestinatario_, 0, 1);
     grid->addWidget(msg, 1, 0);
     grid->addWidget(cmbMessaggio_, 1, 1);
-    grid->addWidget(cmdInvia_, 2, 1, Qt::AlignRight);
+    grid->addWidget(lblMessaggioScelto_, 2, 0, 1, 2);
+    grid->addWidget(cmdInvia_, 3, 1, Qt::AlignRight);
     grid->setColumnStretch(1, 1);
+    grid->setRowStretch(2, 1);   // the chosen message takes the height the window grows by
     resize(kWidthTwips / kTwipsPerPixel, kHeightTwips / kTwipsPerPixel);
     connect(cmbDestinatario_, &QComboBox::activated, this, &frmTelefonoOUT::destinatarioScelto);
     // Picking a message from the list (click or scroll) enables "Invia".
     connect(cmbMessaggio_, &QComboBox::activated, this, [this](int) { cmdInvia_->setEnabled(true); });
+    connect(cmbMessaggio_, &QComboBox::currentIndexChanged, this, &frmTelefonoOUT::mostraMessaggio);
     connect(cmdInvia_, &QPushButton::clicked, this, &frmTelefonoOUT::invia);
+}
+
+void frmTelefonoOUT::mostraMessaggio(int index) {
+    const QString text = index >= 0 ? cmbMessaggio_->itemText(index) : QString();
+    lblMessaggioScelto_->setText(text);
+    lblMessaggioScelto_->setToolTip(text);
+    lblMessaggioScelto_->setVisible(!text.isEmpty());
+    cmbMessaggio_->setToolTip(text);
+    // The box shows the message's beginning; the label below, all of it.
+    if (QLineEdit* e = cmbMessaggio_->lineEdit()) e->setCursorPosition(0);
+    // Taller, never wider, so that the whole message shows under its box.
+    QLayout* l = layout();
+    if (!l) return;
+    l->invalidate();
+    // A line's worth to spare: the label's own rounding must not cut the last line.
+    const int need = (l->hasHeightForWidth() ? l->totalHeightForWidth(width()) : l->totalSizeHint().height()) +
+                     lblMessaggioScelto_->fontMetrics().height() / 2;
+    if (need > height()) resize(width(), need);
 }
 
 void frmTelefonoOUT::centreOver(const QWidget* main) {

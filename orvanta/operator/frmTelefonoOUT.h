@@ -8,6 +8,7 @@
 #include "operator/TelephoneOut.h"
 
 class QComboBox;
+class QLabel;
 class QPushButton;
 
 namespace orv {
@@ -32,11 +33,13 @@ signals:
 
 private:
     void destinatarioScelto(int index);
+    void mostraMessaggio(int index);
     void invia();
 
     Telephone& phone_;
     QComboBox* cmbDestinatario_;
     QComboBox* cmbMessaggio_;
+    QLabel* lblMessaggioScelto_;   // the chosen message whole: the box shows its start only
     QPushButton* cmdInvia_;
     TelephoneOut::Esito esito_;
 };

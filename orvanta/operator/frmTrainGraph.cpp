@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "gui/FileDialogs.h"
 #include "operator/TrainGraph.h"
 #include "operator/TrainGraphLogic.h"
 #include "operator/TrainGraphPainter.h"
@@ -136,7 +136,7 @@ frmTrainGraph::frmTrainGraph(std::unique_ptr<TrainGraphLogic> logic, TimerHost& 
     });
 
     chooseSaveFile = [this](const QString& title, const QString& suggested, const QString& filter) {
-        return QFileDialog::getSaveFileName(this, title, suggested, filter);
+        return chooseFile(this, title, suggested, filter, FileDialogMode::Save);
     };
 
     // Load: the stations, the hours and the runs; then the timer.

@@ -18,4 +18,6 @@ QTranslator* installQtItalian(QCoreApplication& app) {
     return t;
 }
 
+void useItalianLocale() { QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy)); }
+
 }  // namespace orv

@@ -12,4 +12,10 @@ namespace orv {
 // program goes on with Qt's English texts.
 QTranslator* installQtItalian(QCoreApplication& app);
 
+// The program's locale is Italian whatever the computer's language: dates,
+// month and day names in Qt's widgets and the program's file dialogs
+// (platform/gui/FileDialogs). Texts the program writes into the databases
+// never go through the locale.
+void useItalianLocale();
+
 }  // namespace orv

@@ -16,6 +16,7 @@
 #include <QToolTip>
 #include <QUrl>
 
+#include "session/frmGuida.h"
 #include "session/frmInformazioniSu.h"
 #include "time/Timers.h"
 
@@ -23,7 +24,7 @@ namespace orv {
 
 frmPrincipale::frmPrincipale(MainProgram& program, QWidget* parent) : QMainWindow(parent), program_(program) {
     setObjectName(QStringLiteral("frmPrincipale"));
-    openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     mdi_ = new QMdiArea(this);
     mdi_->setObjectName(QStringLiteral("mdiArea"));
     mdi_->setBackground(QColor(96, 104, 112));
@@ -194,9 +195,19 @@ void frmPrincipale::refresh() {
 void frmPrincipale::resizeEvent(QResizeEvent* e) { QMainWindow::resizeEvent(e); }
 
 void frmPrincipale::openManual(const QString& anchor) {
-    QUrl url = QUrl::fromLocalFile(QDir(program_.appPath()).filePath(QStringLiteral("Manuale/index.htm")));
-    if (!anchor.isEmpty()) url.setFragment(anchor);
-    if (openUrl) openUrl(url);
+    // Shown by the program itself: a computer without a browser reads it too.
+    if (!guida_) {
+        // A window of its own, not kept above the main window: the manual
+        // can be read beside the panel or put behind it.
+        guida_ = new frmGuida(QDir(program_.appPath()).filePath(QStringLiteral("Manuale")),
+                              [this](const QUrl& url) { return openUrl && openUrl(url); });
+        guida_->move(geometry().center() - guida_->rect().center());
+    }
+    guida_->showPage(QStringLiteral("index.htm"), anchor);
+    guida_->show();
+    if (guida_->isMinimized()) guida_->showNormal();
+    guida_->raise();
+    guida_->activateWindow();
 }
 
 void frmPrincipale::bringBack(QWidget* child) {
@@ -225,7 +236,10 @@ void frmPrincipale::command(const QString& name) {
     }
 }
 
+frmPrincipale::~frmPrincipale() { delete guida_; }
+
 void frmPrincipale::closeEvent(QCloseEvent* e) {
+    if (guida_) guida_->close();
     if (!closing_) {
         closing_ = true;
         program_.exitProgram();

@@ -19,20 +19,25 @@ class QUrl;
 namespace orv {
 
 class QtTimerHost;
+class frmGuida;
 
 class frmPrincipale : public QMainWindow {
     Q_OBJECT
 public:
     explicit frmPrincipale(MainProgram& program, QWidget* parent = nullptr);
+    ~frmPrincipale() override;
 
     QMdiArea* mdiArea() const { return mdi_; }
     QAction* action(const QString& menuItemName) const { return actions_.value(menuItemName); }
     QLabel* statusPanel(int i) const { return panels_.at(static_cast<size_t>(i - 1)); }
     // Mirrors the program's menus, status bar and caption.
     void refresh();
-    // Opens a document or web page with the system's viewer (the manual);
+    // Opens an address with the system's browser and says whether it
+    // could: the manual's "Apri nel browser" and its links that leave it;
     // tests replace it.
-    std::function<void(const QUrl&)> openUrl;
+    std::function<bool(const QUrl&)> openUrl;
+    // The manual window, once opened.
+    frmGuida* guida() const { return guida_; }
     // Brings a child window of the station back: restored if minimised,
     // shown again if closed, in front and with the focus.
     void bringBack(QWidget* child);
@@ -68,6 +73,7 @@ private:
     std::array<QLabel*, 4> panels_{};
     QLabel* speedPanel_ = nullptr;
     QtTimerHost* host_ = nullptr;
+    frmGuida* guida_ = nullptr;   // a window of its own, deleted with this one
     bool closing_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,9 +13,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include "gui/Placement.h"
 #include "session/MainProgram.h"
 
 namespace orv {
@@ -221,8 +224,11 @@ void frmStartup::openCalendar() {
     frmCalendario::ChiamanteCalendario = QStringLiteral("frmStartup");
     auto* c = new frmCalendario(this);
     c->setAttribute(Qt::WA_DeleteOnClose);
-    // 3500 twips from the top, 10400 from the left of the main window.
-    if (parentWidget()) c->move(parentWidget()->mapToGlobal(QPoint(10400 / 15, 3500 / 15)));
+    // Beside the dialog, never over its heading and time options.
+    c->adjustSize();
+    const QScreen* sc = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QSize frame = c->size() + (frameGeometry().size() - size());
+    if (sc) c->move(placeBeside(frameGeometry(), frame, sc->availableGeometry()));
     connect(c, &frmCalendario::picked, this, [this](const QDate& d) {
         if (frmCalendario::ChiamanteCalendario != QLatin1String("frmStartup")) return;
         txtGiorno_->setText(d.toString(QStringLiteral("dd")));

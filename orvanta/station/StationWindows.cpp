@@ -1,6 +1,8 @@
 #include "station/StationWindows.h"
 
 #include <QAction>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMenu>
@@ -27,7 +29,9 @@
 #include "station/StationTrains.h"
 #include "panel/PanelModel.h"
 #include "panel/VerificationCycle.h"
+#include "gui/Placement.h"
 #include "gui/WindowPlaceKeeper.h"
+#include "gui/ZoomView.h"
 #include "station/WindowPlaces.h"
 #include "station/PanelDeskArrangement.h"
 #include "gui/ZoomView.h"
@@ -351,8 +355,30 @@ void StationWindows::showIncomingCall() {
     if (!phoneIn_) {
         phoneIn_ = new frmTelefonoIN(*phone, host_);
         phoneIn_->centreOver(host_);
+        phoneIn_->placement = [this](const QSize& size) { return callWindowPlace(size); };
     }
     phoneIn_->mostra();
+}
+
+QPoint StationWindows::callWindowPlace(const QSize& size) const {
+    // Before the station's windows exist (the day's first calls come while
+    // it is prepared) the main window's area is known already.
+    QMdiArea* mdi = mdi_ ? mdi_ : (mainWindow_ ? mainWindow_->mdiArea() : nullptr);
+    QWidget* areaWidget = mdi ? mdi->viewport() : host_;
+    if (!areaWidget) return {};
+    const QRect area(areaWidget->mapToGlobal(QPoint(0, 0)), areaWidget->size());
+    // What the two drawings show, as it stands on the screen now.
+    QList<QRect> drawn;
+    for (ZoomView* v : {panel_ ? panel_->view() : nullptr, desk_ ? desk_->view() : nullptr}) {
+        if (!v || !v->isVisible() || !v->scene()) continue;
+        const QRect seen = v->viewport()->rect();
+        for (const QGraphicsItem* it : v->scene()->items()) {
+            if (!it->isVisible()) continue;
+            const QRect r = v->mapFromScene(it->sceneBoundingRect()).boundingRect().intersected(seen);
+            if (!r.isEmpty()) drawn << QRect(v->viewport()->mapToGlobal(r.topLeft()), r.size());
+        }
+    }
+    return placeInCorner(area, size, drawn);
 }
 
 void StationWindows::openOutgoingCall() {

@@ -70,6 +70,10 @@ public:
     // ("Rispondi...", TEL double-click), a new outgoing window ("Chiama...").
     void showIncomingCall();
     void openOutgoingCall();
+    // Where a call window of `size` (frame included) opens: the corner of
+    // the main window's area that hides the least of what the panel and
+    // the desk draw. A call window the user has moved stays where it is.
+    QPoint callWindowPlace(const QSize& size) const;
     // "Train Graph...": one window; an open one comes to the front.
     void showTrainGraph();
     frmTrainGraph* trainGraph() const;

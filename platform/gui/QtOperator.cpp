@@ -1,8 +1,9 @@
 #include "gui/QtOperator.h"
 
-#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+
+#include "gui/FileDialogs.h"
 
 namespace orv {
 
@@ -40,7 +41,7 @@ std::optional<QString> QtOperator::inputText(const QString& prompt, const QStrin
 }
 
 QString QtOperator::chooseOpenFile(const QString& title, const QString& folder, const QString& filter) {
-    return QFileDialog::getOpenFileName(parent_, title, folder, filter);
+    return chooseFile(parent_, title, folder, filter, FileDialogMode::Open);
 }
 
 }  // namespace orv

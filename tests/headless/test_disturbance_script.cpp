@@ -175,7 +175,7 @@ TEST(DisturbanceScript, TheStandardDmHasFailedObjectsRepairedOneAtATime) {
     // The second starts only once the worker has called about the first.
     QString ended;
     for (const auto& c : report.value(QStringLiteral("telefonate")).toArray())
-        if (c.toObject().value(QStringLiteral("testo")).toString() == QStringLiteral("Manutenzione ente 25 conclusa."))
+        if (c.toObject().value(QStringLiteral("testo")).toString() == QStringLiteral("Manutenzione ente 25 (cdb 25) conclusa."))
             ended = c.toObject().value(QStringLiteral("ora")).toString();
     ASSERT_FALSE(ended.isEmpty());
     EXPECT_LE(ended, repairs[1].section(QLatin1Char(' '), 0, 0));

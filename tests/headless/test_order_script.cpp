@@ -78,9 +78,9 @@ TEST(OrderScript, AHeadlessRunRepairsAnObjectAndDeliversAnOrder) {
     for (const auto& a : report.value(QStringLiteral("azioni")).toArray())
         esiti << a.toObject().value(QStringLiteral("esito")).toString();
     ASSERT_EQ(esiti.size(), 4) << esiti.join('\n').toStdString();
-    EXPECT_TRUE(esiti[0].startsWith(QStringLiteral("Ente numero %1 posto in manutenzione.").arg(id))) << esiti[0].toStdString();
+    EXPECT_TRUE(esiti[0].startsWith(QStringLiteral("Ente numero %1 (cdb %1) posto in manutenzione.").arg(id))) << esiti[0].toStdString();
     EXPECT_EQ(esiti[1], QStringLiteral("Impossibile eseguire manutenzione. E' già in corso un intervento di "
-                                       "manutenzione all'enteEnte %1.")
+                                       "manutenzione all'enteEnte %1 (cdb %1).")
                             .arg(id));
     EXPECT_EQ(esiti[2], QStringLiteral("rifiutato: Operazione annullata. Il treno 99999 non esiste."));
     EXPECT_TRUE(esiti[3].startsWith(QStringLiteral("firmato: consegna in corso"))) << esiti[3].toStdString();
@@ -89,7 +89,7 @@ TEST(OrderScript, AHeadlessRunRepairsAnObjectAndDeliversAnOrder) {
     auto st = db::Connection::open(demo.station);
     EXPECT_EQ(st->scalar(QStringLiteral("SELECT Stato_manutenzione FROM enti WHERE ID = ?"), {id}).toDouble(), 1.0);
     const QString all = QString::fromUtf8(QJsonDocument(report).toJson());
-    EXPECT_TRUE(all.contains(QStringLiteral("Manutenzione ente %1 conclusa.").arg(id)));
+    EXPECT_TRUE(all.contains(QStringLiteral("Manutenzione ente %1 (cdb %1) conclusa.").arg(id)));
     EXPECT_TRUE(all.contains(QStringLiteral("Modulo M40 consegnato al PdM e PdB del treno %1").arg(train)))
         << QJsonDocument(report.value(QStringLiteral("avvisi")).toArray()).toJson().toStdString();
 }

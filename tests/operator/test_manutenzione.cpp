@@ -62,26 +62,50 @@ TEST(Manutenzione, StateIsShownInTheWindowsWords) {
         QString want;
     };
     const Case cases[] = {
-        {"Cdb", "12", QStringLiteral("L'ente numero 21 è efficiente al 95%.")},
-        {"Cdb", "13", QStringLiteral("L'ente numero 23 è efficiente al 90,25%.")},
-        {"Cdb", "14", QStringLiteral("L'ente numero 24 è efficiente al 0%.")},
-        {"Cdb", " 12 ", QStringLiteral("L'ente numero 21 è efficiente al 95%.")},
+        {"Cdb", "12", QStringLiteral("L'ente numero 21 (cdb 12) è efficiente al 95%.")},
+        {"Cdb", "13", QStringLiteral("L'ente numero 23 (cdb 13) è efficiente al 90,25%.")},
+        {"Cdb", "14", QStringLiteral("L'ente numero 24 (cdb 14) è efficiente al 0%.")},
+        {"Cdb", " 12 ", QStringLiteral("L'ente numero 21 (cdb 12) è efficiente al 95%.")},
         // the twin indication and the block device are the same lamps
-        {"Indicazione gemellata", "12", QStringLiteral("L'ente numero 20 è efficiente al 50%.")},
-        {"Dispositivo di blocco", "12", QStringLiteral("L'ente numero 20 è efficiente al 50%.")},
+        {"Indicazione gemellata", "12", QStringLiteral("L'ente numero 20 (IG 12) è efficiente al 50%.")},
+        {"Dispositivo di blocco", "12", QStringLiteral("L'ente numero 20 (IG 12) è efficiente al 50%.")},
         // a kind typed that is not in the list: every kind, the first row
-        {"Tipo Ente", "12", QStringLiteral("L'ente numero 20 è efficiente al 50%.")},
+        {"Tipo Ente", "12", QStringLiteral("L'ente numero 20 (IG 12) è efficiente al 50%.")},
         {"Cdb", "abc", none},
         {"Cdb", "99", none},
         {"Passaggio a livello", "1", none},
         {"Cdb", "", QString()},
         {"Segnale alto 2 lanterne", "12",
-         QStringLiteral("Lo stato di manutenzione dell'ente numero 22 non è registrato nel file della stazione.")},
+         QStringLiteral("Lo stato di manutenzione dell'ente numero 22 (segnale 12) non è registrato nel file della stazione.")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(r.m->VisualizzaStato(QString::fromUtf8(c.tipo), QString::fromUtf8(c.numero)), c.want)
             << c.tipo << " " << c.numero;
     EXPECT_FALSE(r.tmr->enabled());
+}
+
+TEST(Manutenzione, ObjectsAreNamedAsOnTheDeskAndShortWorkIsNotZeroMinutes) {
+    struct Name {
+        const char* tipo;
+        int numero;
+        const char* want;
+    };
+    const Name names[] = {
+        {"PL", 1, "PL 1"},           {"cdbDevSxGiu", 23, "cdb 23"},     {"sgn3dxtzB", 1, "segnale 1"},
+        {"sgnbassosx", 2, "segnale basso 2"}, {"sgnPLsx", 1, "segnale lato strada PL 1"},
+        {"sc", 4, "scudetto 4"},     {"IG", 3, "IG 3"},                 {"Xyz", 5, "Xyz 5"},
+    };
+    for (const Name& n : names)
+        EXPECT_EQ(Manutenzione::nomeEnte(QString::fromLatin1(n.tipo), n.numero), QString::fromUtf8(n.want)) << n.tipo;
+    struct Length {
+        int secondi;
+        const char* want;
+    };
+    const Length lengths[] = {{0, "meno di un minuto"},  {59, "meno di un minuto"}, {60, "meno di 5 minuti"},
+                              {299, "meno di 5 minuti"}, {300, "circa 5 minuti"},   {1000, "circa 15 minuti"},
+                              {7199, "circa 115 minuti"}};
+    for (const Length& l : lengths)
+        EXPECT_EQ(Manutenzione::durata(l.secondi), QString::fromUtf8(l.want)) << l.secondi;
 }
 
 TEST(Manutenzione, KindsListedWithTheirPrefixes) {
@@ -102,8 +126,8 @@ TEST(Manutenzione, InterventionEndsAfterItsTimeWithTheObjectAsNew) {
     ASSERT_GT(T, 2);
 
     const QString answer = r.m->EffettuaManutenzione(QStringLiteral("Cdb"), QStringLiteral("14"));
-    EXPECT_EQ(answer, QStringLiteral("Ente numero 24 posto in manutenzione. L'operazione richiede circa ") +
-                          QString::number((T / 300) * 5) + QStringLiteral(" minuti."));
+    EXPECT_EQ(answer, QStringLiteral("Ente numero 24 (cdb 14) posto in manutenzione. L'operazione richiede ") +
+                          Manutenzione::durata(T) + QLatin1Char('.'));
     EXPECT_EQ(r.m->EnteManutenzione, 24);
     EXPECT_TRUE(r.tmr->enabled());
     EXPECT_EQ(r.tmr->tag, QString::number(T));
@@ -111,7 +135,7 @@ TEST(Manutenzione, InterventionEndsAfterItsTimeWithTheObjectAsNew) {
     // A second request while it runs names the object under maintenance.
     EXPECT_EQ(r.m->EffettuaManutenzione(QStringLiteral("Cdb"), QStringLiteral("12")),
               QStringLiteral("Impossibile eseguire manutenzione. E' già in corso un intervento di manutenzione "
-                             "all'enteEnte 24."));
+                             "all'enteEnte 24 (cdb 14)."));
     EXPECT_EQ(r.m->EnteManutenzione, 24);
 
     // The failed object stays failed until the work is done.
@@ -124,11 +148,11 @@ TEST(Manutenzione, InterventionEndsAfterItsTimeWithTheObjectAsNew) {
     EXPECT_FALSE(r.tmr->enabled());
     ASSERT_EQ(r.calls.size(), 1u);
     EXPECT_EQ(r.calls[0].chiamante, QStringLiteral("Operaio Manutenzione impianto"));
-    EXPECT_EQ(r.calls[0].testo, QStringLiteral("Manutenzione ente 24 conclusa."));
+    EXPECT_EQ(r.calls[0].testo, QStringLiteral("Manutenzione ente 24 (cdb 14) conclusa."));
     EXPECT_EQ(r.calls[0].tipo, QStringLiteral("Informazione"));
 
     // The crew is free again.
-    EXPECT_TRUE(r.m->EffettuaManutenzione(QStringLiteral("Cdb"), QStringLiteral("12")).startsWith("Ente numero 21 "));
+    EXPECT_TRUE(r.m->EffettuaManutenzione(QStringLiteral("Cdb"), QStringLiteral("12")).startsWith("Ente numero 21 (cdb 12) "));
 }
 
 TEST(Manutenzione, RefusedRequestsChangeNothing) {
@@ -146,7 +170,7 @@ TEST(Manutenzione, ShortestInterventionEndsOnTheFirstTick) {
     MaintenanceRig r;
     r.durata = 1;   // T is always 0
     EXPECT_EQ(r.m->EffettuaManutenzioneId(24),
-              QStringLiteral("Ente numero 24 posto in manutenzione. L'operazione richiede circa 0 minuti."));
+              QStringLiteral("Ente numero 24 (cdb 14) posto in manutenzione. L'operazione richiede meno di un minuto."));
     r.timers.advance(1000);
     EXPECT_EQ(r.stato(24), 1.0);
     EXPECT_FALSE(r.tmr->enabled());

@@ -64,16 +64,17 @@ TEST(OrderWindows, MaintenanceWindowStartsAnInterventionThatOutlivesIt) {
     r.prog.stationConnection->exec(QStringLiteral("UPDATE enti SET Stato_manutenzione = 0 WHERE ID = ?"), {id});
     QTest::keyClicks(w->txtNumero(), rs.text(0, 1));
     QTest::mouseClick(w->cmdInfo(), Qt::LeftButton);
-    EXPECT_EQ(w->lblRisposta()->text(), QStringLiteral("L'ente numero %1 è efficiente al 0%.").arg(id));
+    EXPECT_EQ(w->lblRisposta()->text(), QStringLiteral("L'ente numero %1 (cdb %2) è efficiente al 0%.").arg(id).arg(rs.text(0, 1)));
     QTest::mouseClick(w->cmdEffettuaManutenzione(), Qt::LeftButton);
-    EXPECT_TRUE(w->lblRisposta()->text().startsWith(QStringLiteral("Ente numero %1 posto in manutenzione.").arg(id)));
+    EXPECT_TRUE(w->lblRisposta()->text().startsWith(QStringLiteral("Ente numero %1 (cdb %2) posto in manutenzione.").arg(id).arg(rs.text(0, 1))));
     SimTimer* tmr = r.prog.tmrManutenzione();
     EXPECT_TRUE(tmr->enabled());
     QTest::mouseClick(w->cmdEffettuaManutenzione(), Qt::LeftButton);
     EXPECT_EQ(w->lblRisposta()->text(),
               QStringLiteral("Impossibile eseguire manutenzione. E' già in corso un intervento di manutenzione "
-                             "all'enteEnte %1.")
-                  .arg(id));
+                             "all'enteEnte %1 (cdb %2).")
+                  .arg(id)
+                  .arg(rs.text(0, 1)));
 
     // An empty number takes the buttons away again.
     w->txtNumero()->clear();
@@ -91,7 +92,7 @@ TEST(OrderWindows, MaintenanceWindowStartsAnInterventionThatOutlivesIt) {
     bool called = false;
     for (const PhoneMessage& m : r.station.telephone()->received())
         called = called || (m.Chiamante == QStringLiteral("Operaio Manutenzione impianto") &&
-                            m.Testo == QStringLiteral("Manutenzione ente %1 conclusa.").arg(id));
+                            m.Testo == QStringLiteral("Manutenzione ente %1 (cdb %2) conclusa.").arg(id).arg(rs.text(0, 1)));
     EXPECT_TRUE(called);
 }
 
@@ -248,3 +249,34 @@ TEST(OrderWindows, AMissingFormPictureIsReportedAndTheFormStillWorks) {
     EXPECT_TRUE(w->txtParametro(2, 4));
 }
 }  // namespace
+
+TEST(OrderWindows, AStationNameFitsEveryBlankOfTheForms) {
+    FormRig r;
+    // The longest names of the demo line and a short one.
+    const QStringList names{QStringLiteral("Roccaverde"), QStringLiteral("Castelmarzo"), QStringLiteral("Valderio"),
+                            QStringLiteral("Monte Alto")};
+    for (M40Kind k : {M40Kind::DLBANBA, M40Kind::DLdbBA, M40Kind::DLdbBmBcaBTel}) {
+        QPointer<frmM40> w = r.open(k);
+        const M40Form& f = M40Form::of(k);
+        int blanks = 0;
+        for (int row = 1; row <= f.rows; ++row)
+            for (int b = 1; b <= 3; ++b) {
+                QLineEdit* e = w->txtParametro(b, row);
+                // The blanks that take a station's name.
+                if (!e || e->toolTip() != QStringLiteral("Nome della stazione")) continue;
+                ++blanks;
+                for (const QString& name : names) {
+                    SCOPED_TRACE(QStringLiteral("%1 blank %2 row %3: %4").arg(f.caption).arg(b).arg(row).arg(name)
+                                     .toStdString());
+                    e->setText(name);
+                    EXPECT_LE(QFontMetrics(e->font()).horizontalAdvance(name), e->width() - 4);
+                    EXPECT_GE(e->font().pixelSize(), 7);
+                    EXPECT_EQ(e->toolTip(), name);
+                }
+                e->clear();
+                EXPECT_EQ(e->toolTip(), QStringLiteral("Nome della stazione"));
+            }
+        EXPECT_GE(blanks, 2);
+        w->close();
+    }
+}

@@ -121,3 +121,36 @@ TEST(TelephoneWindows, TheIncomingWindowOutlivesItsTelephoneSafely) {
     QTest::mouseClick(invia, Qt::LeftButton);
     in.mostra();
 }
+
+TEST(TelephoneWindows, TheChosenOutgoingMessageShowsWhole) {
+    PhoneRig r;
+    frmTelefonoOUT out(r.phone);
+    out.show();
+    const int width = out.width();
+    auto* destinatario = out.findChild<QComboBox*>(s("cmbDestinatario"));
+    auto* messaggio = out.findChild<QComboBox*>(s("cmbMessaggio"));
+    auto* scelto = out.findChild<QLabel*>(s("lblMessaggioScelto"));
+    ASSERT_TRUE(destinatario && messaggio && scelto);
+    int longest = 0;
+    for (int d = 0; d < destinatario->count(); ++d) {
+        pick(destinatario, d);
+        // A new recipient: no message chosen yet, none shown.
+        EXPECT_FALSE(scelto->isVisible());
+        for (int m = 0; m < messaggio->count(); ++m) {
+            pick(messaggio, m);
+            QCoreApplication::processEvents();
+            const QString text = messaggio->itemText(m);
+            SCOPED_TRACE(text.toStdString());
+            longest = std::max(longest, QFontMetrics(messaggio->font()).horizontalAdvance(text));
+            // Every word of the message is on the window, none cut at the edge.
+            EXPECT_TRUE(scelto->isVisible());
+            EXPECT_EQ(scelto->text(), text);
+            EXPECT_LE(scelto->heightForWidth(scelto->contentsRect().width()),
+                      scelto->contentsRect().height() + 1);
+            EXPECT_LE(scelto->geometry().bottom(), out.rect().bottom());
+            EXPECT_EQ(out.width(), width);
+        }
+    }
+    // The box alone would cut the longest messages.
+    EXPECT_GT(longest, messaggio->width());
+}

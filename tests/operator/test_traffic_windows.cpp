@@ -311,3 +311,21 @@ TEST(TrafficWindows, GreyedWhileTheDataLinkIsDown) {
     EXPECT_TRUE(m53->grid()->isEnabled());
     EXPECT_GT(m53->model()->rowCount(), 100);
 }
+
+TEST(TrafficWindows, TheRegisterShowsEveryRunAndItsHeadingsWhole) {
+    TrafficRig r;
+    r.trigger("mnuVisualizzaM53");
+    frmM53* m53 = r.traffic().m53();
+    ASSERT_TRUE(m53);
+    QTableView* g = m53->grid();
+    const QFontMetrics cells(g->font());
+    const QFontMetrics heads(g->horizontalHeader()->font());
+    for (int c : {int(M53::Corsa), int(M53::Note), int(M53::Treno)}) {
+        SCOPED_TRACE(c);
+        const QString head = g->model()->headerData(c, Qt::Horizontal).toString();
+        EXPECT_LE(heads.horizontalAdvance(head) + 8, g->columnWidth(c)) << head.toStdString();
+        int longest = 0;
+        for (const QString& t : column(g->model(), c)) longest = std::max(longest, cells.horizontalAdvance(t));
+        EXPECT_LE(longest + 8, g->columnWidth(c));
+    }
+}

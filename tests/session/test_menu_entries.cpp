@@ -5,6 +5,7 @@
 // status bar, the bells, the speed or the session change, the manual
 // opens) or is disabled and says in its tooltip that this version does not
 // have it yet. The TEL panel and Qt's Italian texts are here too.
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -13,16 +14,21 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include "gui/FileDialogs.h"
 #include "interlocking/frmBanco.h"
 #include "station/StationWindows.h"
 #include "panel/frmQL.h"
 #include "session/QtItalian.h"
+#include "session/frmGuida.h"
 #include "session/frmPrincipale.h"
 #include "support/DemoCopy.h"
 #include "time/Timers.h"
@@ -51,7 +57,10 @@ struct SessionWindowRig {
     SessionWindowRig() {
         prog.hooks.refresh = [this] { win.refresh(); };
         station.attachTo(prog, win, timers);
-        win.openUrl = [this](const QUrl& u) { urls << u; };
+        win.openUrl = [this](const QUrl& u) {
+            urls << u;
+            return true;
+        };
         win.setTimerHost(&speed);
         win.show();
         start();
@@ -86,6 +95,8 @@ struct SessionWindowRig {
                      .arg(w->isMinimized())
                      .arg(win.mdiArea()->activeSubWindow() == w);
         if (station.panel()) s << QStringLiteral("paddle=%1").arg(station.panel()->paddleActive());
+        // The manual's window and the page it shows.
+        if (win.guida()) s << QStringLiteral("manual=") + win.guida()->browser()->source().toString();
         // Windows of their own (the telephone's), shown or not.
         for (QWidget* t : QApplication::topLevelWidgets())
             if (t != &win && t->isVisible() && QByteArray(t->metaObject()->className()).contains("frm"))
@@ -294,4 +305,43 @@ TEST(QtItalianTexts, StandardButtonsSpeakItalian) {
     QCoreApplication::removeTranslator(t);
     delete t;
     EXPECT_EQ(texts, (QStringList{"Annulla", "No", QString::fromUtf8("Sì")}));
+}
+
+TEST(QtItalianTexts, TheFileDialogSpeaksItalianAndWritesItalianDates) {
+    QTranslator* t = installQtItalian(*QCoreApplication::instance());
+    ASSERT_TRUE(t);
+    const QLocale saved;
+    useItalianLocale();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Roccaverde.sqlite"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    {
+        // Dated once written: closing after a write would date it now.
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2026, 1, 5), QTime(7, 0)), QFileDevice::FileModificationTime));
+    }
+    std::unique_ptr<QFileDialog> d(makeFileDialog(nullptr, MainProgram::kOpenTitle, dir.path(),
+                                                  QStringLiteral("Posti di servizio (*.sqlite)"),
+                                                  FileDialogMode::Open));
+    d->setViewMode(QFileDialog::Detail);
+    d->show();
+    QAbstractProxyModel* proxy = d->proxyModel();
+    ASSERT_TRUE(proxy);
+    auto* fs = qobject_cast<QFileSystemModel*>(proxy->sourceModel());
+    ASSERT_TRUE(fs);
+    // The folder is read in the background.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs->index(path).isValid() && fs->rowCount(fs->index(dir.path())) > 0; }));
+    const QString shown = proxy->mapFromSource(fs->index(path, 3)).data().toString();
+    const QString texts = d->labelText(QFileDialog::LookIn);
+    QLocale::setDefault(saved);
+    QCoreApplication::removeTranslator(t);
+    delete t;
+    EXPECT_EQ(shown, QStringLiteral("05/01/26 07:00"));
+    EXPECT_EQ(texts, QStringLiteral("Cerca in:"));
 }

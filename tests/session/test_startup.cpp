@@ -1,7 +1,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCalendarWidget>
 #include <QProgressDialog>
+#include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QLineEdit>
 #include <QListWidget>
@@ -218,4 +221,34 @@ TEST(DayPreparation, TheProgressBoxAppearsOnlyAfterOkAndOnlyWhileTheDayIsPrepare
     ASSERT_FALSE(shownWhilePreparing.isEmpty());
     EXPECT_FALSE(shownWhilePreparing.contains(false));
     EXPECT_TRUE(win.findChildren<QProgressDialog*>().isEmpty());
+}
+
+TEST(InitialSettings, TheCalendarOpensBesideTheDialogNotOverIt) {
+    Rig r;
+    frmStartup dlg(r.prog, r.settings());
+    dlg.show();
+    const QRect screen = dlg.screen()->availableGeometry();
+    // The dialog where it leaves room beside it, as centred on a large screen.
+    dlg.move(screen.topLeft());
+    QCoreApplication::processEvents();
+    auto* button = dlg.findChild<QPushButton*>(QStringLiteral("cmdCalendario"));
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    auto* cal = dlg.findChild<frmCalendario*>();
+    ASSERT_TRUE(cal);
+    EXPECT_TRUE(cal->isVisible());
+    EXPECT_EQ(dlg.options()->checkedId(), 1);   // deferred time, as before
+    // Heading, both time options and the boxes stay in view: nothing of the dialog is covered.
+    EXPECT_FALSE(cal->frameGeometry().intersects(dlg.frameGeometry()))
+        << "dialog " << dlg.frameGeometry().x() << "," << dlg.frameGeometry().y() << " "
+        << dlg.frameGeometry().width() << "x" << dlg.frameGeometry().height() << ", calendar "
+        << cal->frameGeometry().x() << "," << cal->frameGeometry().y() << " " << cal->width() << "x"
+        << cal->height() << ", screen " << screen.width() << "x" << screen.height();
+    EXPECT_TRUE(screen.contains(cal->frameGeometry()));
+    // A date picked there reaches the boxes.
+    cal->calendar()->setSelectedDate(QDate(2026, 1, 5));
+    cal->pick();
+    EXPECT_EQ(dlg.box("txtGiorno")->text(), QStringLiteral("05"));
+    EXPECT_EQ(dlg.box("txtMese")->text(), QStringLiteral("01"));
+    EXPECT_EQ(dlg.box("txtAnno")->text(), QStringLiteral("2026"));
 }

@@ -5,6 +5,7 @@
 // acknowledges and closes it, and the next message opens it afresh.
 
 #include <QWidget>
+#include <functional>
 
 #include "corvel/CallWindow.h"
 
@@ -24,6 +25,9 @@ public:
     // The station closes: the window goes with its messages, unanswered;
     // the next session's first message opens it afresh.
     void unload();
+    // Where the window opens afresh, given its size; unset: centred on the
+    // screen. A window the user has moved stays where they put it.
+    std::function<QPoint(const QSize&)> placement;
     const CallWindowState& state() const { return state_; }
 
     // The controls, for the program's own tests.
@@ -44,6 +48,8 @@ private:
     QComboBox* cmbMessaggio_ = nullptr;
     QPushButton* cmdInvia_ = nullptr;
     QTimer* tmrFocus_ = nullptr;
+    QPoint placedAt_;   // where the window was last put
+    bool placed_ = false;
 };
 
 }  // namespace corvel
