@@ -6,7 +6,9 @@
 
 #include "db/Database.h"
 #include "common/Stati.h"
+#include "corvel/cmdl1.h"
 #include "session/MainProgram.h"
+#include "session/TrafficCommands.h"
 #include "time/Timers.h"
 #include "util/Vb.h"
 
@@ -761,6 +763,28 @@ bool AutIt::startOnRouteTimer(const QString& route) {
     return false;
 }
 
+void AutIt::trackChange(const QString& t, const QString& route) {
+    const auto n = numero(t);
+    bool ok = false;
+    route.section(QLatin1Char('-'), 0, 0).toInt(&ok);
+    const int track = numeroArabo(route.section(QLatin1Char('-'), 1));
+    if (!n || !ok || track == 0) return;   // not a route from a line access onto a track
+    try {
+        const auto row = main_.lineConnection->query(
+            QStringLiteral("SELECT Binario FROM circolazione WHERE Numero = ? AND Stazione = ?"), {*n, main_.NomeStazione});
+        if (row.empty()) return;
+        const QString told = main_.library().binarioModificato(static_cast<std::int32_t>(*n)).value_or(row.text(0, 0));
+        if (numeroRomano(told) == route.section(QLatin1Char('-'), 1)) return;
+        main_.traffic().cambioBinario(t.trimmed(), QString::number(track), told);
+        main_.ScriviLog(QStringLiteral("Automazione itinerari: il treno %1 è ricevuto sul binario %2 invece che sul %3")
+                            .arg(t.trimmed())
+                            .arg(track)
+                            .arg(told));
+    } catch (const db::DbError& e) {
+        main_.ScriviLog(QStringLiteral("Automazione itinerari, treno %1: %2").arg(t, e.text()));
+    }
+}
+
 void AutIt::tick() {
     SimTimer* own = main_.tmrAutIt();
     if (!own || !main_.lineConnection || !main_.stationConnection) return;
@@ -797,6 +821,7 @@ void AutIt::tick() {
             return;
         }
         if (!startOnRouteTimer(route)) return;  // no free route timer: again next tick
+        trackChange(train, route);
         main_.suonerie().SuoneriaAT(true);
         own->tag.clear();
         main_.setRouteAutomationPanel(kPanelIdle, kTooltipActive);

@@ -1,6 +1,7 @@
 #include "station/StationWindows.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -148,8 +149,9 @@ void StationWindows::loadDeviceWindows() {
     if (Tabulatore* k = sim_.keypad()) {
         keypad_ = new frmTabulatore(*k, *pictures_, sim_.deskFolder());
         addChild(keypad_, &keypadFrame_, QStringLiteral("frmTabulatore"));
-        onPanelKey = [k](int key) {
-            if (const int code = frmTabulatore::codiceTasto(key)) k->PressioneTasti(code);
+        frmTabulatore* view = keypad_;
+        onPanelKey = [k, view](int key) {
+            if (const int code = view->codiceTasto(key, QGuiApplication::keyboardModifiers())) k->PressioneTasti(code);
         };
     }
     if (Banalizzazione* b = sim_.lineDevices()) {
