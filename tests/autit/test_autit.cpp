@@ -12,6 +12,7 @@
 #include "automation/AutIt.h"
 #include "station/StationSimulation.h"
 #include "session/MainProgram.h"
+#include "session/TrafficCommands.h"
 #include "time/Timers.h"
 #include "time/WallClock.h"
 #include "util/Random.h"
@@ -210,6 +211,48 @@ TEST(AutItDemo, AnArrivalWhoseTrackIsHeldGoesToAnotherFreeTrack) {
     d.stati.CdbLibero[18] = false;
     d.request("6300", "Arrivo", 3);
     EXPECT_EQ(d.prog->ListaAttesaAutIt, QStringLiteral("|60500@03-V|6300@03-I"));
+}
+
+// A train the automation takes onto another track than the one the
+// passengers were told gets a track change as the DM's command makes it,
+// when its route starts: the export names the new track, the notice line
+// and the announcement say so. Its own track, or the track a change
+// already gave it, changes nothing.
+TEST(AutItDemo, AnotherTrackChosenIsATrackChange) {
+    struct Case {
+        std::vector<int> occupied;
+        const char* changedBefore;   // AutAsModificheBin before
+        const char* route;
+        const char* changedAfter;
+        const char* said;            // the announcement, "" none
+    };
+    const Case cases[] = {
+        {{}, "", "03-IV", "", ""},
+        {{18}, "", "03-I", "|6300@1", "6300 Cambio binario 1 4"},
+        {{18, 15}, "|6300@1", "03-II", "|6300@1|6300@2", "6300 Cambio binario 2 1"},
+        {{18}, "|6300@1", "03-I", "|6300@1", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.route);
+        Demo d;
+        d.activate();
+        QStringList said;
+        d.prog->traffic().VerificaAs = [] { return true; };
+        d.prog->traffic().AutAsSintesiVocale = [&](std::int32_t n, const QString& k, const QString& a, const QString& b) {
+            said << QStringLiteral("%1 %2 %3 %4").arg(n).arg(k, a, b);
+        };
+        d.prog->library().AutAsModificheBin = QLatin1String(c.changedBefore);
+        for (int cdb : c.occupied) d.stati.CdbLibero[cdb] = false;
+        d.request("6300", "Arrivo", 3);
+        for (int i = 0; i < 20 && d.startedRoutes().isEmpty(); ++i) d.tick();
+        ASSERT_EQ(d.startedRoutes(), QStringList{QStringLiteral("I  ") + QLatin1String(c.route)});
+        EXPECT_EQ(d.prog->library().AutAsModificheBin, QLatin1String(c.changedAfter));
+        EXPECT_EQ(said.join(QLatin1Char('/')), QLatin1String(c.said));
+        if (*c.said)
+            EXPECT_EQ(d.prog->panel(2).text,
+                      QStringLiteral("Indicazione per file di outoput per SSI modificata: treno 6300 assegnato al binario ") +
+                          QLatin1String(c.changedAfter).right(1));
+    }
 }
 
 TEST(AutItDemo, AProposalBlinksForFifteenTicksThenTheRouteIsRequested) {
