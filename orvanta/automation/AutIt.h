@@ -31,6 +31,10 @@
 //   the one a track change gave it) gets a track change as the DM's
 //   command makes it, when its route starts: the passenger-information
 //   export names the new track and it is announced.
+// - A departure route is proposed and started only while its train stands
+//   behind the route's signal, ready: a queued departure whose train has
+//   gone (moved, renumbered, sent off another way) is dropped, not set for
+//   an empty track.
 // - A single-track line and the tracks a train off it can be taken onto are
 //   worked so that they cannot lock up: a train is taken over the line only
 //   onto a track free now, a route onto the line waits while a train is
@@ -200,6 +204,12 @@ private:
     // and a random interval of 500..1000 ms, and starts; false when every
     // timer is busy.
     bool startOnRouteTimer(const QString& route);
+    // A departure route (from a station track) is for train t only while it
+    // stands behind the route's signal, head on the track circuit before it,
+    // waiting or dwelling there; any other route: true.
+    bool readyToLeave(const QString& t, const QString& route) const;
+    // A queued departure whose train is not there to take it: dropped.
+    void dropDeparture(const QString& t, const QString& route);
     // An arrival route started for train t onto another track than the
     // passengers were told: recorded and announced as a track change.
     void trackChange(const QString& t, const QString& route);

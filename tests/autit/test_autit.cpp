@@ -255,6 +255,45 @@ TEST(AutItDemo, AnotherTrackChosenIsATrackChange) {
     }
 }
 
+// A departure route is proposed and started only for a train standing
+// ready behind its signal: a queued departure whose train is not there
+// (gone to the line, facing the other signal, on another track) is
+// dropped, also when its proposal is about to start.
+TEST(AutItDemo, ADepartureRouteIsOnlyForATrainStandingBehindItsSignal) {
+    struct Case {
+        const char* posizione1;
+        const char* posizione2;
+        const char* stato;
+        bool proposed;
+    };
+    const Case cases[] = {
+        {"PdS|Roccaverde", "19 4|176", "10 -1 8", true},
+        {"PdS|Roccaverde", "19 4|176", "22 40 8", true},
+        {"L", "D", "0", false},
+        {"PdS|Roccaverde", "19 4|176", "10 -1 13", false},   // facing Valderio
+        {"PdS|Roccaverde", "18 0|60", "10 -1 7", false},     // on track IV
+        {"PdS|Roccaverde", "19 4|176", "0", false},          // moving
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.posizione2) + " " + c.stato);
+        Demo d;
+        d.activate();
+        d.setLine("UPDATE generalita_treni SET Posizione1 = ?, Posizione2 = ?, Stato = ? WHERE Numero = ?",
+                  {QLatin1String(c.posizione1), QLatin1String(c.posizione2), QLatin1String(c.stato), 60500});
+        d.prog->ListaAttesaAutIt = QStringLiteral("|60500@V-02");
+        d.tick();
+        EXPECT_EQ(d.prog->tmrAutIt()->tag, c.proposed ? QStringLiteral("15|60500|V-02") : QString());
+        EXPECT_EQ(d.prog->ListaAttesaAutIt, c.proposed ? QStringLiteral("|60500@V-02") : QString());
+        if (!c.proposed) continue;
+        // The train goes while its proposal blinks: nothing is started.
+        d.setLine("UPDATE generalita_treni SET Posizione1 = 'L', Posizione2 = 'D', Stato = '0' WHERE Numero = ?", {60500});
+        for (int i = 0; i < 20; ++i) d.tick();
+        EXPECT_TRUE(d.startedRoutes().isEmpty()) << d.startedRoutes().join(QLatin1Char(',')).toStdString();
+        EXPECT_TRUE(d.prog->tmrAutIt()->tag.isEmpty());
+        EXPECT_TRUE(d.prog->ListaAttesaAutIt.isEmpty());
+    }
+}
+
 TEST(AutItDemo, AProposalBlinksForFifteenTicksThenTheRouteIsRequested) {
     Demo d;
     d.activate();
