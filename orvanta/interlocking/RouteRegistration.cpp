@@ -913,6 +913,7 @@ void RouteRegistration::phaseD1(SimTimer& t, const QStringList& f) {
             s.DistruzioneAbilitata = false;
     });
     outcome(name, QStringLiteral("distrutto"));
+    notice(env_, QStringLiteral("Itinerario %1 distrutto.").arg(name));
     finish(t);
 }
 

@@ -317,6 +317,7 @@ TEST(SealedLevers, ArtificialReleaseOfAnOriginBlockedByARoute) {
         r.timers.advance(1500);
         for (int n : c.cdbs) EXPECT_FALSE(s.CdbBloccato[n]) << n;
         for (int k : c.switches) EXPECT_FALSE(s.DevBloccato[k]) << k;
+        EXPECT_EQ(r.notice(), QStringLiteral("Itinerario %1 distrutto.").arg(route));
         EXPECT_EQ(r.code(button), QStringLiteral("00"));
         EXPECT_TRUE(r.tagOf(route).isEmpty());
         r.click(r.idOf("TlD"), 2);
