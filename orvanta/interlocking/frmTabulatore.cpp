@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcutEvent>
 
 #include "interlocking/Tabulatore.h"
 #include "pictures/PictureNames.h"
@@ -24,6 +25,15 @@ public:
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
+        // A shortcut taken by the windowing system comes as the shortcut
+        // event alone, without the key press.
+        if (e->type() == QEvent::Shortcut) {
+            const QKeySequence seq = static_cast<QShortcutEvent*>(e)->key();
+            if (!seq.isEmpty()) {
+                const QKeyCombination last = seq[seq.count() - 1];
+                if (last.keyboardModifiers() & kShortcutModifiers) keys_.insert(last.key());
+            }
+        }
         if (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) {
             const auto* k = static_cast<QKeyEvent*>(e);
             if (k->modifiers() & kShortcutModifiers) keys_.insert(k->key());
@@ -131,8 +141,9 @@ int frmTabulatore::codiceTasto(int k) {
 }
 
 int frmTabulatore::codiceTasto(int k, Qt::KeyboardModifiers modifiers) {
+    // The mark stays until the key is pressed again on its own: one release
+    // may be looked at twice (by a key button, then by the window).
     const bool shortcut = (modifiers & kShortcutModifiers) || shortcutKeys_.contains(k);
-    shortcutKeys_.remove(k);
     return shortcut ? 0 : codiceTasto(k);
 }
 
