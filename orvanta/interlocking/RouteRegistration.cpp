@@ -36,6 +36,7 @@ void RouteRegistration::tick(int index, SimTimer& t) {
     const QString phase = f.value(0);
     index_ = index;
     if (phase != QLatin1String("J") && phase != QLatin1String("L")) waitingTold_.remove(&t);
+    if (phase != QLatin1String("E")) heldTold_.remove(&t);
     try {
         db::Transaction tx(env_.station);
         std::unique_ptr<db::Transaction> txLine;
@@ -468,6 +469,18 @@ void RouteRegistration::phaseE(SimTimer& t, const QStringList& f) {
             }
             if (!inPosition || (n > 100 && s.FdLiberato[n])) {
                 ready = false;
+                // Held the other way (by a lever, a shunting zone, the
+                // keypad or another route) with no movement commanded: said
+                // once, as the route waits for it.
+                if (!inPosition && s.DevBloccato[n] && s.DevTempoManovra[n] == 0 && !s.DevComandoNormale[n] &&
+                    !s.DevComandoRovescio[n]) {
+                    const QString why = QStringLiteral("Itinerario %1 in attesa: deviatoio %2 bloccato in posizione %3.")
+                                            .arg(name)
+                                            .arg(n)
+                                            .arg(normal ? QStringLiteral("rovescia") : QStringLiteral("normale"));
+                    if (heldTold_.value(&t) != why) notice(env_, why);
+                    heldTold_.insert(&t, why);
+                }
                 continue;
             }
             s.DevBloccato[n] = true;

@@ -117,6 +117,7 @@ private:
     QHash<int, Refusal> refusals_;
     QHash<int, QString> keypadRequests_;   // route timer -> route typed on the keypad
     QHash<SimTimer*, QString> waitingTold_;
+    QHash<SimTimer*, QString> heldTold_;   // a switch held the other way, said once
     QHash<SimTimer*, QString> lastProblem_;
 };
 

@@ -123,6 +123,7 @@ TEST(Keypad, ASwitchTheKeypadLockedIsNotMovedAgain) {
     type(k, keys("It 0 1 1 1 C"));   // 01-III
     r.timers.advance(10000);
     EXPECT_TRUE(r.tagOf(QStringLiteral("01-III")).startsWith(QLatin1String("E "))) << r.tagOf(QStringLiteral("01-III")).toStdString();
+    EXPECT_EQ(r.notice(), QStringLiteral("Itinerario 01-III in attesa: deviatoio 5 bloccato in posizione rovescia."));
     type(k, keys("dIt 0 1 C/N C"));
     r.timers.advance(1000);
     EXPECT_TRUE(r.tagOf(QStringLiteral("01-III")).isEmpty());
