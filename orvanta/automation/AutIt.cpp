@@ -6,7 +6,9 @@
 
 #include "db/Database.h"
 #include "common/Stati.h"
+#include "corvel/cmdl1.h"
 #include "session/MainProgram.h"
+#include "session/TrafficCommands.h"
 #include "time/Timers.h"
 #include "util/Vb.h"
 
@@ -761,6 +763,65 @@ bool AutIt::startOnRouteTimer(const QString& route) {
     return false;
 }
 
+void AutIt::dropDeparture(const QString& t, const QString& route) {
+    RimuoviAutIt(t, QStringLiteral("Attesa"));
+    main_.ScriviLog(QStringLiteral("Automazione itinerari: itinerario %1 non proposto, il treno %2 non è in partenza "
+                                   "dal binario")
+                        .arg(route, t.trimmed()));
+}
+
+bool AutIt::readyToLeave(const QString& t, const QString& route) const {
+    static const QRegularExpression roman(QStringLiteral("^[IVXLC]+$"));
+    if (!roman.match(route.section(QLatin1Char('-'), 0, 0)).hasMatch()) return true;   // not from a station track
+    const auto n = numero(t);
+    if (!n) return false;
+    const QString aspects =
+        main_.stationConnection->scalar(QStringLiteral("SELECT Aspetti FROM itinerari WHERE Nome = ?"), {route}).toString();
+    const QString signal = aspects.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty).section(QLatin1Char('|'), 0, 0);
+    const QString before =
+        main_.stationConnection
+            ->scalar(QStringLiteral("SELECT Tipo_CDB FROM enti WHERE (Tipo_ente LIKE 'sgn1%' OR Tipo_ente LIKE 'sgn2%' OR "
+                                    "Tipo_ente LIKE 'sgn3%') AND Numero = ? ORDER BY ID"),
+                     {signal.toInt()})
+            .toString()
+            .section(QLatin1Char(' '), 1, 1, QString::SectionSkipEmpty);
+    if (signal.isEmpty() || before.isEmpty()) return true;   // nothing to look at: as before
+    const auto row = main_.lineConnection->query(
+        QStringLiteral("SELECT Posizione1, Posizione2, Stato FROM generalita_treni WHERE Numero = ?"), {*n});
+    if (row.empty()) return false;
+    if (row.text(0, 0).compare(QStringLiteral("PdS|") + main_.NomeStazione, Qt::CaseInsensitive) != 0) return false;
+    const QString head = row.text(0, 1).section(QLatin1Char(' '), 0, 0).section(QLatin1Char('|'), 0, 0);
+    if (head != before) return false;
+    // Waiting at the signal, or dwelling and preparing to leave; the signal
+    // word, when there is one, is the route's own.
+    const QStringList w = row.text(0, 2).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    static const QStringList standing{QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("21"), QStringLiteral("22")};
+    if (!standing.contains(w.value(0))) return false;
+    return w.size() < 3 || w.at(2) == signal;
+}
+
+void AutIt::trackChange(const QString& t, const QString& route) {
+    const auto n = numero(t);
+    bool ok = false;
+    route.section(QLatin1Char('-'), 0, 0).toInt(&ok);
+    const int track = numeroArabo(route.section(QLatin1Char('-'), 1));
+    if (!n || !ok || track == 0) return;   // not a route from a line access onto a track
+    try {
+        const auto row = main_.lineConnection->query(
+            QStringLiteral("SELECT Binario FROM circolazione WHERE Numero = ? AND Stazione = ?"), {*n, main_.NomeStazione});
+        if (row.empty()) return;
+        const QString told = main_.library().binarioModificato(static_cast<std::int32_t>(*n)).value_or(row.text(0, 0));
+        if (numeroRomano(told) == route.section(QLatin1Char('-'), 1)) return;
+        main_.traffic().cambioBinario(t.trimmed(), QString::number(track), told);
+        main_.ScriviLog(QStringLiteral("Automazione itinerari: il treno %1 è ricevuto sul binario %2 invece che sul %3")
+                            .arg(t.trimmed())
+                            .arg(track)
+                            .arg(told));
+    } catch (const db::DbError& e) {
+        main_.ScriviLog(QStringLiteral("Automazione itinerari, treno %1: %2").arg(t, e.text()));
+    }
+}
+
 void AutIt::tick() {
     SimTimer* own = main_.tmrAutIt();
     if (!own || !main_.lineConnection || !main_.stationConnection) return;
@@ -796,7 +857,14 @@ void AutIt::tick() {
             main_.setRouteAutomationPanel(kPanelIdle, kTooltipActive);
             return;
         }
+        if (!readyToLeave(train, route)) {
+            dropDeparture(train, route);
+            own->tag.clear();
+            main_.setRouteAutomationPanel(kPanelIdle, kTooltipActive);
+            return;
+        }
         if (!startOnRouteTimer(route)) return;  // no free route timer: again next tick
+        trackChange(train, route);
         main_.suonerie().SuoneriaAT(true);
         own->tag.clear();
         main_.setRouteAutomationPanel(kPanelIdle, kTooltipActive);
@@ -814,6 +882,10 @@ void AutIt::tick() {
             continue;
         }
         if (TrenoEsclusoAutIt(t)) continue;
+        if (!readyToLeave(t, r)) {
+            dropDeparture(t, r);
+            continue;
+        }
         if (!wayClear(r)) continue;   // stays queued until its way is clear
         if (!avvioSicuro(t, r)) continue;   // and until the single line allows it
         if (!uscitaLibera(r)) continue;   // and until the DM sends trains that way again

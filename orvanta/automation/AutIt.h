@@ -27,6 +27,14 @@
 // - A queued entry of a train excluded later (a refused proposal) stays in
 //   the list but is not proposed while the exclusion lasts; lifting the
 //   exclusion proposes it again unless its route is already being set.
+// - A train taken onto another track than its own (the one planned, or
+//   the one a track change gave it) gets a track change as the DM's
+//   command makes it, when its route starts: the passenger-information
+//   export names the new track and it is announced.
+// - A departure route is proposed and started only while its train stands
+//   behind the route's signal, ready: a queued departure whose train has
+//   gone (moved, renumbered, sent off another way) is dropped, not set for
+//   an empty track.
 // - A single-track line and the tracks a train off it can be taken onto are
 //   worked so that they cannot lock up: a train is taken over the line only
 //   onto a track free now, a route onto the line waits while a train is
@@ -196,6 +204,15 @@ private:
     // and a random interval of 500..1000 ms, and starts; false when every
     // timer is busy.
     bool startOnRouteTimer(const QString& route);
+    // A departure route (from a station track) is for train t only while it
+    // stands behind the route's signal, head on the track circuit before it,
+    // waiting or dwelling there; any other route: true.
+    bool readyToLeave(const QString& t, const QString& route) const;
+    // A queued departure whose train is not there to take it: dropped.
+    void dropDeparture(const QString& t, const QString& route);
+    // An arrival route started for train t onto another track than the
+    // passengers were told: recorded and announced as a track change.
+    void trackChange(const QString& t, const QString& route);
     bool routeInProgress(const QString& route) const;
     void departuresDue();
     // Trains standing at a red signal whose route was never set: asked again.

@@ -28,6 +28,13 @@ QString numeroRomano(const QString& binario) {
     return QLatin1String(kTens[n / 10]) + QLatin1String(kUnits[n % 10]);
 }
 
+int numeroArabo(const QString& romano) {
+    if (romano.isEmpty()) return 0;
+    for (int n = 1; n <= 99; ++n)
+        if (numeroRomano(QString::number(n)) == romano) return n;
+    return 0;
+}
+
 QString dueCifre(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
 }  // namespace orv

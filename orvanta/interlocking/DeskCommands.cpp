@@ -125,6 +125,11 @@ QString DeskCommands::routeButton(Control& c, int button, bool down) {
             notice(env_, QStringLiteral("Itinerario %1 non annullabile: il treno occupa il cdb chiave (distruzione con la "
                                         "levetta TlD).")
                              .arg(c.label));
+        // Lit with its timer idle: an ordinary cancellation has put the
+        // signals back and left the rest locked.
+        else if (!t->enabled() && t->tag.isEmpty())
+            notice(env_, QStringLiteral("Itinerario %1 già annullato: resta bloccato (distruzione con la levetta TlD).")
+                             .arg(c.label));
         else
             notice(env_, QStringLiteral("Itinerario %1 non annullabile mentre è in formazione.").arg(c.label));
         return QStringLiteral("rifiutato: itinerario non annullabile");

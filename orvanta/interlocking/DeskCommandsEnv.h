@@ -49,6 +49,8 @@ struct DeskEnvironment {
     std::function<std::int32_t()> OraSimulazione;
     // The route keypad works the station: the desk is not in use.
     std::function<bool()> keypadMode;
+    // The simulation is paused: commands are refused, saying why.
+    std::function<bool()> inPausa;
     SessionJournal* journal = nullptr;
 };
 

@@ -36,6 +36,7 @@ void RouteRegistration::tick(int index, SimTimer& t) {
     const QString phase = f.value(0);
     index_ = index;
     if (phase != QLatin1String("J") && phase != QLatin1String("L")) waitingTold_.remove(&t);
+    if (phase != QLatin1String("E")) heldTold_.remove(&t);
     try {
         db::Transaction tx(env_.station);
         std::unique_ptr<db::Transaction> txLine;
@@ -65,6 +66,8 @@ void RouteRegistration::tick(int index, SimTimer& t) {
         lastProblem_.insert(&t, text);
     }
 }
+
+void RouteRegistration::keypadRequest(int index, const QString& route) { keypadRequests_.insert(index, route); }
 
 void RouteRegistration::finish(SimTimer& t) {
     t.tag.clear();
@@ -294,6 +297,33 @@ void RouteRegistration::phaseI(int index, SimTimer& t, const QStringList& f) {
     }
     if (!missing.isEmpty()) return refuse(QStringLiteral("Itinerario %1 non impostabile: %2.").arg(name, missing));
 
+    // Track circuits: all free and unlocked, or the route starts at a signal
+    // forced to call-on (then only the key circuit must be).
+    const int origin = r.punti.value(0).toInt();
+    const bool forced = s.SgnForzatoRav.contains(origin) && s.SgnForzatoRav[origin];
+    auto circuitsBusy = [&]() -> QString {
+        for (const QString& c : r.cdb) {
+            const int n = c.toInt();
+            if ((s.CdbBloccato[n] || !s.CdbLibero[n]) && (c == r.cdbChiave || !forced))
+                return s.CdbLibero[n] ? QStringLiteral("cdb %1 bloccato da un altro itinerario").arg(n)
+                                      : QStringLiteral("cdb %1 occupato").arg(n);
+        }
+        return {};
+    };
+    // Typed on the keypad there is no button to hold while the way clears:
+    // the request is refused at once, before anything is asked of the line.
+    const bool typed = fromKeypad && keypadRequests_.value(index) == name;
+    keypadRequests_.remove(index);
+    if (typed) {
+        const QString busy = circuitsBusy();
+        if (!busy.isEmpty()) {
+            notice(env_, QStringLiteral("Itinerario %1 non registrato: %2.").arg(name, busy));
+            refusals_.insert(index, {busy, true});
+            outcome(name, QStringLiteral("rifiutato: ") + busy);
+            return finish(t);
+        }
+    }
+
     // Towards the line: write the direction request (or, on an axle-counter
     // block whose direction is already established, turn into a cancellation).
     if (!r.accesso.isEmpty()) {
@@ -311,9 +341,9 @@ void RouteRegistration::phaseI(int index, SimTimer& t, const QStringList& f) {
                     ? QStringLiteral("Itinerario %1 annullato: senso di blocco stabilito verso la stazione, treno in arrivo da %2.")
                     : QStringLiteral("Itinerario %1 annullato: senso di blocco verso %2 già stabilito, linea non ancora liberata.");
             const QString text = why.arg(name, s.AccessoPdsAdiacente[a]);
-            // The automation asks again by itself: only a request from the desk is answered.
-            if (!fromKeypad) notice(env_, text);
-            refusals_.insert(index, {text, !fromKeypad});
+            // The automation asks again by itself: only a request of the DM is answered.
+            if (!fromKeypad || typed) notice(env_, text);
+            refusals_.insert(index, {text, !fromKeypad || typed});
             return finish(t);
         }
         const bool single = sec.rows.text(0, 2) == QLatin1String("1");
@@ -335,18 +365,9 @@ void RouteRegistration::phaseI(int index, SimTimer& t, const QStringList& f) {
         storeLinea(sec, w);
     }
 
-    // Track circuits: all free and unlocked, or the route starts at a signal
-    // forced to call-on (then only the key circuit must be).
-    const int origin = r.punti.value(0).toInt();
-    const bool forced = s.SgnForzatoRav.contains(origin) && s.SgnForzatoRav[origin];
-    for (const QString& c : r.cdb) {
-        const int n = c.toInt();
-        if ((s.CdbBloccato[n] || !s.CdbLibero[n]) && (c == r.cdbChiave || !forced)) {
-            refusals_.insert(index, {s.CdbLibero[n] ? QStringLiteral("cdb %1 bloccato da un altro itinerario").arg(n)
-                                                    : QStringLiteral("cdb %1 occupato").arg(n),
-                                     false});
-            return;   // retried at the next tick while the button is held
-        }
+    if (const QString busy = circuitsBusy(); !busy.isEmpty()) {
+        refusals_.insert(index, {busy, false});
+        return;   // retried at the next tick while the button is held
     }
     QStringList lockedCdb, lockedSwitches;
     for (const QString& c : r.cdb) {
@@ -448,6 +469,18 @@ void RouteRegistration::phaseE(SimTimer& t, const QStringList& f) {
             }
             if (!inPosition || (n > 100 && s.FdLiberato[n])) {
                 ready = false;
+                // Held the other way (by a lever, a shunting zone, the
+                // keypad or another route) with no movement commanded: said
+                // once, as the route waits for it.
+                if (!inPosition && s.DevBloccato[n] && s.DevTempoManovra[n] == 0 && !s.DevComandoNormale[n] &&
+                    !s.DevComandoRovescio[n]) {
+                    const QString why = QStringLiteral("Itinerario %1 in attesa: deviatoio %2 bloccato in posizione %3.")
+                                            .arg(name)
+                                            .arg(n)
+                                            .arg(normal ? QStringLiteral("rovescia") : QStringLiteral("normale"));
+                    if (heldTold_.value(&t) != why) notice(env_, why);
+                    heldTold_.insert(&t, why);
+                }
                 continue;
             }
             s.DevBloccato[n] = true;
@@ -696,6 +729,17 @@ void RouteRegistration::phaseS(SimTimer& t, const QStringList& f) {
     }
 }
 
+bool RouteRegistration::heldWithoutTrain(const Route& r) const {
+    const Stati& s = *env_.stati;
+    bool locked = false;
+    for (const QString& c : r.cdb) {
+        const int n = c.toInt();
+        if (s.CdbLibero.contains(n) && !s.CdbLibero[n]) return false;   // a train is on it
+        if (s.CdbBloccato.contains(n) && s.CdbBloccato[n]) locked = true;
+    }
+    return locked;
+}
+
 bool RouteRegistration::ownSignalPassed(const Route& r) const {
     if (r.aspetti.isEmpty()) return false;
     const int sg = r.aspetti.first().section(QLatin1Char('|'), 0, 0).toInt();
@@ -721,6 +765,11 @@ void RouteRegistration::phaseQ(SimTimer& t, const QStringList& f) {
     Stati& s = *env_.stati;
     const int o = field(f, 2).toInt();
     if (s.PuntoOrigineLibero[o] && !s.PuntoOrigineBloccato[o] && !s.PuntoArrivoImpegnato[o]) {
+        // The origin freed with no train on the route (released with the
+        // TlTm lever, or the train before the signal gone elsewhere): the
+        // route stays set, so that a cancellation can still reach it and the
+        // train that runs over it releases it.
+        if (heldWithoutTrain(readRoute(field(f, 1)))) return;
         routeButton(field(f, 1), QStringLiteral("P00"), QStringLiteral("00"), false);
         outcome(field(f, 1), QStringLiteral("liberato"));
         finish(t);
@@ -791,6 +840,10 @@ void RouteRegistration::phaseD1(SimTimer& t, const QStringList& f) {
     });
     if (!forced) {
         outcome(name, QStringLiteral("annullato"));
+        // Only the signals went back: everything else stays locked.
+        notice(env_, QStringLiteral("Itinerario %1 annullato: segnali a via impedita, l'itinerario resta bloccato "
+                                    "(distruzione con la levetta TlD).")
+                         .arg(name));
         return finish(t);
     }
 
@@ -873,6 +926,7 @@ void RouteRegistration::phaseD1(SimTimer& t, const QStringList& f) {
             s.DistruzioneAbilitata = false;
     });
     outcome(name, QStringLiteral("distrutto"));
+    notice(env_, QStringLiteral("Itinerario %1 distrutto.").arg(name));
     finish(t);
 }
 

@@ -42,6 +42,11 @@ public:
     bool refusalTold(int index) const { return refusals_.value(index).told; }
     void clearRefusal(int index) { refusals_.remove(index); }
 
+    // The request just started on route timer `index` was typed by the DM
+    // on the keypad: if its way is not free it is refused at once, saying
+    // why (the automation's requests wait for their way instead).
+    void keypadRequest(int index, const QString& route);
+
     // The itinerari row of a route, split into its lists.
     struct Route {
         QString name;
@@ -92,6 +97,9 @@ private:
     // The route's own signal (its first aspect pair) is back at its rest
     // aspect: its train has passed it.
     bool ownSignalPassed(const Route& r) const;
+    // Some track circuit of the route is still locked and none is
+    // occupied: no train has run over it.
+    bool heldWithoutTrain(const Route& r) const;
     QString restAspect(int signal) const;
     bool anyTimerTag(const std::function<bool(const QStringList&)>& pred) const;
 
@@ -107,7 +115,9 @@ private:
     DeskEnvironment& env_;
     int index_ = 0;   // the route timer of the tick under way
     QHash<int, Refusal> refusals_;
+    QHash<int, QString> keypadRequests_;   // route timer -> route typed on the keypad
     QHash<SimTimer*, QString> waitingTold_;
+    QHash<SimTimer*, QString> heldTold_;   // a switch held the other way, said once
     QHash<SimTimer*, QString> lastProblem_;
 };
 

@@ -1,6 +1,7 @@
 #include "interlocking/Tabulatore.h"
 
 #include "corvel/cmdl1.h"
+#include "interlocking/RouteRegistration.h"
 #include "time/Timers.h"
 
 namespace orv {
@@ -84,6 +85,12 @@ void Tabulatore::execute() {
         esito_ = QStringLiteral("nessun comando");
         return;
     }
+    // As at the desk, nothing is carried out while the simulation stands
+    // still; the command stays on the display for after the pause.
+    if (env_.inPausa && env_.inPausa()) {
+        refuse(QStringLiteral("Simulazione in pausa: comando non eseguito (Ctrl+0 per riprendere)."));
+        return;
+    }
     // A command not typed out in full stays on the display to be completed.
     auto incomplete = [&](const QString& shape) {
         refuse(QStringLiteral("Tabulatore: comando \"%1\" incompleto; si compone %2, poi C.").arg(d, shape));
@@ -123,6 +130,7 @@ bool Tabulatore::setRoute(const QString& origin, const QString& destination) {
     }
     const QString name = rs.text(0, 0);
     SimTimer* free = nullptr;
+    int index = 0;
     for (int i = s.tmrRegItin.lbound(); i <= s.tmrRegItin.ubound(); ++i) {
         SimTimer* t = s.tmrRegItin[i];
         if (!t) continue;
@@ -131,7 +139,10 @@ bool Tabulatore::setRoute(const QString& origin, const QString& destination) {
             refuse(QStringLiteral("Tabulatore: l'itinerario %1 è già richiesto o stabilito.").arg(name));
             return false;
         }
-        if (!free && !t->enabled() && t->tag.isEmpty()) free = t;
+        if (!free && !t->enabled() && t->tag.isEmpty()) {
+            free = t;
+            index = i;
+        }
     }
     if (!free) {
         refuse(QStringLiteral("Tabulatore: nessun registro di itinerario libero per %1.").arg(name));
@@ -140,6 +151,7 @@ bool Tabulatore::setRoute(const QString& origin, const QString& destination) {
     free->tag = QStringLiteral("I  ") + name;
     free->setInterval(500 + randomBelow(env_, 501));
     free->start();
+    if (routes_) routes_->keypadRequest(index, name);
     esito_ = QStringLiteral("itinerario %1 richiesto").arg(name);
     journal(env_, 0, QStringLiteral("Tabulatore"), 0, name, 0, QStringLiteral("comando"), esito_);
     return true;
@@ -212,8 +224,10 @@ bool Tabulatore::moveSwitch(int n, bool toNormal) {
         return false;
     }
     const bool inPosition = toNormal ? s.DevNormale[n] : s.DevRovescio[n];
-    // A switch the keypad itself holds may be moved again from the keypad;
-    // one held by a route (its circuit locked) or a shunting zone may not.
+    // A locked switch is not moved, whoever locked it: a route (its circuit
+    // locked), a shunting zone, or an earlier command of the keypad, which
+    // holds it where it put it until a train runs over it or a route over it
+    // is destroyed.
     bool inZone = false;
     const auto zones = env_.station->query(QStringLiteral("SELECT Numero, Dati FROM banco WHERE Tipo = 'TlTm'"));
     for (int r = 0; r < zones.rowCount() && !inZone; ++r) {
@@ -227,6 +241,9 @@ bool Tabulatore::moveSwitch(int n, bool toNormal) {
     else if (s.DevTempoManovra[n] != 0) why = QStringLiteral("è in manovra");
     else if (s.DevBloccato[n] && (s.CdbBloccato[t.numero] || inZone))
         why = inZone ? QStringLiteral("è in una zona di manovra concessa") : QStringLiteral("è bloccato da un itinerario");
+    else if (s.DevBloccato[n])
+        why = QStringLiteral("è bloccato dal comando precedente (lo liberano il passaggio di un treno o la distruzione "
+                             "con dIt di un itinerario che lo percorre)");
     else if (inPosition && !s.TcDAttivo)
         why = toNormal ? QStringLiteral("è già in posizione normale") : QStringLiteral("è già in posizione rovescia");
     if (!why.isEmpty()) {

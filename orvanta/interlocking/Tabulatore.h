@@ -19,9 +19,12 @@
 
 namespace orv {
 
+class RouteRegistration;
+
 class Tabulatore {
 public:
-    explicit Tabulatore(DeskEnvironment& env) : env_(env) {}
+    // `routes` (may be null) learns which requests were typed here.
+    explicit Tabulatore(DeskEnvironment& env, RouteRegistration* routes = nullptr) : env_(env), routes_(routes) {}
 
     // The captions of the keys, in the order the window lays them out.
     static const QStringList& keys();
@@ -57,6 +60,7 @@ private:
     void changed();
 
     DeskEnvironment& env_;
+    RouteRegistration* routes_;
     QString display_;
     QString esito_;
 };

@@ -1,15 +1,52 @@
 #include "interlocking/frmTabulatore.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcutEvent>
 
 #include "interlocking/Tabulatore.h"
 #include "pictures/PictureNames.h"
 #include "pictures/PictureStore.h"
 
 namespace orv {
+
+namespace {
+
+constexpr Qt::KeyboardModifiers kShortcutModifiers = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+
+// Notes, over the whole program, which keys were pressed together with a
+// modifier: their release is a shortcut's, not a keypad key.
+class ShortcutWatch : public QObject {
+public:
+    ShortcutWatch(QSet<int>& keys, QObject* parent) : QObject(parent), keys_(keys) {}
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        // A shortcut taken by the windowing system comes as the shortcut
+        // event alone, without the key press.
+        if (e->type() == QEvent::Shortcut) {
+            const QKeySequence seq = static_cast<QShortcutEvent*>(e)->key();
+            if (!seq.isEmpty()) {
+                const QKeyCombination last = seq[seq.count() - 1];
+                if (last.keyboardModifiers() & kShortcutModifiers) keys_.insert(last.key());
+            }
+        }
+        if (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) {
+            const auto* k = static_cast<QKeyEvent*>(e);
+            if (k->modifiers() & kShortcutModifiers) keys_.insert(k->key());
+            else if (e->type() == QEvent::KeyPress) keys_.remove(k->key());
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    QSet<int>& keys_;
+};
+
+}  // namespace
 
 frmTabulatore::frmTabulatore(Tabulatore& logic, PictureStore& pictures, const QString& deskFolder, QWidget* parent)
     : QWidget(parent), logic_(logic) {
@@ -66,9 +103,14 @@ frmTabulatore::frmTabulatore(Tabulatore& logic, PictureStore& pictures, const QS
 
     logic_.displayChanged = [this] { refresh(); };
     refresh();
+    shortcutWatch_ = new ShortcutWatch(shortcutKeys_, this);
+    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(shortcutWatch_);
 }
 
-frmTabulatore::~frmTabulatore() { logic_.displayChanged = nullptr; }
+frmTabulatore::~frmTabulatore() {
+    if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(shortcutWatch_);
+    logic_.displayChanged = nullptr;
+}
 
 void frmTabulatore::refresh() { display_->setText(logic_.display()); }
 
@@ -98,10 +140,17 @@ int frmTabulatore::codiceTasto(int k) {
     }
 }
 
+int frmTabulatore::codiceTasto(int k, Qt::KeyboardModifiers modifiers) {
+    // The mark stays until the key is pressed again on its own: one release
+    // may be looked at twice (by a key button, then by the window).
+    const bool shortcut = (modifiers & kShortcutModifiers) || shortcutKeys_.contains(k);
+    return shortcut ? 0 : codiceTasto(k);
+}
+
 void frmTabulatore::keyReleaseEvent(QKeyEvent* e) {
     if (e->isAutoRepeat()) return;
     if (e->key() == Qt::Key_Escape) logic_.cancella();
-    else if (const int code = codiceTasto(e->key())) logic_.PressioneTasti(code);
+    else if (const int code = codiceTasto(e->key(), e->modifiers())) logic_.PressioneTasti(code);
     QWidget::keyReleaseEvent(e);
 }
 
@@ -110,6 +159,7 @@ void frmTabulatore::keyReleaseEvent(QKeyEvent* e) {
 bool frmTabulatore::eventFilter(QObject* o, QEvent* e) {
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
+        if (k->modifiers() & kShortcutModifiers) return QWidget::eventFilter(o, e);
         if (codiceTasto(k->key()) || k->key() == Qt::Key_Space) return true;
     }
     if (e->type() == QEvent::KeyRelease) {
@@ -119,7 +169,7 @@ bool frmTabulatore::eventFilter(QObject* o, QEvent* e) {
             logic_.cancella();
             return true;
         }
-        if (const int code = codiceTasto(k->key())) {
+        if (const int code = codiceTasto(k->key(), k->modifiers())) {
             logic_.PressioneTasti(code);
             return true;
         }

@@ -5,6 +5,7 @@
 // keypad's logic, which says what the display shows.
 
 #include <QHash>
+#include <QSet>
 #include <QWidget>
 
 class QLabel;
@@ -25,6 +26,10 @@ public:
     // keyboard (numeric keypad, D, I, Enter; the digits of the main
     // keyboard count as the keypad's); 0 for any other key.
     static int codiceTasto(int qtKey);
+    // The same for a key released anywhere in the program, unless it went
+    // with Ctrl, Alt or Meta (Ctrl+0 … Ctrl+6 are the speed keys), also
+    // when the modifier was let go before the key.
+    int codiceTasto(int qtKey, Qt::KeyboardModifiers modifiers);
 
     QPushButton* key(const QString& caption) const { return keys_.value(caption); }
     QLabel* display() const { return display_; }
@@ -38,6 +43,10 @@ private:
     void clicked(const QString& caption);
 
     Tabulatore& logic_;
+    // Keys last pressed with a modifier held (seen by an event filter over
+    // the whole program).
+    QSet<int> shortcutKeys_;
+    QObject* shortcutWatch_ = nullptr;
     QLabel* display_;
     QHash<QString, QPushButton*> keys_;
 };

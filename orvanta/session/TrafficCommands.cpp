@@ -226,15 +226,18 @@ void TrafficCommands::cambiaBinarioTreno() {
         return;
     }
 
+    cambioBinario(*train, *nuovo, originario.value_or(QString()));
+}
+
+void TrafficCommands::cambioBinario(const QString& train, const QString& nuovo, const QString& originario) {
     corvel::cmdl1& lib = main_.library();
-    lib.AutAsModificheBin += QLatin1Char('|') + *train + QLatin1Char('@') + *nuovo;
-    main_.MostraAvviso(QStringLiteral("Indicazione per file di outoput per SSI modificata: treno ") + *train +
-                           QStringLiteral(" assegnato al binario ") + *nuovo,
+    lib.AutAsModificheBin += QLatin1Char('|') + train + QLatin1Char('@') + nuovo;
+    main_.MostraAvviso(QStringLiteral("Indicazione per file di outoput per SSI modificata: treno ") + train +
+                           QStringLiteral(" assegnato al binario ") + nuovo,
                        0);
-    if (announce) {
+    if (passengerInformation()) {
         lib.Nome_PdS = main_.NomeStazione;
-        if (AutAsSintesiVocale)
-            AutAsSintesiVocale(train->toInt(), QStringLiteral("Cambio binario"), *nuovo, *originario);
+        if (AutAsSintesiVocale) AutAsSintesiVocale(train.toInt(), QStringLiteral("Cambio binario"), nuovo, originario);
     }
 }
 

@@ -56,6 +56,11 @@ public:
 
     void cambiaNumeroTreno();       // "Cambia numero treno"
     void cambiaBinarioTreno();      // "Cambia binario di ricevimento treno"
+    // What the command does once answered, also for a track chosen by the
+    // route automation: the passenger-information export takes the new
+    // track, the notice line says so and, with announcements on, the
+    // change is announced (`originario`: the track first assigned).
+    void cambioBinario(const QString& treno, const QString& nuovo, const QString& originario);
     void inserisciCausaRitardo();   // "Inserisci causa ritardo"
 
     // "Paletta di comando (prendi)" / "(posa)": takes or puts down the

@@ -76,7 +76,7 @@ std::unique_ptr<DeskDevices> attachDeskDevices(StationSimulation& sim, MainProgr
                                                  if (DeskSupply* s = st->deskSupply()) s->mouseUp(id, b, sh);
                                              },
                                              {}});
-    if (sim.stati() && sim.stati()->modoTabulatore) d->keypad = std::make_unique<Tabulatore>(env);
+    if (sim.stati() && sim.stati()->modoTabulatore) d->keypad = std::make_unique<Tabulatore>(env, &logic.routes());
 
     BanalizzazioneContext bc;
     bc.stati = sim.stati();

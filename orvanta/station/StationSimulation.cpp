@@ -327,6 +327,7 @@ void StationSimulation::attachField(MainProgram& main, TimerHost& timers, PanelV
     de.PSenBA = [this](int a) {
         if (lineBlock_) lineBlock_->PSenBA(a);
     };
+    de.inPausa = [this] { return host_ && host_->paused(); };
     deskLogic_ = std::make_unique<DeskLogic>(std::move(de), timers);
     connectDeskToCycle(*deskLogic_, *this);
     devices_ = attachDeskDevices(*this, main, *deskLogic_);

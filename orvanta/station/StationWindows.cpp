@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMenu>
@@ -182,8 +183,9 @@ void StationWindows::loadDeviceWindows() {
     if (Tabulatore* k = sim_.keypad()) {
         keypad_ = new frmTabulatore(*k, *pictures_, sim_.deskFolder());
         addChild(keypad_, &keypadFrame_, QStringLiteral("frmTabulatore"));
-        onPanelKey = [k](int key) {
-            if (const int code = frmTabulatore::codiceTasto(key)) k->PressioneTasti(code);
+        frmTabulatore* view = keypad_;
+        onPanelKey = [k, view](int key) {
+            if (const int code = view->codiceTasto(key, QGuiApplication::keyboardModifiers())) k->PressioneTasti(code);
         };
     }
     if (Banalizzazione* b = sim_.lineDevices()) {

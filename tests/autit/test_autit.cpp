@@ -12,6 +12,7 @@
 #include "automation/AutIt.h"
 #include "station/StationSimulation.h"
 #include "session/MainProgram.h"
+#include "session/TrafficCommands.h"
 #include "time/Timers.h"
 #include "time/WallClock.h"
 #include "util/Random.h"
@@ -210,6 +211,87 @@ TEST(AutItDemo, AnArrivalWhoseTrackIsHeldGoesToAnotherFreeTrack) {
     d.stati.CdbLibero[18] = false;
     d.request("6300", "Arrivo", 3);
     EXPECT_EQ(d.prog->ListaAttesaAutIt, QStringLiteral("|60500@03-V|6300@03-I"));
+}
+
+// A train the automation takes onto another track than the one the
+// passengers were told gets a track change as the DM's command makes it,
+// when its route starts: the export names the new track, the notice line
+// and the announcement say so. Its own track, or the track a change
+// already gave it, changes nothing.
+TEST(AutItDemo, AnotherTrackChosenIsATrackChange) {
+    struct Case {
+        std::vector<int> occupied;
+        const char* changedBefore;   // AutAsModificheBin before
+        const char* route;
+        const char* changedAfter;
+        const char* said;            // the announcement, "" none
+    };
+    const Case cases[] = {
+        {{}, "", "03-IV", "", ""},
+        {{18}, "", "03-I", "|6300@1", "6300 Cambio binario 1 4"},
+        {{18, 15}, "|6300@1", "03-II", "|6300@1|6300@2", "6300 Cambio binario 2 1"},
+        {{18}, "|6300@1", "03-I", "|6300@1", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.route);
+        Demo d;
+        d.activate();
+        QStringList said;
+        d.prog->traffic().VerificaAs = [] { return true; };
+        d.prog->traffic().AutAsSintesiVocale = [&](std::int32_t n, const QString& k, const QString& a, const QString& b) {
+            said << QStringLiteral("%1 %2 %3 %4").arg(n).arg(k, a, b);
+        };
+        d.prog->library().AutAsModificheBin = QLatin1String(c.changedBefore);
+        for (int cdb : c.occupied) d.stati.CdbLibero[cdb] = false;
+        d.request("6300", "Arrivo", 3);
+        for (int i = 0; i < 20 && d.startedRoutes().isEmpty(); ++i) d.tick();
+        ASSERT_EQ(d.startedRoutes(), QStringList{QStringLiteral("I  ") + QLatin1String(c.route)});
+        EXPECT_EQ(d.prog->library().AutAsModificheBin, QLatin1String(c.changedAfter));
+        EXPECT_EQ(said.join(QLatin1Char('/')), QLatin1String(c.said));
+        if (*c.said)
+            EXPECT_EQ(d.prog->panel(2).text,
+                      QStringLiteral("Indicazione per file di outoput per SSI modificata: treno 6300 assegnato al binario ") +
+                          QLatin1String(c.changedAfter).right(1));
+    }
+}
+
+// A departure route is proposed and started only for a train standing
+// ready behind its signal: a queued departure whose train is not there
+// (gone to the line, facing the other signal, on another track) is
+// dropped, also when its proposal is about to start.
+TEST(AutItDemo, ADepartureRouteIsOnlyForATrainStandingBehindItsSignal) {
+    struct Case {
+        const char* posizione1;
+        const char* posizione2;
+        const char* stato;
+        bool proposed;
+    };
+    const Case cases[] = {
+        {"PdS|Roccaverde", "19 4|176", "10 -1 8", true},
+        {"PdS|Roccaverde", "19 4|176", "22 40 8", true},
+        {"L", "D", "0", false},
+        {"PdS|Roccaverde", "19 4|176", "10 -1 13", false},   // facing Valderio
+        {"PdS|Roccaverde", "18 0|60", "10 -1 7", false},     // on track IV
+        {"PdS|Roccaverde", "19 4|176", "0", false},          // moving
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.posizione2) + " " + c.stato);
+        Demo d;
+        d.activate();
+        d.setLine("UPDATE generalita_treni SET Posizione1 = ?, Posizione2 = ?, Stato = ? WHERE Numero = ?",
+                  {QLatin1String(c.posizione1), QLatin1String(c.posizione2), QLatin1String(c.stato), 60500});
+        d.prog->ListaAttesaAutIt = QStringLiteral("|60500@V-02");
+        d.tick();
+        EXPECT_EQ(d.prog->tmrAutIt()->tag, c.proposed ? QStringLiteral("15|60500|V-02") : QString());
+        EXPECT_EQ(d.prog->ListaAttesaAutIt, c.proposed ? QStringLiteral("|60500@V-02") : QString());
+        if (!c.proposed) continue;
+        // The train goes while its proposal blinks: nothing is started.
+        d.setLine("UPDATE generalita_treni SET Posizione1 = 'L', Posizione2 = 'D', Stato = '0' WHERE Numero = ?", {60500});
+        for (int i = 0; i < 20; ++i) d.tick();
+        EXPECT_TRUE(d.startedRoutes().isEmpty()) << d.startedRoutes().join(QLatin1Char(',')).toStdString();
+        EXPECT_TRUE(d.prog->tmrAutIt()->tag.isEmpty());
+        EXPECT_TRUE(d.prog->ListaAttesaAutIt.isEmpty());
+    }
 }
 
 TEST(AutItDemo, AProposalBlinksForFifteenTicksThenTheRouteIsRequested) {

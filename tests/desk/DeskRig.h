@@ -24,10 +24,16 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace orv::test {
 
+// Virtual time that a test can declare paused (the Pausa of the speed menu).
+struct PausableTimers : VirtualTimerHost {
+    bool pause = false;
+    bool paused() const override { return pause; }
+};
+
 struct DeskRig {
     DemoCopy demo;
     RecordingOperator op;
-    VirtualTimerHost timers;
+    PausableTimers timers;
     ManualWallClock clock{QDateTime(QDate(2026, 1, 5), QTime(7, 0))};
     Random random{3};
     RecordingAudio audio;

@@ -136,6 +136,21 @@ TEST(DeskWindows, TheKeypadWorksTheKeypadStation) {
     r.timers.advance(1000);
     EXPECT_TRUE(r.tagOf(QStringLiteral("03-I")).isEmpty());
 
+    // The speed keys Ctrl+0 … Ctrl+6 are not the keypad's digits, on the
+    // keypad or on the panel, also when Ctrl is let go before the digit.
+    r.clickKeys(keys("D 0"));
+    for (QWidget* w : {static_cast<QWidget*>(k), static_cast<QWidget*>(panel)}) {
+        for (Qt::Key d : {Qt::Key_1, Qt::Key_6, Qt::Key_0, Qt::Key_0}) QTest::keyClick(w, d, Qt::ControlModifier);
+        QTest::keyPress(w, Qt::Key_Control);
+        QTest::keyPress(w, Qt::Key_2, Qt::ControlModifier);
+        QTest::keyRelease(w, Qt::Key_Control, Qt::ControlModifier);
+        QTest::keyRelease(w, Qt::Key_2);
+        EXPECT_EQ(k->display()->text(), QStringLiteral("D0"));
+    }
+    QTest::keyClick(k, Qt::Key_7, Qt::KeypadModifier);
+    EXPECT_EQ(k->display()->text(), QStringLiteral("D07"));
+    QTest::keyClick(k, Qt::Key_Escape);
+
     // Closed, it comes back from the menu.
     qobject_cast<QMdiSubWindow*>(k->parentWidget())->close();
     EXPECT_FALSE(r.visible(k));

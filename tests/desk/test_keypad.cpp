@@ -99,9 +99,134 @@ TEST(Keypad, SetsCancelsARouteAndMovesASwitch) {
     ASSERT_TRUE(r.timers.advanceUntil(40000, [&] { return s.DevRovescio[5]; }, 100));
     EXPECT_EQ(r.st().scalar(QStringLiteral("SELECT Posizione FROM deviatoi WHERE Numero = 5")).toInt(), 0);
     EXPECT_TRUE(s.DevBloccato[5]);   // the keypad holds it
+}
+
+// A switch the keypad has locked stays where it was put: the single-switch
+// command refuses it, saying what frees it; destroying a route over it
+// (01-III wants it normal and waits for it) frees it, and then it moves.
+TEST(Keypad, ASwitchTheKeypadLockedIsNotMovedAgain) {
+    DeskRig r(kKeypadStation);
+    ASSERT_TRUE(r.loaded);
+    Tabulatore& k = *r.sim.keypad();
+    Stati& s = r.s();
+    type(k, keys("D 0 5 A/R C"));
+    ASSERT_TRUE(r.timers.advanceUntil(40000, [&] { return s.DevRovescio[5]; }, 100));
+    ASSERT_TRUE(s.DevBloccato[5]);
+    type(k, keys("D 0 5 C/N C"));
+    EXPECT_TRUE(k.esito().startsWith(QLatin1String("rifiutato: ")));
+    EXPECT_TRUE(r.notice().contains(QStringLiteral("deviatoio 5 non manovrato, è bloccato dal comando precedente")))
+        << r.notice().toStdString();
+    EXPECT_FALSE(s.DevComandoNormale[5]);
+    r.timers.advance(20000);
+    EXPECT_TRUE(s.DevRovescio[5]);
+
+    type(k, keys("It 0 1 1 1 C"));   // 01-III
+    r.timers.advance(10000);
+    EXPECT_TRUE(r.tagOf(QStringLiteral("01-III")).startsWith(QLatin1String("E "))) << r.tagOf(QStringLiteral("01-III")).toStdString();
+    EXPECT_EQ(r.notice(), QStringLiteral("Itinerario 01-III in attesa: deviatoio 5 bloccato in posizione rovescia."));
+    type(k, keys("dIt 0 1 C/N C"));
+    r.timers.advance(1000);
+    EXPECT_TRUE(r.tagOf(QStringLiteral("01-III")).isEmpty());
+    EXPECT_FALSE(s.DevBloccato[5]);
     type(k, keys("D 0 5 C/N C"));
     EXPECT_EQ(k.esito(), QStringLiteral("deviatoio 5 comandato normale"));
     ASSERT_TRUE(r.timers.advanceUntil(40000, [&] { return s.DevNormale[5]; }, 100));
+}
+
+// A route typed onto a way that is not free is refused at its first step,
+// with the reason, as a held desk button would be: nothing of it stays
+// locked or asked of the line, and once the way is free it can be typed
+// again.
+TEST(Keypad, ARouteOntoAWayNotFreeIsRefusedWithTheReason) {
+    struct Case {
+        const char* keys;
+        const char* route;
+        std::function<void(DeskRig&)> take, free;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"It 0 1 0 9 C", "01-I",
+         [](DeskRig& r) {
+             Tabulatore& k = *r.sim.keypad();
+             type(k, keys("It 0 3 0 4 C"));   // 03-I takes track I
+             r.timers.advanceUntil(60000, [&] { return r.tagOf(QStringLiteral("03-I")).startsWith(QLatin1String("Q ")); }, 50);
+         },
+         [](DeskRig& r) {
+             type(*r.sim.keypad(), keys("dIt 0 3 C/N C"));
+             r.timers.advance(1000);
+         },
+         "Itinerario 01-I non registrato: cdb 15 bloccato da un altro itinerario."},
+        // A failed track circuit shows and counts as occupied.
+        {"It 0 4 0 2 C", "I-02",
+         [](DeskRig& r) {
+             r.st().exec(QStringLiteral("UPDATE enti SET Stato_manutenzione = 0 WHERE Tipo_ente LIKE 'cdb%' AND Numero = 4"));
+             r.timers.advance(2000);
+         },
+         [](DeskRig& r) {
+             r.st().exec(QStringLiteral("UPDATE enti SET Stato_manutenzione = 1 WHERE Tipo_ente LIKE 'cdb%' AND Numero = 4"));
+             r.timers.advance(2000);
+         },
+         "Itinerario I-02 non registrato: cdb 4 occupato."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        DeskRig r(kKeypadStation);
+        ASSERT_TRUE(r.loaded);
+        Tabulatore& k = *r.sim.keypad();
+        Stati& s = r.s();
+        c.take(r);
+        const QString route = QString::fromLatin1(c.route);
+        auto requests = [&] {
+            QStringList out;
+            const auto rs = r.prog.lineConnection->query(
+                QStringLiteral("SELECT \"12_stato_richieste\", \"21_stato_richieste\" FROM linea ORDER BY Estremo1, Estremo2"));
+            for (int i = 0; i < rs.rowCount(); ++i) out << rs.text(i, 0) + QLatin1Char('/') + rs.text(i, 1);
+            return out;
+        };
+        const QStringList before = requests();
+        type(k, keys(c.keys));
+        EXPECT_EQ(k.esito(), QStringLiteral("itinerario %1 richiesto").arg(route));
+        r.timers.advance(1200);
+        EXPECT_EQ(r.notice(), QString::fromUtf8(c.says));
+        EXPECT_TRUE(r.tagOf(route).isEmpty()) << r.tagOf(route).toStdString();
+        EXPECT_EQ(requests(), before);
+        for (int n = 1; n <= 28; ++n)
+            if (n != 15 && n != 20 && n != 26 && n != 27) EXPECT_FALSE(s.CdbBloccato[n]) << n;   // 03-I's own
+        r.timers.advance(5000);
+        EXPECT_TRUE(r.tagOf(route).isEmpty());
+
+        c.free(r);
+        type(k, keys(c.keys));
+        EXPECT_EQ(k.esito(), QStringLiteral("itinerario %1 richiesto").arg(route));
+        EXPECT_TRUE(r.timers.advanceUntil(60000, [&] { return r.tagOf(route).startsWith(QLatin1String("Q ")); }, 50))
+            << r.tagOf(route).toStdString() << " " << r.notice().toStdString();
+    }
+}
+
+// While the simulation is paused the keypad carries out nothing: C says
+// why and leaves the command on the display, to be carried out after.
+TEST(Keypad, APausedSimulationRefusesTheKeypadsCommands) {
+    DeskRig r(kKeypadStation);
+    ASSERT_TRUE(r.loaded);
+    Tabulatore& k = *r.sim.keypad();
+    Stati& s = r.s();
+    r.timers.pause = true;
+    for (const char* command : {"It 0 1 0 9", "D 0 5 A/R"}) {
+        SCOPED_TRACE(command);
+        k.cancella();
+        type(k, keys(command));
+        const QString typed = k.display();
+        k.premi(QStringLiteral("C"));
+        EXPECT_EQ(r.notice(), QStringLiteral("Simulazione in pausa: comando non eseguito (Ctrl+0 per riprendere)."));
+        EXPECT_EQ(k.display(), typed);
+        EXPECT_FALSE(s.DevComandoRovescio[5]);
+        r.timers.advance(3000);   // the test's host ticks on: a real pause would not
+        EXPECT_TRUE(r.tagOf(QStringLiteral("01-I")).isEmpty());
+    }
+    r.timers.pause = false;
+    k.premi(QStringLiteral("C"));
+    EXPECT_EQ(k.esito(), QStringLiteral("deviatoio 5 comandato rovescio"));
+    EXPECT_TRUE(s.DevComandoRovescio[5]);
 }
 
 // Commands the station cannot carry out: the notice says why, nothing is
@@ -175,20 +300,19 @@ TEST(Keypad, CancellationFindsTheRouteWhereverItsTimerIs) {
     EXPECT_FALSE(s.PuntoOrigineBloccato[1]);
     EXPECT_FALSE(s.CdbBloccato[15]);
 
-    // Track I taken by 03-I: the request for 01-I waits in its first step;
-    // the keypad drops it and leaves nothing of it locked.
+    // A request not yet at its first step is dropped, leaving nothing of
+    // it locked; asked for twice it is refused the second time.
     type(k, keys("It 0 3 0 4 C"));
-    ASSERT_TRUE(r.timers.advanceUntil(60000, [&] { return r.tagOf(QStringLiteral("03-I")).startsWith(QLatin1String("Q ")); }, 50)) << r.tagOf(QStringLiteral("03-I")).toStdString() << " " << r.notice().toStdString();
-    type(k, keys("It 0 1 0 9 C"));
+    ASSERT_TRUE(r.timers.advanceUntil(60000, [&] { return r.tagOf(QStringLiteral("03-I")).startsWith(QLatin1String("Q ")); }, 50));
+    type(k, keys("It 0 4 0 1 C"));   // I-01
+    ASSERT_TRUE(r.tagOf(QStringLiteral("I-01")).startsWith(QLatin1String("I "))) << r.tagOf(QStringLiteral("I-01")).toStdString();
+    type(k, keys("It 0 4 0 1 C"));
+    EXPECT_TRUE(r.notice().contains(QStringLiteral("I-01 è già richiesto")));
+    type(k, keys("dIt 0 4 C/N C"));
+    EXPECT_EQ(k.esito(), QStringLiteral("richiesta dell'itinerario I-01 annullata"));
+    EXPECT_TRUE(r.tagOf(QStringLiteral("I-01")).isEmpty());
     r.timers.advance(3000);
-    ASSERT_TRUE(r.tagOf(QStringLiteral("01-I")).startsWith(QLatin1String("I "))) << r.tagOf(QStringLiteral("01-I")).toStdString();
-    // Asked for twice: refused the second time.
-    type(k, keys("It 0 1 0 9 C"));
-    EXPECT_TRUE(r.notice().contains(QStringLiteral("01-I è già richiesto")));
-    type(k, keys("dIt 0 1 C/N C"));
-    EXPECT_EQ(k.esito(), QStringLiteral("richiesta dell'itinerario 01-I annullata"));
-    EXPECT_TRUE(r.tagOf(QStringLiteral("01-I")).isEmpty());
-    for (int c : {3, 4, 6}) EXPECT_FALSE(s.CdbBloccato[c]);
+    for (int c : {1, 3, 4, 6}) EXPECT_FALSE(s.CdbBloccato[c]);
     EXPECT_TRUE(r.tagOf(QStringLiteral("03-I")).startsWith(QLatin1String("Q ")));
 }
 

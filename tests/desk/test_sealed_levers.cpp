@@ -154,12 +154,16 @@ TEST(SealedLevers, ForcedCancellationFreesARouteWithATrainApproaching) {
     r.click(button, 2);
     r.timers.advance(1500);
     EXPECT_EQ(s.AspettoSgn[1], QStringLiteral("R"));
+    EXPECT_EQ(r.notice(), QStringLiteral("Itinerario 01-I annullato: segnali a via impedita, l'itinerario resta "
+                                         "bloccato (distruzione con la levetta TlD)."));
     for (int c : {3, 4, 6, 15}) EXPECT_TRUE(s.CdbBloccato[c]) << c;
     EXPECT_TRUE(s.DevBloccato[1]);
     EXPECT_TRUE(s.PuntoOrigineBloccato[1]);
     EXPECT_EQ(r.code(button), QStringLiteral("01"));
     r.timers.advance(60000);
     EXPECT_TRUE(s.CdbBloccato[15]);   // nothing frees it by itself
+    r.click(button, 2);   // a second ordinary cancellation only says so again
+    EXPECT_EQ(r.notice(), QStringLiteral("Itinerario 01-I già annullato: resta bloccato (distruzione con la levetta TlD)."));
 
     const int tld = r.idOf("TlD");
     r.op.yesNo = {true};
@@ -256,34 +260,75 @@ TEST(SealedLevers, AShuntingZoneIsRefusedWhileItsObjectsAreNotReady) {
     EXPECT_TRUE(r.s().PLBloccato[1]);
 }
 
-// Releasing a point blocked by a route needs the seal broken; the route's
-// button goes dark when its timer sees the point free.
+// Releasing a point blocked by a route needs the seal broken. The route
+// itself stays set with its circuits, switches and signals: an ordinary
+// cancellation puts its signals back, TlD destroys it, and it can then be
+// set again.
 TEST(SealedLevers, ArtificialReleaseOfAnOriginBlockedByARoute) {
+    struct Case {
+        const char* route;
+        int origin;
+        std::function<bool(Stati&)> signalled;   // the route's signal shows proceed
+        QList<int> cdbs, switches;
+    };
+    const Case cases[] = {
+        {"03-I", 3, [](Stati& s) { return s.AspettoSgn[3] == QLatin1String("G"); }, {27, 26, 20, 15}, {10}},
+        {"V-Tr", 15, [](Stati& s) { return s.AspettoSgnBasso[1] == QLatin1String("On"); }, {13, 14}, {101}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.route);
+        DeskRig r;
+        ASSERT_TRUE(r.loaded);
+        const QString route = QString::fromLatin1(c.route);
+        ASSERT_TRUE(r.setRoute(route));
+        Stati& s = r.s();
+        const int id = r.idOf("TlTm", c.origin);
+        const int button = r.routeButton(route);
+        ASSERT_TRUE(s.PuntoOrigineBloccato[c.origin]);
+        ASSERT_TRUE(c.signalled(s));
+        r.op.yesNo = {false};
+        r.click(id, 1);
+        EXPECT_EQ(r.questions(), QStringList{QStringLiteral("Spiombare levetta Tl/Tm n° %1?").arg(c.origin)});
+        EXPECT_TRUE(s.PuntoOrigineBloccato[c.origin]);
+
+        r.op.yesNo = {true};
+        r.click(id, 1);
+        EXPECT_FALSE(s.PuntoOrigineBloccato[c.origin]);
+        EXPECT_TRUE(s.PuntoOrigineLibero[c.origin]);
+        EXPECT_FALSE(s.TlTmManuale[c.origin]);
+        EXPECT_EQ(r.code(id), QStringLiteral("0C"));
+        r.timers.advance(5000);
+        EXPECT_EQ(r.tagOf(route), QStringLiteral("Q %1 %2").arg(route).arg(c.origin));
+        EXPECT_EQ(r.code(button), QStringLiteral("01"));
+        for (int n : c.cdbs) EXPECT_TRUE(s.CdbBloccato[n]) << n;
+
+        // The ordinary cancellation reaches it: its signal goes back.
+        r.click(button, 2);
+        r.timers.advance(1500);
+        EXPECT_FALSE(c.signalled(s));
+        EXPECT_TRUE(r.notice().contains(QStringLiteral("resta bloccato"))) << r.notice().toStdString();
+        for (int n : c.cdbs) EXPECT_TRUE(s.CdbBloccato[n]) << n;
+
+        // TlD destroys what is left of it.
+        r.op.yesNo = {true};
+        r.click(r.idOf("TlD"), 1);
+        ASSERT_TRUE(s.DistruzioneAbilitata);
+        r.click(button, 2);
+        r.timers.advance(1500);
+        for (int n : c.cdbs) EXPECT_FALSE(s.CdbBloccato[n]) << n;
+        for (int k : c.switches) EXPECT_FALSE(s.DevBloccato[k]) << k;
+        EXPECT_EQ(r.notice(), QStringLiteral("Itinerario %1 distrutto.").arg(route));
+        EXPECT_EQ(r.code(button), QStringLiteral("00"));
+        EXPECT_TRUE(r.tagOf(route).isEmpty());
+        r.click(r.idOf("TlD"), 2);
+        EXPECT_TRUE(r.setRoute(route));
+    }
+
+    // A right click on a point a route blocks grants nothing and says why.
     DeskRig r;
-    ASSERT_TRUE(r.loaded);
-    ASSERT_TRUE(r.setRoute(QStringLiteral("03-I")));
-    Stati& s = r.s();
-    const int id = r.idOf("TlTm", 3);
-    ASSERT_TRUE(s.PuntoOrigineBloccato[3]);
-    r.op.yesNo = {false};
-    r.click(id, 1);
-    EXPECT_EQ(r.questions(), QStringList{QStringLiteral("Spiombare levetta Tl/Tm n° 3?")});
-    EXPECT_TRUE(s.PuntoOrigineBloccato[3]);
-
-    r.op.yesNo = {true};
-    r.click(id, 1);
-    EXPECT_FALSE(s.PuntoOrigineBloccato[3]);
-    EXPECT_TRUE(s.PuntoOrigineLibero[3]);
-    EXPECT_FALSE(s.TlTmManuale[3]);
-    EXPECT_EQ(r.code(id), QStringLiteral("0C"));
-    EXPECT_TRUE(r.timers.advanceUntil(3000, [&] { return r.tagOf(QStringLiteral("03-I")).isEmpty(); }, 50));
-    EXPECT_EQ(r.code(r.routeButton(QStringLiteral("03-I"))), QStringLiteral("00"));
-
-    // A right click on a point a route blocks grants nothing and says why
-    // (03-I keeps its track circuits: 01-III does not need them).
     ASSERT_TRUE(r.setRoute(QStringLiteral("01-III")));
     r.click(r.idOf("TlTm", 1), 2);
-    EXPECT_FALSE(s.PuntoOrigineBloccatoMan[1]);
+    EXPECT_FALSE(r.s().PuntoOrigineBloccatoMan[1]);
     EXPECT_TRUE(r.notice().contains(QStringLiteral("bloccato da un itinerario")));
     EXPECT_EQ(r.code(r.idOf("TlTm", 1)), QStringLiteral("1C"));
 }
