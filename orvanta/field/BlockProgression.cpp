@@ -274,12 +274,14 @@ bool BlockProgression::invBAB(int k) {
             s.RichiestaLineaAttiva = false;
             Section sec;
             if (!readSection(k, sec)) return true;
-            if (sec.atEstremo1)
-                ctx_.line->exec(QStringLiteral("UPDATE linea SET \"12_senso\" = ? WHERE Estremo1 = ? AND Estremo2 = ?"),
-                                {k21, sec.estremo1, sec.estremo2});
-            else
-                ctx_.line->exec(QStringLiteral("UPDATE linea SET \"21_senso\" = ? WHERE Estremo1 = ? AND Estremo2 = ?"),
-                                {k12, sec.estremo1, sec.estremo2});
+            // The access's own track turns towards us: the "D" track (the
+            // one the neighbour usually asks for) or the "S" track that we
+            // had turned towards the neighbour.
+            const bool d = s.AccessoBinario[k] == QLatin1String("D");
+            const QString column = sec.atEstremo1 ? (d ? QStringLiteral("12_senso") : QStringLiteral("21_senso"))
+                                                  : (d ? QStringLiteral("21_senso") : QStringLiteral("12_senso"));
+            ctx_.line->exec(QStringLiteral("UPDATE linea SET \"%1\" = ? WHERE Estremo1 = ? AND Estremo2 = ?").arg(column),
+                            {sec.atEstremo1 ? k21 : k12, sec.estremo1, sec.estremo2});
             return true;
         }
         return false;

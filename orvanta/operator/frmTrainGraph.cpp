@@ -24,8 +24,6 @@ namespace orv {
 namespace {
 constexpr int kTwipsPerPixel = 15;
 constexpr int kPanelWidthPx = (frmTrainGraph::kExpandedWidthTwips - frmTrainGraph::kWidthTwips) / kTwipsPerPixel;
-const QString kLinkDown =
-    QStringLiteral("Connessione telefonica dati non disponibile: il grafico non viene aggiornato fino al ripristino.");
 }  // namespace
 
 frmTrainGraph::frmTrainGraph(std::unique_ptr<TrainGraphLogic> logic, TimerHost& timers, Operator& op, QWidget* parent)
@@ -143,35 +141,18 @@ void frmTrainGraph::fillCombos() {
 QString frmTrainGraph::messaggio() const { return lblMessaggio_->isHidden() ? QString() : lblMessaggio_->text(); }
 
 void frmTrainGraph::showMessage() {
-    const QString text = linkDown_ ? kLinkDown : logic_->messaggio();
+    const QString text = logic_->messaggio();
     lblMessaggio_->setText(text);
     lblMessaggio_->setVisible(!text.isEmpty());
 }
 
-void frmTrainGraph::syncDataLink() {
-    const bool down = linkDown && linkDown();
-    if (down == linkDown_) return;
-    linkDown_ = down;
-    // Out of order: the last picture stays, greyed, and nothing asks the line.
-    graph_->setStoredProperty(QStringLiteral("Enabled"), !down);
-    for (QWidget* w : std::initializer_list<QWidget*>{cmdImposta_, cmdAggiorna_, cmdPng_, cmdSvg_})
-        w->setEnabled(!down);
-    for (QComboBox* c : cmbPds_) c->setEnabled(!down);
-    if (!down) aggiorna();
-    showMessage();
-}
-
 void frmTrainGraph::aggiorna() {
-    syncDataLink();
-    if (linkDown_) return;
     logic_->aggiorna(graph_->layout());
     graph_->Refresh();
     showMessage();
 }
 
 void frmTrainGraph::impostaPdS() {
-    syncDataLink();
-    if (linkDown_) return;
     QStringList scelte;
     for (QComboBox* c : cmbPds_) scelte << c->currentText();
     logic_->impostaPdS(scelte, graph_->layout());
@@ -191,8 +172,6 @@ bool frmTrainGraph::esportaIn(const QString& path, QString* why) {
 }
 
 void frmTrainGraph::esporta(const QString& format) {
-    syncDataLink();
-    if (linkDown_) return;
     QString why;
     if (!logic_->disegnabile()) {
         esportaIn(QString(), &why);

@@ -107,6 +107,35 @@ TEST(Delays, DelayTexts) {
     EXPECT_EQ(f.lib->RicavaRitardo(QStringLiteral("abc"), 50000), QStringLiteral("--"));
 }
 
+// A train that should have arrived or left here by now and has not been
+// seen doing it is at least that late, whatever its expected time says.
+TEST(Delays, ATrainOverdueHereIsLateByTheTimeGoneSinceItsPlannedTime) {
+    // 101 arrives at Borgo Tino at 06:58 (25080) and leaves at 07:02
+    // (25320), both expected two minutes late; 105 starts here at 07:40
+    // (27600).
+    struct Case { int train; bool arrived, left; int at; int rounding; const char* want; };
+    const Case cases[] = {
+        {101, true, false, 25320 + 130, 0, "+ 2"},          // standing, not yet past its expected departure by much
+        {101, true, false, 25320 + 45 * 60, 0, "+ 45"},     // standing 45 minutes past its departure
+        {101, true, false, 25320 + 48 * 60, 5, "+ 45"},
+        {101, false, false, 25080 + 10 * 60 + 30, 0, "+ 10"},   // not come in yet
+        {101, true, true, 25320 + 20 * 60, 0, "+ 2"},       // gone: the delay it left with
+        {105, false, false, 27600 + 30 * 60, 0, "+ 30"},    // starting here, still at its platform
+        {105, false, false, 27600 + 50, 0, "  0"},
+    };
+    for (const Case& c : cases) {
+        corvel::SeenLists::shared().reset();
+        ServicesFixture f(QStringLiteral("UPDATE circolazione SET Effettivo_arrivo = Effettivo_arrivo + 120, "
+                                         "Effettiva_partenza = Effettiva_partenza + 120 WHERE Numero = 101 AND "
+                                         "Stazione <> 'Monte Alto';"));
+        if (c.arrived) corvel::SeenLists::shared().append(corvel::SeenLists::Event::Arrival, c.train);
+        if (c.left) corvel::SeenLists::shared().append(corvel::SeenLists::Event::Departure, c.train);
+        EXPECT_EQ(f.lib->RicavaRitardo(c.train, c.at, static_cast<std::uint8_t>(c.rounding)), QString::fromLatin1(c.want))
+            << c.train << " at " << c.at << (c.arrived ? " arrived" : "") << (c.left ? " left" : "");
+    }
+    corvel::SeenLists::shared().reset();
+}
+
 TEST(Delays, PrecedenceAdvice) {
     // 201 is to give way at Xa to 202; both run on to Yb.
     struct Case { int late201; int late202AtXa; int late202AtYb; bool want; };
