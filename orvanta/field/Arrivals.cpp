@@ -383,6 +383,24 @@ bool Arrivals::turnedAway(const LineRow& row) {
     return !row.singleTrack && row.normal.dir == away;
 }
 
+// The "S" access towards the neighbour of access k (0 when none).
+int Arrivals::normalAccess(int k) const {
+    const Stati& s = *ctx_.stati;
+    for (int a = 1; a <= s.numeroAccessi(); ++a)
+        if (s.AccessoPdsAdiacente[a] == s.AccessoPdsAdiacente[k] && s.AccessoBinario[a] == QLatin1String("S")) return a;
+    return 0;
+}
+
+// This station's own reversal of the normal track is in its last steps
+// (boundary track circuits held, the neighbour's consent being asked).
+bool Arrivals::reversalUnderWay(int k) const {
+    const Stati& s = *ctx_.stati;
+    const int i = normalAccess(k);
+    return i > 0 && s.InversioneBABVersoLinea.contains(i) && s.InversioneBABVersoLinea[i] &&
+           !(s.InversioneBABInCorso.contains(i) && s.InversioneBABInCorso[i]) && s.AttesaInversioneBAB.contains(i) &&
+           s.AttesaInversioneBAB[i] <= 5;
+}
+
 // The neighbour asks the DM to turn the block of the normal track (the "S"
 // access towards that neighbour) back towards the station, for the train it
 // holds: the device blinks and the bell rings as for any reversal it asks
@@ -390,9 +408,7 @@ bool Arrivals::turnedAway(const LineRow& row) {
 // request stays until the DM consents.
 void Arrivals::askTurnBack(int k, const QString& train) {
     Stati& s = *ctx_.stati;
-    int i = 0;
-    for (int a = 1; a <= s.numeroAccessi() && i == 0; ++a)
-        if (s.AccessoPdsAdiacente[a] == s.AccessoPdsAdiacente[k] && s.AccessoBinario[a] == QLatin1String("S")) i = a;
+    const int i = normalAccess(k);
     if (i == 0 || !s.InversioneBABInCorso.contains(i) || !s.BinarioInServizio[i] || s.BinarioFuoriServizio[i]) return;
     if (s.InversioneBABInCorso[i] || s.InversioneBABVersoLinea[i]) return;
     s.InversioneBABInCorso[i] = true;
@@ -463,6 +479,13 @@ void Arrivals::lineEntry(int k) {
             heldBack_[k] += heldBack + td + 30;
             return;
         }
+    } else if (reversalUnderWay(k)) {
+        // We are turning the normal track towards the neighbour and hold its
+        // boundary: the neighbour keeps the train until that is settled.
+        delay(train, td + 30, now() - 1);
+        s.AttesaVerificaAccesso[k] = td + 30;
+        heldBack_[k] += heldBack + td + 30;
+        return;
     } else if (row.normal.occ == kFree && !turnedAway(row)) {
         row.normal.occ = kOccupied;
         row.normal.dir = row.arrival;

@@ -109,6 +109,8 @@ private:
     void writeLine(const LineRow& row);
     void lineEntry(int k);
     static bool turnedAway(const LineRow& row);
+    int normalAccess(int k) const;
+    bool reversalUnderWay(int k) const;
     void askTurnBack(int k, const QString& train);
     void announce(int k);
     void enter(int k);

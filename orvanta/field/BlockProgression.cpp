@@ -296,18 +296,31 @@ bool BlockProgression::invBAB(int k) {
         s.RichiestaLineaAttiva = false;
     };
     Section sec;
+    // The neighbour's side of the section must stay clear until the end: a
+    // train the neighbour has sent meanwhile ends the request (the boundary
+    // held for the reversal would otherwise keep it out for good).
+    auto busy = [&](bool held) {
+        if (!readSection(k, sec) || (sec.atEstremo1 ? sec.occ21 : sec.occ12) == kFree) return false;
+        abandon();
+        if (held) {
+            setBoundaryCircuits(k, true);
+            arrowPicture(k, QString());
+        }
+        if (ctx_.notice)
+            ctx_.notice(QStringLiteral("Inversione del blocco del binario di linea %1 non eseguita: il binario non è "
+                                       "sgombro.")
+                            .arg(k, 2, 10, QLatin1Char('0')));
+        return true;
+    };
     if (attesa > 5) {
         if (!readSection(k, sec)) {
             abandon();
             return true;
         }
-        // The neighbour's side of the section must be clear.
-        if ((sec.atEstremo1 ? sec.occ21 : sec.occ12) == kFree)
-            --attesa;
-        else
-            abandon();
+        if (!busy(false)) --attesa;
         return true;
     }
+    if (busy(attesa < 5)) return true;
     if (attesa > 0) {
         arrowPicture(k, QStringLiteral("R"));
         setBoundaryCircuits(k, false);

@@ -295,6 +295,38 @@ TEST(Arrivals, ATrackReversedTowardsTheNeighbourStaysSoUntilTheDmConsents) {
     EXPECT_TRUE(d.trainText(train, "Posizione2").startsWith("1 "));
 }
 
+// A train due while the DM's reversal of the S track is in its last steps
+// (boundary held, the neighbour's consent awaited) is kept back; once the
+// track runs towards Castelmarzo the neighbour asks for it back.
+TEST(Arrivals, ATrainDueWhileTheTrackIsBeingTurnedWaitsThenAsks) {
+    const QString C = DemoLine::kCastelmarzo, R = DemoLine::kStation;
+    DemoLine d({}, 7, 10);
+    int wait = 0;
+    const int train = firstTrain(d, 1, &wait);
+    ASSERT_GT(wait, 10);
+    d.run(wait - 3);
+    d.stati.InversioneBABVersoLinea[1] = true;
+    d.stati.AttesaInversioneBAB[1] = 5;
+    d.neighbourAgrees = false;
+    d.tmrInvBAB->start();
+    ASSERT_TRUE(d.runUntil(10, [&] { return d.logged(QStringLiteral("Verifica per punto 1 - treno %1").arg(train)); }));
+    d.run(5);
+    EXPECT_EQ(d.lineText("12_occupazione", C, R), "270SV");
+    EXPECT_EQ(d.lineText("12_senso", C, R), "1_2");
+    EXPECT_NE(d.stati.TrenoAnnunciatoAccesso[1].toInt(), train);
+    EXPECT_TRUE(d.stati.InversioneBABVersoLinea[1]) << "the reversal goes on";
+    EXPECT_FALSE(d.stati.CdbLibero[1]);
+    EXPECT_TRUE(d.phone.isEmpty());
+
+    d.neighbourAgrees = true;
+    d.run(1);
+    EXPECT_EQ(d.lineText("12_senso", C, R), "2_1");
+    ASSERT_TRUE(d.runUntil(d.stati.TempoDistanziamento + 40, [&] { return !d.phone.isEmpty(); }));
+    EXPECT_TRUE(d.phone.at(0).startsWith(QStringLiteral("CS Castelmarzo|Treno %1 trattenuto").arg(train)));
+    EXPECT_TRUE(d.stati.InversioneBABInCorso[1]);
+    EXPECT_EQ(d.lineText("12_senso", C, R), "2_1");
+}
+
 // Bad data costs only the train or access concerned: one notice, a log
 // line, and every other access goes on.
 TEST(Arrivals, BadDataIsReportedOnceAndTheOtherAccessesGoOn) {
