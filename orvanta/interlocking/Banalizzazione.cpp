@@ -160,6 +160,9 @@ QString Banalizzazione::button(int a, int b) {
             // train early).
             if (s.AccessoBinario[a] == QLatin1String("D"))
                 s.AttesaVerificaAccesso[a] = 5 + (ctx_.random ? ctx_.random->below(20) : 0);
+            // After a minute unanswered the reversal timer has stopped: the
+            // consent would otherwise never be carried out.
+            if (ctx_.tmrInvBAB) ctx_.tmrInvBAB->start();
             return QStringLiteral("consenso all'inversione dato");
         }
         if (!inCorso && !s.InversioneBABVersoLinea[a] && s.SensoVersoStazione[a] &&
