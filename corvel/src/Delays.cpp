@@ -6,6 +6,7 @@
 
 #include "RunOrder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -95,9 +96,12 @@ QString cmdl1::RicavaRitardo(std::int32_t NumTreno, std::int32_t Tempo, std::uin
     if (rs.empty()) return QStringLiteral("--");
 
     // The delay of the last event that has happened, in whole minutes; at
-    // this station an event counts only once it was seen.
+    // this station an event counts only once it was seen, and a departure
+    // overdue while the train stands here counts as that late already.
     qint64 d = 0;
     bool stop = false;
+    bool overdue = false;
+    const bool standing = rs.text(0, 4) == QStringLiteral("PdS|") + Nome_PdS;
     for (int r = 0; r < rs.rowCount() && !stop; ++r) {
         const bool here = sameStation(rs.text(r, 5), Nome_PdS);
         struct Side {
@@ -109,6 +113,12 @@ QString cmdl1::RicavaRitardo(std::int32_t NumTreno, std::int32_t Tempo, std::uin
             const auto planned = timeOf(rs.at(r, s.planned));
             if (!planned) continue;
             if (here && !CercaListaTreni(NumTreno, QString::fromLatin1(s.event))) {
+                // Not seen leaving yet: a train standing here past its
+                // departure is late by at least the time gone since.
+                if (standing && *planned <= Tempo) {
+                    d = std::max(d, minutesDown(qint64(Tempo) - *planned));
+                    overdue = true;
+                }
                 stop = true;
                 break;
             }
@@ -124,7 +134,9 @@ QString cmdl1::RicavaRitardo(std::int32_t NumTreno, std::int32_t Tempo, std::uin
     else if (d == 0) text = QStringLiteral("  0");
     else text = QStringLiteral("- ") + QString::number(-d);
 
-    if (RicavaInfoCircolazione(NumTreno, Tempo) == noInformationText()) return QStringLiteral("--");
+    // A train starting here is not known before it leaves, unless it
+    // stands here past its departure: then it is known to be late.
+    if (!overdue && RicavaInfoCircolazione(NumTreno, Tempo) == noInformationText()) return QStringLiteral("--");
     return text;
 }
 

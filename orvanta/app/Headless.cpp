@@ -412,6 +412,7 @@ void HeadlessSession::startStandardDm() {
     dc.line = program_.lineConnection;
     dc.random = &program_.random();
     dc.NomeStazione = program_.NomeStazione;
+    dc.AttesaSgn = program_.AttesaSgn;
     dc.timeText = [this](std::int32_t t) { return timeOf(t); };
     dc.manutenzione = [this] { return sim_.manutenzione(); };
     dm_ = std::make_unique<HeadlessDm>(std::move(dc));

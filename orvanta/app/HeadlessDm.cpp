@@ -171,7 +171,7 @@ void HeadlessDm::lookAtTrains(std::int32_t now) {
         const QVariant id = ctx_.station->scalar(
             QStringLiteral("SELECT ID FROM enti WHERE Tipo_ente LIKE ? AND Numero = ?"), {QStringLiteral("cdb%"), head.toInt()});
         if (!id.isValid() || id.isNull()) continue;
-        if (ordinePalettaEnte(ctx_.station, ctx_.line, ctx_.NomeStazione, id.toInt()) > 0) {
+        if (ordinePalettaEnte(ctx_.station, ctx_.line, ctx_.NomeStazione, id.toInt(), ctx_.AttesaSgn) > 0) {
             ++paddles_;
             note(now, QStringLiteral("Ordine di partenza (paletta)"), QString::number(n));
         }

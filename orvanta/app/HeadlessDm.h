@@ -42,6 +42,7 @@ public:
         db::ConnectionPtr station, line;
         Random* random = nullptr;
         QString NomeStazione;
+        std::int32_t AttesaSgn = 0;   // the driver's patience at a signal (paddle order)
         std::function<QString(std::int32_t)> timeText;
         // The station's maintenance (one intervention at a time); unset: no repairs.
         std::function<Manutenzione*()> manutenzione;

@@ -376,6 +376,62 @@ void Arrivals::writeLine(const LineRow& row) {
     ctx_.line->exec(sql, p);
 }
 
+// The normal track of a double line runs away from the station: its block
+// was reversed towards the neighbour.
+bool Arrivals::turnedAway(const LineRow& row) {
+    const QString away = row.arrival == QLatin1String("1_2") ? QStringLiteral("2_1") : QStringLiteral("1_2");
+    return !row.singleTrack && row.normal.dir == away;
+}
+
+// The "S" access towards the neighbour of access k (0 when none).
+int Arrivals::normalAccess(int k) const {
+    const Stati& s = *ctx_.stati;
+    for (int a = 1; a <= s.numeroAccessi(); ++a)
+        if (s.AccessoPdsAdiacente[a] == s.AccessoPdsAdiacente[k] && s.AccessoBinario[a] == QLatin1String("S")) return a;
+    return 0;
+}
+
+// This station's own reversal of the normal track is in its last steps
+// (boundary track circuits held, the neighbour's consent being asked).
+bool Arrivals::reversalUnderWay(int k) const {
+    const Stati& s = *ctx_.stati;
+    const int i = normalAccess(k);
+    return i > 0 && s.InversioneBABVersoLinea.contains(i) && s.InversioneBABVersoLinea[i] &&
+           !(s.InversioneBABInCorso.contains(i) && s.InversioneBABInCorso[i]) && s.AttesaInversioneBAB.contains(i) &&
+           s.AttesaInversioneBAB[i] <= 5;
+}
+
+// The neighbour asks the DM to turn the block of the normal track (the "S"
+// access towards that neighbour) back towards the station, for the train it
+// holds: the device blinks and the bell rings as for any reversal it asks
+// for, and its station master says so on the telephone. Asked once; the
+// request stays until the DM consents.
+void Arrivals::askTurnBack(int k, const QString& train) {
+    Stati& s = *ctx_.stati;
+    const int i = normalAccess(k);
+    if (i == 0 || !s.InversioneBABInCorso.contains(i) || !s.BinarioInServizio[i] || s.BinarioFuoriServizio[i]) return;
+    if (s.InversioneBABInCorso[i] || s.InversioneBABVersoLinea[i]) return;
+    s.InversioneBABInCorso[i] = true;
+    s.InversioneBABVersoLinea[i] = true;
+    s.InversioneBABConsenso[i] = false;
+    if (s.AttesaInversioneBAB.contains(i) && s.AttesaInversioneBAB[i] == 0) s.AttesaInversioneBAB[i] = 60;
+    if (ctx_.suoneriaFSInvBAB) ctx_.suoneriaFSInvBAB(false);
+    s.RichiestaLineaAttiva = true;
+    if (ctx_.tmrInvBAB) ctx_.tmrInvBAB->start();
+    log(QStringLiteral("Treno %1 trattenuto a %2: il binario di linea del punto %3 è disposto verso %2")
+            .arg(train, s.AccessoPdsAdiacente[k])
+            .arg(i));
+    if (ctx_.telefono)
+        ctx_.telefono(QStringLiteral("CS ") + s.AccessoPdsAdiacente[k],
+                      QStringLiteral("Treno %1 trattenuto: il binario di linea dello scudetto n° %2 è disposto verso %3. "
+                                     "Richiesta inversione del blocco (consenso con Cs-Rc/Lfs%4).")
+                          .arg(train)
+                          .arg(i)
+                          .arg(s.AccessoPdsAdiacente[k])
+                          .arg(i, 2, 10, QLatin1Char('0')),
+                      QStringLiteral("Informazione"));
+}
+
 // C: the train passes the line-entry point at the neighbour.
 void Arrivals::lineEntry(int k) {
     Stati& s = *ctx_.stati;
@@ -423,12 +479,29 @@ void Arrivals::lineEntry(int k) {
             heldBack_[k] += heldBack + td + 30;
             return;
         }
-    } else if (row.normal.occ == kFree) {
+    } else if (reversalUnderWay(k)) {
+        // We are turning the normal track towards the neighbour and hold its
+        // boundary: the neighbour keeps the train until that is settled.
+        delay(train, td + 30, now() - 1);
+        s.AttesaVerificaAccesso[k] = td + 30;
+        heldBack_[k] += heldBack + td + 30;
+        return;
+    } else if (row.normal.occ == kFree && !turnedAway(row)) {
         row.normal.occ = kOccupied;
         row.normal.dir = row.arrival;
         row.normal.req = kNone;
         writeLine(row);
         ready = true;
+    } else if (turnedAway(row) && !(row.parallelAllowed && row.parallel.occ == kFree && row.parallel.dir == row.arrival)) {
+        // The DM turned the normal track's block towards the neighbour: it
+        // stays so until the DM consents to turning it back. The neighbour
+        // keeps the train and, once the track is clear, asks for it; as
+        // when a single line is busy, it tries again later.
+        if (row.normal.occ == kFree) askTurnBack(k, train);
+        delay(train, td + 30, now() - 1);
+        s.AttesaVerificaAccesso[k] = td + 30;
+        heldBack_[k] += heldBack + td + 30;
+        return;
     } else if (row.parallelAllowed && row.parallel.occ == kFree) {
         ready = true;   // delayed by 65 s below instead of the not-ready delay
         if (row.parallel.dir == row.arrival) {

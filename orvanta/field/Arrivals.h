@@ -57,6 +57,9 @@ struct ArrivalsContext {
     std::function<bool(int train, int cdb)> binarioPartenza;
     // Switched on when a BAB reversal is asked for.
     SimTimer* tmrInvBAB = nullptr;
+    // RiceviComunicazione of the incoming-call window (unset: the request
+    // is shown by the devices and the bell only).
+    std::function<void(const QString& caller, const QString& text, const QString& type)> telefono;
 };
 
 class Arrivals {
@@ -105,6 +108,10 @@ private:
     bool readLine(int k, LineRow& row);
     void writeLine(const LineRow& row);
     void lineEntry(int k);
+    static bool turnedAway(const LineRow& row);
+    int normalAccess(int k) const;
+    bool reversalUnderWay(int k) const;
+    void askTurnBack(int k, const QString& train);
     void announce(int k);
     void enter(int k);
     // The next train due at access k after `from`; its countdown is measured

@@ -274,12 +274,14 @@ bool BlockProgression::invBAB(int k) {
             s.RichiestaLineaAttiva = false;
             Section sec;
             if (!readSection(k, sec)) return true;
-            if (sec.atEstremo1)
-                ctx_.line->exec(QStringLiteral("UPDATE linea SET \"12_senso\" = ? WHERE Estremo1 = ? AND Estremo2 = ?"),
-                                {k21, sec.estremo1, sec.estremo2});
-            else
-                ctx_.line->exec(QStringLiteral("UPDATE linea SET \"21_senso\" = ? WHERE Estremo1 = ? AND Estremo2 = ?"),
-                                {k12, sec.estremo1, sec.estremo2});
+            // The access's own track turns towards us: the "D" track (the
+            // one the neighbour usually asks for) or the "S" track that we
+            // had turned towards the neighbour.
+            const bool d = s.AccessoBinario[k] == QLatin1String("D");
+            const QString column = sec.atEstremo1 ? (d ? QStringLiteral("12_senso") : QStringLiteral("21_senso"))
+                                                  : (d ? QStringLiteral("21_senso") : QStringLiteral("12_senso"));
+            ctx_.line->exec(QStringLiteral("UPDATE linea SET \"%1\" = ? WHERE Estremo1 = ? AND Estremo2 = ?").arg(column),
+                            {sec.atEstremo1 ? k21 : k12, sec.estremo1, sec.estremo2});
             return true;
         }
         return false;
@@ -294,18 +296,31 @@ bool BlockProgression::invBAB(int k) {
         s.RichiestaLineaAttiva = false;
     };
     Section sec;
+    // The neighbour's side of the section must stay clear until the end: a
+    // train the neighbour has sent meanwhile ends the request (the boundary
+    // held for the reversal would otherwise keep it out for good).
+    auto busy = [&](bool held) {
+        if (!readSection(k, sec) || (sec.atEstremo1 ? sec.occ21 : sec.occ12) == kFree) return false;
+        abandon();
+        if (held) {
+            setBoundaryCircuits(k, true);
+            arrowPicture(k, QString());
+        }
+        if (ctx_.notice)
+            ctx_.notice(QStringLiteral("Inversione del blocco del binario di linea %1 non eseguita: il binario non è "
+                                       "sgombro.")
+                            .arg(k, 2, 10, QLatin1Char('0')));
+        return true;
+    };
     if (attesa > 5) {
         if (!readSection(k, sec)) {
             abandon();
             return true;
         }
-        // The neighbour's side of the section must be clear.
-        if ((sec.atEstremo1 ? sec.occ21 : sec.occ12) == kFree)
-            --attesa;
-        else
-            abandon();
+        if (!busy(false)) --attesa;
         return true;
     }
+    if (busy(attesa < 5)) return true;
     if (attesa > 0) {
         arrowPicture(k, QStringLiteral("R"));
         setBoundaryCircuits(k, false);

@@ -154,7 +154,15 @@ QString Banalizzazione::button(int a, int b) {
             // Consent to the reversal the neighbour asks for.
             s.AttesaInversioneBAB[a] = 0;
             s.InversioneBABConsenso[a] = true;
-            s.AttesaVerificaAccesso[a] = 5 + (ctx_.random ? ctx_.random->below(20) : 0);
+            // A right-hand track receives the train handed over to it; on
+            // the normal track the train held by the neighbour tries again
+            // at its own time (moving that countdown could bring a later
+            // train early).
+            if (s.AccessoBinario[a] == QLatin1String("D"))
+                s.AttesaVerificaAccesso[a] = 5 + (ctx_.random ? ctx_.random->below(20) : 0);
+            // After a minute unanswered the reversal timer has stopped: the
+            // consent would otherwise never be carried out.
+            if (ctx_.tmrInvBAB) ctx_.tmrInvBAB->start();
             return QStringLiteral("consenso all'inversione dato");
         }
         if (!inCorso && !s.InversioneBABVersoLinea[a] && s.SensoVersoStazione[a] &&

@@ -16,8 +16,6 @@ constexpr int kTwipsPerPixel = 15;
 constexpr int kRowPx = EnquiryWindow::kRowTwips / kTwipsPerPixel;
 constexpr int kCellWidthPx[] = {225, 52, 60, 52, 56};
 const char* const kCellNames[] = {"lblStaz", "lblArrivoP", "lblPartenzaP", "lblArrivoE", "lblPartenzaE"};
-const QString kLinkDown =
-    QStringLiteral("Connessione telefonica dati temporaneamente non disponibile causa guasto.");
 
 QLabel* label(const QString& text, QWidget* parent, const QRect& r, const char* name = nullptr) {
     auto* l = new QLabel(text, parent);
@@ -135,11 +133,7 @@ void EnquiryWindow::showStops(const std::vector<EnquiryStop>& stops) {
     resizeToRows();
 }
 
-void EnquiryWindow::setMessage(const QString& text, bool refusal) {
-    answerMessage_ = text;
-    answerRefusal_ = refusal;
-    if (linkUp_) showMessage(text, refusal);
-}
+void EnquiryWindow::setMessage(const QString& text, bool refusal) { showMessage(text, refusal); }
 
 void EnquiryWindow::showMessage(const QString& text, bool refusal) {
     lblEsito_->setText(text);
@@ -155,15 +149,6 @@ bool EnquiryWindow::refused(const EnquiryAnswer& a) {
     txtNumTreno_->setFocus();
     txtNumTreno_->selectAll();
     return true;
-}
-
-void EnquiryWindow::setDataLink(bool up) {
-    if (up == linkUp_) return;
-    linkUp_ = up;
-    txtNumTreno_->setEnabled(up);
-    cmdInvia_->setEnabled(up);
-    if (up) showMessage(answerMessage_, answerRefusal_);
-    else showMessage(kLinkDown, true);
 }
 
 void EnquiryWindow::centreOver(const QWidget* main) {

@@ -54,11 +54,6 @@ public:
     // "Invia", as the button and the Enter key run it.
     virtual void invia() = 0;
 
-    // The data link is out of order: no enquiry can be sent (the last
-    // answer stays on show) until it is back.
-    void setDataLink(bool up);
-    bool dataLink() const { return linkUp_; }
-
 protected:
     EnquiryWindow(Operator& op, const Layout& layout, QWidget* parent);
 
@@ -88,9 +83,6 @@ private:
     QLabel* lblEsito_;
     QFrame* band_;
     std::vector<std::vector<QLabel*>> rows_;
-    bool linkUp_ = true;
-    QString answerMessage_;
-    bool answerRefusal_ = false;
 };
 
 }  // namespace orv

@@ -3,6 +3,7 @@
 #include "corvel/cmdl1.h"
 #include "common/Stati.h"
 #include "session/MainProgram.h"
+#include "session/TrafficCommands.h"
 #include "util/Random.h"
 #include "util/Vb.h"
 
@@ -223,14 +224,24 @@ int richiestaSoccorso(const db::ConnectionPtr& line, Random& random, qlonglong n
     }
 }
 
-int ordineAvanzamentoMarcia(const db::ConnectionPtr& line, const QString& NomeStazione, qlonglong numero) {
+int ordineAvanzamentoMarcia(const db::ConnectionPtr& line, const QString& NomeStazione, qlonglong numero,
+                            std::int32_t attesaSgn) {
     if (!line) return 0;
     try {
         db::Transaction tx(line);
-        const int n = line->exec(
+        const QString here = QStringLiteral("PdS|") + NomeStazione;
+        int n = line->exec(
             QStringLiteral("UPDATE generalita_treni SET Velocita = 10, Stato = '0' WHERE Numero = ? "
                            "AND (Stato LIKE '0%' OR Stato LIKE '15%') AND Posizione1 = ? AND Velocita = 0"),
-            {numero, QStringLiteral("PdS|") + NomeStazione});
+            {numero, here});
+        // A train waiting for its operations: they are done, it goes on to
+        // wait for its signal.
+        const auto rs = line->query(
+            QStringLiteral("SELECT Stato FROM generalita_treni WHERE Numero = ? AND Posizione1 = ? AND Stato LIKE '13%'"),
+            {numero, here});
+        const QString next = rs.empty() ? QString() : fineAttesaOperazioni(rs.text(0, 0), attesaSgn);
+        if (!next.isEmpty())
+            n += line->exec(QStringLiteral("UPDATE generalita_treni SET Stato = ? WHERE Numero = ?"), {next, numero});
         tx.commit();
         return n;
     } catch (const db::DbError&) {

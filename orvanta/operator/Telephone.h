@@ -151,7 +151,10 @@ private:
 int richiestaSoccorso(const db::ConnectionPtr& line, Random& random, qlonglong numero);
 QString richiestaSoccorsoRisposta(qlonglong numero);
 // A train of the station standing still, running or stopped by the DM's
-// order ("0…", "15…") moves on at 10 km/h. Returns the trains changed.
-int ordineAvanzamentoMarcia(const db::ConnectionPtr& line, const QString& NomeStazione, qlonglong numero);
+// order ("0…", "15…") moves on at 10 km/h; one waiting for its operations
+// ("13…") goes on to wait for its signal (fineAttesaOperazioni, with the
+// driver's patience attesaSgn). Returns the trains changed.
+int ordineAvanzamentoMarcia(const db::ConnectionPtr& line, const QString& NomeStazione, qlonglong numero,
+                            std::int32_t attesaSgn);
 
 }  // namespace orv

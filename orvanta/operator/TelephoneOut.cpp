@@ -219,7 +219,7 @@ void Send::ct(const QString& m) {
 void Send::pdm(const QString& m) {
     if (m == kAvanzamento) {
         const std::int32_t n = askTrain(TelephoneOut::kChiediTreno);
-        esito.righe += ordineAvanzamentoMarcia(c_.line, c_.NomeStazione, n);
+        esito.righe += ordineAvanzamentoMarcia(c_.line, c_.NomeStazione, n, c_.AttesaSgn ? c_.AttesaSgn() : 0);
     } else if (m == kArresto) {
         const std::int32_t n = askTrain(TelephoneOut::kChiediTreno);
         const int attesa = c_.AttesaSgn ? c_.AttesaSgn() : 0;

@@ -93,19 +93,7 @@ std::optional<int> TrainList::delayMinutes(const QString& ritardo) {
     return ritardo.startsWith(QLatin1Char('-')) ? -m : m;
 }
 
-void TrainList::setDataLink(bool up) {
-    if (up == dataLink_) return;
-    dataLink_ = up;
-    if (tmrUpdate_) tmrUpdate_->setEnabled(up);
-    if (up) {
-        ElaborazioneContenuti();
-        return;
-    }
-    if (changed) changed();
-}
-
 void TrainList::ElaborazioneContenuti() {
-    if (!dataLink_) return;
     try {
         rebuild();
         lastError_.clear();

@@ -97,12 +97,6 @@ public:
     // nothing for "--" or an empty text.
     static std::optional<int> delayMinutes(const QString& ritardo);
 
-    // The data link to the line is out of order: the list stops updating
-    // (neither the timer nor a click rebuilds it) until it is back, and is
-    // rebuilt at once then.
-    void setDataLink(bool up);
-    bool dataLink() const { return dataLink_; }
-
     SimTimer* tmrUpdate() const { return tmrUpdate_; }
     // Called after every rebuild.
     std::function<void()> changed;
@@ -115,7 +109,6 @@ private:
     std::vector<TrainListRow> rows_;
     int halfWindow_ = 3600;
     QString lastError_;
-    bool dataLink_ = true;
     SimTimer* tmrUpdate_ = nullptr;
 };
 

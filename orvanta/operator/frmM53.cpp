@@ -12,9 +12,6 @@ namespace orv {
 
 namespace {
 
-const QString kLinkDown = QStringLiteral(
-    "Connessione telefonica dati temporaneamente non disponibile causa guasto: registro M-53 non consultabile.");
-
 QStringList headerList() {
     QStringList h;
     for (const QString& t : M53::headers()) h << t;
@@ -23,7 +20,7 @@ QStringList headerList() {
 
 }  // namespace
 
-frmM53::frmM53(std::unique_ptr<M53> registro, bool dataLink, QWidget* parent)
+frmM53::frmM53(std::unique_ptr<M53> registro, QWidget* parent)
     : QWidget(parent), registro_(std::move(registro)) {
     setObjectName(QStringLiteral("frmM53"));
     setWindowTitle(QStringLiteral("M-53"));
@@ -44,15 +41,13 @@ frmM53::frmM53(std::unique_ptr<M53> registro, bool dataLink, QWidget* parent)
     banner_->hide();
     box->addWidget(banner_);
     resize(kWidthTwips / 15, kHeightTwips / 15);
-    if (dataLink) fill();
-    else setDataLink(false);
+    fill();
 }
 
 frmM53::~frmM53() = default;
 
 void frmM53::fill() {
     registro_->ElaborazioneContenuti();
-    filled_ = registro_->lastError().isEmpty();
     std::vector<GridRow> rows;
     for (const M53Row& r : registro_->rows()) {
         GridRow g;
@@ -62,24 +57,11 @@ void frmM53::fill() {
     model_->setRows(std::move(rows));
     widenToContents(grid_, M53::Corsa);
     widenToContents(grid_, M53::Note);
-    if (!filled_) {
+    if (!registro_->lastError().isEmpty()) {
         banner_->setText(QStringLiteral("Registro M-53 non disponibile: errore nella lettura della linea (%1).")
                              .arg(registro_->lastError()));
         banner_->show();
     }
-}
-
-void frmM53::setDataLink(bool up) {
-    if (up == linkUp_) return;
-    linkUp_ = up;
-    grid_->setEnabled(up);
-    if (!up) {
-        banner_->setText(kLinkDown);
-        banner_->show();
-        return;
-    }
-    banner_->hide();
-    if (!filled_) fill();
 }
 
 bool frmM53::eventFilter(QObject* watched, QEvent* e) {

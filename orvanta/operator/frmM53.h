@@ -21,19 +21,14 @@ public:
     static constexpr int kWidthTwips = 12450;
     static constexpr int kHeightTwips = 4800;
 
-    // The register is read at once, or, with the data link down, when it is back.
-    explicit frmM53(std::unique_ptr<M53> registro, bool dataLink = true, QWidget* parent = nullptr);
+    // The register is read at once.
+    explicit frmM53(std::unique_ptr<M53> registro, QWidget* parent = nullptr);
     ~frmM53() override;
 
     M53& registro() { return *registro_; }
     QTableView* grid() const { return grid_; }
     GridModel* model() const { return model_; }
     QLabel* banner() const { return banner_; }
-
-    // The data link is out of order (or back): the register greys out and
-    // the banner says why; a register that could not be read when the link
-    // was down is read when it is back.
-    void setDataLink(bool up);
 
     // A key released over the grid (the route keypad takes it).
     std::function<void(int key)> onKeyReleased;
@@ -48,8 +43,6 @@ private:
     GridModel* model_;
     QTableView* grid_;
     QLabel* banner_;
-    bool linkUp_ = true;
-    bool filled_ = false;
 };
 
 }  // namespace orv

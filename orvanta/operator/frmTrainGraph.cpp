@@ -26,8 +26,6 @@ namespace orv {
 namespace {
 constexpr int kTwipsPerPixel = 15;
 constexpr int kPanelWidthPx = (frmTrainGraph::kExpandedWidthTwips - frmTrainGraph::kWidthTwips) / kTwipsPerPixel;
-const QString kLinkDown =
-    QStringLiteral("Connessione telefonica dati non disponibile: il grafico non viene aggiornato fino al ripristino.");
 }  // namespace
 
 frmTrainGraph::frmTrainGraph(std::unique_ptr<TrainGraphLogic> logic, TimerHost& timers, Operator& op, QWidget* parent)
@@ -171,32 +169,16 @@ void frmTrainGraph::fillCombos() {
 QString frmTrainGraph::messaggio() const { return lblMessaggio_->isHidden() ? QString() : lblMessaggio_->text(); }
 
 void frmTrainGraph::showMessage() {
-    const QString text = linkDown_ ? kLinkDown : logic_->messaggio();
+    const QString text = logic_->messaggio();
     lblMessaggio_->setText(text);
     lblMessaggio_->setVisible(!text.isEmpty());
 }
 
-void frmTrainGraph::syncDataLink() {
-    const bool down = linkDown && linkDown();
-    if (down == linkDown_) return;
-    linkDown_ = down;
-    // Out of order: the last picture stays, greyed, and nothing asks the line.
-    graph_->setStoredProperty(QStringLiteral("Enabled"), !down);
-    for (QWidget* w : std::initializer_list<QWidget*>{cmdImposta_, cmdAggiorna_, cmdPng_, cmdSvg_, timeBar_, cmdAdesso_})
-        w->setEnabled(!down);
-    for (QComboBox* c : cmbPds_) c->setEnabled(!down);
-    if (!down) aggiorna();
-    showMessage();
-}
-
 void frmTrainGraph::aggiorna() {
-    syncDataLink();
-    if (linkDown_) return;
     draw();
 }
 
 void frmTrainGraph::draw() {
-    if (linkDown_) return;
     setLimits();
     if (view_.designed()) {
         logic_->aggiorna(graph_->layout());
@@ -230,31 +212,27 @@ void frmTrainGraph::syncTimeBar() {
     timeBar_->setPageStep(span);
     timeBar_->setSingleStep(std::max(1, span / 8));
     timeBar_->setValue(static_cast<int>(from / 60));
-    cmdAdesso_->setEnabled(!linkDown_ && !view_.designed());
+    cmdAdesso_->setEnabled(!view_.designed());
     syncing_ = false;
 }
 
 void frmTrainGraph::scorri(std::int64_t seconds) {
-    if (linkDown_) return;
     view_.scroll(logic_->ora(), seconds);
     draw();
 }
 
 void frmTrainGraph::zoom(double factor, std::int64_t around) {
-    if (linkDown_) return;
     view_.zoom(logic_->ora(), factor, around);
     draw();
 }
 
 void frmTrainGraph::adatta() {
-    if (linkDown_) return;
     setLimits();
     view_.fit(std::int64_t(logic_->inizio()) - 3600, std::int64_t(logic_->ora()) + 3600);
     draw();
 }
 
 void frmTrainGraph::adesso() {
-    if (linkDown_) return;
     view_.backToNow();
     draw();
 }
@@ -286,8 +264,6 @@ void frmTrainGraph::wheel(int delta, int shift, double x) {
 }
 
 void frmTrainGraph::impostaPdS() {
-    syncDataLink();
-    if (linkDown_) return;
     QStringList scelte;
     for (QComboBox* c : cmbPds_) scelte << c->currentText();
     logic_->impostaPdS(scelte, graph_->layout());
@@ -309,8 +285,6 @@ bool frmTrainGraph::esportaIn(const QString& path, QString* why) {
 }
 
 void frmTrainGraph::esporta(const QString& format) {
-    syncDataLink();
-    if (linkDown_) return;
     QString why;
     if (!logic_->disegnabile()) {
         esportaIn(QString(), &why);

@@ -46,9 +46,6 @@ public:
     SimTimer* tmrDisegnaGrafico() const { return timer_; }
 
     // ---- what the station wires ------------------------------------------
-    // True while the data link is out of order: the window stops drawing
-    // and refuses its commands until it is back.
-    std::function<bool()> linkDown;
     // A key released over the graph (for the route keypad).
     std::function<void(int key)> onKeyReleased;
     // Notices for the status bar.
@@ -58,8 +55,6 @@ public:
 
     // Draws again now (the timer's tick and "Aggiorna adesso").
     void aggiorna();
-    // Follows the data link's state (call when it may have changed).
-    void syncDataLink();
     // Writes the graph as shown to `path` (PNG or SVG by the extension).
     // False with the reason when there is no graph or the file cannot be
     // written: then no file is written.
@@ -118,7 +113,6 @@ private:
     QPushButton* cmdAdesso_;
     TrainGraphView view_;
     bool syncing_ = false;
-    bool linkDown_ = false;
 };
 
 }  // namespace orv

@@ -15,9 +15,6 @@ namespace orv {
 
 namespace {
 
-const QString kLinkDown = QStringLiteral(
-    "Connessione telefonica dati temporaneamente non disponibile causa guasto: la lista treni non viene aggiornata.");
-
 QStringList headerList() {
     QStringList h;
     for (const QString& t : TrainList::headers()) h << t;
@@ -96,9 +93,7 @@ frmTrainList::frmTrainList(std::unique_ptr<TrainList> list, QWidget* parent)
 
     resize(kWidthTwips / 15, kHeightTwips / 15);
     list_->changed = [this] { showRows(*list_); };
-    // A list made while the data link is down stays empty until it is back.
-    if (list_->dataLink()) list_->ElaborazioneContenuti();
-    else showRows(*list_);
+    list_->ElaborazioneContenuti();
 }
 
 frmTrainList::~frmTrainList() {
@@ -124,15 +119,11 @@ void frmTrainList::showRows(const TrainList& list) {
     model_->setRows(std::move(rows));
 
     QString why;
-    if (!list.dataLink()) why = kLinkDown;
-    else if (!list.lastError().isEmpty())
+    if (!list.lastError().isEmpty())
         why = QStringLiteral("Lista treni non aggiornata: errore nella lettura della linea (%1).").arg(list.lastError());
     banner_->setText(why);
     banner_->setVisible(!why.isEmpty());
-    grid_->setEnabled(list.dataLink());
 }
-
-void frmTrainList::setDataLink(bool up) { list_->setDataLink(up); }
 
 bool frmTrainList::eventFilter(QObject* watched, QEvent* e) {
     if (watched == grid_->viewport() && e->type() == QEvent::MouseButtonRelease) {

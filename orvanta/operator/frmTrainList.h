@@ -39,10 +39,6 @@ public:
     // The colour of a marked row.
     static QColor markColour(TrainListMark mark);
 
-    // The data link is out of order (or back): the grid greys out and the
-    // banner says why; the list is rebuilt as soon as the link is back.
-    void setDataLink(bool up);
-
     // A key released over the grid (the route keypad takes it).
     std::function<void(int key)> onKeyReleased;
 

@@ -64,7 +64,6 @@ MainProgram::MainProgram(Operator& op, TimerHost& timers, const WallClock& clock
         refresh();
     });
     menus_.changed = [this](const QString& name) {
-        if (name == QLatin1String("mnuSI") && hooks.dataLinkChanged) hooks.dataLinkChanged(menus_.enabled(name));
         refresh();
     };
     traffic_ = std::make_unique<TrafficCommands>(*this);

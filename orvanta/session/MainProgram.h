@@ -72,9 +72,6 @@ struct MainViewHooks {
     std::function<void()> showM40BanBa;
     std::function<void()> showM40dbBa;
     std::function<void()> showM40dbBmBcaBTel;
-    // The data link broke (false: "Sistemi informativi e SSD" disabled) or
-    // came back; the windows that live on it follow.
-    std::function<void(bool up)> dataLinkChanged;
     // Before a station is opened for writing: why its panel, desk or
     // numbering cannot be worked (empty when they can), read from
     // read-only connections.

@@ -302,7 +302,16 @@ void TrafficCommands::posaPaletta() {
     if (palettaPresa()) paletta();
 }
 
-int ordinePalettaCdb(const db::ConnectionPtr& line, const QString& NomeStazione, int cdb) {
+QString fineAttesaOperazioni(const QString& stato, std::int32_t attesaSgn) {
+    const QStringList w = words(stato);
+    if (w.value(0) != QLatin1String("13")) return {};
+    // The signal word of a written order's hold; a transit stopped for its
+    // operations has none, and the waiting tick finds the signal ahead.
+    const QString signal = w.value(1);
+    return QStringLiteral("10 %1").arg(attesaSgn) + (signal.isEmpty() ? QString() : QLatin1Char(' ') + signal);
+}
+
+int ordinePalettaCdb(const db::ConnectionPtr& line, const QString& NomeStazione, int cdb, std::int32_t attesaSgn) {
     if (!line) return 0;
     const QString circuit = QString::number(cdb);
     try {
@@ -312,13 +321,18 @@ int ordinePalettaCdb(const db::ConnectionPtr& line, const QString& NomeStazione,
             {QStringLiteral("PdS|") + NomeStazione});
         int released = 0;
         for (int r = 0; r < rs.rowCount(); ++r) {
-            if (words(rs.text(r, 2)).value(0) != QLatin1String("12")) continue;
+            const QString code = words(rs.text(r, 2)).value(0);
+            if (code != QLatin1String("12") && code != QLatin1String("13")) continue;
             const QStringList chain =
                 rs.text(r, 1).section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty).split(QLatin1Char('|'));
             if (!chain.contains(circuit)) continue;
-            released += line->exec(QStringLiteral("UPDATE generalita_treni SET Stato = '0 PASS', Velocita = 30, "
-                                                  "Velocita_max = 30 WHERE Numero = ?"),
-                                   {rs.integer(r, 0)});
+            if (code == QLatin1String("13"))
+                released += line->exec(QStringLiteral("UPDATE generalita_treni SET Stato = ? WHERE Numero = ?"),
+                                       {fineAttesaOperazioni(rs.text(r, 2), attesaSgn), rs.integer(r, 0)});
+            else
+                released += line->exec(QStringLiteral("UPDATE generalita_treni SET Stato = '0 PASS', Velocita = 30, "
+                                                      "Velocita_max = 30 WHERE Numero = ?"),
+                                       {rs.integer(r, 0)});
         }
         tx.commit();
         return released;
@@ -328,12 +342,12 @@ int ordinePalettaCdb(const db::ConnectionPtr& line, const QString& NomeStazione,
 }
 
 int ordinePalettaEnte(const db::ConnectionPtr& station, const db::ConnectionPtr& line, const QString& NomeStazione,
-                      int id) {
+                      int id, std::int32_t attesaSgn) {
     if (!station) return 0;
     try {
         const auto rs = station->query(QStringLiteral("SELECT Tipo_ente, Numero FROM enti WHERE ID = ?"), {id});
         if (rs.empty() || !rs.text(0, 0).startsWith(QLatin1String("cdb"), Qt::CaseInsensitive)) return 0;
-        return ordinePalettaCdb(line, NomeStazione, static_cast<int>(rs.integer(0, 1)));
+        return ordinePalettaCdb(line, NomeStazione, static_cast<int>(rs.integer(0, 1)), attesaSgn);
     } catch (const db::DbError&) {
         return 0;
     }
@@ -351,12 +365,12 @@ QString TrafficCommands::avvisoPaletta(int cdb, int licenziati) {
 
 int TrafficCommands::ordinePaletta(int cdb) {
     if (!palettaPresa()) return 0;
-    return ordinePalettaCdb(main_.lineConnection, main_.NomeStazione, cdb);
+    return ordinePalettaCdb(main_.lineConnection, main_.NomeStazione, cdb, main_.AttesaSgn);
 }
 
 int TrafficCommands::ordinePalettaEnte(int id) {
     if (!palettaPresa()) return 0;
-    return orv::ordinePalettaEnte(main_.stationConnection, main_.lineConnection, main_.NomeStazione, id);
+    return orv::ordinePalettaEnte(main_.stationConnection, main_.lineConnection, main_.NomeStazione, id, main_.AttesaSgn);
 }
 
 }  // namespace orv

@@ -42,13 +42,20 @@ class MainProgram;
 // The paddle's departure order on track circuit `cdb`: every train of this
 // station whose chain of track circuits holds it and that waits for the
 // DM's hand signal (state "12") runs off at 30 km/h, allowed past the next
-// signal at danger ("0 PASS"). Returns the trains released. A whole track
+// signal at danger ("0 PASS"); one that waits for its operations (state
+// "13") has done them and waits for its signal like any other train
+// (fineAttesaOperazioni). Returns the trains released. A whole track
 // circuit number is matched, not a piece of one (1 is not 18).
-int ordinePalettaCdb(const db::ConnectionPtr& line, const QString& NomeStazione, int cdb);
+int ordinePalettaCdb(const db::ConnectionPtr& line, const QString& NomeStazione, int cdb, std::int32_t attesaSgn);
 // The same for a clicked panel object (enti.ID): nothing unless it is a
 // track circuit.
 int ordinePalettaEnte(const db::ConnectionPtr& station, const db::ConnectionPtr& line, const QString& NomeStazione,
-                      int id);
+                      int id, std::int32_t attesaSgn);
+// The state that ends a wait for operations ("13" or "13 <signal>"): the
+// train waits at its signal with the driver's patience attesaSgn ("10
+// <attesaSgn> [<signal>]"); it leaves as soon as the signal is clear, and
+// is not sent past a signal at danger. Empty for any other state.
+QString fineAttesaOperazioni(const QString& stato, std::int32_t attesaSgn);
 
 class TrafficCommands {
 public:

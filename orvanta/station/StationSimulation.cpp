@@ -291,6 +291,14 @@ void StationSimulation::attachField(MainProgram& main, TimerHost& timers, PanelV
     // The trains: occupation by trains in the cycle, the movement tick, the drivers' calls.
     telephone_ = std::make_unique<Telephone>(main);
     telephone_->context().stati = stati_.get();
+    // The line's messages to the DM: the central controller's refusal to
+    // take a line track out of service, a neighbour asking for a track's
+    // block back.
+    auto telefono = [t = telephone_.get()](const QString& c, const QString& x, const QString& k) {
+        t->RiceviComunicazione(c, x, k);
+    };
+    if (block_) block_->context().telefono = telefono;
+    if (arrivals_) arrivals_->context().telefono = telefono;
     // "Richiesta riparazione ente": the maintenance window.
     telephone_->context().mostraManutenzione = [m = &main] {
         if (m->hooks.showManutenzione) m->hooks.showManutenzione();
@@ -381,7 +389,11 @@ Tabulatore* StationSimulation::keypad() const { return devices_ ? devices_->keyp
 Banalizzazione* StationSimulation::lineDevices() const { return devices_ ? devices_->lineDevices.get() : nullptr; }
 
 void StationSimulation::detachField() {
-    if (block_) block_->context().devicePicture = {};
+    if (block_) {
+        block_->context().devicePicture = {};
+        block_->context().telefono = {};
+    }
+    if (arrivals_) arrivals_->context().telefono = {};
     eventiRari_.reset();  // gives back what a disturbance took, before the supply and the telephone go
     devices_.reset();     // over the desk logic
     deskLogic_.reset();   // before the state tables it works on

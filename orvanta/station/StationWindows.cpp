@@ -292,7 +292,6 @@ void StationWindows::attachTo(MainProgram& main, frmPrincipale& window, TimerHos
     main.hooks.showM53 = [this] { traffic_.showM53(); };
     main.hooks.showInfoCircolazione = [this] { traffic_.showInfoCircolazione(); };
     main.hooks.showInfoConvogli = [this] { traffic_.showInfoConvogli(); };
-    main.hooks.dataLinkChanged = [this](bool up) { traffic_.setDataLink(up); };
     mainWindow_ = w;
     timers_ = t;
     main.hooks.showTrainGraph = [this] { showTrainGraph(); };
@@ -320,17 +319,10 @@ void StationWindows::showTrainGraph() {
     MainProgram* m = main_;
     auto* w = new frmTrainGraph(std::make_unique<TrainGraphLogic>(*m), *timers_, m->op());
     trainGraph_ = w;
-    // The data link's breakdown takes the information menu away: the
-    // window follows that menu's state.
-    w->linkDown = [m] { return !m->menus().enabled(QStringLiteral("mnuSI")); };
-    if (mainWindow_)
-        if (QAction* si = mainWindow_->action(QStringLiteral("mnuSI")))
-            QObject::connect(si, &QAction::enabledChanged, w, &frmTrainGraph::syncDataLink);
     w->onKeyReleased = [this](int key) {
         if (main_ && main_->menus().visible(QStringLiteral("mnuVisualizzaTabulatore")) && onPanelKey) onPanelKey(key);
     };
     w->onNotice = [m](const QString& text) { m->MostraAvviso(text, 0); };
-    w->syncDataLink();
     const auto store = finestreStore(main_->stationConnection, QStringLiteral("frmTrainGraph"));
     const bool remembered = store.read && store.read().has_value();
     QWidget* frame = w;

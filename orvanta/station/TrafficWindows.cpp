@@ -41,10 +41,6 @@ frmM53* TrafficWindows::m53() const { return m53_; }
 frmInfoCircolazione* TrafficWindows::infoCircolazione() const { return infoCircolazione_; }
 frmInfoConvogli* TrafficWindows::infoConvogli() const { return infoConvogli_; }
 
-bool TrafficWindows::dataLink() const {
-    return !c_.main || c_.main->menus().enabled(QStringLiteral("mnuSI"));
-}
-
 bool TrafficWindows::open() const { return c_.main && c_.main->lineConnection && !c_.main->ChiusuraPdS; }
 
 void TrafficWindows::report(const QString& text) {
@@ -118,7 +114,6 @@ void TrafficWindows::showTrainList() {
     };
     tc.timers = c_.timers;
     auto list = std::make_unique<TrainList>(std::move(tc));
-    list->setDataLink(dataLink());
     trainList_ = new frmTrainList(std::move(list));
     trainList_->onKeyReleased = c_.keypadKey;
     addChild(trainList_, QStringLiteral("frmTrainList"), false);
@@ -142,7 +137,7 @@ void TrafficWindows::showM53() {
     mc.line = m->lineConnection;
     mc.NomeStazione = m->NomeStazione;
     mc.ora = [m] { return m->OraSimulazione; };
-    m53_ = new frmM53(std::make_unique<M53>(std::move(mc)), dataLink());
+    m53_ = new frmM53(std::make_unique<M53>(std::move(mc)));
     m53_->onKeyReleased = c_.keypadKey;
     addChild(m53_, QStringLiteral("frmM53"), true);
     bringForward(m53_);
@@ -186,7 +181,6 @@ void TrafficWindows::showInfoCircolazione() {
         report(QStringLiteral("Informazioni circolazione non disponibili: %1").arg(QString::fromStdString(e.what())));
         return;
     }
-    infoCircolazione_->setDataLink(dataLink());
     placeEnquiry(infoCircolazione_.data(), *c_.main, c_.host, QStringLiteral("frmInfoCircolazione"));
 }
 
@@ -203,15 +197,7 @@ void TrafficWindows::showInfoConvogli() {
         report(QStringLiteral("Informazioni convogli non disponibili: %1").arg(QString::fromStdString(e.what())));
         return;
     }
-    infoConvogli_->setDataLink(dataLink());
     placeEnquiry(infoConvogli_.data(), *c_.main, c_.host, QStringLiteral("frmInfoConvogli"));
-}
-
-void TrafficWindows::setDataLink(bool up) {
-    if (trainList_) trainList_->setDataLink(up);
-    if (m53_) m53_->setDataLink(up);
-    if (infoCircolazione_) infoCircolazione_->setDataLink(up);
-    if (infoConvogli_) infoConvogli_->setDataLink(up);
 }
 
 void TrafficWindows::closeAll() {

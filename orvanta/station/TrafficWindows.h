@@ -50,8 +50,6 @@ public:
     void showM53();
     void showInfoCircolazione();
     void showInfoConvogli();
-    // The data link broke (false) or came back.
-    void setDataLink(bool up);
     // Closes every window (the station closes).
     void closeAll();
 
@@ -61,7 +59,6 @@ public:
     frmInfoConvogli* infoConvogli() const;
 
 private:
-    bool dataLink() const;
     bool open() const;
     QWidget* frameOf(QWidget* w) const;
     bool live(QWidget* w) const;

@@ -68,6 +68,7 @@ DemoLine::DemoLine(const std::function<void(MainProgram&)>& beforeStates, int ho
     ac.suoneriaFSInvBAB = [this](bool tacita) { fsBell = !tacita; };
     ac.tmrAutIt = p->tmrAutIt();
     ac.tmrInvBAB = tmrInvBAB;
+    ac.telefono = [this](const QString& c, const QString& t, const QString& y) { phone << c + '|' + t + '|' + y; };
     arrivals = std::make_unique<Arrivals>(ac);
 
     BlockProgressionContext bc;

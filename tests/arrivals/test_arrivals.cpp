@@ -243,6 +243,90 @@ TEST(Arrivals, TheParallelTrackRunningAwayAsksTheDmToReverseTheRightHandTrack) {
     EXPECT_TRUE(d.trainText(train, "Posizione2").startsWith("2 "));
 }
 
+// The DM has turned the S track's block towards Castelmarzo: the next train
+// from there does not turn it back on its own. The neighbour keeps it and
+// asks, once, by the devices, the bell and its station master's call; the
+// track stays reversed until the DM consents, then the train comes in on it.
+TEST(Arrivals, ATrackReversedTowardsTheNeighbourStaysSoUntilTheDmConsents) {
+    const QString C = DemoLine::kCastelmarzo, R = DemoLine::kStation;
+    DemoLine d({}, 7, 10);
+    int wait = 0;
+    const int train = firstTrain(d, 1, &wait);
+    ASSERT_GT(wait, 60);
+    const qint64 due = d.expectedArrival(train);
+    d.stati.InversioneBABVersoLinea[1] = true;
+    d.stati.AttesaInversioneBAB[1] = 8;
+    d.tmrInvBAB->start();
+    ASSERT_TRUE(d.runUntil(30, [&] { return d.lineText("12_senso", C, R) == "2_1"; }));
+    ASSERT_TRUE(d.stati.SensoVersoLinea[1]);
+
+    ASSERT_TRUE(d.runUntil(wait, [&] { return d.logged(QStringLiteral("Verifica per punto 1 - treno %1").arg(train)); }));
+    EXPECT_EQ(d.lineText("12_senso", C, R), "2_1");
+    EXPECT_EQ(d.lineText("12_occupazione", C, R), "270SV");
+    EXPECT_NE(d.stati.TrenoAnnunciatoAccesso[1].toInt(), train);
+    EXPECT_EQ(d.stati.TrenoInArrivoAccesso[1].toInt(), train) << "the neighbour keeps the train";
+    EXPECT_TRUE(d.stati.InversioneBABInCorso[1]);
+    EXPECT_FALSE(d.stati.InversioneBABConsenso[1]);
+    EXPECT_TRUE(d.fsBell);
+    EXPECT_TRUE(d.tmrInvBAB->enabled());
+    ASSERT_EQ(d.phone.size(), 1);
+    EXPECT_TRUE(d.phone.at(0).startsWith(QStringLiteral("CS Castelmarzo|Treno %1 trattenuto").arg(train)))
+        << d.phone.at(0).toStdString();
+    EXPECT_GT(d.expectedArrival(train), due);
+
+    // Unanswered for ten minutes: still reversed, asked only once.
+    d.run(600);
+    EXPECT_EQ(d.lineText("12_senso", C, R), "2_1");
+    EXPECT_EQ(d.trainText(train, "Posizione1"), "L");
+    EXPECT_EQ(d.phone.size(), 1);
+    EXPECT_TRUE(d.stati.InversioneBABInCorso[1]);
+
+    // The DM consents (as the device window does): the track turns back
+    // towards us and the train comes in over it.
+    d.stati.AttesaInversioneBAB[1] = 0;
+    d.stati.InversioneBABConsenso[1] = true;
+    d.tmrInvBAB->start();
+    d.run(1);
+    EXPECT_EQ(d.lineText("12_senso", C, R), "1_2");
+    EXPECT_EQ(d.lineText("21_senso", C, R), "2_1") << "the other track keeps its direction";
+    EXPECT_TRUE(d.stati.SensoVersoStazione[1]);
+    EXPECT_FALSE(d.stati.InversioneBABInCorso[1]);
+    ASSERT_TRUE(d.runUntil(900, [&] { return d.trainText(train, "Posizione1") == "PdS|Roccaverde"; }));
+    EXPECT_TRUE(d.trainText(train, "Posizione2").startsWith("1 "));
+}
+
+// A train due while the DM's reversal of the S track is in its last steps
+// (boundary held, the neighbour's consent awaited) is kept back; once the
+// track runs towards Castelmarzo the neighbour asks for it back.
+TEST(Arrivals, ATrainDueWhileTheTrackIsBeingTurnedWaitsThenAsks) {
+    const QString C = DemoLine::kCastelmarzo, R = DemoLine::kStation;
+    DemoLine d({}, 7, 10);
+    int wait = 0;
+    const int train = firstTrain(d, 1, &wait);
+    ASSERT_GT(wait, 10);
+    d.run(wait - 3);
+    d.stati.InversioneBABVersoLinea[1] = true;
+    d.stati.AttesaInversioneBAB[1] = 5;
+    d.neighbourAgrees = false;
+    d.tmrInvBAB->start();
+    ASSERT_TRUE(d.runUntil(10, [&] { return d.logged(QStringLiteral("Verifica per punto 1 - treno %1").arg(train)); }));
+    d.run(5);
+    EXPECT_EQ(d.lineText("12_occupazione", C, R), "270SV");
+    EXPECT_EQ(d.lineText("12_senso", C, R), "1_2");
+    EXPECT_NE(d.stati.TrenoAnnunciatoAccesso[1].toInt(), train);
+    EXPECT_TRUE(d.stati.InversioneBABVersoLinea[1]) << "the reversal goes on";
+    EXPECT_FALSE(d.stati.CdbLibero[1]);
+    EXPECT_TRUE(d.phone.isEmpty());
+
+    d.neighbourAgrees = true;
+    d.run(1);
+    EXPECT_EQ(d.lineText("12_senso", C, R), "2_1");
+    ASSERT_TRUE(d.runUntil(d.stati.TempoDistanziamento + 40, [&] { return !d.phone.isEmpty(); }));
+    EXPECT_TRUE(d.phone.at(0).startsWith(QStringLiteral("CS Castelmarzo|Treno %1 trattenuto").arg(train)));
+    EXPECT_TRUE(d.stati.InversioneBABInCorso[1]);
+    EXPECT_EQ(d.lineText("12_senso", C, R), "2_1");
+}
+
 // Bad data costs only the train or access concerned: one notice, a log
 // line, and every other access goes on.
 TEST(Arrivals, BadDataIsReportedOnceAndTheOtherAccessesGoOn) {

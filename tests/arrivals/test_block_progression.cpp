@@ -149,6 +149,29 @@ TEST(BlockProgression, OwnReversalWaitsForAClearLineAndTheNeighbour) {
     EXPECT_EQ(d.devices.value(1), "Tbfs01C.gif");
 }
 
+// A train the neighbour sends while our reversal holds the boundary ends
+// the request: the boundary and the arrow are given back and the DM is told.
+TEST(BlockProgression, OwnReversalGivesUpWhenTheNeighbourSendsATrain) {
+    const QString C = DemoLine::kCastelmarzo, R = DemoLine::kStation;
+    DemoLine d;
+    d.tmrAccessi->stop();
+    d.stati.InversioneBABVersoLinea[1] = true;
+    d.stati.AttesaInversioneBAB[1] = 5;
+    d.neighbourAgrees = false;
+    d.tmrInvBAB->start();
+    d.run(8);
+    ASSERT_FALSE(d.stati.CdbLibero[1]);
+    ASSERT_EQ(d.panel.shown(panelId(d, "IG", 1)), "IGR.gif");
+    d.setLine("12_occupazione", "AC", C, R);
+    d.run(1);
+    EXPECT_FALSE(d.stati.InversioneBABVersoLinea[1]);
+    EXPECT_EQ(d.stati.AttesaInversioneBAB[1], 0);
+    EXPECT_TRUE(d.stati.CdbLibero[1]);
+    EXPECT_NE(d.panel.shown(panelId(d, "IG", 1)), "IGR.gif");
+    EXPECT_EQ(d.lineText("12_senso", C, R), "1_2");
+    EXPECT_EQ(d.noticesContaining("Inversione del blocco del binario di linea 01 non eseguita"), 1);
+}
+
 TEST(BlockProgression, ALineTrackGoesOutOfServiceAndBackOnlyWhenClear) {
     const QString C = DemoLine::kCastelmarzo, R = DemoLine::kStation;
     for (const bool busy : {false, true}) {

@@ -107,6 +107,39 @@ TEST(Delays, DelayTexts) {
     EXPECT_EQ(f.lib->RicavaRitardo(QStringLiteral("abc"), 50000), QStringLiteral("--"));
 }
 
+// A train standing here past its departure is at least that late,
+// whatever its expected departure says.
+TEST(Delays, ATrainStandingPastItsDepartureIsLateByTheTimeGoneSince) {
+    // 101 arrives at Borgo Tino at 06:58 (25080) and leaves at 07:02
+    // (25320), both expected two minutes late; 105 starts here at 07:40
+    // (27600).
+    struct Case { int train; bool standing, arrived, left; int at; int rounding; const char* want; };
+    const Case cases[] = {
+        {101, true, true, false, 25320 + 130, 0, "+ 2"},      // not yet past its expected departure by much
+        {101, true, true, false, 25320 + 45 * 60, 0, "+ 45"}, // standing 45 minutes past its departure
+        {101, true, true, false, 25320 + 48 * 60, 5, "+ 45"},
+        {101, false, true, true, 25320 + 20 * 60, 0, "+ 2"},  // gone: the delay it left with
+        {101, false, false, false, 25080 + 10 * 60, 0, "  0"}, // not come in: the delay it left Monte Alto with
+        {105, true, false, false, 27600 + 30 * 60, 0, "+ 30"}, // starting here, still at its platform
+        {105, true, false, false, 27600 + 50, 0, "  0"},
+        {105, false, false, false, 27600 + 30 * 60, 0, "--"},  // not at its platform: not known yet
+    };
+    for (const Case& c : cases) {
+        corvel::SeenLists::shared().reset();
+        ServicesFixture f(QStringLiteral("UPDATE circolazione SET Effettivo_arrivo = Effettivo_arrivo + 120, "
+                                         "Effettiva_partenza = Effettiva_partenza + 120 WHERE Numero = 101 AND "
+                                         "Stazione <> 'Monte Alto';"));
+        f.lib->DLLCN2().exec(QStringLiteral("UPDATE generalita_treni SET Posizione1 = ? WHERE Numero = ?"),
+                             {c.standing ? QStringLiteral("PdS|Borgo Tino") : QStringLiteral("L"), c.train});
+        if (c.arrived) corvel::SeenLists::shared().append(corvel::SeenLists::Event::Arrival, c.train);
+        if (c.left) corvel::SeenLists::shared().append(corvel::SeenLists::Event::Departure, c.train);
+        EXPECT_EQ(f.lib->RicavaRitardo(c.train, c.at, static_cast<std::uint8_t>(c.rounding)), QString::fromLatin1(c.want))
+            << c.train << " at " << c.at << (c.standing ? " standing" : "") << (c.arrived ? " arrived" : "")
+            << (c.left ? " left" : "");
+    }
+    corvel::SeenLists::shared().reset();
+}
+
 TEST(Delays, PrecedenceAdvice) {
     // 201 is to give way at Xa to 202; both run on to Yb.
     struct Case { int late201; int late202AtXa; int late202AtYb; bool want; };

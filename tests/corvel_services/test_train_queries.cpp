@@ -107,6 +107,9 @@ TEST_F(TrainQueries, RunningSentenceFollowsWhatTheStationHasSeen) {
               QStringLiteral("Il treno R 101, partito da Monte Alto il giorno 1/01/1970, viaggia con 2 minuti di "
                              "ritardo. Il treno è arrivato nella stazione di Borgo Tino alle ore 7:00."));
     EXPECT_EQ(f.lib->RicavaRitardo(101, hm(7, 10)), QStringLiteral("+ 2"));
+    // Standing here eight minutes past its departure (07:02): that late.
+    f.lib->DLLCN2().exec(QStringLiteral("UPDATE generalita_treni SET Posizione1 = 'PdS|Borgo Tino' WHERE Numero = 101"));
+    EXPECT_EQ(f.lib->RicavaRitardo(101, hm(7, 10)), QStringLiteral("+ 8"));
 
     // A train starting here is unknown until it has left.
     const QString none = corvel::cmdl1::noInformationText();

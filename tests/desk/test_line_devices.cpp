@@ -124,6 +124,26 @@ TEST(LineDevices, ConsentToTheNeighboursReversal) {
     EXPECT_EQ(b.riga(2)->tbfs, QStringLiteral("Tbfs00dx"));
 }
 
+// The neighbour's request stays after a minute of blinking; the DM's
+// consent given later is carried out all the same.
+TEST(LineDevices, AConsentGivenAfterTheBlinkingEndedIsCarriedOut) {
+    DeskRig r;
+    ASSERT_TRUE(r.loaded);
+    Banalizzazione& b = *r.sim.lineDevices();
+    Stati& s = r.s();
+    s.InversioneBABInCorso[2] = true;
+    s.InversioneBABVersoLinea[2] = true;
+    s.AttesaInversioneBAB[2] = 60;
+    r.sim.panelTimers()->tmrInvBAB->start();
+    ASSERT_TRUE(r.timers.advanceUntil(70000, [&] { return !r.sim.panelTimers()->tmrInvBAB->enabled(); }, 500));
+    ASSERT_TRUE(s.InversioneBABInCorso[2]) << "the request stays";
+    release(b, 2, D::CsRc, 2);
+    release(b, 2, D::CsRcLfs, 1);
+    ASSERT_TRUE(s.InversioneBABConsenso[2]);
+    ASSERT_TRUE(r.timers.advanceUntil(5000, [&] { return s.SensoVersoStazione[2]; }, 100));
+    EXPECT_FALSE(s.InversioneBABInCorso[2]);
+}
+
 // TBfs 02 to the centre and Cs-Rc/Lfs 02 with the right button: track D out
 // of service; TBfs 02 to the right and the button again: back in service.
 TEST(LineDevices, TrackOutOfServiceAndBack) {

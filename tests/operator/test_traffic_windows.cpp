@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "operator/EventiRari.h"
 #include "operator/GridModel.h"
 #include "operator/frmInfoCircolazione.h"
 #include "operator/frmInfoConvogli.h"
@@ -276,40 +277,57 @@ TEST(TrafficWindows, TheEnquiriesAnswerInTheirWindowsAndRefuseBadInput) {
     EXPECT_EQ(c->rowCount(), 6);
 }
 
-TEST(TrafficWindows, GreyedWhileTheDataLinkIsDown) {
+// The data link's breakdown (the random event, forced) takes away the
+// information menu and nothing else: the windows already open go on as
+// ever, and the register opened meanwhile from its own menu is read.
+TEST(TrafficWindows, ADataLinkBreakdownTakesOnlyTheInformationMenu) {
     TrafficRig r;
     r.trigger("mnuVisualizzaListaTreni");
     r.trigger("mnuSIInfoCircolazione");
     frmTrainList* list = r.traffic().trainList();
     frmInfoCircolazione* info = r.traffic().infoCircolazione();
     ASSERT_TRUE(list && info);
+    EventiRari* ev = r.station.simulation().eventiRari();
+    ASSERT_TRUE(ev);
+    ASSERT_TRUE(ev->avvia(EventiRari::kDati));
+    QCoreApplication::processEvents();
+
+    QAction* si = r.win.action(s("mnuSI"));
+    ASSERT_TRUE(si);
+    EXPECT_FALSE(si->isEnabled());
+    EXPECT_EQ(r.prog.menus().item(s("mnuSI")).disabledReason, EventiRari::kMotivoSI);
+    EXPECT_EQ(r.prog.panel(2).text, s("Connessione telefonica dati temporaneamente non disponibile causa guasto."));
+
+    // The list goes on refreshing every minute.
+    const QAbstractItemModel* shown = list->grid()->model();
+    auto cell2102 = [&](int c) {
+        const int row = column(shown, 0).indexOf(s("2102"));
+        return row < 0 ? QString() : shown->index(row, c).data().toString();
+    };
+    ASSERT_EQ(cell2102(TrainList::Causa), s("--"));
+    auto ln = r.prog.lineConnection;
+    ln->exec(s("UPDATE circolazione SET Effettivo_arrivo = Effettivo_arrivo + 1200, Effettiva_partenza = "
+               "Effettiva_partenza + 1200 WHERE Numero = 2102 AND Orario_arrivo IS NOT NULL"));
+    ln->exec(s("UPDATE generalita_treni SET Causa_ritardo = 'ES 05' WHERE Numero = 2102"));
+    r.timers.advance(60000);
+    EXPECT_EQ(cell2102(TrainList::Causa), s("ES 05"));
+    EXPECT_TRUE(list->grid()->isEnabled());
     EXPECT_FALSE(list->banner()->isVisibleTo(list));
 
-    // The random event that breaks the link disables the menu.
-    r.prog.menus().setEnabled(s("mnuSI"), false);
-    EXPECT_FALSE(list->grid()->isEnabled());
-    EXPECT_TRUE(list->banner()->isVisibleTo(list));
-    EXPECT_TRUE(list->banner()->text().startsWith(s("Connessione telefonica dati temporaneamente non disponibile")));
-    EXPECT_FALSE(info->searchField()->isEnabled());
-    EXPECT_FALSE(info->sendButton()->isEnabled());
-    EXPECT_EQ(info->messageLine()->text(),
-              s("Connessione telefonica dati temporaneamente non disponibile causa guasto."));
-    // The register opened now stays empty, and says why.
+    // The enquiry already open answers.
+    QTest::keyClicks(info->searchField(), "4201");
+    QTest::keyClick(info->searchField(), Qt::Key_Return);
+    EXPECT_TRUE(info->searchField()->isEnabled());
+    EXPECT_EQ(info->cell(2, EnquiryWindow::Stazione)->text(), s("Roccaverde"));
+
+    // The register, opened from its own menu during the breakdown, is full.
     r.trigger("mnuVisualizzaM53");
     frmM53* m53 = r.traffic().m53();
     ASSERT_TRUE(m53);
-    EXPECT_EQ(m53->model()->rowCount(), 0);
-    EXPECT_FALSE(m53->grid()->isEnabled());
-    EXPECT_TRUE(m53->banner()->isVisibleTo(m53));
-
-    // Back: everything works again, the register is read.
-    r.prog.menus().setEnabled(s("mnuSI"), true);
-    EXPECT_TRUE(list->grid()->isEnabled());
-    EXPECT_FALSE(list->banner()->isVisibleTo(list));
-    EXPECT_TRUE(info->searchField()->isEnabled());
-    EXPECT_TRUE(info->messageLine()->text().isEmpty());
-    EXPECT_TRUE(m53->grid()->isEnabled());
     EXPECT_GT(m53->model()->rowCount(), 100);
+    EXPECT_TRUE(m53->grid()->isEnabled());
+    EXPECT_FALSE(m53->banner()->isVisibleTo(m53));
+    ASSERT_EQ(ev->tipoInCorso(), EventiRari::kDati) << "still broken down";
 }
 
 TEST(TrafficWindows, TheRegisterShowsEveryRunAndItsHeadingsWhole) {

@@ -1,7 +1,7 @@
 // The train graph window in a session of the demo station, wired as the
 // program wires it: opened from "Sistemi informativi" (one window only),
 // placed from the station file, the station choice, the redraw every
-// minute, the data link out of order, and the export as PNG and SVG.
+// minute, also with the data link out of order, and the export as PNG and SVG.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -164,20 +164,15 @@ TEST(TrainGraphWindow, ChoosingStationsRedrawingAndTheDataLink) {
     EXPECT_GT(r.prog.OraSimulazione, kEight);
     EXPECT_TRUE(w->messaggio().isEmpty());
 
-    // The data link breaks: the information menu goes off and so does the
-    // window, which keeps its last picture; it comes back with the link.
+    // The data link breaks: the information menu goes off, the window
+    // already open goes on drawing.
     r.prog.menus().setEnabled(QStringLiteral("mnuSI"), false);
-    EXPECT_FALSE(w->grafico()->isEnabled());
-    EXPECT_FALSE(GraphSession::child<QPushButton>(w, "cmdAggiorna")->isEnabled());
-    EXPECT_FALSE(GraphSession::child<QPushButton>(w, "cmdEsportaPNG")->isEnabled());
-    EXPECT_TRUE(w->messaggio().startsWith("Connessione telefonica dati non disponibile"));
     const std::int32_t shown = w->grafico()->layout().origin();
     r.timers.advance(120000);
-    EXPECT_EQ(w->grafico()->layout().origin(), shown);
-    r.prog.menus().setEnabled(QStringLiteral("mnuSI"), true);
+    EXPECT_GT(w->grafico()->layout().origin(), shown);
+    EXPECT_EQ(w->grafico()->layout().origin(), r.prog.OraSimulazione);
     EXPECT_TRUE(w->grafico()->isEnabled());
     EXPECT_TRUE(GraphSession::child<QPushButton>(w, "cmdAggiorna")->isEnabled());
-    EXPECT_EQ(w->grafico()->layout().origin(), r.prog.OraSimulazione);
     EXPECT_TRUE(w->messaggio().isEmpty());
 }
 

@@ -224,7 +224,7 @@ TEST(TrainList, NothingKnownMeansNoDelayAndNoCause) {
     EXPECT_EQ(cells(list.rows().at(0)).mid(5, 2), (QStringList{"--", "--"}));
 }
 
-TEST(TrainList, RebuiltEveryMinuteOnItsTimerAndNotWhileTheDataLinkIsDown) {
+TEST(TrainList, RebuiltEveryMinuteOnItsTimer) {
     TrafficRig r;
     TrainListContext c = r.listContext();
     c.timers = &r.host;
@@ -242,21 +242,10 @@ TEST(TrainList, RebuiltEveryMinuteOnItsTimerAndNotWhileTheDataLinkIsDown) {
     r.host.advance(1000);
     EXPECT_EQ(rebuilt, 2);
     EXPECT_EQ(rowOf(list, 2104)->cells[TrainList::Stato], s("Servizio viaggiatori - 0km/h"));
-
-    // The link breaks: neither the timer nor a click rebuilds the list.
-    list.setDataLink(false);
-    EXPECT_EQ(rebuilt, 3);   // the window learns that the link is down
     r.place(2104, s("16 0|20"), s("21 30 5"));
-    r.host.advance(120000);
-    list.ElaborazioneContenuti();
-    EXPECT_EQ(rebuilt, 3);
-    EXPECT_EQ(rowOf(list, 2104)->cells[TrainList::Stato], s("Servizio viaggiatori - 0km/h"));
-    // Back: rebuilt at once, and every minute again.
-    list.setDataLink(true);
-    EXPECT_EQ(rebuilt, 4);
-    EXPECT_EQ(rowOf(list, 2104)->cells[TrainList::Stato], s("In partenza - 0km/h"));
     r.host.advance(60000);
-    EXPECT_EQ(rebuilt, 5);
+    EXPECT_EQ(rebuilt, 3);
+    EXPECT_EQ(rowOf(list, 2104)->cells[TrainList::Stato], s("In partenza - 0km/h"));
 }
 
 TEST(TrainList, AFailureOfTheLineKeepsTheRowsAndSaysWhy) {

@@ -92,8 +92,8 @@ TEST(PanelCommands, PaddleReleasesOnlyTrainsWaitingForTheHandSignalOnThatTrackCi
                                    "(2103, 'PdS|Borgo Tino', '14 100', '12 4'), (2104, 'PdS|Altrove', '4 100', '12 4');\n"));
     auto st = db::Connection::open(f.station), ln = db::Connection::open(f.line);
     const QString here = QStringLiteral("Borgo Tino");
-    EXPECT_EQ(ordinePalettaEnte(st, ln, here, 9), 0);   // a signal: nothing
-    EXPECT_EQ(ordinePalettaEnte(st, ln, here, 4), 1);   // track circuit 4
+    EXPECT_EQ(ordinePalettaEnte(st, ln, here, 9, 60), 0);   // a signal: nothing
+    EXPECT_EQ(ordinePalettaEnte(st, ln, here, 4, 60), 1);   // track circuit 4
     const auto rs = ln->query(QStringLiteral("SELECT Stato, Velocita, Velocita_max FROM generalita_treni ORDER BY Numero"));
     EXPECT_EQ(rs.text(0, 0), QStringLiteral("0 PASS"));
     EXPECT_EQ(rs.integer(0, 1), 30);

@@ -4,6 +4,9 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+#include "operator/M40.h"
+#include "operator/Telephone.h"
+#include "operator/TelephoneOut.h"
 #include "session/MainProgram.h"
 #include "session/TrafficCommands.h"
 #include "support/DemoCopy.h"
@@ -488,4 +491,101 @@ TEST(Paletta, ATrainAtAStazionamentoDmPlatformLeavesOnlyWithThePaddle) {
     prog.menuCommand("mnuStrumentiPaletta");
     EXPECT_EQ(prog.traffic().ordinePaletta(18), 1);
     EXPECT_TRUE(rig.host.advanceUntil(60000, [&] { return rig.chain(6300).value(0) == "23"; }, 1000));
+}
+
+// A train waiting for its operations ("13": held by the BAN written order,
+// or a timetabled transit with operations to do) is let go by the DM as a
+// train waiting for the hand signal is: with the paddle on its track
+// circuit or the telephone's order to the driver. It then waits for its
+// departure signal like any train, and leaves once the route is set.
+TEST(Paletta, ATrainWaitingForItsOperationsGoesOnWithThePaddleOrTheTelephone) {
+    enum class Entry { WrittenOrder, TransitWithOperations };
+    enum class Exit { Paddle, Telephone };
+    struct Case {
+        Entry entry;
+        Exit exit;
+    };
+    for (const Case c : {Case{Entry::WrittenOrder, Exit::Paddle}, Case{Entry::WrittenOrder, Exit::Telephone},
+                         Case{Entry::TransitWithOperations, Exit::Paddle},
+                         Case{Entry::TransitWithOperations, Exit::Telephone}}) {
+        SCOPED_TRACE(testing::Message() << "entry " << int(c.entry) << ", exit " << int(c.exit));
+        TrainRig rig;
+        RecordingOperator op;
+        VirtualTimerHost timers;
+        ManualWallClock clock;
+        Random random{3};
+        RecordingAudio audio;
+        MainProgram prog(op, timers, clock, random, audio, rig.dir.path());
+        prog.hooks.setPaddle = [](bool) {};
+        prog.openStationFile(rig.dir.filePath("Roccaverde.sqlite"));
+        ASSERT_EQ(prog.state(), SessionState::Opened);
+        prog.startSession(1, 0);
+        prog.AttesaSgn = 90;   // the driver's patience at a signal
+        const int wait = prog.AttesaSgn;
+
+        // 2103 stands on track I (track circuit 15) at signal 9 at danger.
+        if (c.entry == Entry::WrittenOrder) {
+            rig.place(2103, "15 2|308", "10 600 9");
+            M40Context mc;
+            mc.line = rig.ln;
+            mc.lib = std::shared_ptr<corvel::cmdl1>(std::shared_ptr<void>(), &rig.lib);
+            mc.NomeStazione = QStringLiteral("Roccaverde");
+            mc.ora = [&rig] { return rig.now; };
+            mc.timers = &rig.host;
+            mc.random = &rig.random;
+            M40 order(M40Kind::DLBANBA, std::move(mc));
+            order.treno = QStringLiteral("2103");
+            order.prescrizioniDM[10] = true;
+            ASSERT_EQ(order.FirmaEConsegna(), M40::Firma::Avviata);
+            ASSERT_TRUE(rig.host.advanceUntil(200000, [&] { return order.consegnato(); }, 250));
+            ASSERT_EQ(rig.field(2103, "Stato"), "13 9");
+        } else {
+            rig.ln->exec("UPDATE circolazione SET Orario_arrivo = Orario_partenza, Operazioni = 'Cambio personale' "
+                         "WHERE Numero = 2103 AND Stazione = 'Roccaverde'");
+            rig.place(2103, "15 150|160", "0", true, 20);
+            ASSERT_TRUE(rig.host.advanceUntil(60000, [&] { return rig.field(2103, "Stato").startsWith("13"); }, 250))
+                << rig.field(2103, "Stato").toStdString();
+        }
+        const QString held = rig.field(2103, "Stato");
+        rig.host.advance(120000);
+        ASSERT_EQ(rig.field(2103, "Stato"), held) << "nothing else ends the wait";
+        ASSERT_EQ(rig.chain(2103), QStringList{"15"});
+
+        if (c.exit == Exit::Paddle) {
+            prog.menuCommand("mnuStrumentiPaletta");
+            EXPECT_EQ(prog.traffic().ordinePaletta(15), 1);
+        } else {
+            Telephone phone(prog);
+            phone.context().stati = &rig.s;
+            const auto esito = TelephoneOut(phone).Invia(QStringLiteral("PdM Treno <Numero Treno>"),
+                                                         QStringLiteral("Ordine di avanzamento marcia"),
+                                                         QStringList{QStringLiteral("2103")});
+            EXPECT_TRUE(esito.eseguito);
+            EXPECT_EQ(esito.righe, 1);
+        }
+        EXPECT_EQ(rig.field(2103, "Stato"),
+                  c.entry == Entry::WrittenOrder ? QStringLiteral("10 %1 9").arg(wait) : QStringLiteral("10 %1").arg(wait));
+        EXPECT_EQ(rig.field(2103, "Velocita").toInt(), 0);
+        // Not past the signal at danger: it waits for it.
+        rig.host.advance(5000);
+        EXPECT_EQ(rig.chain(2103), QStringList{"15"});
+        EXPECT_TRUE(rig.field(2103, "Stato").startsWith("10 ")) << rig.field(2103, "Stato").toStdString();
+
+        // The departure route I-03 is set: it leaves and records its departure.
+        for (int cdb : {20, 26, 27, 28}) rig.s.CdbBloccato[cdb] = true;
+        rig.s.PLChiuso[1] = true;
+        rig.s.PLAperto[1] = false;
+        rig.s.PLBloccato[1] = true;
+        rig.s.PuntoOrigineBloccato[9] = true;
+        rig.s.PuntoOrigineLibero[9] = false;
+        rig.s.PuntoArrivoImpegnato[3] = true;
+        rig.s.AspettoSgn[9] = QStringLiteral("V");
+        ASSERT_TRUE(rig.host.advanceUntil(120000, [&] { return rig.chain(2103).value(0) == "20"; }, 250))
+            << rig.field(2103, "Stato").toStdString();
+        EXPECT_EQ(rig.ln->scalar("SELECT COUNT(*) FROM circolazione WHERE Numero = 2103 AND Stazione = 'Roccaverde' "
+                                 "AND Effettiva_partenza <= ?",
+                                 {rig.now})
+                      .toInt(),
+                  1);
+    }
 }
