@@ -81,6 +81,11 @@ int Manutenzione::secondiRimasti() const {
 Manutenzione::Found Manutenzione::trova(const QString& tipo, const QString& numero) const {
     Found f;
     if (!vb::IsNumeric(numero)) return f;
+    // A kind that is not in the list would match every object (a label too).
+    if (prefisso(tipo).isEmpty()) {
+        f.error = QStringLiteral("\"%1\" non è un tipo di ente (%2).").arg(tipo.left(40), tipi().join(QStringLiteral(", ")));
+        return f;
+    }
     if (!c_.station) {
         f.error = QStringLiteral("file della stazione non aperto");
         return f;
@@ -141,7 +146,7 @@ QString Manutenzione::avvia(int id) {
                               "all'enteEnte ") +
                QString::number(EnteManutenzione) + QLatin1Char('.');
     if (!c_.tmrManutenzione) return QStringLiteral("Manutenzione non disponibile: nessuna squadra di manutenzione.");
-    EnteManutenzione = static_cast<std::int16_t>(id);
+    EnteManutenzione = id;
     const int durata = c_.DurataGuasti ? c_.DurataGuasti() : 0;
     const double r = c_.random ? c_.random->next() : 0.0;
     const int T = static_cast<int>(vb::Int(r * durata));
