@@ -20,6 +20,7 @@
 #include "session/Suonerie.h"
 #include "time/Timers.h"
 #include "time/WallClock.h"
+#include "util/FileLock.h"
 #include "util/Operator.h"
 #include "util/Random.h"
 
@@ -42,6 +43,7 @@ struct MainViewHooks {
     std::function<void()> showPanelAndDesk;       // session start: panel, then desk on top
     std::function<void()> unloadChildWindows;     // close station: every window but the main one
     std::function<void()> refresh;                // menus, status bar or caption changed
+    std::function<void()> pause;                  // a fault stopped the session: pause the simulation
 
     // "Visualizza": show the window (restored if minimised, brought back if
     // closed), bring it to the front and give it the focus.
@@ -120,6 +122,14 @@ public:
     void panelClicked(int panel);         // 1-based status-bar panel
     void panelDoubleClicked(int panel);
     void clockTick();                     // tmrOra
+    // The session stopped by a fault of its files (a full disk, a tick
+    // that failed, the station or line database removed or renamed): the
+    // reason is told and logged and the simulation paused (hooks.pause).
+    // Empty while nothing has stopped it.
+    void stopSession(const QString& why);
+    QString stopped() const { return stopReason_; }
+    // What would stop it now: a file taken away or a write refused.
+    QString filesFault() const;
 
     // An incoming call waits (the telephone rings): panel 3 and "Rispondi..." light up.
     void incomingCallWaiting();
@@ -127,6 +137,7 @@ public:
     // Notice in status-bar panel 2, cleared after Durata seconds (0 = 60).
     void MostraAvviso(const QString& Testo, int Durata = 0);
     void ScriviLog(const QString& Testo) { log_.ScriviLog(Testo); }
+    const LogFile& log() const { return log_; }
     Suonerie& suonerie() { return suonerie_; }
     // Every desk press of the session and its outcome.
     SessionJournal& journal() { return journal_; }
@@ -239,6 +250,16 @@ private:
     std::unique_ptr<TrafficCommands> traffic_;
     bool exportFailing_ = false;
     DayRollover rollover_{lib_};
+    // The open files, as they were at opening: a tick that finds another
+    // file (or none) under their names stops the session.
+    struct FileId {
+        QString path;
+        quint64 dev = 0, ino = 0;
+    };
+    std::vector<FileId> openFiles_;
+    QString filesMoved() const;
+    QString stopReason_;
+    std::unique_ptr<FileLock> stationLock_;
 };
 
 }  // namespace orv
