@@ -146,7 +146,7 @@ bool parseTraffic(const QString& verb, const QStringList& args, ScriptAction& a,
         }
         for (int i = 1; i < args.size(); ++i)
             if (TrafficCommands::numeraleBinario(args[i]).isEmpty()) {
-                *why = QStringLiteral("'track': '%1' is not a platform track (a number from 1 to 99 and a suffix: 4, 4A)")
+                *why = QStringLiteral("'track': '%1' is not a platform track (a number from 1 to 99 and a suffix, or its Roman numeral: 4, 4A, IV)")
                            .arg(args[i].left(40));
                 return false;
             }

@@ -83,7 +83,8 @@ Manutenzione::Found Manutenzione::trova(const QString& tipo, const QString& nume
     if (!vb::IsNumeric(numero)) return f;
     // A kind that is not in the list would match every object (a label too).
     if (prefisso(tipo).isEmpty()) {
-        f.error = QStringLiteral("\"%1\" non è un tipo di ente (%2).").arg(tipo.left(40), tipi().join(QStringLiteral(", ")));
+        f.refused = QStringLiteral("Operazione annullata. \"%1\" non è un tipo di ente: scegliere il tipo dall'elenco.")
+                        .arg(tipo.left(40));
         return f;
     }
     if (!c_.station) {
@@ -109,6 +110,7 @@ Manutenzione::Found Manutenzione::trova(const QString& tipo, const QString& nume
 QString Manutenzione::VisualizzaStato(const QString& tipo, const QString& numero) const {
     if (numero.isEmpty()) return {};
     const Found f = trova(tipo, numero);
+    if (!f.refused.isEmpty()) return f.refused;
     if (!f.error.isEmpty())
         return QStringLiteral("Stato di manutenzione non leggibile: ") + f.error;
     if (!f.ok) return kNessunEnte;
@@ -125,6 +127,7 @@ QString Manutenzione::VisualizzaStato(const QString& tipo, const QString& numero
 QString Manutenzione::EffettuaManutenzione(const QString& tipo, const QString& numero) {
     if (numero.isEmpty()) return {};
     const Found f = trova(tipo, numero);
+    if (!f.refused.isEmpty()) return f.refused;
     if (!f.error.isEmpty()) return QStringLiteral("Manutenzione non avviata: ") + f.error;
     if (!f.ok) return kNessunEnte;
     return avvia(f.id);

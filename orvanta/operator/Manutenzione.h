@@ -67,6 +67,7 @@ private:
         int id = 0;
         QVariant stato;
         QString error;   // the query failed
+        QString refused; // the kind is not one of the list
     };
     Found trova(const QString& tipo, const QString& numero) const;
     QString avvia(int id);

@@ -206,14 +206,16 @@ void TrafficCommands::cambiaBinarioTreno() {
     }
 }
 
-// A platform track as the timetable names it, "4" or "4A": a number from 1
-// to 99 and a known suffix; its Roman numeral, as the routes name it, or
-// empty.
+// A platform track as the timetable names it, "4" or "4A" (a number from 1
+// to 99 and a known suffix), or as the routes name it, "IV": its Roman
+// numeral, or empty.
 QString TrafficCommands::numeraleBinario(const QString& binario) {
     static const char* const kSuffixes[] = {"A", "B", "C", "D", "E", "T", "NO", "SU",
                                             "OV", "ES", "Tr", "SUD", "EST", "NORD", "OVEST"};
     static const char* const kTens[] = {"", "X", "XX", "XXX", "XL", "L", "LX", "LXX", "LXXX", "XC"};
     static const char* const kUnits[] = {"", "I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX"};
+    for (int n = 1; n <= 99; ++n)
+        if (binario == QLatin1String(kTens[n / 10]) + QLatin1String(kUnits[n % 10])) return binario;
     QString rest = binario;
     for (const char* suffix : kSuffixes)
         if (binario.endsWith(QLatin1String(suffix))) rest = binario.left(binario.size() - int(qstrlen(suffix)));
@@ -227,8 +229,8 @@ QString TrafficCommands::binarioNonValido(const QString& train, const QString& b
     const QString annullata = QStringLiteral("Operazione annullata. ");
     const QString roman = numeraleBinario(binario);
     if (roman.isEmpty())
-        return annullata + QStringLiteral("\"%1\" non è un binario: un numero da 1 a 99, con un eventuale suffisso "
-                                          "(4, 4A).")
+        return annullata + QStringLiteral("\"%1\" non è un binario: un numero da 1 a 99, con un eventuale suffisso, "
+                                          "o il suo numero romano (4, 4A, IV).")
                                .arg(binario.left(40));
     if (!main_.lineConnection || !main_.stationConnection) return annullata + QStringLiteral("Nessun PdS aperto.");
     try {
