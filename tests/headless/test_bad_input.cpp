@@ -400,9 +400,9 @@ TEST(BadInput, OutputsAreNeverWrittenThroughLinksOrOntoSpecialFiles) {
              return QStringList{"--graph", fifo};
          }),
          74, "cannot write the graph"},
-        {"the graph a link to /dev/full",
+        {"the graph a link to a file elsewhere",
          run([](Site& s) {
-             QFile::link(QStringLiteral("/dev/full"), s.dir.path() + "/graph.png");
+             QFile::link(s.write("elsewhere/kept.png", "kept"), s.dir.path() + "/graph.png");
              return QStringList{"--graph", s.dir.path() + "/graph.png"};
          }),
          74, "è un collegamento"},
