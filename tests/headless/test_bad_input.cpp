@@ -518,6 +518,21 @@ TEST(BadInput, MalformedStationsAreJudgedBeforeAnythingIsWritten) {
          "la tabella circolazione del database di linea non ha la colonna Binario"},
         {"sections without random acceptance", mutate("line", "ALTER TABLE linea DROP COLUMN Accettazione_casuale"), 2,
          "la tabella linea del database di linea non ha la colonna Accettazione_casuale"},
+        // SQLite keeps the journal beside the name it is given.
+        {"the station opened through a link",
+         [](Site& s) {
+             QFile::link(s.station, s.pds + "/Collegamento.sqlite");
+             s.station = s.pds + "/Collegamento.sqlite";
+             return QStringList{"--station", s.station, "--duration", "2m"};
+         },
+         2, "Collegamento.sqlite è un collegamento"},
+        {"the line database a link in the folder",
+         [](Site& s) {
+             QFile::rename(s.line, s.pds + "/Linea_vera.sqlite");
+             QFile::link(s.pds + "/Linea_vera.sqlite", s.line);
+             return QStringList{"--station", s.station, "--duration", "2m"};
+         },
+         2, "Linea_Demo.sqlite è un collegamento"},
     });
 }
 
