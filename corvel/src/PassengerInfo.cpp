@@ -6,6 +6,7 @@
 #include <QStringConverter>
 #include <stdexcept>
 
+#include "util/OutputFile.h"
 #include "RunOrder.h"
 #include "corvel/cmdl1.h"
 #include "util/Random.h"
@@ -216,9 +217,10 @@ void cmdl1::AggiornaFileSSI(std::int32_t Tempo) {
 
     QStringEncoder encode(QStringConverter::System);
     const QByteArray bytes = encode(out);
-    QSaveFile f(fileSSI());
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw std::runtime_error(QStringLiteral("%1: %2").arg(fileSSI(), f.errorString()).toStdString());
+    // Never through a link (to a station file, say) nor onto a device.
+    QString why;
+    if (!orv::writeWholeFile(fileSSI(), bytes, &why))
+        throw std::runtime_error(QStringLiteral("%1: %2").arg(fileSSI(), why).toStdString());
 }
 
 bool cmdl1::VerificaAs() const {

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTextStream>
 #include <memory>
+#include <optional>
 
 #include "app/CommandLine.h"
 #include "app/HeadlessDm.h"
@@ -34,6 +35,7 @@
 #include "time/Timers.h"
 #include "time/WallClock.h"
 #include "util/Operator.h"
+#include "util/OutputFile.h"
 #include "util/Random.h"
 #include "interlocking/DeskModel.h"
 #include "operator/TrainGraphLayout.h"
@@ -164,6 +166,14 @@ bool sameFile(const QString& a, const QString& b) {
     return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
 }
 
+// Two outputs named alike, by any path, even before either exists.
+bool sameOutput(const QString& a, const QString& b) {
+    if (sameFile(a, b)) return true;
+    const QFileInfo fa(a), fb(b);
+    const QString da = QFileInfo(fa.absolutePath()).canonicalFilePath(), db = QFileInfo(fb.absolutePath()).canonicalFilePath();
+    return !da.isEmpty() && da == db && fa.fileName() == fb.fileName();
+}
+
 // Every file the run reads or keeps open for writing, the report excepted:
 // the station, its line database (named inside the station), their SQLite
 // companions, the script, and the program folder's own outputs.
@@ -243,6 +253,27 @@ int planRun(const HeadlessOptions& o, const QString& programFolder, QTextStream&
                 err << "orvanta: " << why << "\n";
                 return kHeadlessBadInput;
             }
+    if (!o.report.isEmpty() && !o.graph.isEmpty() && sameOutput(o.report, o.graph)) {
+        err << "orvanta: --graph " << o.graph << " is the file of --report " << o.report
+            << ": one would overwrite the other\n";
+        return kHeadlessBadInput;
+    }
+    // What the run writes is written as a plain file of its own: a link or
+    // a device in its place is refused before anything is written.
+    {
+        const QDir folder(programFolder);
+        const std::pair<QString, QString> outputs[] = {
+            {QStringLiteral("the report"), o.report},
+            {QStringLiteral("the graph"), o.graph},
+            {QStringLiteral("the log"), folder.filePath(QStringLiteral("Log.txt"))},
+            {QStringLiteral("the passenger export"), o.ssi ? folder.filePath(QStringLiteral("Output.ssi")) : QString()}};
+        for (const auto& [what, out] : outputs)
+            if (!out.isEmpty())
+                if (const QString why = orv::outputRefusal(out); !why.isEmpty()) {
+                    err << "orvanta: cannot write " << what << " " << out << ": " << why << "\n";
+                    return kHeadlessOutputFailed;
+                }
+    }
     // Without a seed one is drawn and reported, so the run can be repeated.
     plan->seed = o.seed ? *o.seed : static_cast<unsigned long long>(QDateTime::currentMSecsSinceEpoch());
     return kHeadlessOk;
@@ -285,8 +316,16 @@ public:
     int open();
     // The script's names become desk controls.
     int bindScript();
-    // Runs the simulated duration (or until the clock stops).
+    // Runs the simulated duration (or until the clock stops, or a fault of
+    // the files stops the session).
     void run();
+    // Why the run stopped before its end (a full disk, a file removed), or empty.
+    QString stopped() const { return program_.stopped(); }
+    // Log.txt entries lost (a full disk): how many and why.
+    QString logCutOff() const {
+        const LogFile& log = program_.log();
+        return log.lost() > 0 ? QStringLiteral("%1 entries not written (%2)").arg(log.lost()).arg(log.lastFailure()) : QString();
+    }
     QJsonObject summarise();
     // The train graph of the whole run, from its start to now.
     int writeGraph();
@@ -294,6 +333,7 @@ public:
 
 private:
     int refuse(const QString& why);
+    void step();
     QString timeOf(std::int32_t t) {
         return program_.library().UnMkTime(t).toString(QStringLiteral("HH:mm:ss"));
     }
@@ -463,12 +503,13 @@ void HeadlessSession::run() {
     lockups_ = std::make_unique<LockupWatch>(LockupWatch::Context{
         program_.lineConnection, program_.NomeStazione, [this](std::int32_t t) { return timeOf(t); },
         [this](const QString& text) { program_.ScriviLog(text); }});
-    while (program_.OraSimulazione < end && program_.state() == SessionState::Running) {
+    while (program_.OraSimulazione < end && program_.state() == SessionState::Running && program_.stopped().isEmpty()) {
         if (timers_.nowMs() > virtualLimit) {
             stalled_ = true;
             break;
         }
-        timers_.advance(kStepMs);
+        step();
+        if (!program_.stopped().isEmpty()) break;
         if (program_.OraSimulazione != last) {
             last = program_.OraSimulazione;
             // Nobody watches a wall clock here: the log's "Ora reale" follows
@@ -482,6 +523,29 @@ void HeadlessSession::run() {
         }
     }
     wallMs_ = wall.elapsed();
+}
+
+// One step is one transaction on each file: a step that fails (a full
+// disk) is rolled back whole and the run stops at the step before.
+void HeadlessSession::step() {
+    const db::ConnectionPtr files[] = {program_.stationConnection, program_.lineConnection};
+    std::optional<db::Transaction> tx[2];
+    try {
+        for (int i = 0; i < 2; ++i)
+            if (files[i]) tx[i].emplace(files[i]);
+        timers_.advance(kStepMs);
+        // A write refused in the step, even one its tick caught and went on.
+        if (const QString why = program_.filesFault(); program_.stopped().isEmpty() && !why.isEmpty())
+            program_.stopSession(why);
+        if (program_.stopped().isEmpty())
+            for (auto& t : tx)
+                if (t) t->commit();
+    } catch (const db::DbError& e) {
+        const QString fault = program_.filesFault();
+        program_.stopSession(fault.isEmpty() ? QStringLiteral("Sessione interrotta: le scritture della sessione non "
+                                                              "sono state salvate (%1).").arg(e.text())
+                                             : fault);
+    }
 }
 
 QJsonObject HeadlessSession::summarise() {
@@ -498,6 +562,7 @@ QJsonObject HeadlessSession::summarise() {
     report.insert(QStringLiteral("script"),
                   o_.script.isEmpty() ? QJsonValue::Null : QJsonValue(QFileInfo(o_.script).fileName()));
     if (stalled_) report.insert(QStringLiteral("interrotto"), QStringLiteral("l'orologio della simulazione si è fermato"));
+    if (!program_.stopped().isEmpty()) report.insert(QStringLiteral("interrotto"), program_.stopped());
     report.insert(QStringLiteral("treni"), watch_.trains(lib, program_.lineConnection, program_.NomeStazione, now));
     report.insert(QStringLiteral("dm_automatico"), dm_ != nullptr);
     report.insert(QStringLiteral("blocco"), lockups_ ? lockups_->blocchi() : QJsonArray());
@@ -576,6 +641,8 @@ int HeadlessSession::writeGraph() {
         QSize size = trainGraphNaturalSize(g);
         size.setHeight(static_cast<int>(size.height() * kGraphTaller));
         if (writeTrainGraphPicture(g, o_.graph, size, &why)) return kHeadlessOk;
+        err_ << "orvanta: --graph: " << why << "\n";
+        return kHeadlessOutputFailed;
     }
     err_ << "orvanta: --graph: " << why << "\n";
     return kHeadlessBadInput;
@@ -584,12 +651,8 @@ int HeadlessSession::writeGraph() {
 // The whole report or a failure: a full disk or a closed pipe shows only
 // when the buffer is flushed.
 int writeReport(const QJsonObject& report, const QString& file, QTextStream& err) {
-    QFile f(file);
-    const QByteArray text = QJsonDocument(report).toJson(QJsonDocument::Indented);
-    const bool written = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size() && f.flush();
-    const QString why = f.errorString();
-    f.close();
-    if (!written || f.error() != QFileDevice::NoError) {
+    QString why;
+    if (!writeWholeFile(file, QJsonDocument(report).toJson(QJsonDocument::Indented), &why)) {
         err << "orvanta: cannot write the report " << file << ": " << why << "\n";
         return kHeadlessOutputFailed;
     }
@@ -605,6 +668,9 @@ int runHeadless(const HeadlessOptions& o, const QString& programFolder, QTextStr
     if (const int code = session.open(); code != kHeadlessOk) return code;
     if (const int code = session.bindScript(); code != kHeadlessOk) return code;
     session.run();
+    const QString stopped = session.stopped();
+    if (!stopped.isEmpty()) err << "orvanta: the run stopped before its end: " << stopped << "\n";
+    const QString cutOff = session.logCutOff();
     const QJsonObject report = session.summarise();
     if (reportOut) *reportOut = report;
     // The graph is drawn from the open session; the report is written once
@@ -613,6 +679,8 @@ int runHeadless(const HeadlessOptions& o, const QString& programFolder, QTextStr
     session.close();
     if (!o.report.isEmpty())
         if (const int code = writeReport(report, o.report, err); code != kHeadlessOk) return code;
+    if (!cutOff.isEmpty()) err << "orvanta: Log.txt was cut off: " << cutOff << "\n";
+    if (!stopped.isEmpty()) return kHeadlessOutputFailed;
     return graphCode;
 }
 

@@ -38,7 +38,8 @@ struct HeadlessOptions {
 };
 
 // Exit codes of a headless run.
-// 74: the run was made but its report could not be written.
+// 74: an output cannot be written (a link, a device, a full disk), or a
+// fault of the files (a full disk, a file removed) stopped the run.
 enum HeadlessExit { kHeadlessOk = 0, kHeadlessStationRefused = 2, kHeadlessBadInput = 64, kHeadlessOutputFailed = 74 };
 
 // Runs the session; problems go to `err`. The report (also when no file

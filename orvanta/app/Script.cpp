@@ -6,7 +6,10 @@
 #include <limits>
 
 #include "app/RunLimits.h"
+#include "operator/Manutenzione.h"
 #include "operator/TelephoneOut.h"
+#include "session/StationOpening.h"
+#include "session/TrafficCommands.h"
 
 namespace orv {
 
@@ -83,6 +86,12 @@ bool parseOrder(const QString& verb, const QString& rest, ScriptAction& a, QStri
             return false;
         }
         a.values = w.size() == 1 ? w : QStringList{w.mid(0, w.size() - 1).join(QLatin1Char(' ')), w.last()};
+        // A kind the window does not list would select any object.
+        if (a.values.size() == 2 && !Manutenzione::tipi().contains(a.values[0])) {
+            *why = QStringLiteral("'maintenance': '%1' is not a kind of the maintenance window (%2)")
+                       .arg(a.values[0].left(40), Manutenzione::tipi().join(QStringLiteral(", ")));
+            return false;
+        }
         return true;
     }
     const QStringList parts = rest.split(QLatin1Char('|'));
@@ -103,6 +112,14 @@ bool parseOrder(const QString& verb, const QString& rest, ScriptAction& a, QStri
             *why = QStringLiteral("'m40': bad prescription '%1' (a row from 1 to 22, then up to three blanks after '/')")
                        .arg(parts[i].trimmed());
             return false;
+        }
+        // The pass prescription names the signal the train stands at.
+        if (n == 4 && !row.value(1).isEmpty()) {
+            const qlonglong signal = row.value(1).toLongLong(&ok);
+            if (!ok || signal < 1 || signal > 99999) {
+                *why = QStringLiteral("'m40': the signal '%1' of prescription 4 is not a number from 1 to 99999").arg(row.value(1));
+                return false;
+            }
         }
         a.values << row.join(QLatin1Char('/'));
     }
@@ -127,12 +144,24 @@ bool parseTraffic(const QString& verb, const QStringList& args, ScriptAction& a,
             *why = QStringLiteral("'track' takes a train number, the new track and, optionally, the original one");
             return false;
         }
+        for (int i = 1; i < args.size(); ++i)
+            if (TrafficCommands::numeraleBinario(args[i]).isEmpty()) {
+                *why = QStringLiteral("'track': '%1' is not a platform track (a number from 1 to 99 and a suffix, or its Roman numeral: 4, 4A, IV)")
+                           .arg(args[i].left(40));
+                return false;
+            }
     } else if (verb == QLatin1String("delay-cause")) {
         if (args.size() < 2 || !wholeNumber(args[0])) {
             *why = QStringLiteral("'delay-cause' takes a train number and a cause code");
             return false;
         }
         a.values = QStringList{args[0], args.mid(1).join(QLatin1Char(' '))};
+        if (a.values[1].size() > kLongestText) {
+            *why = QStringLiteral("'delay-cause': the cause is %1 characters long (at most %2)")
+                       .arg(a.values[1].size())
+                       .arg(kLongestText);
+            return false;
+        }
     } else if (verb == QLatin1String("ssi")) {
         const QString v = args.value(0).toLower();
         if (args.size() != 1 || (v != QLatin1String("on") && v != QLatin1String("off"))) {

@@ -119,6 +119,13 @@ int main(int argc, char** argv) {
     window.setTimerHost(&timers);
     op.setParent(&window);
     program.hooks.refresh = [&window] { window.refresh(); };
+    // A fault of the station's files pauses the session (Velocità → Pausa resumes it).
+    program.hooks.pause = [&timers, &window] {
+        if (timers.paused()) return;
+        // Through the menu entry, so that its check mark and the speed panel show it.
+        if (QAction* pause = window.findChild<QAction*>(QStringLiteral("mnuVelocitaPausa"))) pause->trigger();
+        if (!timers.paused()) timers.setPaused(true);
+    };
 
     // The panel and the desk of the running session; a station they would
     // refuse is refused before it is opened for writing.

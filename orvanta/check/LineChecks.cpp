@@ -48,12 +48,20 @@ void checkSection(Context& c, int row)
     const QString speeds = c.linea.text(row, "Velocita");
     const QStringList parts = speeds.split(QLatin1Char('|'));
     bool ok = parts.size() == 4;
-    for (const QString& p : parts)
-        ok = ok && toInteger(p).has_value();
+    bool moving = true;
+    for (const QString& p : parts) {
+        const auto v = toInteger(p);
+        ok = ok && v.has_value();
+        moving = moving && v && *v > 0 && *v <= kMaxSpeedKmh;
+    }
     if (!ok)
         c.report.error("linea", key, "Velocita",
                        QStringLiteral("%1 should be four speeds in km/h (ranks A, B, C, P) joined by '|'")
                            .arg(quoted(speeds)));
+    else if (!moving)
+        // A train entering from the line takes its rank's speed: 0 stands it for ever.
+        c.report.error("linea", key, "Velocita",
+                       QStringLiteral("%1: every rank's speed must be from 1 to %2 km/h").arg(quoted(speeds)).arg(kMaxSpeedKmh));
 }
 
 void checkAccesses(Context& c)

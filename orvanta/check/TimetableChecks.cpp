@@ -78,6 +78,7 @@ void checkDays(Context& c, int row, const QString& key)
 QSet<long long> checkTrains(Context& c)
 {
     QSet<long long> trains;
+    int moving = 0;
     for (int r = 0; r < c.generalita.rowCount(); ++r) {
         const QString key = QStringLiteral("Numero=%1").arg(c.generalita.text(r, "Numero"));
         const auto n = toInteger(c.generalita.value(r, "Numero"));
@@ -110,8 +111,14 @@ QSet<long long> checkTrains(Context& c)
             if (const auto m = toInteger(v); !m || *m < 0 || *m > kMaxSpeedKmh)
                 c.report.error("generalita_treni", key, "Velocita_max",
                                QStringLiteral("%1 is not a whole number of km/h from 0 to %2").arg(quoted(v)).arg(kMaxSpeedKmh));
+            else if (m && *m > 0)
+                ++moving;
         }
     }
+    // One standing train has 0; a line where every train has 0 moves none.
+    if (c.generalita.rowCount() > 0 && moving == 0)
+        c.report.error("generalita_treni", {}, "Velocita_max",
+                       QStringLiteral("every train's speed is 0: no train would ever move"));
     return trains;
 }
 

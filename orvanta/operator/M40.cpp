@@ -82,6 +82,7 @@ bool ticked(const std::map<int, bool>& m, int row) {
     auto it = m.find(row);
     return it != m.end() && it->second;
 }
+constexpr int kNumeroSegnaleMassimo = 99999;
 bool sameStation(const QString& typed, const QString& station) {
     return typed.trimmed().compare(station, Qt::CaseInsensitive) == 0;
 }
@@ -99,11 +100,16 @@ QString M40::validate(std::int32_t* numero) const {
     } catch (const std::exception& e) {
         return QStringLiteral("Operazione annullata. ") + QString::fromLocal8Bit(e.what());
     }
-    // The signal of the pass prescription is compared with the train's: it must be a number.
-    if (ticked(prescrizioniDM, 4) && !parametro(1, 4).trimmed().isEmpty() &&
-        !corvel::cmdl1::trainNumber(parametro(1, 4).trimmed()))
-        return QStringLiteral("Operazione annullata. Nella prescrizione 4 il numero del segnale \"") +
-               parametro(1, 4).trimmed() + QStringLiteral("\" non è un numero.");
+    // The signal of the pass prescription is compared with the train's: it
+    // must be a signal's number, as the panel numbers its objects.
+    if (ticked(prescrizioniDM, 4) && !parametro(1, 4).trimmed().isEmpty()) {
+        const auto s = corvel::cmdl1::trainNumber(parametro(1, 4).trimmed());
+        const QString prefix = QStringLiteral("Operazione annullata. Nella prescrizione 4 il numero del segnale \"") +
+                               parametro(1, 4).trimmed();
+        if (!s) return prefix + QStringLiteral("\" non è un numero.");
+        if (*s < 1 || *s > kNumeroSegnaleMassimo)
+            return prefix + QStringLiteral("\" non è un numero da 1 a %1.").arg(kNumeroSegnaleMassimo);
+    }
     *numero = *n;
     return {};
 }

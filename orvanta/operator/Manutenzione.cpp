@@ -108,6 +108,12 @@ int Manutenzione::secondiRimasti() const {
 Manutenzione::Found Manutenzione::trova(const QString& tipo, const QString& numero) const {
     Found f;
     if (!vb::IsNumeric(numero)) return f;
+    // A kind that is not in the list would match every object (a label too).
+    if (prefisso(tipo).isEmpty()) {
+        f.refused = QStringLiteral("Operazione annullata. \"%1\" non è un tipo di ente: scegliere il tipo dall'elenco.")
+                        .arg(tipo.left(40));
+        return f;
+    }
     if (!c_.station) {
         f.error = QStringLiteral("file della stazione non aperto");
         return f;
@@ -132,6 +138,7 @@ Manutenzione::Found Manutenzione::trova(const QString& tipo, const QString& nume
 QString Manutenzione::VisualizzaStato(const QString& tipo, const QString& numero) const {
     if (numero.isEmpty()) return {};
     const Found f = trova(tipo, numero);
+    if (!f.refused.isEmpty()) return f.refused;
     if (!f.error.isEmpty())
         return QStringLiteral("Stato di manutenzione non leggibile: ") + f.error;
     if (!f.ok) return kNessunEnte;
@@ -148,6 +155,7 @@ QString Manutenzione::VisualizzaStato(const QString& tipo, const QString& numero
 QString Manutenzione::EffettuaManutenzione(const QString& tipo, const QString& numero) {
     if (numero.isEmpty()) return {};
     const Found f = trova(tipo, numero);
+    if (!f.refused.isEmpty()) return f.refused;
     if (!f.error.isEmpty()) return QStringLiteral("Manutenzione non avviata: ") + f.error;
     if (!f.ok) return kNessunEnte;
     return avvia(f.id, f.nome);
@@ -172,7 +180,7 @@ QString Manutenzione::avvia(int id, const QString& nome) {
                               "all'enteEnte ") +
                ente(EnteManutenzione, nomeManutenzione_) + QLatin1Char('.');
     if (!c_.tmrManutenzione) return QStringLiteral("Manutenzione non disponibile: nessuna squadra di manutenzione.");
-    EnteManutenzione = static_cast<std::int16_t>(id);
+    EnteManutenzione = id;
     nomeManutenzione_ = nome;
     const int massima = c_.DurataGuasti ? c_.DurataGuasti() : 0;
     const double r = c_.random ? c_.random->next() : 0.0;

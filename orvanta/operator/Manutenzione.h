@@ -41,7 +41,7 @@ public:
     Manutenzione& operator=(const Manutenzione&) = delete;
 
     // The kinds offered by the window, in list order, and the Tipo_ente
-    // prefix each one selects (a text not in the list selects every kind).
+    // prefix each one selects (a text not in the list selects none).
     static const QStringList& tipi();
     static QString prefisso(const QString& tipo);
 
@@ -64,8 +64,9 @@ public:
 
     bool inCorso() const;
     int secondiRimasti() const;
-    // The object under maintenance (or the last one): kept after the window closes.
-    std::int16_t EnteManutenzione = 0;
+    // The object under maintenance (or the last one): kept after the window
+    // closes. Whole: IDs go up to 99999.
+    std::int32_t EnteManutenzione = 0;
 
 private:
     struct Found {
@@ -74,6 +75,7 @@ private:
         QString nome;   // "PL 1"
         QVariant stato;
         QString error;   // the query failed
+        QString refused; // the kind is not one of the list
     };
     Found trova(const QString& tipo, const QString& numero) const;
     QString avvia(int id, const QString& nome);

@@ -1,3 +1,4 @@
+#include "util/OutputFile.h"
 #include "operator/TrainGraphPainter.h"
 
 #include <QDir>
@@ -272,6 +273,8 @@ bool writeTrainGraphPicture(const TrainGraphLayout& g, const QString& path, QSiz
     if (size.isEmpty()) size = trainGraphNaturalSize(g);
     const QString cannot = QStringLiteral("Impossibile scrivere il file %1.").arg(QDir::toNativeSeparators(path));
 
+    // Never through a link nor onto a device or a pipe.
+    if (const QString no = outputRefusal(path); !no.isEmpty()) return fail(cannot + QLatin1Char(' ') + no + QLatin1Char('.'));
     // Written whole or not at all.
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly)) return fail(cannot + QLatin1Char(' ') + out.errorString());

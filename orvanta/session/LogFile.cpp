@@ -1,6 +1,6 @@
 #include "session/LogFile.h"
 
-#include <QFile>
+#include "util/OutputFile.h"
 
 #include "time/WallClock.h"
 #include "util/Vb.h"
@@ -8,13 +8,26 @@
 namespace orv {
 
 bool LogFile::ScriviLog(const QString& Testo) const {
-    QFile f(path_);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
     const QDateTime now = clock_.now();
-    const QString line = vb::FormatDate(now, QStringLiteral("dd/mm/yy")) + QStringLiteral(" - Ora reale: ") +
-                         vb::FormatDate(now, QStringLiteral("h.nn")) + QStringLiteral(" - ") + Testo +
-                         QStringLiteral("\r\n");
-    return f.write(line.toUtf8()) >= 0;
+    auto entry = [&now](const QString& text) {
+        return vb::FormatDate(now, QStringLiteral("dd/mm/yy")) + QStringLiteral(" - Ora reale: ") +
+               vb::FormatDate(now, QStringLiteral("h.nn")) + QStringLiteral(" - ") + text + QStringLiteral("\r\n");
+    };
+    QString lines;
+    // The log was cut off: a line of it may have been left half written.
+    if (lost_ > 0)
+        lines = QStringLiteral("\r\n") + entry(QStringLiteral("Registro interrotto: %1 righe non scritte (%2).")
+                                                  .arg(lost_)
+                                                  .arg(failure_));
+    lines += entry(Testo);
+    QString why;
+    if (!appendToFile(path_, lines.toUtf8(), &why)) {
+        ++lost_;
+        failure_ = why;
+        return false;
+    }
+    lost_ = 0;
+    return true;
 }
 
 }  // namespace orv

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <sys/stat.h>
 
 #include "session/StationOpening.h"
 #include "session/TrainList.h"
@@ -65,6 +66,12 @@ MainProgram::MainProgram(Operator& op, TimerHost& timers, const WallClock& clock
     });
     menus_.changed = [this](const QString& name) {
         refresh();
+    };
+    // A tick that fails (a database that cannot be written) stops the
+    // session instead of the program.
+    timers_.tickFailed = [this](const std::exception& e) {
+        stopSession(QStringLiteral("Sessione interrotta: errore durante la simulazione (%1).")
+                        .arg(QString::fromLocal8Bit(e.what())));
     };
     traffic_ = std::make_unique<TrafficCommands>(*this);
     traffic_->VerificaAs = [this] { return VerificaAs(); };
@@ -152,6 +159,7 @@ bool MainProgram::menuShownEnabled(const QString& name) const {
 }
 
 MainProgram::~MainProgram() {
+    timers_.tickFailed = nullptr;
     for (SimTimer* t : {tmrOra_, tmrAutIt_, tmrAutAs_, tmrEventiRari_, tmrMostraAvviso_, tmrManutenzione_})
         timers_.destroyTimer(t);
 }
@@ -185,10 +193,21 @@ QString MainProgram::whyNotWorkable(const QString& path, QString* lineName) {
 
 void MainProgram::openStationFile(const QString& path) {
     ChiusuraPdS = false;
+    // One session per station file: a second one, in this program or
+    // another, is refused at once with who holds it.
+    if (QFileInfo(path).isFile()) {
+        QString holder;
+        stationLock_ = FileLock::take(path, &holder);
+        if (!stationLock_) {
+            op_.error(QStringLiteral("Il PdS non può essere aperto: il file %1 è già in uso, lo tiene aperto %2.").arg(path, holder));
+            return;
+        }
+    }
     // Everything that can be found wrong is found on read-only connections:
     // a refused station and its line database are left byte for byte as
     // they were (a read-write connection alone changes the journal mode).
     if (const QString why = whyNotWorkable(path); !why.isEmpty()) {
+        stationLock_.reset();
         op_.error(why);
         return;
     }
@@ -215,10 +234,20 @@ void MainProgram::openStationFile(const QString& path) {
         lineConnection = db::Connection::open(corvel::cmdl1::lineDatabasePath(path, FileDBLinea));
         lib_.DB_linea = FileDBLinea;
         lib_.Connetti_DBlinea_DLL();
+        openFiles_.clear();
+        for (const QString& f : {stationConnection->path(), lineConnection->path()}) {
+            struct stat st {};
+            if (::stat(QFile::encodeName(f).constData(), &st) == 0)
+                openFiles_.push_back({f, static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)});
+        }
+        stopReason_.clear();
+        db::clearStorageFailure();
     } catch (const db::DbError& e) {
+        stationLock_.reset();
         op_.error(QStringLiteral("Il PdS non può essere aperto: ") + e.text());
         return;
     } catch (const std::exception& e) {
+        stationLock_.reset();
         op_.error(QStringLiteral("Il PdS non può essere aperto: ") + QString::fromLocal8Bit(e.what()));
         return;
     }
@@ -334,6 +363,8 @@ void MainProgram::closeStation() {
     stationConnection.reset();
     lineConnection.reset();
     lib_.Disconnetti_DB();
+    stationLock_.reset();
+    openFiles_.clear();
 
     if (hooks.unloadChildWindows) hooks.unloadChildWindows();
     if (hooks.unloadLibraryCalls) hooks.unloadLibraryCalls();
@@ -374,7 +405,46 @@ void MainProgram::exitProgram() {
 
 // ------------------------------------------------------------------- clock
 
+QString MainProgram::filesMoved() const {
+    for (const FileId& f : openFiles_) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(f.path).constData(), &st) != 0 || static_cast<quint64>(st.st_dev) != f.dev ||
+            static_cast<quint64>(st.st_ino) != f.ino)
+            return QStringLiteral("Sessione interrotta: il file %1 è stato rimosso o sostituito durante la sessione; "
+                                  "quanto la sessione vi scrive andrebbe perso.")
+                .arg(f.path);
+    }
+    return {};
+}
+
+QString MainProgram::filesFault() const {
+    if (const QString why = filesMoved(); !why.isEmpty()) return why;
+    if (!db::storageFailure().isEmpty())
+        return QStringLiteral("Sessione interrotta: il disco non accetta le scritture della sessione (%1).")
+            .arg(db::storageFailure());
+    return {};
+}
+
+void MainProgram::stopSession(const QString& why) {
+    const bool again = stopReason_ == why;
+    stopReason_ = why;
+    // Resumed, the session finds a lasting fault again at its next write.
+    db::clearStorageFailure();
+    if (hooks.pause) hooks.pause();
+    else tmrOra_->setEnabled(false);   // nobody would resume it
+    if (!again) ScriviLog(why);
+    op_.error(why);
+}
+
 void MainProgram::clockTick() {
+    // The files under the session: a full disk, or a file removed or
+    // renamed (its writes would be lost), stops it before another second.
+    if (state_ == SessionState::Running) {
+        if (const QString why = filesFault(); !why.isEmpty()) {
+            stopSession(why);
+            return;
+        }
+    }
     OraSimulazione += 1;
     rollover_.tick(OraSimulazione);
     const QDateTime t = lib_.UnMkTime(OraSimulazione);

@@ -20,6 +20,7 @@
 #include "session/Suonerie.h"
 #include "time/Timers.h"
 #include "time/WallClock.h"
+#include "util/FileLock.h"
 #include "util/Operator.h"
 #include "util/Random.h"
 
@@ -46,6 +47,7 @@ struct MainViewHooks {
     // Every notice shown on the notice line, as it is shown.
     std::function<void(const QString& text)> noticeShown;
     std::function<void()> refresh;                // menus, status bar or caption changed
+    std::function<void()> pause;                  // a fault stopped the session: pause the simulation
 
     // "Visualizza": show the window (restored if minimised, brought back if
     // closed), bring it to the front and give it the focus.
@@ -124,6 +126,14 @@ public:
     // notice line says why.
     void panelDoubleClicked(int panel);
     void clockTick();                     // tmrOra
+    // The session stopped by a fault of its files (a full disk, a tick
+    // that failed, the station or line database removed or renamed): the
+    // reason is told and logged and the simulation paused (hooks.pause).
+    // Empty while nothing has stopped it.
+    void stopSession(const QString& why);
+    QString stopped() const { return stopReason_; }
+    // What would stop it now: a file taken away or a write refused.
+    QString filesFault() const;
 
     // An incoming call waits (the telephone rings): panel 3 and "Rispondi..." light up.
     void incomingCallWaiting();
@@ -131,6 +141,7 @@ public:
     // Notice in status-bar panel 2, cleared after Durata seconds (0 = 60).
     void MostraAvviso(const QString& Testo, int Durata = 0);
     void ScriviLog(const QString& Testo) { log_.ScriviLog(Testo); }
+    const LogFile& log() const { return log_; }
     Suonerie& suonerie() { return suonerie_; }
     // Every desk press of the session and its outcome.
     SessionJournal& journal() { return journal_; }
@@ -244,6 +255,16 @@ private:
     bool exportFailing_ = false;
     int routeAutomationMode_ = 0;   // first character of proprieta.Automazioni
     DayRollover rollover_{lib_};
+    // The open files, as they were at opening: a tick that finds another
+    // file (or none) under their names stops the session.
+    struct FileId {
+        QString path;
+        quint64 dev = 0, ino = 0;
+    };
+    std::vector<FileId> openFiles_;
+    QString filesMoved() const;
+    QString stopReason_;
+    std::unique_ptr<FileLock> stationLock_;
 };
 
 }  // namespace orv

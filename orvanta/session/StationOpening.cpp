@@ -3,9 +3,11 @@
 #include <QFileInfo>
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 #include "corvel/cmdl1.h"
 #include "session/MainProgram.h"
+#include "util/OutputFile.h"
 
 namespace orv {
 
@@ -76,8 +78,8 @@ QString viewAmong(const db::ConnectionPtr& c, std::initializer_list<const char*>
 }
 
 // Texts are short codes and names; a text of many thousand characters (a
-// Giorni of 600 kB) would make every tick that parses it crawl.
-constexpr int kLongestText = 4096;
+// Giorni of 600 kB) would make every tick that parses it crawl
+// (kLongestText).
 
 QString overlongText(const db::ConnectionPtr& c, std::initializer_list<const char*> tables) {
     for (const char* t : tables) {
@@ -115,14 +117,93 @@ QString badLength(const db::ConnectionPtr& c, const QString& sql, long long most
     return {};
 }
 
+// Every column the programs read, by table: one missing is found by a
+// statement in the middle of a session, after the files have been written.
+struct Columns {
+    const char* table;
+    std::vector<const char*> names;
+};
+const Columns kStationColumns[] = {
+    {"proprieta",
+     {"Nome_stazione", "Cartella_immagini_QL", "Cartella_immagini_banco", "Nome_linea", "DB_linea", "Banco_acceso",
+      "Tipo_stazione", "ProbabilitaSoppressione", "ProbabilitaRitardi", "Puntualita", "ProbabilitaGuasti",
+      "DurataGuasti", "Informazioni", "Global_TempoMedioPreparazionePartenza", "Global_AttesaSgn", "Automazioni",
+      "ColoreSfondo", "TrainGraph", "GlobalTimeShift", "GlobalTimetableOffset", "GlobalTmpAccessi", "TempoAccessi",
+      "Global_TempoDistanziamento", "NumeriBinari"}},
+    {"enti",
+     {"ID", "Tipo_ente", "Sottotipo_ente", "Numero", "Posizione", "Lunghezza_reale", "Tipo_CDB", "CDB_precedente",
+      "CDB_successivo", "Velocita_max", "Larghezza", "Altezza", "In_primo_piano", "Numero_deviatoio", "Descrizione",
+      "Stato_manutenzione", "Stato_iniziale"}},
+    {"banco",
+     {"ID", "Tipo", "Sottotipo", "Numero", "Posizione", "Larghezza", "Altezza", "Etichetta", "Etichetta_font",
+      "Etichetta_colore", "Etichetta_grassetto", "Etichetta_dimensione", "Etichetta_posizione", "Descrizione", "Dati",
+      "Altezza_visualizzatore"}},
+    {"itinerari",
+     {"Nome", "Scudetti", "CDB", "Deviatoi_normale", "Deviatoi_rovescio", "Indicatori_intallonabilita", "PL", "Aspetti",
+      "Segnali_bassi", "Accesso_linea", "Itinerari", "Segnali_collegati", "CDB_chiave"}},
+    {"deviatoi", {"Numero", "Posizione"}},
+    {"finestre", {"Nome", "Sopra", "Sinistra", "Larghezza", "Altezza"}},
+};
+const Columns kLineColumns[] = {
+    {"generalita_treni",
+     {"Numero", "Classificazione", "IF", "Composizione", "Giorni", "Note", "Marcia_prioritaria", "Causa_ritardo",
+      "Lunghezza", "Velocita", "Velocita_max", "Rango", "Posizione1", "Posizione2", "Stato", "Senso"}},
+    {"circolazione",
+     {"Numero", "Stazione", "Orario_arrivo", "Orario_partenza", "Effettivo_arrivo", "Effettiva_partenza",
+      "Secondi_fermata", "Recupero_ritardo", "Binario", "Operazioni"}},
+    {"linea",
+     {"Estremo1", "Estremo2", "Numero_binari", "Tipo_Blocco", "Numero_sezioni", "12_occupazione",
+      "12_prossimo_segnale", "12_prossimo_lampeggiante", "12_senso", "12_stato_richieste", "Marcia_parallela",
+      "21_occupazione", "21_prossimo_segnale", "21_prossimo_lampeggiante", "21_senso", "21_stato_richieste",
+      "Velocita", "Consenso_inversione", "Descrizione", "Accettazione_casuale"}},
+    {"accessi", {"Nome_stazione", "Accessi"}},
+};
+
+// "la tabella T del PdS non ha la colonna C", or empty.
+template <size_t N>
+QString missingColumn(const db::ConnectionPtr& c, const Columns (&tables)[N], const QString& whose) {
+    for (const Columns& t : tables) {
+        const auto rs = c->query(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {QString::fromLatin1(t.table)});
+        QStringList have;
+        for (int r = 0; r < rs.rowCount(); ++r) have << rs.text(r, 0).toLower();
+        if (have.isEmpty()) continue;   // a missing table is told elsewhere
+        for (const char* name : t.names)
+            if (!have.contains(QString::fromLatin1(name).toLower()))
+                return QStringLiteral("la tabella %1 %2 non ha la colonna %3.").arg(QLatin1String(t.table), whose, QLatin1String(name));
+    }
+    return {};
+}
+
+// A damaged page is met only by the statement that reads it, perhaps in
+// the middle of a session: every page is read once before.
+QString damaged(const db::ConnectionPtr& c, const QString& what) {
+    QString verdict;
+    try {
+        const auto rs = c->query(QStringLiteral("PRAGMA quick_check(1)"));
+        verdict = rs.empty() ? QStringLiteral("nessuna risposta") : rs.text(0, 0);
+    } catch (const db::DbError& e) {
+        verdict = e.text();
+    }
+    if (verdict == QLatin1String("ok")) return {};
+    return QStringLiteral("%1 è danneggiato (%2).").arg(what, verdict.left(200));
+}
+
 }  // namespace
 
 QString whyStationNotWorkable(const QString& path, const StationProbe& probe, QString* lineName) {
+    // SQLite keeps a file's journal beside the name it was given: written
+    // through a link, the file would be found without it by its own name.
+    if (fileKindOf(path) == FileKind::Link)
+        return cannotOpen(QStringLiteral("il file del PdS %1 è un collegamento: aprire il file a cui conduce.").arg(path));
     const int stage = corvel::cmdl1().VerificaDB(path, QStringLiteral("PdS"));
     if (stage == 0) return MainProgram::kNotADatabase;
     if (stage < 7) return MainProgram::kNotAStation;
     try {
         auto station = db::Connection::open(path, db::Connection::Options{true});
+        if (const QString d = damaged(station, QStringLiteral("il file del PdS ") + path); !d.isEmpty())
+            return cannotOpen(d);
+        if (const QString m = missingColumn(station, kStationColumns, QStringLiteral("del PdS")); !m.isEmpty())
+            return cannotOpen(m);
         const auto rs = station->query(QStringLiteral("SELECT * FROM proprieta"));
         if (rs.empty()) return cannotOpen(QStringLiteral("la tabella proprieta non ha alcuna riga."));
         if (rs.fieldCount() <= 4 || rs.text(0, 4).trimmed().isEmpty())
@@ -136,6 +217,9 @@ QString whyStationNotWorkable(const QString& path, const StationProbe& probe, QS
         if (!insideFolder(path, dbLinea, line))
             return cannotOpen(QStringLiteral("il database di linea \"%1\" non è nella cartella del PdS.").arg(dbLinea));
         const QFileInfo li(line);
+        if (fileKindOf(line) == FileKind::Link)
+            return cannotOpen(QStringLiteral("il database di linea %1 è un collegamento: il PdS deve indicare il file "
+                                             "stesso.").arg(line));
         if (!li.exists()) return cannotOpen(QStringLiteral("il database di linea %1 non esiste.").arg(line));
         if (!li.isFile()) return cannotOpen(QStringLiteral("il database di linea %1 non è un file.").arg(line));
         if (!db::Connection::looksLikeDatabase(line))
@@ -150,6 +234,10 @@ QString whyStationNotWorkable(const QString& path, const StationProbe& probe, QS
                     return cannotOpen(QStringLiteral("il database di linea %1 non ha la tabella %2.").arg(line, QLatin1String(t)));
                 }
             }
+            if (const QString d = damaged(lineDb, QStringLiteral("il database di linea ") + line); !d.isEmpty())
+                return cannotOpen(d);
+            if (const QString m = missingColumn(lineDb, kLineColumns, QStringLiteral("del database di linea")); !m.isEmpty())
+                return cannotOpen(m);
             if (const QString v = viewAmong(lineDb, {"circolazione", "generalita_treni", "linea"}); !v.isEmpty())
                 return cannotOpen(
                     QStringLiteral("la tabella %1 del database di linea è una vista: non vi si può scrivere.").arg(v));

@@ -10,6 +10,10 @@
 
 namespace orv {
 
+// The longest text a session accepts in the line database: the program
+// never writes a longer one (a value typed in is bounded at entry).
+constexpr int kLongestText = 4096;
+
 // The checks of the rooms above the session (panel, numbering, desk), on
 // the read-only connections; the reason of a refusal, or empty.
 using StationProbe =

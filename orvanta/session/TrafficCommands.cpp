@@ -5,6 +5,7 @@
 
 #include "corvel/cmdl1.h"
 #include "session/MainProgram.h"
+#include "session/StationOpening.h"
 #include "util/Vb.h"
 
 namespace orv {
@@ -225,6 +226,12 @@ void TrafficCommands::cambiaBinarioTreno() {
         op.error(kBinarioMancante);
         return;
     }
+    // The export and the announcement name the train and the track to the
+    // public: both must be the station's.
+    if (const QString why = binarioNonValido(*train, *nuovo); !why.isEmpty()) {
+        op.error(why);
+        return;
+    }
 
     cambioBinario(*train, *nuovo, originario.value_or(QString()));
 }
@@ -241,6 +248,50 @@ void TrafficCommands::cambioBinario(const QString& train, const QString& nuovo, 
     }
 }
 
+// A platform track as the timetable names it, "4" or "4A" (a number from 1
+// to 99 and a known suffix), or as the routes name it, "IV": its Roman
+// numeral, or empty.
+QString TrafficCommands::numeraleBinario(const QString& binario) {
+    static const char* const kSuffixes[] = {"A", "B", "C", "D", "E", "T", "NO", "SU",
+                                            "OV", "ES", "Tr", "SUD", "EST", "NORD", "OVEST"};
+    static const char* const kTens[] = {"", "X", "XX", "XXX", "XL", "L", "LX", "LXX", "LXXX", "XC"};
+    static const char* const kUnits[] = {"", "I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX"};
+    for (int n = 1; n <= 99; ++n)
+        if (binario == QLatin1String(kTens[n / 10]) + QLatin1String(kUnits[n % 10])) return binario;
+    QString rest = binario;
+    for (const char* suffix : kSuffixes)
+        if (binario.endsWith(QLatin1String(suffix))) rest = binario.left(binario.size() - int(qstrlen(suffix)));
+    bool ok = false;
+    const int n = rest.toInt(&ok);
+    if (!ok || n < 1 || n > 99 || rest != QString::number(n)) return {};
+    return QLatin1String(kTens[n / 10]) + QLatin1String(kUnits[n % 10]);
+}
+
+QString TrafficCommands::binarioNonValido(const QString& train, const QString& binario) const {
+    const QString annullata = QStringLiteral("Operazione annullata. ");
+    const QString roman = numeraleBinario(binario);
+    if (roman.isEmpty())
+        return annullata + QStringLiteral("\"%1\" non è un binario: un numero da 1 a 99, con un eventuale suffisso, "
+                                          "o il suo numero romano (4, 4A, IV).")
+                               .arg(binario.left(40));
+    if (!main_.lineConnection || !main_.stationConnection) return annullata + QStringLiteral("Nessun PdS aperto.");
+    try {
+        if (main_.lineConnection
+                ->query(QStringLiteral("SELECT Numero FROM circolazione WHERE Numero = ? AND Stazione = ?"),
+                        {train.toLongLong(), main_.NomeStazione})
+                .empty())
+            return annullata + QStringLiteral("Il treno %1 non circola nella stazione di %2.").arg(train, main_.NomeStazione);
+        const auto routes = main_.stationConnection->query(QStringLiteral("SELECT Nome FROM itinerari"));
+        for (int r = 0; r < routes.rowCount(); ++r)
+            for (const QString& part : routes.text(r, 0).split(QLatin1Char('-')))
+                if (part.trimmed() == roman) return {};
+    } catch (const db::DbError& e) {
+        return annullata + e.text();
+    }
+    return annullata + QStringLiteral("Il binario %1 non è un binario della stazione: nessun itinerario vi conduce.")
+                           .arg(binario);
+}
+
 // --------------------------------------------------------- insert delay cause
 
 void TrafficCommands::inserisciCausaRitardo() {
@@ -250,6 +301,14 @@ void TrafficCommands::inserisciCausaRitardo() {
     const auto k = op.inputText(QStringLiteral("Indicare la causa di ritardo:"));
     if (!n || !k || n->trimmed().isEmpty() || k->trimmed().isEmpty()) {
         op.error(kCausaMancante);
+        return;
+    }
+    // The cause is read back with the line database by every session: a
+    // longer one would lock the station.
+    if (k->trimmed().size() > kLongestText) {
+        op.error(QStringLiteral("Operazione annullata. La causa di ritardo è lunga %1 caratteri (al massimo %2).")
+                     .arg(k->trimmed().size())
+                     .arg(kLongestText));
         return;
     }
     if (!main_.lineConnection) return;

@@ -96,6 +96,12 @@ public:
     static const QString kPalettaPrendi;   // menu captions, with their access key
     static const QString kPalettaPosa;
 
+    // The Roman numeral of a platform track ("4A" -> "IV"), or empty.
+    static QString numeraleBinario(const QString& binario);
+    // Why a track change is refused (a train that does not stop here, a
+    // track that is not one of the station's), or empty.
+    QString binarioNonValido(const QString& train, const QString& binario) const;
+
 private:
     bool passengerInformation() const { return VerificaAs && VerificaAs(); }
 

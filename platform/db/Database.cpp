@@ -36,9 +36,21 @@ QString canonicalKey(const QString& path) {
 
 QSqlDatabase handle(const QString& name) { return QSqlDatabase::database(name, false); }
 
+QString& storageFailureText() {
+    static QString text;
+    return text;
+}
+
 QString errorText(const QSqlError& e, const QString& sql) {
     QString t = e.text().trimmed();
     if (t.isEmpty()) t = QStringLiteral("unknown database error");
+    // SQLite's primary codes of a file that can no longer take writes:
+    // READONLY (8, also the file moved or removed under it), IOERR (10),
+    // FULL (13), CANTOPEN (14).
+    bool number = false;
+    const int code = e.nativeErrorCode().toInt(&number) & 0xff;
+    if (number && (code == 8 || code == 10 || code == 13 || code == 14) && storageFailureText().isEmpty())
+        storageFailureText() = t;
     if (!sql.isEmpty()) t += QStringLiteral(" [") + sql.left(200) + QStringLiteral("]");
     return t;
 }
@@ -358,6 +370,9 @@ bool Recordset::yes(int r, int pos) const { return asYes(at(r, pos)); }
 bool Recordset::yes(int r, const QString& n) const { return asYes(at(r, n)); }
 
 // --------------------------------------------------------------- Connection
+
+QString storageFailure() { return storageFailureText(); }
+void clearStorageFailure() { storageFailureText().clear(); }
 
 bool Connection::looksLikeDatabase(const QString& path) {
     QFile f(path);

@@ -77,6 +77,13 @@ bool yesOf(const QVariant& v);
 // Equal as a COLLATE NOCASE column compares: the case of A-Z ignored.
 bool sameNoCase(const QString& a, const QString& b);
 
+// The first failure of a file to take a write since the last clear (a
+// full disk, an input/output error, a file moved or removed under its
+// connection), in SQLite's words; empty when none. Callers that catch a
+// DbError and go on still leave it here, so a run can stop on it.
+QString storageFailure();
+void clearStorageFailure();
+
 class Connection;
 using ConnectionPtr = std::shared_ptr<Connection>;
 

@@ -32,6 +32,10 @@ void SimTimer::fire() {
     running_ = true;
     try {
         if (handler_) handler_(*this);
+    } catch (const std::exception& e) {
+        running_ = false;
+        if (!host_->tickFailed) throw;
+        host_->tickFailed(e);
     } catch (...) {
         running_ = false;
         throw;

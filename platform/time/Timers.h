@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -68,6 +69,9 @@ public:
     virtual std::int64_t nowMs() const = 0;
     // The simulation is stopped by the user (no timer ticks until resumed).
     virtual bool paused() const { return false; }
+    // A tick that throws: given to this handler when there is one (which
+    // stops the session with the reason), otherwise thrown on.
+    std::function<void(const std::exception&)> tickFailed;
 
 protected:
     friend class SimTimer;

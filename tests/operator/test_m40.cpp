@@ -205,6 +205,8 @@ TEST(M40, RefusedSignaturesStartNothing) {
         {"9999", 10, "", M40::Firma::Rifiutata, "Operazione annullata. Il treno 9999 non esiste."},
         {"2101", 4, "cinque", M40::Firma::Rifiutata,
          "Operazione annullata. Nella prescrizione 4 il numero del segnale \"cinque\" non è un numero."},
+        {"2101", 4, "-6", M40::Firma::Rifiutata,
+         "Operazione annullata. Nella prescrizione 4 il numero del segnale \"-6\" non è un numero da 1 a 99999."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.treno);

@@ -69,8 +69,9 @@ TEST(Manutenzione, StateIsShownInTheWindowsWords) {
         // the twin indication and the block device are the same lamps
         {"Indicazione gemellata", "12", QStringLiteral("L'ente numero 20 (IG 12) è efficiente al 50%.")},
         {"Dispositivo di blocco", "12", QStringLiteral("L'ente numero 20 (IG 12) è efficiente al 50%.")},
-        // a kind typed that is not in the list: every kind, the first row
-        {"Tipo Ente", "12", QStringLiteral("L'ente numero 20 (IG 12) è efficiente al 50%.")},
+        // a kind typed that is not in the list would select any object
+        {"Tipo Ente", "12",
+         QStringLiteral("Operazione annullata. \"Tipo Ente\" non è un tipo di ente: scegliere il tipo dall'elenco.")},
         {"Cdb", "abc", none},
         {"Cdb", "99", none},
         {"Passaggio a livello", "1", none},

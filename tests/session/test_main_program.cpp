@@ -1,4 +1,5 @@
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "session/MainProgram.h"
@@ -212,6 +213,51 @@ TEST(Session, ClosingRestoresTheStartMenusAndReopeningStartsAFreshSession) {
     EXPECT_EQ(r.startups, 2);
     EXPECT_FALSE(r.prog.ChiusuraPdS);
     EXPECT_EQ(r.prog.state(), SessionState::Opened);
+}
+
+TEST(Session, AFaultOfItsFilesPausesItWithTheReason) {
+    struct Case {
+        const char* what;
+        std::function<void(FixtureStation&, Rig&)> fault;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"the line database renamed",
+         [](FixtureStation& f, Rig&) { ASSERT_TRUE(QFile::rename(f.line, f.line + ".moved")); },
+         "Tiny_linea.sqlite è stato rimosso o sostituito durante la sessione"},
+        {"the station file removed", [](FixtureStation& f, Rig&) { ASSERT_TRUE(QFile::remove(f.station)); },
+         "è stato rimosso o sostituito durante la sessione"},
+        {"a tick whose write fails",
+         [](FixtureStation&, Rig& r) {
+             r.timers.createTimer("failing", 500, [](SimTimer& t) {
+                 t.stop();
+                 throw db::DbError("disk I/O error");
+             })->start();
+         },
+         "errore durante la simulazione (disk I/O error)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FixtureStation f;
+        buildTiny(f);
+        Rig r;
+        int pauses = 0;
+        r.prog.hooks.pause = [&pauses] { ++pauses; };
+        r.open(f.station);
+        r.prog.setSimulationStart(r.prog.library().MkTime(10, 0, 0, 5, 3, 2026), true);
+        r.prog.startSession(0, 0);
+        r.timers.advance(8000);
+        ASSERT_EQ(pauses, 0);
+        const std::int32_t before = r.prog.OraSimulazione;
+        c.fault(f, r);
+        EXPECT_NO_THROW(r.timers.advance(800));
+        EXPECT_EQ(pauses, 1);
+        EXPECT_TRUE(r.prog.stopped().contains(QString::fromUtf8(c.says))) << r.prog.stopped().toStdString();
+        ASSERT_FALSE(r.op.messages().isEmpty());
+        EXPECT_EQ(r.op.messages().constLast(), r.prog.stopped());
+        // Not a second more of the session once its files failed it.
+        EXPECT_LE(r.prog.OraSimulazione, before + 1);
+    }
 }
 
 TEST(Clock, DeferredTimeRunsOneSecondPerTick) {

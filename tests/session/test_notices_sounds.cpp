@@ -80,6 +80,29 @@ TEST(Log, LinesCarryTheComputersDateAndTime) {
     EXPECT_FALSE(nowhere.ScriviLog("perso"));
 }
 
+TEST(Log, ACutOffLogSaysSoOnceItCanWriteAgainAndNeverWritesThroughALink) {
+    QTemporaryDir dir;
+    ManualWallClock clock(QDateTime(QDate(2008, 3, 7), QTime(9, 5, 0)));
+    const QString other = dir.filePath("other.txt");
+    ASSERT_TRUE(QFile::link(other, dir.filePath("Log.txt")));
+    LogFile log(dir.filePath("Log.txt"), clock);
+    EXPECT_FALSE(log.ScriviLog("uno"));
+    EXPECT_FALSE(log.ScriviLog("due"));
+    EXPECT_FALSE(QFile::exists(other));   // nothing written through the link
+    EXPECT_EQ(log.lost(), 2);
+    EXPECT_TRUE(log.lastFailure().contains(QStringLiteral("è un collegamento"))) << log.lastFailure().toStdString();
+    // The place freed: the first entry says how many were lost, and why.
+    ASSERT_TRUE(QFile::remove(dir.filePath("Log.txt")));
+    EXPECT_TRUE(log.ScriviLog("tre"));
+    EXPECT_EQ(log.lost(), 0);
+    QFile f(dir.filePath("Log.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()),
+              QStringLiteral("\r\n07/03/08 - Ora reale: 9.05 - Registro interrotto: 2 righe non scritte (%1).\r\n"
+                             "07/03/08 - Ora reale: 9.05 - tre\r\n")
+                  .arg(log.lastFailure()));
+}
+
 TEST(Sounds, BellsRingUntilSilencedAndANewCallReplacesThePrevious) {
     Rig r;
     auto& s = r.prog.suonerie();
