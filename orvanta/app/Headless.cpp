@@ -286,6 +286,7 @@ public:
     HeadlessSession(const HeadlessOptions& o, RunPlan& plan, const QString& programFolder, QTextStream& err)
         : o_(o), plan_(plan), err_(err), clock_(plan.startAt), random_(plan.seed),
           program_(op_, timers_, clock_, random_, audio_, programFolder) {
+        audio_.keepJournal = false;   // the report has no use for it: a month of bells
         op_.now = [this] { return program_.OraSimulazione ? timeOf(program_.OraSimulazione) : QString(); };
         // Every notice of the notice line is listed, whoever shows it (the
         // desk's and the supply's go straight to it); the station's own
@@ -503,6 +504,7 @@ void HeadlessSession::run() {
     lockups_ = std::make_unique<LockupWatch>(LockupWatch::Context{
         program_.lineConnection, program_.NomeStazione, [this](std::int32_t t) { return timeOf(t); },
         [this](const QString& text) { program_.ScriviLog(text); }});
+    int day = 0;
     while (program_.OraSimulazione < end && program_.state() == SessionState::Running && program_.stopped().isEmpty()) {
         if (timers_.nowMs() > virtualLimit) {
             stalled_ = true;
@@ -520,6 +522,7 @@ void HeadlessSession::run() {
             watch_.poll(program_.lineConnection, timeOf(last));
             watchPhone(last);
             lockups_->step(last);
+            if (o_.onDay && last - t0_ >= (day + 1) * 86400) o_.onDay(++day);
         }
     }
     wallMs_ = wall.elapsed();

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class QTextStream;
@@ -35,6 +36,9 @@ struct HeadlessOptions {
     // The session's ProbabilitaGuasti (0-100) for this run in place of the
     // station's saved value; the station file keeps its own.
     std::optional<int> probabilitaGuasti;
+    // Called each time another whole day of the run has gone by (1, 2, ...),
+    // between two ticks: for whoever watches a long run. Unset: nothing.
+    std::function<void(int day)> onDay;
 };
 
 // Exit codes of a headless run.

@@ -54,6 +54,48 @@ QJsonObject placeJson(const TrainWatch::Place& p) {
 }
 }  // namespace
 
+quint16 TrainWatch::textIndex(const QString& text) {
+    const auto it = textIndex_.constFind(text);
+    if (it != textIndex_.constEnd()) return *it;
+    // Places and state codes are few; beyond the index's range the last
+    // slot would be shared, which a station never comes near.
+    const auto i = static_cast<quint16>(std::min<size_t>(texts_.size(), 0xFFFF));
+    if (texts_.size() < 0xFFFF) {
+        texts_.push_back(text);
+        textIndex_.insert(text, i);
+    }
+    return i;
+}
+
+TrainWatch::Event TrainWatch::eventOf(const Place& p, const QString& time) {
+    Event e{};
+    // "hh:mm:ss" as seconds; any other text kept as it is.
+    auto two = [&time](int at) {
+        const QChar a = time[at], b = time[at + 1];
+        return a.isDigit() && b.isDigit() ? a.digitValue() * 10 + b.digitValue() : -1;
+    };
+    const bool clock = time.size() == 8 && time[2] == QLatin1Char(':') && time[5] == QLatin1Char(':');
+    const int h = clock ? two(0) : -1, m = clock ? two(3) : -1, sec = clock ? two(6) : -1;
+    if (h >= 0 && h < 24 && m >= 0 && m < 60 && sec >= 0 && sec < 60)
+        e.time = h * 3600 + m * 60 + sec;
+    else
+        e.time = -1 - static_cast<qint32>(textIndex(time));
+    e.posizione1 = textIndex(p.posizione1);
+    e.testa = textIndex(p.testa);
+    e.stato = textIndex(p.stato);
+    return e;
+}
+
+QJsonObject TrainWatch::eventJson(const Event& e) const {
+    auto text = [this](size_t i) { return i < texts_.size() ? texts_[i] : QString(); };
+    const QString time = e.time >= 0 ? QString::asprintf("%02d:%02d:%02d", e.time / 3600, e.time / 60 % 60, e.time % 60)
+                                     : text(static_cast<size_t>(-1 - e.time));
+    return QJsonObject{{QStringLiteral("posizione1"), text(e.posizione1)},
+                       {QStringLiteral("testa"), text(e.testa)},
+                       {QStringLiteral("stato"), text(e.stato)},
+                       {QStringLiteral("ora"), time}};
+}
+
 void TrainWatch::poll(const db::ConnectionPtr& line, const QString& time) {
     const bool first = polls_++ == 0;
     if (!rows_ || rows_->connection() != line)
@@ -86,18 +128,14 @@ void TrainWatch::poll(const db::ConnectionPtr& line, const QString& time) {
             if (!first) {
                 // A train that appeared during the run (an extraordinary one).
                 s.start = Place{};
-                QJsonObject e = placeJson(p);
-                e.insert(QStringLiteral("ora"), time);
-                s.events.append(e);
+                s.events.push_back(eventOf(p, time));
             }
             trains_.emplace(numero, std::move(s));
             continue;
         }
         if (it->second.last == p) continue;
         it->second.last = p;
-        QJsonObject e = placeJson(p);
-        e.insert(QStringLiteral("ora"), time);
-        it->second.events.append(e);
+        it->second.events.push_back(eventOf(p, time));
     }
 }
 
@@ -109,11 +147,13 @@ QJsonArray TrainWatch::trains(corvel::cmdl1& lib, const db::ConnectionPtr& line,
     };
     QJsonArray out;
     for (const auto& [numero, s] : trains_) {
-        if (s.events.isEmpty()) continue;
+        if (s.events.empty()) continue;
         QJsonObject t;
         t.insert(QStringLiteral("numero"), numero);
         t.insert(QStringLiteral("inizio"), placeJson(s.start));
-        t.insert(QStringLiteral("eventi"), s.events);
+        QJsonArray events;
+        for (const Event& e : s.events) events.append(eventJson(e));
+        t.insert(QStringLiteral("eventi"), events);
         const auto c = line->query(QStringLiteral("SELECT Orario_arrivo, Orario_partenza, Effettivo_arrivo, "
                                                   "Effettiva_partenza FROM circolazione WHERE Numero = ? AND Stazione = ?"),
                                    {numero, station});
@@ -183,6 +223,8 @@ void TrainWatch::runsPrepared(const corvel::NextRuns& runs, const db::Connection
         seen.run = RunSeen{};
     }
     cancelled_.insert(cancelled_.end(), runs.cancelled.begin(), runs.cancelled.end());
+    givenUp_.insert(givenUp_.end(), runs.skipped.begin(), runs.skipped.end());
+    if (runs.prepared.empty() && runs.cancelled.empty()) return;   // the timetable is as it was
     snapshot(line, station);
 }
 
@@ -198,6 +240,7 @@ QJsonObject TrainWatch::riepilogo(corvel::cmdl1& lib, const db::ConnectionPtr& l
         QString from;
         bool here = false;        // in the station now
         bool cancelled = false;
+        bool givenUp = false;
         RunSeen seen;
         bool known = false;       // watched by the polls
         qint64 due = 0;
@@ -235,21 +278,26 @@ QJsonObject TrainWatch::riepilogo(corvel::cmdl1& lib, const db::ConnectionPtr& l
         }
         dues.push_back(d);
     }
-    for (const corvel::NextRun& c : cancelled_) {
-        const auto it = planned_.constFind(c.numero);
-        if (it == planned_.constEnd() || !it->originDep) continue;
-        const QVariant& at = it->arr.isNull() ? it->dep : it->arr;
-        if (at.isNull()) continue;
-        Due d;
-        d.numero = c.numero;
-        d.arr = d.dep = QVariant();
-        d.due = c.partenza + (at.toLongLong() - *it->originDep);
-        d.cancelled = true;
-        d.from = it->from;
-        dues.push_back(d);
-    }
+    // A run that did not take place is due here as its run's times say,
+    // moved onto its own day.
+    for (const auto* runs : {&cancelled_, &givenUp_})
+        for (const corvel::NextRun& c : *runs) {
+            const auto it = planned_.constFind(c.numero);
+            if (it == planned_.constEnd() || !it->originDep) continue;
+            const QVariant& at = it->arr.isNull() ? it->dep : it->arr;
+            if (at.isNull()) continue;
+            Due d;
+            d.numero = c.numero;
+            d.arr = d.dep = QVariant();
+            d.due = c.partenza + (at.toLongLong() - *it->originDep);
+            d.cancelled = runs == &cancelled_;
+            d.givenUp = runs == &givenUp_;
+            d.from = it->from;
+            dues.push_back(d);
+        }
     for (Due& d : dues) {
         if (!d.cancelled) {
+            if (d.givenUp) continue;
             if (d.arr.isNull() && d.dep.isNull()) d.due = -1;
             else d.due = d.arr.isNull() ? d.dep.toLongLong() : d.arr.toLongLong();
         }
@@ -267,7 +315,8 @@ QJsonObject TrainWatch::riepilogo(corvel::cmdl1& lib, const db::ConnectionPtr& l
     std::stable_sort(dues.begin(), dues.end(), [](const Due& a, const Due& b) {
         return a.due != b.due ? a.due < b.due : a.numero < b.numero;
     });
-    static const char* const kinds[] = {"passato", "partito", "arrivato", "in_stazione", "soppresso", "in_viaggio", "perso"};
+    static const char* const kinds[] = {"passato",    "partito", "arrivato", "in_stazione",
+                                        "soppresso", "in_viaggio", "perso", "non_effettuato"};
     struct Counts {
         QHash<QString, int> n;
         int listed = 0, failed = 0, rescued = 0;
@@ -288,6 +337,8 @@ QJsonObject TrainWatch::riepilogo(corvel::cmdl1& lib, const db::ConnectionPtr& l
         QString esito;
         if (d.cancelled) {
             esito = QStringLiteral("soppresso");
+        } else if (d.givenUp) {
+            esito = QStringLiteral("non_effettuato");
         } else if (d.seen.inStation && (d.seen.left || !d.here)) {
             esito = transit ? QStringLiteral("passato") : d.dep.isNull() ? QStringLiteral("arrivato") : QStringLiteral("partito");
         } else if (d.here || d.seen.inStation) {

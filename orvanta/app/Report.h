@@ -74,7 +74,8 @@ public:
     // with what became of it: "passato", "partito", "arrivato" (its run ends
     // here), "in_stazione" (still there at the end), "soppresso",
     // "in_viaggio" (not there yet, or held up behind the trains before it),
-    // "perso";
+    // "perso", "non_effettuato" (a later day's run given up: the train had
+    // not ended its run before);
     // whether it failed and was rescued; the counts of each.
     // A train number may come back on later days of a long session: each
     // day's run is listed on its own (with its date), those re-timed away
@@ -90,7 +91,8 @@ public:
     void started(const db::ConnectionPtr& line, const QString& station, std::int32_t midnight,
                  const QStringList& callTexts);
     // A later day was prepared: the trains re-timed get a new run (the one
-    // that ended is kept as it was), the cancelled runs are noted.
+    // that ended is kept as it was), the cancelled and given-up runs are
+    // noted.
     void runsPrepared(const corvel::NextRuns& runs, const db::ConnectionPtr& line, const QString& station);
 
 private:
@@ -100,12 +102,21 @@ private:
         bool failed = false;      // seen in state "30"
         bool rescued = false;     // seen with help on its way, or running again, after "30"
     };
+    // One change of a train, its texts kept once in texts_: a month's run
+    // holds some hundred thousand of them.
+    struct Event {
+        qint32 time;              // seconds of the day, or -1 - the index of its text
+        quint16 posizione1, testa, stato;
+    };
     struct Seen {
         Place start;
         Place last;
-        QJsonArray events;
+        std::vector<Event> events;
         RunSeen run;              // of its current run
     };
+    quint16 textIndex(const QString& text);
+    Event eventOf(const Place& p, const QString& time);
+    QJsonObject eventJson(const Event& e) const;
     // A train's current run at the station, as planned.
     struct Planned {
         QVariant arr, dep;        // planned times here
@@ -122,11 +133,14 @@ private:
 
     QString station_;
     std::map<int, Seen> trains_;
+    QHash<QString, quint16> textIndex_;
+    std::vector<QString> texts_;
     int polls_ = 0;
     std::shared_ptr<db::TableCache> rows_;   // generalita_treni, refreshed from what changed
     QHash<int, Planned> planned_;
     std::vector<EndedRun> ended_;
     std::vector<corvel::NextRun> cancelled_;
+    std::vector<corvel::NextRun> givenUp_;
 };
 
 }  // namespace orv

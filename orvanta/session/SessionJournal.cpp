@@ -4,6 +4,18 @@
 
 namespace orv {
 
+QString SessionJournal::shared(const QString& text) {
+    const auto it = texts_.constFind(text);
+    if (it != texts_.constEnd()) return *it;
+    texts_.insert(text);
+    return text;
+}
+
+void SessionJournal::add(Entry e) {
+    for (QString* t : {&e.tipo, &e.etichetta, &e.evento, &e.esito}) *t = shared(*t);
+    entries_.push_back(std::move(e));
+}
+
 std::vector<SessionJournal::Entry> SessionJournal::withResult(const QString& prefix) const {
     std::vector<Entry> out;
     for (const Entry& e : entries_)

@@ -4,6 +4,7 @@
 // reports later (a route registered, refused, cancelled, released). The
 // headless runner reads the entries back for its report.
 
+#include <QSet>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -23,7 +24,7 @@ public:
         QString esito;                     // "registrato", "rifiutato: …", "annullato" …
     };
 
-    void add(Entry e) { entries_.push_back(std::move(e)); }
+    void add(Entry e);
     const std::vector<Entry>& entries() const { return entries_; }
     void clear() { entries_.clear(); }
     // The entries whose result begins with `prefix` (all when empty).
@@ -32,7 +33,12 @@ public:
     static QString line(const Entry& e);
 
 private:
+    // A session of days repeats the same few texts thousands of times: each
+    // entry shares the one copy kept here.
+    QString shared(const QString& text);
+
     std::vector<Entry> entries_;
+    QSet<QString> texts_;
 };
 
 }  // namespace orv

@@ -16,11 +16,11 @@ public:
     }
     void play() override {
         playing_ = true;
-        owner_.journal << QStringLiteral("play ") + QFileInfo(file_).fileName();
+        if (owner_.keepJournal) owner_.journal << QStringLiteral("play ") + QFileInfo(file_).fileName();
     }
     void stop() override {
         playing_ = false;
-        owner_.journal << QStringLiteral("stop ") + QFileInfo(file_).fileName();
+        if (owner_.keepJournal) owner_.journal << QStringLiteral("stop ") + QFileInfo(file_).fileName();
     }
     bool playing() const override { return playing_; }
 

@@ -30,6 +30,8 @@ class RecordingAudio : public AudioBackend {
 public:
     std::unique_ptr<AudioPlayer> createPlayer(const QString& file, bool loop) override;
     QStringList journal;
+    // Off: nothing is written to the journal (a long run nobody reads it for).
+    bool keepJournal = true;
     // Players alive now that are sounding (released players are silent).
     int sounding() const;
 
