@@ -1,5 +1,6 @@
 // The panel and desk windows built from a station, offscreen.
 #include <gtest/gtest.h>
+#include <vector>
 
 #include <QAction>
 #include <QApplication>
@@ -296,7 +297,9 @@ TEST(StationWindows, APaddleClickNearATrackCircuitReachesIt) {
         ordered.clear();
         s.prog.MostraAvviso(QString());
         QTest::mouseClick(v->viewport(), Qt::LeftButton, Qt::NoModifier, c.at);
-        EXPECT_EQ(ordered, c.ordered) << c.what;
+        // As vectors: comparing two empty QLists hands memcmp a null pointer.
+        EXPECT_EQ(std::vector<int>(ordered.begin(), ordered.end()), std::vector<int>(c.ordered.begin(), c.ordered.end()))
+            << c.what;
         EXPECT_EQ(s.prog.panel(2).text, QString::fromUtf8(c.notice)) << c.what;
     }
     // Put down, the paddle gives no order and says nothing.
