@@ -287,21 +287,13 @@ std::vector<GraphText> TrainGraphLayout::texts() const {
         t.bold = bold;
         out.push_back(std::move(t));
     };
-    if (window_) {
-        const auto step = static_cast<std::int64_t>(hourStep());
+    if (window_ || period_) {
+        // A window of other times marks the hours at a step that suits its
+        // span; the whole-run picture marks every hour. The day goes under
+        // the names.
+        const auto step = window_ ? static_cast<std::int64_t>(hourStep()) : std::int64_t(3600);
         for (std::int64_t t = (std::int64_t(origin_) + step - 1) / step * step; t <= periodEnd_; t += step)
             hour(hourText(t), x(t), kNameFont, false);
-        GraphText d;
-        d.text = QDateTime::fromSecsSinceEpoch(origin_, Qt::UTC).toString(QStringLiteral("dd/MM/yyyy"));
-        d.y = kHourLabelsY;
-        d.height = kNameFont;
-        d.colour = kYellow;
-        d.boxWidth = kNameRight;
-        out.push_back(std::move(d));
-    } else if (period_) {
-        for (std::int64_t t = (std::int64_t(origin_) + 3599) / 3600 * 3600; t <= periodEnd_; t += 3600)
-            hour(hourText(t), x(t), kNameFont, false);
-        // The day of the picture under the names.
         GraphText d;
         d.text = QDateTime::fromSecsSinceEpoch(origin_, Qt::UTC).toString(QStringLiteral("dd/MM/yyyy"));
         d.y = kHourLabelsY;
