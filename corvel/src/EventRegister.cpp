@@ -67,6 +67,8 @@ void cmdl1::RegistraEvento(const QString& TipoEvento, std::int32_t NumTreno, std
     SeenLists::shared().append(arrival ? SeenLists::Event::Arrival : SeenLists::Event::Departure, NumTreno);
 }
 
+void cmdl1::noteLeftStation(std::int32_t NumTreno) { SeenLists::shared().closeRun(NumTreno); }
+
 namespace {
 
 // The text a value is logged as.

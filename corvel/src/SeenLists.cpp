@@ -29,6 +29,7 @@ void SeenLists::reset() {
     departures_.clear();
     seenArriving_.clear();
     seenLeaving_.clear();
+    closed_.clear();
 }
 
 void SeenLists::forget(std::int32_t train) {
@@ -40,6 +41,7 @@ void SeenLists::forget(std::int32_t train) {
     }
     seenArriving_.erase(train);
     seenLeaving_.erase(train);
+    closed_.erase(train);
 }
 
 bool cmdl1::CercaListaTreni(std::int32_t NumTreno, const QString& Evento) {

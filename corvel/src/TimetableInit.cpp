@@ -175,6 +175,9 @@ public:
         for (const NextRun& r : waiting) {
             const auto it = std::find_if(trains_.begin(), trains_.end(), [&](const Train& t) { return t.number == r.numero; });
             if (it == trains_.end() || r.partenza <= now) {
+                // Given up: the run that did not take place has ended, and
+                // the next one does not wait for it.
+                SeenLists::shared().closeRun(r.numero);
                 out.skipped.push_back(r);
                 continue;
             }
@@ -188,7 +191,8 @@ public:
 private:
     // The train's current run is over: it is back on the line, running, every
     // time of its run has passed, and a run through this station in this
-    // session was seen here.
+    // session was seen here (registered at a platform, or left for the line),
+    // or was given up.
     bool runEnded(const Train& t, qint64 now) {
         if (t.placeNow != QLatin1String("L") || t.stateNow != QLatin1String("0")) return false;
         bool dueHere = false;
@@ -203,7 +207,8 @@ private:
         }
         if (!dueHere) return true;
         const auto n = static_cast<std::int32_t>(t.number);
-        return lib_.CercaListaTreni(n, QStringLiteral("Arrivo")) || lib_.CercaListaTreni(n, QStringLiteral("Partenza"));
+        return SeenLists::shared().runClosed(n) || lib_.CercaListaTreni(n, QStringLiteral("Arrivo")) ||
+               lib_.CercaListaTreni(n, QStringLiteral("Partenza"));
     }
 
     void prepareRun(Train& t, const NextRun& run, qint64 now, NextRuns& out) {

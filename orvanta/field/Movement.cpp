@@ -330,6 +330,7 @@ void Movement::moveRunning(TrainRecord& t) {
     if (t.chain.size() == 1 && t.chain[0] == 0) {
         t.pos1 = QStringLiteral("L");
         t.pos2 = t.senso ? QStringLiteral("S") : QStringLiteral("D");
+        if (ctx_.lib) ctx_.lib->noteLeftStation(t.numero);
         for (auto it = holders_.begin(); it != holders_.end();) {
             if (it.value() == t.numero)
                 it = holders_.erase(it);

@@ -74,10 +74,18 @@ void DayRollover::deliver(const corvel::NextRuns& runs, std::int32_t now) {
         note(QStringLiteral("Orario: il treno %1 è ancora in corsa; la corsa del %2 sarà preparata al suo termine")
                  .arg(r.numero)
                  .arg(lib_.UnMkTime(r.partenza).toString(QStringLiteral("dd/MM/yyyy HH:mm"))));
-    for (const corvel::NextRun& r : runs.skipped)
+    for (const corvel::NextRun& r : runs.skipped) {
         note(QStringLiteral("Orario: il treno %1 non ha terminato la corsa precedente; la corsa del %2 non si effettua")
                  .arg(r.numero)
                  .arg(lib_.UnMkTime(r.partenza).toString(QStringLiteral("dd/MM/yyyy HH:mm"))));
+        // The DM hears of it as of a cancellation.
+        const QDate day = lib_.UnMkTime(r.partenza).date();
+        lib_.callWindow().RiceviComunicazione(
+            QStringLiteral("Dirigente centrale"),
+            day == lib_.UnMkTime(now).date()
+                ? QStringLiteral("Oggi il treno %1 è soppresso.").arg(r.numero)
+                : QStringLiteral("Il treno %1 del %2 è soppresso.").arg(r.numero).arg(day.toString(QStringLiteral("dd/MM"))));
+    }
     for (const auto& m : runs.messages) {
         if (m.at > now)
             held_.push_back(m);

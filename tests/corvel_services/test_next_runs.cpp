@@ -34,6 +34,14 @@ struct Session {
                              {train});
         corvel::SeenLists::shared().append(corvel::SeenLists::Event::Departure, train);
     }
+    // Passed through without a platform to register it (the freight loop, a
+    // transit track): only seen leaving for the line.
+    void leftForLine(int train) {
+        f.lib->DLLCN2().exec(QStringLiteral("UPDATE generalita_treni SET Posizione1 = 'L', Posizione2 = 'S', Stato = '0' "
+                                            "WHERE Numero = ?"),
+                             {train});
+        f.lib->noteLeftStation(train);
+    }
     qint64 planned(int train, const char* station, const char* column) const {
         return f.lib->DLLCN2()
             .scalar(QStringLiteral("SELECT %1 FROM circolazione WHERE Numero = ? AND Stazione = ?").arg(QLatin1String(column)),
@@ -81,9 +89,10 @@ TEST(NextRuns, ATrainNumberHoldsOneRunAtATime) {
     // Waiting: its Tuesday run untouched.
     EXPECT_EQ(s.planned(105, "Borgo Tino", "Orario_partenza"), kMidnight + 27600);
 
-    // 07:00: 105 and 102 are done; 104 (Wednesday 07:20) too; 108 never came here.
+    // 07:00: 105 and 102 are done (102 went through on a track without
+    // platform); 104 (Wednesday 07:20) too; 108 never came here.
     s.ended(105);
-    s.ended(102);
+    s.leftForLine(102);
     s.ended(104);
     auto again = s.f.lib->prepareWaitingRuns(runs.waiting, d2 + 7 * 3600);
     EXPECT_EQ(numbers(again.prepared), (std::vector<int>{102, 104, 105}));
@@ -98,6 +107,13 @@ TEST(NextRuns, ATrainNumberHoldsOneRunAtATime) {
     EXPECT_EQ(numbers(again.skipped), (std::vector<int>{108}));
     EXPECT_TRUE(again.prepared.empty());
     EXPECT_EQ(s.planned(108, "Borgo Tino", "Orario_arrivo"), before);
+
+    // The run given up did not take place: it has ended, and Friday's run
+    // does not wait for the one that never came.
+    const auto friday = s.f.lib->prepareNextRuns(kWindow + 86400, kWindow + 2 * 86400, d2 + 86400 + 5 * 3600 + 60);
+    const std::vector<int> fridayRuns = numbers(friday.prepared);
+    EXPECT_TRUE(std::count(fridayRuns.begin(), fridayRuns.end(), 108)) << "108 runs again on Friday";
+    EXPECT_EQ(s.planned(108, "Borgo Tino", "Orario_arrivo"), before + 2 * 86400);
 }
 
 // With Q = 1 every regular train is cancelled and every extraordinary one

@@ -67,3 +67,48 @@ TEST(NextDays, ADailyRegionalRunsAgainTheNextMorning) {
     EXPECT_EQ(rows.integer(0, 0), thursday + 5 * 3600 + 12 * 60);
     EXPECT_LT(rows.integer(0, 1), thursday + 12 * 3600);
 }
+
+// Monday 5 January 04:00 to Thursday 04:00 with route automation. Tuesday
+// is a holiday, so the Monday–Saturday trains do not run that day; on
+// Wednesday every train of Monday runs again, the freight trains through
+// the loop and the transits without a platform stop included (their runs
+// were never registered at a platform, which once held their next runs
+// back for good). No run is given up.
+TEST(NextDays, EveryDailyTrainRunsOnEachOfItsRunningDays) {
+    DemoCopy demo;
+    ASSERT_TRUE(demo.ok);
+    HeadlessOptions o;
+    o.station = demo.station;
+    o.start = QStringLiteral("2026-01-05 04:00");
+    o.durationS = 3 * 86400;
+    o.seed = 5;
+    o.autoroute = true;
+    QString errText;
+    QTextStream err(&errText);
+    QJsonObject report;
+    ASSERT_EQ(runHeadless(o, QStringLiteral(ORVANTA_RUN_DIR), err, &report), kHeadlessOk) << errText.toStdString();
+
+    const QJsonObject summary = report.value(QStringLiteral("riepilogo")).toObject();
+    EXPECT_EQ(summary.value(QStringLiteral("persi")).toInt(), 0);
+    EXPECT_EQ(summary.value(QStringLiteral("conteggi")).toObject().value(QStringLiteral("non_effettuato")).toInt(), 0);
+    // Day -> the numbers due here from 04:00, whatever became of them.
+    QHash<QString, QSet<int>> due;
+    for (const QJsonValue& v : summary.value(QStringLiteral("treni")).toArray()) {
+        const QJsonObject t = v.toObject();
+        if (t.value(QStringLiteral("ora")).toString() < QLatin1String("04:00")) continue;
+        due[t.value(QStringLiteral("data")).toString()].insert(t.value(QStringLiteral("numero")).toInt());
+    }
+    const QSet<int> monday = due.value(QStringLiteral("2026-01-05"));
+    const QSet<int> wednesday = due.value(QStringLiteral("2026-01-07"));
+    EXPECT_GT(monday.size(), 100);
+    EXPECT_EQ(wednesday, monday) << "Monday " << monday.size() << " trains, Wednesday " << wednesday.size();
+    // On the holiday only the daily trains and the holiday ones.
+    auto line = db::Connection::open(demo.dir.filePath(QStringLiteral("Linea_Demo.sqlite")));
+    const auto weekdays = line->query(QStringLiteral("SELECT Numero FROM generalita_treni WHERE Giorni LIKE '%eF%'"));
+    ASSERT_GT(weekdays.rowCount(), 0);
+    for (int r = 0; r < weekdays.rowCount(); ++r) {
+        const int n = static_cast<int>(weekdays.integer(r, 0));
+        EXPECT_FALSE(due.value(QStringLiteral("2026-01-06")).contains(n)) << n << " does not run on a holiday";
+        if (monday.contains(n)) EXPECT_TRUE(wednesday.contains(n)) << n << " runs again on Wednesday";
+    }
+}

@@ -24,15 +24,23 @@ public:
     // The list as text: each number preceded by a blank.
     const QString& text(Event e) const { return e == Event::Arrival ? arrivals_ : departures_; }
     void reset();
-    // Takes the train out of both lists: its next run (a later day of a long
-    // session, under the same number) has not been seen yet.
+    // Takes the train out of both lists and the closed runs: its next run (a
+    // later day of a long session, under the same number) has not been seen
+    // yet.
     void forget(std::int32_t train);
+
+    // The train's current run is over as far as this station goes: it left
+    // the station for the line (whether or not it stopped at a platform),
+    // or the run was given up. Not a list of the spec: nothing else reads it.
+    void closeRun(std::int32_t train) { closed_.insert(train); }
+    bool runClosed(std::int32_t train) const { return closed_.count(train) > 0; }
 
 private:
     QString arrivals_;
     QString departures_;
     std::multiset<std::int32_t> seenArriving_;
     std::multiset<std::int32_t> seenLeaving_;
+    std::set<std::int32_t> closed_;
 };
 
 }  // namespace corvel

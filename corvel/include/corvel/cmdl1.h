@@ -177,6 +177,11 @@ public:
     // difference to the train's later stops and adds the train to the
     // station's seen list. Never throws.
     void RegistraEvento(const QString& TipoEvento, std::int32_t NumTreno, std::int32_t Orario, const QString& Stazione);
+    // The train has left the station for the line: its run through here is
+    // over, whether or not a platform registered it (a freight train through
+    // the loop, a transit on a track without platform). The next day's run
+    // of the same number is prepared once it is.
+    void noteLeftStation(std::int32_t NumTreno);
     // Appends the value's text and a line end to log_InizializzaOrario.txt
     // in App_path. A file error throws std::runtime_error.
     void Registra(const QVariant& Info);
