@@ -23,12 +23,18 @@ void LockupWatch::look(std::int32_t now) {
     QHash<qlonglong, QString> positions;
     bool waiting = false;   // a train stands at a signal
     bool failed = false;    // a failed train stands here: the stop ends with its repair
+    QHash<qlonglong, std::int32_t> failedSince;
     for (int r = 0; r < rows.rowCount(); ++r) {
         positions.insert(rows.integer(r, 0), rows.text(r, 1));
         const QString code = rows.text(r, 2).trimmed().section(QLatin1Char(' '), 0, 0);
         if (code == QLatin1String("10")) waiting = true;
-        if (code.startsWith(QLatin1Char('3'))) failed = true;
+        if (code.startsWith(QLatin1Char('3'))) {
+            const std::int32_t since = failedSince_.value(rows.integer(r, 0), now);
+            failedSince.insert(rows.integer(r, 0), since);
+            if (now - since < kRiparazioneMassima) failed = true;
+        }
     }
+    failedSince_ = failedSince;
     // A train that moved, came in or went: the station is working.
     bool moved = !seen_ || positions.size() != positions_.size();
     for (auto it = positions.cbegin(); !moved && it != positions.cend(); ++it)

@@ -1,10 +1,11 @@
 #pragma once
 // Watches a headless run for a lock-up: trains stand at signals waiting for
 // their routes and no train in the station has moved for an hour of
-// simulated time. A failed train in the station is no lock-up: the trains
-// behind it wait for its repair, which comes. Each lock-up is written to Log.txt once and kept for the
-// report, with the trains that stand and the track circuits they hold; it
-// ends when a train moves again.
+// simulated time. A failed train in the station is no lock-up while its
+// repair may still come: the trains behind it wait for it, but not longer
+// than the longest repair. Each lock-up is written to Log.txt once and kept
+// for the report, with the trains that stand and the track circuits they
+// hold; it ends when a train moves again.
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -23,6 +24,9 @@ public:
     static constexpr int kFermo = 3600;
     // Seconds between two looks at the trains.
     static constexpr int kGiro = 60;
+    // The longest a failed train stands before its repair (help is sent
+    // within two hours of the request).
+    static constexpr int kRiparazioneMassima = 7200;
 
     struct Context {
         db::ConnectionPtr line;
@@ -45,6 +49,7 @@ private:
 
     Context ctx_;
     QHash<qlonglong, QString> positions_;   // train -> Posizione2 at the last look
+    QHash<qlonglong, std::int32_t> failedSince_;   // failed train -> first seen failed
     std::int32_t lastLook_ = 0;
     std::int32_t lastMove_ = 0;
     bool seen_ = false;        // positions_ holds a look

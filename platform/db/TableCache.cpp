@@ -1,5 +1,8 @@
 #include "db/TableCache.h"
 
+#include <algorithm>
+#include <set>
+
 namespace orv::db {
 
 TableCache::TableCache(ConnectionPtr connection, QString table, QString columns)
@@ -7,6 +10,9 @@ TableCache::TableCache(ConnectionPtr connection, QString table, QString columns)
       table_(std::move(table)),
       selectAll_(QStringLiteral("SELECT rowid, %1 FROM %2").arg(columns, table_)),
       selectOne_(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid = ?").arg(columns, table_)) {
+    QString marks;
+    for (size_t i = 0; i < kGroup; ++i) marks += i ? QStringLiteral(", ?") : QStringLiteral("?");
+    selectSome_ = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)").arg(columns, table_, marks);
     if (!conn_) throw DbError(QStringLiteral("no connection"));
 }
 
@@ -42,10 +48,35 @@ bool TableCache::refresh() {
     if (whole_) {
         changed_.clear();
         readAll();
+    } else if (changed_.size() * 3 > rows_.size() + 30) {
+        // Many rows at once (a busy tick): one read of the table costs less
+        // than a statement per row.
+        readAll();
+    } else if (changed_.size() > 2) {
+        readRows(changed_);
     } else {
         for (qint64 id : changed_) readRow(id);
     }
     return true;
+}
+
+void TableCache::readRows(const std::vector<qint64>& ids) {
+    // In groups of kGroup, the last group filled up with its last rowid, so
+    // that one statement text serves every group.
+    for (size_t at = 0; at < ids.size(); at += kGroup) {
+        Params p;
+        for (size_t i = 0; i < kGroup; ++i) p.push_back(ids[std::min(at + i, ids.size() - 1)]);
+        const Recordset rs = conn_->query(selectSome_, p);
+        std::set<qint64> found;
+        for (int r = 0; r < rs.rowCount(); ++r) {
+            const Row& all = rs.row(r);
+            const qint64 id = all.front().toLongLong();
+            found.insert(id);
+            rows_[id] = Row(all.begin() + 1, all.end());
+        }
+        for (size_t i = at; i < std::min(at + kGroup, ids.size()); ++i)
+            if (!found.count(ids[i])) rows_.erase(ids[i]);
+    }
 }
 
 void TableCache::readAll() {

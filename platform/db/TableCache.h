@@ -1,8 +1,9 @@
 #pragma once
 // The rows of one table kept in memory and brought up to date from the
 // connection's change log: when nothing changed a refresh reads nothing,
-// k changed rows cost k row reads, and a change that is not known row by
-// row (another process wrote, a rollback) costs one read of the table.
+// a few changed rows are read by rowid (in groups), many of them or a
+// change that is not known row by row (another process wrote, a rollback)
+// cost one read of the table.
 
 #include <map>
 #include <vector>
@@ -42,10 +43,13 @@ public:
 private:
     void readAll();
     void readRow(qint64 rowid);
+    void readRows(const std::vector<qint64>& rowids);
+
+    static constexpr size_t kGroup = 16;
 
     ConnectionPtr conn_;
     QString table_;
-    QString selectAll_, selectOne_;
+    QString selectAll_, selectOne_, selectSome_;
     quint64 generation_ = 0;   // 0: never read
     std::map<qint64, Row> rows_;
     bool whole_ = false;

@@ -80,11 +80,25 @@ TEST(LockupWatch, TrainsThatMoveOrDoNotWaitAreNoLockUp) {
         Line l;
         l.put(2111, "PdS|Roccaverde", "15 0|0", c.stato2111);
         l.put(60505, "PdS|Roccaverde", "19 0|0", c.stato60505);
-        for (int step = 0; step < 24; ++step) {
+        // Within the longest repair and the hour that makes a lock-up.
+        for (int step = 0; step < 17; ++step) {
             if (c.move) l.put(2111, "PdS|Roccaverde", QStringLiteral("15 %1|0").arg(step * 10).toUtf8().constData(), "0");
             l.run(step * 600 + 1, step * 600 + 600);
         }
         EXPECT_TRUE(l.watch->blocchi().isEmpty()) << c.what;
         EXPECT_TRUE(l.logged.isEmpty()) << c.what;
     }
+}
+
+// A failed train that stands longer than any repair takes, with trains
+// waiting behind it, is a standstill like any other: reported an hour after
+// its repair should have come.
+TEST(LockupWatch, AFailedTrainNeverRepairedEndsInALockUp) {
+    Line l;
+    l.put(2111, "PdS|Roccaverde", "15 0|0", "30");
+    l.run(1, LockupWatch::kRiparazioneMassima + LockupWatch::kFermo - 120);
+    EXPECT_TRUE(l.watch->blocchi().isEmpty());
+    l.run(LockupWatch::kRiparazioneMassima + LockupWatch::kFermo - 119, LockupWatch::kRiparazioneMassima + LockupWatch::kFermo + 120);
+    ASSERT_EQ(l.watch->blocchi().size(), 1);
+    EXPECT_EQ(l.watch->blocchi().at(0).toObject().value("cdb").toArray(), (QJsonArray{15, 19}));
 }

@@ -164,3 +164,26 @@ TEST(TableCache, FindComparesAsNoCaseColumnsAndSkipsNulls) {
     EXPECT_EQ(cache.find(0, QStringLiteral("CITTÀ"), 1, QStringLiteral("x")), nullptr);
     EXPECT_NE(cache.find(0, QStringLiteral("CITTà"), 1, QStringLiteral("x")), nullptr);
 }
+
+// A busy tick changes many rows: they are read in groups, or the whole
+// table at once; either way every row ends as the table holds it.
+TEST(TableCache, ManyChangedRowsEndAsTheTableHoldsThem) {
+    Files f;
+    for (int k = 10; k < 110; ++k) f.c->exec("INSERT INTO t VALUES (?, ?)", {k, QStringLiteral("n%1").arg(k)});
+    TableCache cache(f.c, QStringLiteral("t"), QStringLiteral("s"));
+    cache.refresh();
+    for (int changed : {3, 5, 16, 17, 20, 33, 80}) {
+        SCOPED_TRACE(changed);
+        for (int i = 0; i < changed; ++i)
+            f.c->exec("UPDATE t SET s = ? WHERE k = ?", {QStringLiteral("c%1-%2").arg(changed).arg(i), 10 + i});
+        f.c->exec("INSERT INTO t VALUES (?, 'new')", {200 + changed});
+        EXPECT_TRUE(cache.refresh());
+        TableCache fresh(f.c, QStringLiteral("t"), QStringLiteral("s"));
+        fresh.refresh();
+        ASSERT_EQ(cache.rows().size(), fresh.rows().size());
+        for (const auto& [k, row] : fresh.rows()) {
+            ASSERT_NE(cache.row(k), nullptr) << k;
+            EXPECT_EQ(cache.row(k)->at(0).toString(), row.at(0).toString()) << k;
+        }
+    }
+}

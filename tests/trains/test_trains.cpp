@@ -405,3 +405,19 @@ TEST(Trains, TheDistantSignalFollowsItsSignalBackToDanger) {
         EXPECT_EQ(r.st->scalar(QStringLiteral("SELECT Sottotipo_ente FROM enti WHERE ID = 42")).toString(), QStringLiteral("G"));
     }
 }
+
+// A train that failed with its head out on the line and its tail still on
+// the last track circuit of the station stood there at speed 0 once
+// repaired, holding the circuit (and the single line behind it) for good.
+// It moves off again as from a platform and clears the circuit.
+TEST(Trains, ATrainRepairedWithItsHeadOnTheLineStartsAgain) {
+    TrainRig r;
+    r.movement->context().ProbabilitaGuasti = 0;
+    r.movement->context().ProbabilitaRitardi = 0;
+    r.place(2101, QStringLiteral("L|28 50|100"), QStringLiteral("31 1"));
+    r.movement->tick();
+    ASSERT_EQ(r.field(2101, "Stato"), QStringLiteral("0")) << "help has come";
+    ASSERT_EQ(r.field(2101, "Velocita"), QStringLiteral("0"));
+    EXPECT_TRUE(r.host.advanceUntil(1800000, [&] { return r.field(2101, "Posizione1") == QLatin1String("L"); }, 1000))
+        << r.field(2101, "Posizione2").toStdString() << " at " << r.field(2101, "Velocita").toStdString() << " km/h";
+}
