@@ -16,6 +16,7 @@
 
 #include "app/CommandLine.h"
 #include "app/HeadlessDm.h"
+#include "app/JsonSpool.h"
 #include "automation/AutIt.h"
 #include "operator/EventiRari.h"
 #include "app/LockupWatch.h"
@@ -85,7 +86,7 @@ namespace {
 class HeadlessOperator : public RecordingOperator {
 public:
     std::function<QString()> now;
-    QJsonArray log;
+    JsonSpool log;
 
     void message(const QString& text, Icon icon, const QString& title) override {
         RecordingOperator::message(text, icon, title);
@@ -294,7 +295,7 @@ public:
         program_.hooks.noticeShown = [this](const QString& text) {
             const QJsonObject notice{{QStringLiteral("ora"), op_.now()}, {QStringLiteral("testo"), text}};
             // Shown twice in the same second (by the room and by the station): listed once.
-            if (!notices_.isEmpty() && notices_.last().toObject() == notice) return;
+            if (!notices_.isEmpty() && notices_.last() == notice) return;
             notices_.append(notice);
             op_.notice(text);
         };
@@ -359,7 +360,7 @@ private:
     MainProgram program_;
     corvel::RecordingCallWindow calls_;
     StationSimulation sim_;
-    QJsonArray notices_;
+    JsonSpool notices_;
     QString loadError_;
     QString stationPath_;
     std::unique_ptr<HeadlessDm> dm_;
@@ -581,8 +582,8 @@ QJsonObject HeadlessSession::summarise() {
     const QJsonValue journal = journalOf(program_);
     report.insert(QStringLiteral("giornale"), journal);
     if (journal.isNull()) report.insert(QStringLiteral("giornale_nota"), QStringLiteral("il programma non tiene il giornale della sessione"));
-    report.insert(QStringLiteral("operatore"), op_.log);
-    report.insert(QStringLiteral("avvisi"), notices_);
+    report.insert(QStringLiteral("operatore"), op_.log.all());
+    report.insert(QStringLiteral("avvisi"), notices_.all());
     report.insert(QStringLiteral("probabilita_guasti"), static_cast<int>(program_.ProbabilitaGuasti));
     report.insert(QStringLiteral("disturbi"), disturbances());
     report.insert(QStringLiteral("chiamate_libreria"), QJsonArray::fromStringList(calls_.texts()));

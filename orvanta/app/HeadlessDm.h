@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "app/JsonSpool.h"
 #include "db/Database.h"
 
 namespace orv {
@@ -53,8 +54,8 @@ public:
     void step(std::int32_t now);
 
     // What was said and done, for the report.
-    const QJsonArray& telefonate() const { return calls_; }
-    const QJsonArray& azioni() const { return actions_; }
+    QJsonArray telefonate() const { return calls_.all(); }
+    QJsonArray azioni() const { return actions_.all(); }
     int soccorsi() const { return rescues_; }
 
     // Departures held back from a line access: its track is out of service
@@ -79,7 +80,7 @@ private:
     QSet<int> lavori_;                               // accesses out of service for works
     QSet<QString> rifiutano_;                        // neighbours refusing trains
     std::int32_t lastLook_ = 0;
-    QJsonArray calls_, actions_;
+    JsonSpool calls_, actions_;
     int rescues_ = 0, paddles_ = 0, repairs_ = 0;
 };
 
