@@ -145,26 +145,6 @@ void Movement::log(const QString& s) const {
     if (ctx_.ScriviLog) ctx_.ScriviLog(s);
 }
 
-bool Movement::runUnderWay(int numero, std::int32_t now) {
-    if (!ctx_.line) return false;
-    const quint64 g = ctx_.line->generation(QStringLiteral("circolazione"));
-    if (runSpansGeneration_ == 0 || (g != runSpansGeneration_ && (now - runSpansRead_ >= 60 || now < runSpansRead_))) {
-        runSpansGeneration_ = g;
-        runSpansRead_ = now;
-        runSpans_.clear();
-        const auto rs = ctx_.line->query(QStringLiteral(
-            "SELECT Numero, MIN(COALESCE(Effettiva_partenza, Orario_partenza, Effettivo_arrivo, Orario_arrivo)), "
-            "MAX(COALESCE(Effettivo_arrivo, Orario_arrivo, Effettiva_partenza, Orario_partenza)) FROM circolazione "
-            "GROUP BY Numero"));
-        for (int r = 0; r < rs.rowCount(); ++r) {
-            if (rs.at(r, 1).isNull() || rs.at(r, 2).isNull()) continue;
-            runSpans_.insert(static_cast<int>(rs.integer(r, 0)), RunSpan{rs.integer(r, 1), rs.integer(r, 2)});
-        }
-    }
-    const auto it = runSpans_.constFind(numero);
-    return it != runSpans_.constEnd() && now >= it->from && now <= it->to;
-}
-
 double Movement::rnd() const { return ctx_.random ? ctx_.random->next() : 0.5; }
 
 bool Movement::setAside(const TrainRecord& t) const {

@@ -139,13 +139,6 @@ public:
     int nextCircuit(const TrainRecord& t, int c) const;
     bool switchNormal(int d) const;
 
-    // Whether the train's run is under way at `now`: between the expected
-    // departure from its origin and the expected arrival at its end. A set
-    // whose run has ended, or not begun, stands in a depot somewhere along
-    // the line: it neither fails nor gathers delay. The runs' times are
-    // read again at most once a simulated minute, when they changed.
-    bool runUnderWay(int numero, std::int32_t now);
-
 private:
     void moveRunning(TrainRecord& t);
     void endOfCircuit(TrainRecord& t, int c, int x, int& v, int& target, bool& done, bool& passed);
@@ -162,12 +155,6 @@ private:
     // The trains' rows, kept from tick to tick and refreshed from what changed.
     std::unique_ptr<db::TableCache> trainRows_;
     QHash<int, int> lastLeft_;       // train -> the last track circuit its tail left
-    struct RunSpan {
-        qint64 from = 0, to = -1;
-    };
-    QHash<int, RunSpan> runSpans_;   // train -> its run's first and last expected time
-    quint64 runSpansGeneration_ = 0;
-    std::int32_t runSpansRead_ = 0;
     QSet<int> warnedNoTimetable_;
 };
 

@@ -249,23 +249,17 @@ void Waiting::onLine(TrainRecord& t) {
         }
         return;
     }
-    // Only a train whose run is under way fails or is delayed; the draws
-    // are the same for every train, so that the sequence of random numbers
-    // does not depend on which sets are idle.
     if (!code.startsWith(QLatin1Char('3')) && rnd() < std::pow(c.ProbabilitaGuasti / 1500.0, 2.5)) {
-        const double r = rnd();
-        if (m_.runUnderWay(t.numero, now)) {
-            t.stato = QStringLiteral("30");
-            const int delay = vb::CInt(vb::Int(r * 5700) + 1500);
-            if (c.lib) c.lib->RitardaTreno(t.numero, delay, now, c.lib->CausaRitardo(QStringLiteral("Guasto")));
-        }
+        t.stato = QStringLiteral("30");
+        const int delay = vb::CInt(vb::Int(rnd() * 5700) + 1500);
+        if (c.lib) c.lib->RitardaTreno(t.numero, delay, now, c.lib->CausaRitardo(QStringLiteral("Guasto")));
         return;
     }
     if (rnd() * 5000000.0 < static_cast<double>(c.intervalMs) * c.ProbabilitaRitardi / 3600.0) {
         const double r1 = rnd();
         const double r2 = rnd();
         const int delay = vb::CInt(vb::Int(r2 * c.Puntualita) - vb::Int(r1 * c.Puntualita / 2.0));
-        if (c.lib && m_.runUnderWay(t.numero, now)) c.lib->RitardaTreno(t.numero, delay, now);
+        if (c.lib) c.lib->RitardaTreno(t.numero, delay, now);
     }
 }
 
