@@ -31,7 +31,7 @@ public:
 
     // The train's current run is over as far as this station goes: it left
     // the station for the line (whether or not it stopped at a platform),
-    // or the run was given up. Not a list of the spec: nothing else reads it.
+    // or the run was given up. Only the next-run preparation reads it.
     void closeRun(std::int32_t train) { closed_.insert(train); }
     bool runClosed(std::int32_t train) const { return closed_.count(train) > 0; }
 
