@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Headless.h"
+#include "support/AutomatedRun.h"
 #include "support/DayReport.h"
 #include "support/DemoCopy.h"
 
@@ -25,16 +26,8 @@ using namespace orv;
 TEST(HeadlessDay, AWholeDayWithRouteAutomationAccountsForEveryTrain) {
     const orv::test::DemoCopy demo;
     ASSERT_TRUE(demo.ok);
-    HeadlessOptions o;
-    o.station = demo.station;
-    o.start = QStringLiteral("2026-01-05 04:00");
-    o.durationS = 24 * 3600;
-    o.seed = 5;
-    o.autoroute = true;
-    QString errText;
-    QTextStream err(&errText);
-    QJsonObject report;
-    ASSERT_EQ(runHeadless(o, QStringLiteral(ORVANTA_RUN_DIR), err, &report), kHeadlessOk) << errText.toStdString();
+    const QJsonObject report = orv::test::runAutomated(demo, "2026-01-05 04:00", 24 * 3600, 5);
+    ASSERT_FALSE(report.isEmpty());
 
     EXPECT_TRUE(report.value(QStringLiteral("dm_automatico")).toBool());
     const QJsonObject summary = report.value(QStringLiteral("riepilogo")).toObject();
@@ -169,16 +162,8 @@ TEST(HeadlessDay, AMorningHourWorkedByHandAtTheDeskAndTheTelephone) {
 TEST(HeadlessDay, SeedTwoKeepsTheSingleLineMovingThroughTheMorning) {
     const orv::test::DemoCopy demo;
     ASSERT_TRUE(demo.ok);
-    HeadlessOptions o;
-    o.station = demo.station;
-    o.start = QStringLiteral("2026-01-05 04:00");
-    o.durationS = 8 * 3600;
-    o.seed = 2;
-    o.autoroute = true;
-    QString errText;
-    QTextStream err(&errText);
-    QJsonObject report;
-    ASSERT_EQ(runHeadless(o, QStringLiteral(ORVANTA_RUN_DIR), err, &report), kHeadlessOk) << errText.toStdString();
+    const QJsonObject report = orv::test::runAutomated(demo, "2026-01-05 04:00", 8 * 3600, 2);
+    ASSERT_FALSE(report.isEmpty());
 
     EXPECT_TRUE(report.value(QStringLiteral("blocco")).toArray().isEmpty())
         << QJsonDocument(report.value(QStringLiteral("blocco")).toArray()).toJson().toStdString();

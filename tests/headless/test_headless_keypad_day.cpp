@@ -4,10 +4,10 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QStringList>
-#include <QTextStream>
 #include <gtest/gtest.h>
 
 #include "app/Headless.h"
+#include "support/AutomatedRun.h"
 #include "support/DayReport.h"
 #include "support/DemoCopy.h"
 
@@ -20,16 +20,8 @@ using namespace orv;
 TEST(HeadlessDay, AWholeDayOfTheKeypadStationAccountsForEveryTrain) {
     const orv::test::DemoCopy demo("Roccaverde_Tabulatore.sqlite");
     ASSERT_TRUE(demo.ok);
-    HeadlessOptions o;
-    o.station = demo.station;
-    o.start = QStringLiteral("2026-01-05 04:00");
-    o.durationS = 24 * 3600;
-    o.seed = 5;
-    o.autoroute = true;
-    QString errText;
-    QTextStream err(&errText);
-    QJsonObject report;
-    ASSERT_EQ(runHeadless(o, QStringLiteral(ORVANTA_RUN_DIR), err, &report), kHeadlessOk) << errText.toStdString();
+    const QJsonObject report = orv::test::runAutomated(demo, "2026-01-05 04:00", 24 * 3600, 5);
+    ASSERT_FALSE(report.isEmpty());
 
     EXPECT_TRUE(report.value(QStringLiteral("dm_automatico")).toBool());
     const QJsonObject summary = report.value(QStringLiteral("riepilogo")).toObject();

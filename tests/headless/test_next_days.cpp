@@ -5,10 +5,10 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
-#include <QTextStream>
 
 #include "app/Headless.h"
 #include "db/Database.h"
+#include "support/AutomatedRun.h"
 #include "support/DemoCopy.h"
 
 using namespace orv;
@@ -20,16 +20,8 @@ using orv::test::DemoCopy;
 TEST(NextDays, ADailyRegionalRunsAgainTheNextMorning) {
     DemoCopy demo;
     ASSERT_TRUE(demo.ok);
-    HeadlessOptions o;
-    o.station = demo.station;
-    o.start = QStringLiteral("2026-01-07 04:00");
-    o.durationS = 26 * 3600 + 30 * 60;
-    o.seed = 5;
-    o.autoroute = true;
-    QString errText;
-    QTextStream err(&errText);
-    QJsonObject report;
-    ASSERT_EQ(runHeadless(o, QStringLiteral(ORVANTA_RUN_DIR), err, &report), kHeadlessOk) << errText.toStdString();
+    const QJsonObject report = orv::test::runAutomated(demo, "2026-01-07 04:00", 26 * 3600 + 30 * 60, 5);
+    ASSERT_FALSE(report.isEmpty());
 
     const QJsonObject summary = report.value(QStringLiteral("riepilogo")).toObject();
     QStringList days;
@@ -77,16 +69,8 @@ TEST(NextDays, ADailyRegionalRunsAgainTheNextMorning) {
 TEST(NextDays, EveryDailyTrainRunsOnEachOfItsRunningDays) {
     DemoCopy demo;
     ASSERT_TRUE(demo.ok);
-    HeadlessOptions o;
-    o.station = demo.station;
-    o.start = QStringLiteral("2026-01-05 04:00");
-    o.durationS = 3 * 86400;
-    o.seed = 5;
-    o.autoroute = true;
-    QString errText;
-    QTextStream err(&errText);
-    QJsonObject report;
-    ASSERT_EQ(runHeadless(o, QStringLiteral(ORVANTA_RUN_DIR), err, &report), kHeadlessOk) << errText.toStdString();
+    const QJsonObject report = orv::test::runAutomated(demo, "2026-01-05 04:00", 3 * 86400, 5);
+    ASSERT_FALSE(report.isEmpty());
 
     const QJsonObject summary = report.value(QStringLiteral("riepilogo")).toObject();
     EXPECT_EQ(summary.value(QStringLiteral("persi")).toInt(), 0);
@@ -109,6 +93,8 @@ TEST(NextDays, EveryDailyTrainRunsOnEachOfItsRunningDays) {
     for (int r = 0; r < weekdays.rowCount(); ++r) {
         const int n = static_cast<int>(weekdays.integer(r, 0));
         EXPECT_FALSE(due.value(QStringLiteral("2026-01-06")).contains(n)) << n << " does not run on a holiday";
-        if (monday.contains(n)) EXPECT_TRUE(wednesday.contains(n)) << n << " runs again on Wednesday";
+        if (monday.contains(n)) {
+            EXPECT_TRUE(wednesday.contains(n)) << n << " runs again on Wednesday";
+        }
     }
 }
