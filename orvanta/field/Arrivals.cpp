@@ -161,7 +161,7 @@ void Arrivals::startingTrains() {
     for (int r = 0; r < rs.rowCount(); ++r) {
         const int n = static_cast<int>(rs.integer(r, 0));
         if (startedHere_.contains(n)) continue;
-        const Platform p = platformOf(n, rs.text(r, 1));
+        Platform p = platformOf(n, rs.text(r, 1));
         if (p.cdb <= 0) {
             problem(QStringLiteral("Treno %1: il binario \"%2\" di partenza non ha un cdb di stazionamento con un "
                                    "itinerario di partenza; il treno non viene messo in stazione.")
@@ -169,8 +169,17 @@ void Arrivals::startingTrains() {
                         .arg(rs.text(r, 1)));
             continue;
         }
-        if (!s.CdbLibero.contains(p.cdb) || !s.CdbLibero[p.cdb] || s.CdbBloccato[p.cdb]) continue;
-        if (ctx_.binarioPartenza && !ctx_.binarioPartenza(n, p.cdb)) continue;
+        QString instead;   // the track it is put on instead of its own
+        if (!platformFree(p.cdb) || (ctx_.binarioPartenza && !ctx_.binarioPartenza(n, p.cdb))) {
+            // Held for long past the departure (trains waiting for a line
+            // that is out, say): another platform its way, or it would be
+            // lost once it is too late to come at all.
+            if (t - rs.integer(r, 2) < kAltroBinario) continue;
+            const auto other = otherPlatform(n, p.cdb);
+            if (!other) continue;
+            instead = other->first;
+            p = other->second;
+        }
         // Late (its platform was held): it leaves after the shortest dwell.
         const int dwell = std::max(kSostaMinima, static_cast<int>(rs.integer(r, 2) - t));
         const qint64 tail = std::llabs(p.length - rs.integer(r, 3));
@@ -180,7 +189,15 @@ void Arrivals::startingTrains() {
                          QStringLiteral("20 %1").arg(dwell), p.senso ? 1 : 0, n});
         s.CdbLibero[p.cdb] = false;   // the next train waits for the next free platform
         startedHere_.insert(n);
-        log(QStringLiteral("Treno %1 in partenza: messo sul binario %2 (cdb %3)").arg(n).arg(rs.text(r, 1)).arg(p.cdb));
+        if (instead.isEmpty())
+            log(QStringLiteral("Treno %1 in partenza: messo sul binario %2 (cdb %3)").arg(n).arg(rs.text(r, 1)).arg(p.cdb));
+        else
+            log(QStringLiteral("Treno %1 in partenza: messo sul cdb %3 (itinerario di partenza dal binario %2) invece che "
+                               "sul binario %4, occupato")
+                    .arg(n)
+                    .arg(instead)
+                    .arg(p.cdb)
+                    .arg(rs.text(r, 1)));
     }
 }
 
@@ -189,7 +206,13 @@ void Arrivals::startingTrains() {
 // train's next station ("III-02" for track 3 towards Castelmarzo), which the
 // train faces.
 Arrivals::Platform Arrivals::platformOf(int train, const QString& binario) {
-    Platform p;
+    const int exit = exitOf(train);
+    const QString roman = numeroRomano(binario);
+    if (exit == 0 || roman.isEmpty()) return {};
+    return platformOfRoute(roman + QLatin1Char('-') + dueCifre(exit));
+}
+
+int Arrivals::exitOf(int train) {
     const Stati& s = *ctx_.stati;
     const auto run = ctx_.line->query(
         QStringLiteral("SELECT Stazione FROM circolazione WHERE Numero = ? "
@@ -203,11 +226,12 @@ Arrivals::Platform Arrivals::platformOf(int train, const QString& binario) {
         if (s.AccessoPdsAdiacente[i] == next &&
             (s.AccessoBinario[i] == QLatin1String("D") || s.AccessoBinario[i] == QLatin1String("U")))
             exit = i;
-    const QString roman = numeroRomano(binario);
-    if (exit == 0 || roman.isEmpty()) return p;
-    const QStringList cdbs = ctx_.station
-                                 ->scalar(QStringLiteral("SELECT CDB FROM itinerari WHERE Nome = ?"),
-                                          {roman + QLatin1Char('-') + dueCifre(exit)})
+    return exit;
+}
+
+Arrivals::Platform Arrivals::platformOfRoute(const QString& route) {
+    Platform p;
+    const QStringList cdbs = ctx_.station->scalar(QStringLiteral("SELECT CDB FROM itinerari WHERE Nome = ?"), {route})
                                  .toString()
                                  .split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (cdbs.isEmpty()) return p;
@@ -225,6 +249,29 @@ Arrivals::Platform Arrivals::platformOf(int train, const QString& binario) {
         break;
     }
     return p;
+}
+
+bool Arrivals::platformFree(int cdb) const {
+    const Stati& s = *ctx_.stati;
+    return s.CdbLibero.contains(cdb) && s.CdbLibero[cdb] && !s.CdbBloccato[cdb];
+}
+
+std::optional<std::pair<QString, Arrivals::Platform>> Arrivals::otherPlatform(int train, int own) {
+    const int exit = exitOf(train);
+    if (exit == 0) return std::nullopt;
+    // The departure routes by that exit: "<track>-<exit>", the track in
+    // Roman numerals.
+    const auto routes = ctx_.station->query(QStringLiteral("SELECT Nome FROM itinerari WHERE Nome LIKE ? ORDER BY Nome"),
+                                            {QStringLiteral("%-") + dueCifre(exit)});
+    for (int r = 0; r < routes.rowCount(); ++r) {
+        const QString track = routes.text(r, 0).section(QLatin1Char('-'), 0, 0);
+        if (numeroArabo(track) == 0) continue;   // from a line access, not from a track
+        const Platform p = platformOfRoute(routes.text(r, 0));
+        if (p.cdb <= 0 || p.cdb == own || !platformFree(p.cdb)) continue;
+        if (ctx_.binarioPartenza && !ctx_.binarioPartenza(train, p.cdb)) continue;
+        return std::make_pair(track, p);
+    }
+    return std::nullopt;
 }
 
 // The per-access timing lists come from proprieta and may be shorter than

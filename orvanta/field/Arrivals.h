@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "db/Database.h"
 #include "db/TableCache.h"
@@ -80,6 +82,9 @@ public:
     // How late a starting train may still come, and its shortest dwell then.
     static constexpr int kPartenzaTardiva = 2 * 3600;
     static constexpr int kSostaMinima = 60;
+    // How late a starting train whose platform is held may become before it
+    // is put on another free platform with a departure route its way.
+    static constexpr int kAltroBinario = 15 * 60;
 
     explicit Arrivals(ArrivalsContext ctx);
 
@@ -132,6 +137,15 @@ private:
     };
     void startingTrains();
     Platform platformOf(int train, const QString& binario);
+    // The access a starting train leaves by (towards the station after
+    // this one in its run); 0 when none.
+    int exitOf(int train);
+    // The platform a departure route ("III-02") begins beside.
+    Platform platformOfRoute(const QString& route);
+    bool platformFree(int cdb) const;
+    // Another free platform with a departure route by the same exit, for a
+    // starting train whose own is held; nullopt when none.
+    std::optional<std::pair<QString, Platform>> otherPlatform(int train, int own);
 
     ArrivalsContext ctx_;
     QSet<QString> reported_;

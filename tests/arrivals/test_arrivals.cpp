@@ -448,6 +448,31 @@ TEST(Arrivals, AStartingTrainWaitsForItsPlatformToBeFree) {
     ASSERT_TRUE(d.runUntil(60, [&] { return d.trainText(4202, "Posizione1") == QLatin1String("PdS|Roccaverde"); }));
 }
 
+// Held long past its departure (trains stood on track III waiting for a
+// line that was out), the starting train is no longer lost once it is too
+// late to come: a quarter of an hour after its departure it is put on
+// another free platform with a departure route towards Castelmarzo and
+// leaves after the shortest dwell.
+TEST(Arrivals, AStartingTrainHeldFromItsPlatformTakesAnotherOne) {
+    DemoLine d({}, 6, 45);
+    const qint64 departure =
+        d.prog->lineConnection
+            ->scalar("SELECT Effettiva_partenza FROM circolazione WHERE Numero = 4202 AND Stazione = 'Roccaverde'")
+            .toLongLong();
+    d.stati.CdbBloccato[17] = true;   // track III stays held
+    ASSERT_TRUE(d.runUntil(3 * 3600, [&] { return d.trainText(4202, "Posizione1") == QLatin1String("PdS|Roccaverde"); }));
+    EXPECT_GE(d.prog->OraSimulazione, departure + Arrivals::kAltroBinario);
+    EXPECT_LE(d.prog->OraSimulazione, departure + Arrivals::kAltroBinario + Arrivals::kGiroPartenze + 1);
+    const QString head = d.trainText(4202, "Posizione2").section(' ', 0, 0);
+    EXPECT_NE(head, QStringLiteral("17"));
+    EXPECT_FALSE(d.stati.CdbLibero[head.toInt()]);
+    EXPECT_EQ(d.trainText(4202, "Stato"), QStringLiteral("20 %1").arg(Arrivals::kSostaMinima));
+    bool told = false;
+    for (const QString& l : d.log) told = told || (l.contains(QStringLiteral("Treno 4202 in partenza")) &&
+                                                   l.contains(QStringLiteral("invece che sul binario 3")));
+    EXPECT_TRUE(told) << d.log.join('\n').toStdString();
+}
+
 // The access track circuit still occupied when the announced train is due
 // to enter: the train is delayed and waits at the boundary until it is free.
 TEST(Arrivals, AnAnnouncedTrainWaitsWhileTheAccessTrackCircuitIsOccupied) {
