@@ -171,10 +171,12 @@ void Arrivals::startingTrains() {
         }
         QString instead;   // the track it is put on instead of its own
         if (!platformFree(p.cdb) || (ctx_.binarioPartenza && !ctx_.binarioPartenza(n, p.cdb))) {
-            // Held for long past the departure (trains waiting for a line
-            // that is out, say): another platform its way, or it would be
-            // lost once it is too late to come at all.
-            if (t - rs.integer(r, 2) < kAltroBinario) continue;
+            // Held for long past a departure of this session (trains
+            // waiting for a line that is out, say): another platform its
+            // way, or it would be lost once it is too late to come at all.
+            // A train due before the session began is left as it was.
+            const qint64 departure = rs.integer(r, 2);
+            if (t - departure < kAltroBinario || departure < (ctx_.inizio ? ctx_.inizio() : 0)) continue;
             const auto other = otherPlatform(n, p.cdb);
             if (!other) continue;
             instead = other->first;
@@ -192,12 +194,12 @@ void Arrivals::startingTrains() {
         if (instead.isEmpty())
             log(QStringLiteral("Treno %1 in partenza: messo sul binario %2 (cdb %3)").arg(n).arg(rs.text(r, 1)).arg(p.cdb));
         else
-            log(QStringLiteral("Treno %1 in partenza: messo sul cdb %3 (itinerario di partenza dal binario %2) invece che "
-                               "sul binario %4, occupato")
-                    .arg(n)
-                    .arg(instead)
-                    .arg(p.cdb)
-                    .arg(rs.text(r, 1)));
+            problem(QStringLiteral("Treno %1 in partenza: messo sul cdb %3 (itinerario di partenza dal binario %2) "
+                                   "invece che sul binario %4, occupato")
+                        .arg(n)
+                        .arg(instead)
+                        .arg(p.cdb)
+                        .arg(rs.text(r, 1)));
     }
 }
 

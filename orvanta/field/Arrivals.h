@@ -39,6 +39,7 @@ struct ArrivalsContext {
     // The panel's library object: ProssimoArrivo and RitardaTreno.
     corvel::cmdl1* lib = nullptr;
     std::function<std::int32_t()> ora;                    // OraSimulazione
+    std::function<std::int32_t()> inizio;                 // InizioSimulazione (unset: 0)
     std::function<void(const QString&)> log;              // ScriviLog
     std::function<void(const QString&)> notice;           // MostraAvviso
     std::function<void(bool tacita)> suoneriaAT;          // AT bell
@@ -83,8 +84,10 @@ public:
     static constexpr int kPartenzaTardiva = 2 * 3600;
     static constexpr int kSostaMinima = 60;
     // How late a starting train whose platform is held may become before it
-    // is put on another free platform with a departure route its way.
-    static constexpr int kAltroBinario = 15 * 60;
+    // is put on another free platform with a departure route its way (the
+    // DM is told): half an hour before it would be too late to come. Only
+    // for a departure due after the session began.
+    static constexpr int kAltroBinario = kPartenzaTardiva - 30 * 60;
 
     explicit Arrivals(ArrivalsContext ctx);
 

@@ -146,6 +146,7 @@ void StationSimulation::wireLineTraffic(MainProgram& main) {
     ac.NomeStazione = main.NomeStazione;
     ac.lib = lib;
     ac.ora = [m] { return m->OraSimulazione; };
+    ac.inizio = [m] { return m->InizioSimulazione; };
     ac.log = [m](const QString& t) { m->ScriviLog(t); };
     ac.notice = [this, m](const QString& t) {
         m->MostraAvviso(t);

@@ -59,6 +59,7 @@ DemoLine::DemoLine(const std::function<void(MainProgram&)>& beforeStates, int ho
     ac.NomeStazione = p->NomeStazione;
     ac.lib = &p->library();
     ac.ora = [p] { return p->OraSimulazione; };
+    ac.inizio = [p] { return p->InizioSimulazione; };
     ac.log = [this](const QString& t) { log << t; };
     ac.notice = [this, p](const QString& t) {
         notices << t;
