@@ -113,26 +113,16 @@ private:
     }
 };
 
-// The session journal, when the main program keeps one.
-template <class M>
-QJsonValue journalOf(M& program) {
-    if constexpr (requires { program.journal().entries(); }) {
-        QJsonArray out;
-        for (const auto& e : program.journal().entries()) {
-            out.append(QJsonObject{
-                {QStringLiteral("ora"), program.library().UnMkTime(e.OraSimulazione).toString(QStringLiteral("HH:mm:ss"))},
-                {QStringLiteral("id"), e.id},
-                {QStringLiteral("tipo"), e.tipo},
-                {QStringLiteral("numero"), e.numero},
-                {QStringLiteral("etichetta"), e.etichetta},
-                {QStringLiteral("tasto"), e.button},
-                {QStringLiteral("evento"), e.evento},
-                {QStringLiteral("esito"), e.esito}});
-        }
-        return out;
-    } else {
-        return QJsonValue::Null;
-    }
+// One entry of the session journal as the report lists it.
+QJsonObject journalEntry(corvel::cmdl1& lib, const SessionJournal::Entry& e) {
+    return QJsonObject{{QStringLiteral("ora"), lib.UnMkTime(e.OraSimulazione).toString(QStringLiteral("HH:mm:ss"))},
+                       {QStringLiteral("id"), e.id},
+                       {QStringLiteral("tipo"), e.tipo},
+                       {QStringLiteral("numero"), e.numero},
+                       {QStringLiteral("etichetta"), e.etichetta},
+                       {QStringLiteral("tasto"), e.button},
+                       {QStringLiteral("evento"), e.evento},
+                       {QStringLiteral("esito"), e.esito}};
 }
 
 constexpr int kStepMs = 100;   // virtual time between checks of the clock
@@ -288,6 +278,10 @@ public:
         : o_(o), plan_(plan), err_(err), clock_(plan.startAt), random_(plan.seed),
           program_(op_, timers_, clock_, random_, audio_, programFolder) {
         audio_.keepJournal = false;   // the report has no use for it: a month of bells
+        // The session journal goes to the report's spool as it is written.
+        program_.journal().sink = [this](const SessionJournal::Entry& e) {
+            journal_.append(journalEntry(program_.library(), e));
+        };
         op_.now = [this] { return program_.OraSimulazione ? timeOf(program_.OraSimulazione) : QString(); };
         // Every notice of the notice line is listed, whoever shows it (the
         // desk's and the supply's go straight to it); the station's own
@@ -361,6 +355,7 @@ private:
     corvel::RecordingCallWindow calls_;
     StationSimulation sim_;
     JsonSpool notices_;
+    JsonSpool journal_;   // the session journal
     QString loadError_;
     QString stationPath_;
     std::unique_ptr<HeadlessDm> dm_;
@@ -579,9 +574,7 @@ QJsonObject HeadlessSession::summarise() {
     report.insert(QStringLiteral("riepilogo"), watch_.riepilogo(lib, program_.lineConnection, program_.NomeStazione, t0_, now));
     report.insert(QStringLiteral("azioni"), player_->done());
     report.insert(QStringLiteral("azioni_non_eseguite"), player_->notDone());
-    const QJsonValue journal = journalOf(program_);
-    report.insert(QStringLiteral("giornale"), journal);
-    if (journal.isNull()) report.insert(QStringLiteral("giornale_nota"), QStringLiteral("il programma non tiene il giornale della sessione"));
+    report.insert(QStringLiteral("giornale"), journal_.all());
     report.insert(QStringLiteral("operatore"), op_.log.all());
     report.insert(QStringLiteral("avvisi"), notices_.all());
     report.insert(QStringLiteral("probabilita_guasti"), static_cast<int>(program_.ProbabilitaGuasti));

@@ -12,6 +12,10 @@ QString SessionJournal::shared(const QString& text) {
 }
 
 void SessionJournal::add(Entry e) {
+    if (sink) {
+        sink(e);
+        return;
+    }
     for (QString* t : {&e.tipo, &e.etichetta, &e.evento, &e.esito}) *t = shared(*t);
     entries_.push_back(std::move(e));
 }

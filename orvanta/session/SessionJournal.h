@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace orv {
@@ -23,6 +24,10 @@ public:
         QString evento;                    // "premuto", "rilasciato", "esito"
         QString esito;                     // "registrato", "rifiutato: …", "annullato" …
     };
+
+    // Set: every entry is handed to it instead of being kept here (a long
+    // headless run keeps its journal in a file).
+    std::function<void(const Entry&)> sink;
 
     void add(Entry e);
     const std::vector<Entry>& entries() const { return entries_; }
