@@ -14,6 +14,11 @@ void JsonSpool::append(const QJsonObject& record) {
         if (!file_->open()) {
             file_.reset();
             fileFailed_ = true;
+        } else {
+            // Written and read through the open handle only: without a name
+            // nothing is left behind, even by a run that is killed.
+            file_->setAutoRemove(false);
+            QFile::remove(file_->fileName());
         }
     }
     // Once a line could not be written the rest stays in memory, so that
@@ -29,14 +34,16 @@ void JsonSpool::append(const QJsonObject& record) {
 QJsonArray JsonSpool::all() const {
     QJsonArray out;
     if (file_ && file_->flush()) {
-        QFile in(file_->fileName());
-        if (in.open(QIODevice::ReadOnly)) {
-            while (!in.atEnd()) {
-                const QByteArray line = in.readLine();
+        const qint64 end = file_->pos();
+        if (file_->seek(0)) {
+            while (file_->pos() < end) {
+                const QByteArray line = file_->readLine();
+                if (line.isEmpty()) break;
                 const QJsonDocument d = QJsonDocument::fromJson(line);
                 if (d.isObject()) out.append(d.object());
             }
         }
+        file_->seek(end);
     }
     for (const QJsonValue& v : memory_) out.append(v);
     return out;

@@ -2,8 +2,9 @@
 // The records of a long headless run that only grow and are read once, when
 // the report is written (the operator's boxes and notices, the standard DM's
 // calls and actions): kept in a temporary file as one compact JSON line each
-// instead of in memory, so that a month's run does not grow with them. When
-// no temporary file can be written they are kept in memory as before.
+// instead of in memory, so that a month's run does not grow with them. The
+// file has no name once opened (a killed run leaves nothing behind). When no
+// temporary file can be written they are kept in memory as before.
 
 #include <QJsonArray>
 #include <QJsonObject>
