@@ -26,7 +26,6 @@
 #include "app/ScriptPhone.h"
 #include "app/ScriptOrders.h"
 #include "app/ScriptPlayer.h"
-#include "app/SessionSetup.h"
 #include "audio/Audio.h"
 #include "corvel/CallWindow.h"
 #include "corvel/cmdl1.h"
@@ -45,7 +44,7 @@
 #include "interlocking/DeskSupply.h"
 #include "interlocking/SealedLevers.h"
 #include "interlocking/Tabulatore.h"
-#include "station/StationSimulation.h"
+#include "station/StationSession.h"
 #include "session/SessionJournal.h"
 
 namespace orv {
@@ -275,8 +274,10 @@ int planRun(const HeadlessOptions& o, const QString& programFolder, QTextStream&
 class HeadlessSession {
 public:
     HeadlessSession(const HeadlessOptions& o, RunPlan& plan, const QString& programFolder, QTextStream& err)
-        : o_(o), plan_(plan), err_(err), clock_(plan.startAt), random_(plan.seed),
-          program_(op_, timers_, clock_, random_, audio_, programFolder) {
+        : o_(o), plan_(plan), err_(err), clock_(plan.startAt),
+          session_({op_, timers_, clock_, audio_, programFolder, plan.seed}), program_(session_.program()),
+          sim_(session_.simulation()) {
+        session_.setCallWindow(&calls_);
         audio_.keepJournal = false;   // the report has no use for it: a month of bells
         // The session journal goes to the report's spool as it is written.
         program_.journal().sink = [this](const SessionJournal::Entry& e) {
@@ -293,18 +294,6 @@ public:
             notices_.append(notice);
             op_.notice(text);
         };
-        sim_.onNotice = [this](const QString& text) {
-            program_.MostraAvviso(text);
-            program_.ScriviLog(text);
-        };
-        program_.hooks.showPanelAndDesk = [this] {
-            if (sim_.load(program_, timers_, &loadError_)) {
-                sim_.startCycle(nullptr, nullptr);
-                sim_.attachField(program_, timers_, nullptr, nullptr);
-            }
-        };
-        program_.hooks.unloadChildWindows = [this] { sim_.unload(); };
-        StationSimulation::guardOpening(program_);
     }
 
     // Opens the station and answers the initial settings with the
@@ -349,14 +338,13 @@ private:
     HeadlessOperator op_;
     VirtualTimerHost timers_;
     ManualWallClock clock_;
-    Random random_;
     RecordingAudio audio_;
-    MainProgram program_;
     corvel::RecordingCallWindow calls_;
-    StationSimulation sim_;
+    StationSession session_;
+    MainProgram& program_;
+    StationSimulation& sim_;
     JsonSpool notices_;
     JsonSpool journal_;   // the session journal
-    QString loadError_;
     QString stationPath_;
     std::unique_ptr<HeadlessDm> dm_;
     std::unique_ptr<LockupWatch> lockups_;
@@ -383,11 +371,10 @@ int HeadlessSession::open() {
     if (program_.state() != SessionState::Opened)
         return refuse(op_.messages().isEmpty() ? QStringLiteral("the station cannot be opened") : op_.messages().constLast());
     {
-        StartupSettings settings(program_);
-        if (!settings.load()) return refuse(QStringLiteral("its properties cannot be read"));
-        SessionSetup setup;
-        setup.callWindow = &calls_;
-        configureSession(settings, program_, setup);
+        bool loaded = false;
+        const auto owned = session_.startupSettings({}, &loaded);
+        StartupSettings& settings = *owned;
+        if (!loaded) return refuse(QStringLiteral("its properties cannot be read"));
         const QDateTime& at = plan_.startAt;
         settings.presetDeferred(at.date().year(), at.date().month(), at.date().day(), at.time().hour(),
                                 at.time().minute());
@@ -413,7 +400,8 @@ int HeadlessSession::open() {
             program_.ScriviLog(d.fine == 0 ? QStringLiteral("Disturbo: %1").arg(EventiRari::nome(d.tipo))
                                            : QStringLiteral("Fine disturbo: %1").arg(EventiRari::nome(d.tipo)));
         };
-    if (!sim_.loaded()) return refuse(loadError_.isEmpty() ? QStringLiteral("the panel cannot be built") : loadError_);
+    if (!sim_.loaded())
+        return refuse(session_.buildError().isEmpty() ? QStringLiteral("the panel cannot be built") : session_.buildError());
     // A graph that cannot be drawn is refused before the day is run.
     if (!o_.graph.isEmpty()) {
         TrainGraphLogic graph(program_);

@@ -10,7 +10,6 @@
 #include "app/CheckStation.h"
 #include "app/CommandLine.h"
 #include "app/Headless.h"
-#include "app/SessionSetup.h"
 #include "automation/SpeechQueue.h"
 #include "corvel/frmTelefonoINdll.h"
 #include "gui/QtAudio.h"
@@ -21,13 +20,13 @@
 #include "session/QtItalian.h"
 #include "session/frmPrincipale.h"
 #include "session/frmScreenshoot.h"
+#include "session/StartupSettings.h"
 #include "session/frmStartup.h"
 #include "speech/QtSpeech.h"
-#include "station/StationSimulation.h"
+#include "station/StationSession.h"
 #include "station/StationWindows.h"
 #include "time/Timers.h"
 #include "time/WallClock.h"
-#include "util/Random.h"
 
 namespace {
 
@@ -100,7 +99,6 @@ int main(int argc, char** argv) {
     orv::installQtItalian(app);
 
     orv::SystemWallClock wallClock;
-    orv::Random random = cl.seed ? orv::Random(*cl.seed) : orv::Random();
     orv::QtTimerHost timers;
     if (cl.speed) timers.setSpeed(*cl.speed);
     orv::QtOperator op;
@@ -112,7 +110,10 @@ int main(int argc, char** argv) {
     orv::SpeechQueue speech(speechEngine, [&logTo](const QString& line) {
         if (logTo) logTo->ScriviLog(line);
     });
-    orv::MainProgram program(op, timers, wallClock, random, audio, programFolder());
+    std::optional<std::uint64_t> seed;
+    if (cl.seed) seed = *cl.seed;
+    orv::StationSession session({op, timers, wallClock, audio, programFolder(), seed});
+    orv::MainProgram& program = session.program();
     logTo = &program;
     program.library().setVoice(&speech);
     orv::frmPrincipale window(program);
@@ -127,15 +128,13 @@ int main(int argc, char** argv) {
         if (!timers.paused()) timers.setPaused(true);
     };
 
-    // The panel and the desk of the running session; a station they would
-    // refuse is refused before it is opened for writing.
-    orv::StationSimulation::guardOpening(program);
-    orv::StationWindows stationWindows;
+    // The windows of the running session's station.
+    orv::StationWindows stationWindows(session);
     stationWindows.onNotice = [&program](const QString& text) {
         program.MostraAvviso(text);
         program.ScriviLog(text);
     };
-    stationWindows.attachTo(program, window, timers, [&](const QString& why) {
+    stationWindows.attachTo(window, [&](const QString& why) {
         op.error(why);
         // A station that cannot be shown cannot be worked.
         QTimer::singleShot(0, &window, [&program] { program.closeStation(); });
@@ -147,19 +146,17 @@ int main(int argc, char** argv) {
     // The library's own call window: the day's cancellations and
     // extraordinary trains arrive there.
     corvel::frmTelefonoINdll libraryCalls;
+    session.setCallWindow(&libraryCalls);
     program.hooks.unloadLibraryCalls = [&libraryCalls] { libraryCalls.unload(); };
     libraryCalls.placement = [&stationWindows](const QSize& size) { return stationWindows.callWindowPlace(size); };
     // The progress box exists only while the day is prepared, after "OK".
     orv::DayPreparationBox preparation(&window);
     program.hooks.showStartup = [&] {
-        auto settings = std::make_unique<orv::StartupSettings>(program);
-        settings->load();
-        orv::SessionSetup setup;
-        setup.callWindow = &libraryCalls;
-        setup.preparing = [&preparation] { preparation.begin(); };
-        setup.progress = [&preparation](int percent) { preparation.progress(percent); };
-        setup.prepared = [&preparation] { preparation.end(); };
-        orv::configureSession(*settings, program, setup);
+        orv::SessionProgress progress;
+        progress.preparing = [&preparation] { preparation.begin(); };
+        progress.progress = [&preparation](int percent) { preparation.progress(percent); };
+        progress.prepared = [&preparation] { preparation.end(); };
+        auto settings = session.startupSettings(progress);
         if (pendingStart) {
             const auto st = *pendingStart;
             pendingStart.reset();
@@ -188,7 +185,7 @@ int main(int argc, char** argv) {
     if (cl.noSplash || !cl.station.isEmpty()) {
         showMain();
     } else {
-        auto* splash = new orv::frmScreenshoot(random, showMain);
+        auto* splash = new orv::frmScreenshoot(session.random(), showMain);
         splash->start();
     }
     return app.exec();

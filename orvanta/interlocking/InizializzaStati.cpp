@@ -5,7 +5,6 @@
 
 #include "corvel/cmdl1.h"
 #include "interlocking/LineAccess.h"
-#include "session/MenuModel.h"
 #include "time/Timers.h"
 #include "util/Vb.h"
 
@@ -345,11 +344,6 @@ StatiResult InizializzaStati(Stati& s, const InizializzaStatiContext& ctx) {
             const int routes = st->scalar(QStringLiteral("SELECT COUNT(*) FROM itinerari")).toInt();
             if (routes > 0) {
                 s.modoTabulatore = true;
-                if (ctx.menus) {
-                    ctx.menus->setVisible(QStringLiteral("mnuVisualizzaTabulatore"), true);
-                    ctx.menus->setEnabled(QStringLiteral("mnuVisualizzaTabulatore"), true);
-                    ctx.menus->setVisible(QStringLiteral("mnuVisualizzaBancoDiManovra"), false);
-                }
                 for (int i = 1; i <= routes; ++i) routeIndexes.push_back(i);
             }
         }

@@ -10,7 +10,6 @@
 
 namespace orv {
 
-class MenuModel;
 class SimTimer;
 class TimerHost;
 
@@ -19,7 +18,6 @@ struct InizializzaStatiContext {
     db::ConnectionPtr line;
     QString NomeStazione;
     TimerHost* timers = nullptr;         // owner of the route timers
-    MenuModel* menus = nullptr;          // keypad mode shows "Tabulatore"
     SimTimer* tmrIntallDeviatoi = nullptr;  // the panel's failed-indicator list
     // Tick of the route timer with that index (route registration).
     std::function<void(int index, SimTimer& timer)> routeTick;

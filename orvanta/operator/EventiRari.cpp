@@ -7,7 +7,7 @@
 
 #include "common/Stati.h"
 #include "corvel/cmdl1.h"
-#include "session/MenuModel.h"
+#include "session/StationLinks.h"
 #include "time/Timers.h"
 #include "util/Random.h"
 #include "util/Vb.h"
@@ -264,20 +264,14 @@ EventiRari::Esito EventiRari::inizia(int k, int accesso, QString* why) {
         }
         case kDati: {
             const int conto = tra(12, 35);
-            if (c_.menus) {
-                c_.menus->setDisabledReason(QStringLiteral("mnuSI"), kMotivoSI);
-                c_.menus->setEnabled(QStringLiteral("mnuSI"), false);
-            }
+            if (c_.links) c_.links->setDataLink(false, kMotivoSI);
             avviso(QStringLiteral("Connessione telefonica dati temporaneamente non disponibile causa guasto."));
             start(conto, 0);
             return Esito::Avviato;
         }
         case kTelefono: {
             const int conto = tra(12, 35);
-            if (c_.menus) {
-                c_.menus->setDisabledReason(QStringLiteral("mnuTelefono"), kMotivoTelefono);
-                c_.menus->setEnabled(QStringLiteral("mnuTelefono"), false);
-            }
+            if (c_.links) c_.links->setTelephone(false, kMotivoTelefono);
             avviso(QStringLiteral("Guasto all'apparato telefonico di stazione."));
             start(conto, 0);
             return Esito::Avviato;
@@ -442,17 +436,11 @@ void EventiRari::termina(const Stato& s) {
             }
             break;
         case kDati:
-            if (c_.menus) {
-                c_.menus->setDisabledReason(QStringLiteral("mnuSI"), QString());
-                c_.menus->setEnabled(QStringLiteral("mnuSI"), true);
-            }
+            if (c_.links) c_.links->setDataLink(true);
             avviso(QStringLiteral("Connessione telefonica dati ristabilita."));
             break;
         case kTelefono:
-            if (c_.menus) {
-                c_.menus->setDisabledReason(QStringLiteral("mnuTelefono"), QString());
-                c_.menus->setEnabled(QStringLiteral("mnuTelefono"), true);
-            }
+            if (c_.links) c_.links->setTelephone(true);
             avviso(QStringLiteral("Guasto all'apparato telefonico di stazione risolto."));
             if (c_.telefonoRipristinato) c_.telefonoRipristinato();
             break;
@@ -493,10 +481,9 @@ void EventiRari::ripristinaAllaChiusura() {
             break;
         case kDati:
         case kTelefono: {
-            const QString menu = d->tipo == kDati ? QStringLiteral("mnuSI") : QStringLiteral("mnuTelefono");
-            if (c_.menus) {
-                c_.menus->setDisabledReason(menu, QString());
-                c_.menus->setEnabled(menu, true);
+            if (c_.links) {
+                if (d->tipo == kDati) c_.links->setDataLink(true);
+                else c_.links->setTelephone(true);
             }
             break;
         }

@@ -27,14 +27,14 @@ namespace orv {
 class Random;
 class SimTimer;
 class WallClock;
-class MenuModel;
+class StationLinks;
 struct Stati;
 
 struct EventiRariContext {
     db::ConnectionPtr station, line;
     Stati* stati = nullptr;
     corvel::cmdl1* lib = nullptr;           // CausaRitardo, RitardaTreno
-    MenuModel* menus = nullptr;             // mnuSI, mnuTelefono
+    StationLinks* links = nullptr;          // the data link and the station telephone
     SimTimer* tmrEventiRari = nullptr;      // the main window's; its handler is set here
     Random* random = nullptr;
     const WallClock* clock = nullptr;       // the draw reseeds from it (a fixed seed ignores it)

@@ -75,7 +75,7 @@ QStringList Telephone::risposteDi(const QString& tipo) {
 
 Telephone::Telephone(MainProgram& main) {
     MainProgram* m = &main;
-    outOfOrder = [m] { return !m->menus().enabled(QStringLiteral("mnuTelefono")); };
+    outOfOrder = [m] { return !m->links().telephoneWorking(); };
     ring = [m] {
         m->suonerie().SuonaTelefono();
         m->incomingCallWaiting();

@@ -226,7 +226,7 @@ void MainProgram::openStationFile(const QString& path) {
         FileDBLinea = rs.text(0, 4);
         TipoStazione = rs.text(0, 6);
         informationFlags = rs.fieldCount() > 12 ? rs.text(0, 12) : QString();
-        auto flag = [&](int i) { return informationFlags.size() >= i && informationFlags.at(i - 1) == QLatin1Char('1'); };
+        auto flag = [this](int i) { return informationFlag(i); };
         if (flag(1)) menus_.setEnabled(QStringLiteral("mnuSIInfoCircolazione"), true);
         if (flag(2)) menus_.setEnabled(QStringLiteral("mnuSIInfoConvogli"), true);
         if (flag(4)) menus_.setEnabled(QStringLiteral("mnuSITrainGraph"), true);
@@ -324,6 +324,7 @@ void MainProgram::startSession(int routeMode, int infoMode) {
             break;
     }
 
+    if (buildStation) buildStation();
     if (hooks.showPanelAndDesk) hooks.showPanelAndDesk();
 
     for (const char* n : {"mnuVisualizzaQuadroLuminoso", "mnuVisualizzaBancoDiManovra", "mnuVisualizzaListaTreni",
@@ -367,6 +368,7 @@ void MainProgram::closeStation() {
     openFiles_.clear();
 
     if (hooks.unloadChildWindows) hooks.unloadChildWindows();
+    if (dropStation) dropStation();
     if (hooks.unloadLibraryCalls) hooks.unloadLibraryCalls();
 
     menus_.setEnabled(QStringLiteral("mnuChiudiPds"), false);
@@ -379,9 +381,7 @@ void MainProgram::closeStation() {
           "mnuSIStatoManutenzione", "mnuSITrainGraph", "mnuSICambianumerotreno", "mnuSIInserisciCausaRitardo",
           "mnuSICambiaBinarioTreno", "mnuAutomazioniIt", "mnuAutomazioniAs"})
         menus_.setEnabled(QLatin1String(n), false);
-    menus_.setVisible(QStringLiteral("mnuVisualizzaTabulatore"), false);
-    menus_.setEnabled(QStringLiteral("mnuVisualizzaTabulatore"), false);
-    menus_.setVisible(QStringLiteral("mnuVisualizzaBancoDiManovra"), true);
+    links_.reset();
 
     // TEL and Aut-It go out as at program start: no call can wait and no
     // automation run without a station.
@@ -397,7 +397,10 @@ void MainProgram::closeStation() {
 
 void MainProgram::exitProgram() {
     if (state_ != SessionState::NoStation) closeStation();
-    else if (hooks.unloadChildWindows) hooks.unloadChildWindows();
+    else {
+        if (hooks.unloadChildWindows) hooks.unloadChildWindows();
+        if (dropStation) dropStation();
+    }
     tmrOra_->setEnabled(false);
     suonerie_.SuoneriaFSInvBAB(true);
     suonerie_.SuoneriaAT(true);

@@ -17,6 +17,7 @@
 #include "session/MenuModel.h"
 #include "session/StationOpening.h"
 #include "session/SessionJournal.h"
+#include "session/StationLinks.h"
 #include "session/Suonerie.h"
 #include "time/Timers.h"
 #include "time/WallClock.h"
@@ -176,6 +177,11 @@ public:
     QString FileDBLinea;
     QString TipoStazione;
     QString informationFlags;
+    // Character i (from 1) of informationFlags is "1": 1 train running
+    // information, 2 train characteristics, 4 the train graph.
+    bool informationFlag(int i) const {
+        return i >= 1 && informationFlags.size() >= i && informationFlags.at(i - 1) == QLatin1Char('1');
+    }
 
     std::int32_t OraSimulazione = 0;
     std::int32_t InizioSimulazione = 0;
@@ -200,6 +206,9 @@ public:
 
     MenuModel& menus() { return menus_; }
     const MenuModel& menus() const { return menus_; }
+    // The telephone, the data link and keypad mode of the open station.
+    StationLinks& links() { return links_; }
+    const StationLinks& links() const { return links_; }
     const StatusPanel& panel(int i) const { return panels_.at(static_cast<size_t>(i - 1)); }
     QString caption() const { return caption_; }
     QString appPath() const { return appPath_; }
@@ -218,6 +227,11 @@ public:
     SimTimer* tmrManutenzione() const { return tmrManutenzione_; }
 
     MainViewHooks hooks;
+    // The open station's logic: built by the session when it starts, before
+    // hooks.showPanelAndDesk puts the windows over it; dropped when the
+    // station closes, after hooks.unloadChildWindows has closed them.
+    std::function<void()> buildStation;
+    std::function<void()> dropStation;
 
     static QString stationFileFilter();
     static const QString kOpenTitle;
@@ -240,6 +254,7 @@ private:
     corvel::cmdl1 lib_;
     SessionState state_ = SessionState::NoStation;
     MenuModel menus_;
+    StationLinks links_{menus_};
     std::array<StatusPanel, 4> panels_;
     QString caption_;
     SimTimer* tmrOra_ = nullptr;

@@ -37,7 +37,7 @@ DeskEnvironment deskEnvironmentFor(StationSimulation& sim, MainProgram& main, De
     e.SuoneriaAT = [m](bool tacita) { m->suonerie().SuoneriaAT(tacita); };
     e.ProbabilitaGuasti = [m] { return static_cast<int>(m->ProbabilitaGuasti); };
     e.OraSimulazione = [m] { return m->OraSimulazione; };
-    e.keypadMode = [m] { return m->menus().visible(QStringLiteral("mnuVisualizzaTabulatore")); };
+    e.keypadMode = [m] { return m->links().keypadMode(); };
     e.journal = &main.journal();
     return e;
 }

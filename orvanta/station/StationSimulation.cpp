@@ -102,7 +102,6 @@ bool StationSimulation::load(MainProgram& main, TimerHost& timers, QString* erro
     ic.line = ln;
     ic.NomeStazione = main.NomeStazione;
     ic.timers = &timers;
-    ic.menus = &main.menus();
     ic.tmrIntallDeviatoi = timers_->tmrIntallDeviatoi;
     ic.stationPath = main.stationPath;
     ic.appPath = main.appPath();
@@ -116,6 +115,7 @@ bool StationSimulation::load(MainProgram& main, TimerHost& timers, QString* erro
     }
     const StatiResult r = InizializzaStati(*stati_, ic);
     if (!r) return fail(r.error);
+    main.links().setKeypadMode(stati_->modoTabulatore);
     if (!stati_->modoTabulatore) {
         deskModel_ = DeskModel::load(st, &why);
         if (!deskModel_) return fail(why);
@@ -134,6 +134,19 @@ bool StationSimulation::load(MainProgram& main, TimerHost& timers, QString* erro
     deskFolder_ = pictureFolder(main.appPath(), main.CartellaImmaginiBanco);
     wireLineTraffic(main);
     return true;
+}
+
+bool StationSimulation::build(MainProgram& main, TimerHost& timers, QString* error) {
+    if (!load(main, timers, error)) return false;
+    DeskView* desk = deskModel_ ? &deskRelay_ : nullptr;
+    startCycle(&panelRelay_, desk);
+    attachField(main, timers, &panelRelay_, desk);
+    return true;
+}
+
+void StationSimulation::attachViews(PanelView* panel, DeskView* desk) {
+    panelRelay_.attach(panel);
+    deskRelay_.attach(deskModel_ ? desk : nullptr);
 }
 
 void StationSimulation::wireLineTraffic(MainProgram& main) {
@@ -234,7 +247,7 @@ void StationSimulation::startCycle(PanelView* panel, DeskView* desk) {
     vc.tmrIntermittenzaLuci = timers_->tmrIntermittenzaLuci;
     vc.tmrIntermittenzaSgnB = timers_->tmrIntermittenzaSgnB;
     vc.chiusura = [mainPtr] { return mainPtr->ChiusuraPdS; };
-    vc.keypadMode = [mainPtr] { return mainPtr->menus().visible(QStringLiteral("mnuVisualizzaTabulatore")); };
+    vc.keypadMode = [mainPtr] { return mainPtr->links().keypadMode(); };
     vc.occupazione = occupation_;
     vc.onProblem = [this](const QString& p) { notice(p); };
     if (block_) {
@@ -359,7 +372,7 @@ void StationSimulation::attachEventiRari(MainProgram& main) {
     ec.line = main.lineConnection;
     ec.stati = stati_.get();
     ec.lib = &main.library();
-    ec.menus = &main.menus();
+    ec.links = &main.links();
     ec.tmrEventiRari = main.tmrEventiRari();
     ec.random = &main.random();
     ec.clock = &main.wallClock();
@@ -463,6 +476,12 @@ void StationSimulation::unload() {
     deskLib_.reset();
     deskModel_.reset();
     panelModel_.reset();
+    // The next station starts from blank pictures; a window still attached
+    // belongs to this one.
+    panelRelay_.attach(nullptr);
+    deskRelay_.attach(nullptr);
+    panelRelay_.clear();
+    deskRelay_.clear();
     main_ = nullptr;
 }
 

@@ -14,6 +14,7 @@
 
 #include "interlocking/DeskModel.h"
 #include "panel/PanelModel.h"
+#include "station/ViewRelays.h"
 
 namespace corvel {
 class cmdl1;
@@ -56,6 +57,14 @@ public:
     // nothing stays built and *error says why (empty while the station is
     // being closed).
     bool load(MainProgram& main, TimerHost& timers, QString* error);
+    // load(), startCycle() and attachField() in one, the rooms drawing on
+    // the panel and desk relays; the windows attach to them afterwards.
+    bool build(MainProgram& main, TimerHost& timers, QString* error);
+    // The windows that show the panel and the desk from now on (null: none;
+    // the desk is always null in keypad mode). Each is brought up to date.
+    void attachViews(PanelView* panel, DeskView* desk);
+    const PanelViewRelay& panelRelay() const { return panelRelay_; }
+    const DeskViewRelay& deskRelay() const { return deskRelay_; }
     // What load() would refuse in the panel, the numbering and the desk,
     // read from the given (read-only) connections; empty when nothing.
     // MainProgram::hooks.probeStation takes it.
@@ -142,6 +151,8 @@ private:
     std::optional<PanelModel> panelModel_;
     std::optional<DeskModel> deskModel_;
     QString panelFolder_, deskFolder_;
+    PanelViewRelay panelRelay_;
+    DeskViewRelay deskRelay_;
     std::unique_ptr<Stati> stati_;
     std::unique_ptr<PanelTimers> timers_;
     std::unique_ptr<VerificationCycle> cycle_;

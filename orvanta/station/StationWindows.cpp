@@ -41,14 +41,15 @@
 #include "session/MainProgram.h"
 #include "session/frmPrincipale.h"
 #include "session/TrafficCommands.h"
+#include "station/StationSession.h"
 
 namespace orv {
 
-StationWindows::StationWindows() : pictures_(std::make_unique<PictureStore>()) {
+StationWindows::StationWindows(StationSession& session)
+    : pictures_(std::make_unique<PictureStore>()), session_(session), sim_(session.simulation()) {
     pictures_->setMissingHandler([this](const QString& path) {
         notice(QStringLiteral("Immagine mancante: %1").arg(path));
     });
-    sim_.onNotice = [this](const QString& text) { notice(text); };
 }
 
 StationWindows::~StationWindows() { unload(); }
@@ -64,7 +65,8 @@ void StationWindows::setOccupationHook(std::function<void(VerificationCycle&)> h
     sim_.setOccupationHook(std::move(hook));
 }
 
-bool StationWindows::load(MainProgram& main, QMdiArea* mdi, TimerHost& timers, QString* error) {
+bool StationWindows::load(QMdiArea* mdi, QString* error) {
+    MainProgram& main = session_.program();
     unload();
     if (error) error->clear();
     if (main.ChiusuraPdS) return false;
@@ -80,15 +82,15 @@ bool StationWindows::load(MainProgram& main, QMdiArea* mdi, TimerHost& timers, Q
     const auto& st = main.stationConnection;
     const auto& ln = main.lineConnection;
 
-    // Everything that can refuse the station comes first, before any window.
-    QString why;
-    if (!sim_.load(main, timers, &why)) return fail(why);
+    // The session refused the station before any window was made.
+    if (!sim_.loaded())
+        return fail(session_.buildError().isEmpty() ? QStringLiteral("Nessun PdS aperto.") : session_.buildError());
 
     // The windows.
     panel_ = new frmQL(*sim_.panelModel(), *pictures_, sim_.panelFolder(), st, ln);
     panel_->setAttribute(Qt::WA_DeleteOnClose, false);
     panel_->onKeyReleased = [this](int key) {
-        if (main_ && main_->menus().visible(QStringLiteral("mnuVisualizzaTabulatore")) && onPanelKey) onPanelKey(key);
+        if (main_ && main_->links().keypadMode() && onPanelKey) onPanelKey(key);
     };
     MainProgram* mainPtr = &main;
     panel_->paddleOrder = [mainPtr](int id) { return mainPtr->traffic().ordinePalettaEnte(id); };
@@ -127,11 +129,8 @@ bool StationWindows::load(MainProgram& main, QMdiArea* mdi, TimerHost& timers, Q
         }
     }
 
-    // The verification cycle on its timer, painting these windows.
-    sim_.startCycle(panel_, desk_);
-
-    // The desk's commands, the line block, the blinking ticks, the trains.
-    sim_.attachField(main, timers, panel_, desk_);
+    // The simulation paints these windows from now on.
+    sim_.attachViews(panel_, desk_);
     loadDeviceWindows();
     if (mdi) {
         // The panel and the desk fill the area until the trainee places them.
@@ -196,7 +195,7 @@ void StationWindows::loadDeviceWindows() {
         frmDispBanalizz* view = lineDevices_;
         b->onPicture = [view](int access, const QString& file) { view->setPicture(access, file); };
         view->onKeyReleased = [this](QKeyEvent* e) {
-            if (onPanelKey && main_ && main_->menus().visible(QStringLiteral("mnuVisualizzaTabulatore"))) onPanelKey(e->key());
+            if (onPanelKey && main_ && main_->links().keypadMode()) onPanelKey(e->key());
         };
     }
 }
@@ -250,14 +249,14 @@ void StationWindows::showPanelThenDesk() {
     }
 }
 
-void StationWindows::attachTo(MainProgram& main, frmPrincipale& window, TimerHost& timers,
-                              std::function<void(const QString&)> refused) {
+void StationWindows::attachTo(frmPrincipale& window, std::function<void(const QString&)> refused) {
+    MainProgram& main = session_.program();
     MainProgram* m = &main;
     frmPrincipale* w = &window;
-    TimerHost* t = &timers;
-    main.hooks.showPanelAndDesk = [this, m, w, t, refused] {
+    TimerHost* t = &session_.timers();
+    main.hooks.showPanelAndDesk = [this, w, refused] {
         QString why;
-        if (!load(*m, w->mdiArea(), *t, &why)) {
+        if (!load(w->mdiArea(), &why)) {
             if (!why.isEmpty() && refused) refused(why);
             return;
         }
@@ -285,7 +284,7 @@ void StationWindows::attachTo(MainProgram& main, frmPrincipale& window, TimerHos
     tc.timers = t;
     tc.stati = [this]() -> const Stati* { return stati(); };
     tc.keypadKey = [this, m](int key) {
-        if (m->menus().visible(QStringLiteral("mnuVisualizzaTabulatore")) && onPanelKey) onPanelKey(key);
+        if (m->links().keypadMode() && onPanelKey) onPanelKey(key);
     };
     traffic_.attach(std::move(tc));
     main.hooks.showTrainList = [this] { traffic_.showTrainList(); };
@@ -320,7 +319,7 @@ void StationWindows::showTrainGraph() {
     auto* w = new frmTrainGraph(std::make_unique<TrainGraphLogic>(*m), *timers_, m->op());
     trainGraph_ = w;
     w->onKeyReleased = [this](int key) {
-        if (main_ && main_->menus().visible(QStringLiteral("mnuVisualizzaTabulatore")) && onPanelKey) onPanelKey(key);
+        if (main_ && main_->links().keypadMode() && onPanelKey) onPanelKey(key);
     };
     w->onNotice = [m](const QString& text) { m->MostraAvviso(text, 0); };
     const auto store = finestreStore(main_->stationConnection, QStringLiteral("frmTrainGraph"));
@@ -405,8 +404,8 @@ void StationWindows::unload() {
     if (phoneOut_) delete phoneOut_.data();
     delete phoneIn_;   // the queue goes with the station
     phoneIn_ = nullptr;
-    dropDeviceWindows();   // before the logic they show
-    sim_.stop();
+    dropDeviceWindows();
+    sim_.attachViews(nullptr, nullptr);
     if (arrangement_) arrangement_->store();
     delete arrangement_.data();
     if (panelPlace_ && panel_ && panel_->isVisible()) panelPlace_->store();
@@ -417,7 +416,6 @@ void StationWindows::unload() {
     drop(deskFrame_, desk_);
     panel_ = nullptr;
     desk_ = nullptr;
-    sim_.unload();
 }
 
 void StationWindows::drop(QMdiSubWindow*& frame, QWidget* w) {

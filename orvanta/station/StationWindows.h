@@ -1,8 +1,9 @@
 #pragma once
-// The panel and desk of an open station over the logic behind them
-// (StationSimulation: the interlocking state, the panel's timers and its
-// verification cycle). The main window loads them when a session starts
-// and unloads them when the station closes.
+// The panel and desk of an open station over the logic behind them (the
+// session's StationSimulation: the interlocking state, the panel's timers
+// and its verification cycle), and the other windows of the station. The
+// main window shows them once the session has built its simulation and
+// closes them before the session drops it.
 
 #include <QPointer>
 #include <QString>
@@ -25,6 +26,7 @@ class cmdl1;
 namespace orv {
 
 class MainProgram;
+class StationSession;
 class TimerHost;
 class PictureStore;
 class PanelTimers;
@@ -48,24 +50,23 @@ struct Stati;
 
 class StationWindows {
 public:
-    StationWindows();
+    explicit StationWindows(StationSession& session);
     ~StationWindows();
     StationWindows(const StationWindows&) = delete;
     StationWindows& operator=(const StationWindows&) = delete;
 
-    // Builds the state tables, the panel and (unless the station is worked
-    // from the route keypad) the desk as hidden MDI children. On failure
-    // nothing stays built and *error says why (empty while the station is
-    // being closed).
-    bool load(MainProgram& main, QMdiArea* mdi, TimerHost& timers, QString* error);
+    // Builds the panel and (unless the station is worked from the route
+    // keypad) the desk as hidden MDI children over the session's built
+    // simulation. On failure no window stays and *error says why (empty
+    // while the station is being closed).
+    bool load(QMdiArea* mdi, QString* error);
     // Shows the panel, then the desk on top (the desk stays hidden in
     // keypad mode).
     void showPanelThenDesk();
     // Puts these windows at the main window's service: session start and
     // close, "Visualizza", the paddle, the telephone. A station that cannot
     // be shown is reported through `refused` (and closed by the caller).
-    void attachTo(MainProgram& main, frmPrincipale& window, TimerHost& timers,
-                  std::function<void(const QString&)> refused = {});
+    void attachTo(frmPrincipale& window, std::function<void(const QString&)> refused = {});
     // The station telephone: the incoming window with the waiting message
     // ("Rispondi...", TEL double-click), a new outgoing window ("Chiama...").
     void showIncomingCall();
@@ -77,8 +78,8 @@ public:
     // "Train Graph...": one window; an open one comes to the front.
     void showTrainGraph();
     frmTrainGraph* trainGraph() const;
-    // Stops the timers, stores the window places, closes both windows and
-    // drops the state tables.
+    // Stores the window places and closes every window of the station; the
+    // simulation stays for the session to drop.
     void unload();
     bool loaded() const { return panel_ != nullptr; }
 
@@ -133,7 +134,8 @@ private:
     MainProgram* main_ = nullptr;
     QMdiArea* mdi_ = nullptr;
     std::unique_ptr<PictureStore> pictures_;
-    StationSimulation sim_;
+    StationSession& session_;
+    StationSimulation& sim_;
     frmQL* panel_ = nullptr;
     frmBanco* desk_ = nullptr;
     QMdiSubWindow* panelFrame_ = nullptr;

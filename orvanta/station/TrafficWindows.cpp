@@ -107,7 +107,7 @@ void TrafficWindows::showTrainList() {
     tc.stati = c_.stati ? c_.stati() : nullptr;
     tc.NomeStazione = m->NomeStazione;
     tc.ora = [m] { return m->OraSimulazione; };
-    tc.informazioniCircolazione = [m] { return m->menus().enabled(QStringLiteral("mnuSIInfoCircolazione")); };
+    tc.informazioniCircolazione = [m] { return m->informationFlag(1); };
     // A grown delay is announced to the public (when announcements are on).
     tc.annunciaRitardo = [m](std::int32_t numero, std::int32_t ora) {
         m->AutAsSintesiVocale(numero, QStringLiteral("Ritardo"), QString::number(ora));

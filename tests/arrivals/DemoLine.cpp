@@ -4,7 +4,6 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-#include "app/SessionSetup.h"
 #include "interlocking/InizializzaStati.h"
 #include "session/StartupSettings.h"
 
@@ -20,15 +19,14 @@ DemoLine::DemoLine(const std::function<void(MainProgram&)>& beforeStates, int ho
     const QDir run(QStringLiteral(ORVANTA_DATA_DB_DIR));
     for (const char* f : {"Roccaverde.sqlite", "Linea_Demo.sqlite"})
         EXPECT_TRUE(QFile::copy(run.filePath(QLatin1String(f)), dir.filePath(QLatin1String(f)))) << f;
-    prog = std::make_unique<MainProgram>(op, timers, clock, random, audio, QStringLiteral(ORVANTA_RUN_DIR));
     op.files.push_back(dir.filePath(QStringLiteral("Roccaverde.sqlite")));
     prog->openStation();
 
-    StartupSettings settings(*prog);
-    EXPECT_TRUE(settings.load());
-    SessionSetup setup;
-    setup.callWindow = &calls;
-    configureSession(settings, *prog, setup);
+    ts.session.setCallWindow(&calls);
+    bool loaded = false;
+    const auto owned = ts.session.startupSettings({}, &loaded);
+    StartupSettings& settings = *owned;
+    EXPECT_TRUE(loaded);
     settings.presetDeferred(2026, 1, 5, hour, minute);
     QString why;
     EXPECT_EQ(settings.ok(&why), StartupSettings::Outcome::Started) << why.toStdString();
@@ -51,7 +49,7 @@ DemoLine::DemoLine(const std::function<void(MainProgram&)>& beforeStates, int ho
     tmrInvBAB = timers.createTimer(QStringLiteral("tmrInvBAB"), 1000);
     tmrFS = timers.createTimer(QStringLiteral("tmrFS"), 500);
 
-    MainProgram* p = prog.get();
+    MainProgram* p = prog;
     ArrivalsContext ac;
     ac.stati = &stati;
     ac.station = p->stationConnection;

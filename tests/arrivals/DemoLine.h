@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "audio/Audio.h"
+#include "support/TestSession.h"
 #include "corvel/CallWindow.h"
 #include "common/DeskView.h"
 #include "common/Stati.h"
@@ -46,12 +47,14 @@ struct DemoLine {
     bool logged(const QString& line) const { return log.contains(line); }
 
     QTemporaryDir dir;
-    orv::RecordingOperator op;
-    orv::VirtualTimerHost timers;
-    orv::ManualWallClock clock;
-    orv::Random random{11};
-    orv::RecordingAudio audio;
-    std::unique_ptr<orv::MainProgram> prog;
+    orv::test::TestSession ts{11, orv::test::kDefaultClock, QStringLiteral(ORVANTA_RUN_DIR),
+                              orv::test::SessionBuild::ProgramOnly};
+    orv::RecordingOperator& op = ts.op;
+    orv::VirtualTimerHost& timers = ts.timers;
+    orv::ManualWallClock& clock = ts.clock;
+    orv::Random& random = ts.random;
+    orv::RecordingAudio& audio = ts.audio;
+    orv::MainProgram* prog = &ts.prog;
     corvel::RecordingCallWindow calls;
     orv::Stati stati;
 

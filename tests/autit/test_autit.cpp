@@ -16,6 +16,7 @@
 #include "time/Timers.h"
 #include "time/WallClock.h"
 #include "util/Random.h"
+#include "support/TestSession.h"
 
 using namespace orv;
 
@@ -54,12 +55,13 @@ namespace {
 // route timers, and the automation over them.
 struct Demo {
     QTemporaryDir dir;
-    RecordingOperator op;
-    VirtualTimerHost timers;
-    ManualWallClock clock{QDateTime(QDate(2026, 1, 5), QTime(7, 0, 0))};
-    Random random{11};
-    RecordingAudio audio;
-    std::unique_ptr<MainProgram> prog;
+    test::TestSession ts{11, QDateTime(QDate(2026, 1, 5), QTime(7, 0, 0)), QStringLiteral(ORVANTA_RUN_DIR), test::SessionBuild::ProgramOnly};
+    RecordingOperator& op = ts.op;
+    VirtualTimerHost& timers = ts.timers;
+    ManualWallClock& clock = ts.clock;
+    Random& random = ts.random;
+    RecordingAudio& audio = ts.audio;
+    MainProgram* prog = &ts.prog;
     Stati stati;
     std::unique_ptr<AutIt> aut;
 
@@ -67,7 +69,6 @@ struct Demo {
         const QDir run(QStringLiteral(ORVANTA_DATA_DB_DIR));
         for (const char* f : {"Roccaverde.sqlite", "Linea_Demo.sqlite"})
             QFile::copy(run.filePath(QLatin1String(f)), dir.filePath(QLatin1String(f)));
-        prog = std::make_unique<MainProgram>(op, timers, clock, random, audio, QStringLiteral(ORVANTA_RUN_DIR));
         prog->openStationFile(dir.filePath("Roccaverde.sqlite"));
         EXPECT_EQ(prog->state(), SessionState::Opened);
         InizializzaStatiContext ic;
@@ -454,12 +455,9 @@ TEST(AutItDemo, TheAutomaticRouteIsSetByTheDesk) {
     const QDir run(QStringLiteral(ORVANTA_DATA_DB_DIR));
     for (const char* f : {"Roccaverde.sqlite", "Linea_Demo.sqlite"})
         QFile::copy(run.filePath(QLatin1String(f)), dir.filePath(QLatin1String(f)));
-    RecordingOperator op;
-    VirtualTimerHost timers;
-    ManualWallClock clock{QDateTime(QDate(2026, 1, 5), QTime(7, 0, 0))};
-    Random random{5};
-    RecordingAudio audio;
-    MainProgram prog(op, timers, clock, random, audio, QStringLiteral(ORVANTA_RUN_DIR));
+    test::TestSession ts{5, QDateTime(QDate(2026, 1, 5), QTime(7, 0, 0)), QStringLiteral(ORVANTA_RUN_DIR), test::SessionBuild::ProgramOnly};
+    VirtualTimerHost& timers = ts.timers;
+    MainProgram& prog = ts.prog;
     prog.openStationFile(dir.filePath("Roccaverde.sqlite"));
     ASSERT_EQ(prog.state(), SessionState::Opened);
     {

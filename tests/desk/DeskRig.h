@@ -19,6 +19,7 @@
 #include "time/WallClock.h"
 #include "util/Operator.h"
 #include "util/Random.h"
+#include "support/TestSession.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -32,13 +33,14 @@ struct PausableTimers : VirtualTimerHost {
 
 struct DeskRig {
     DemoCopy demo;
-    RecordingOperator op;
-    PausableTimers timers;
-    ManualWallClock clock{QDateTime(QDate(2026, 1, 5), QTime(7, 0))};
-    Random random{3};
-    RecordingAudio audio;
-    MainProgram prog{op, timers, clock, random, audio, QStringLiteral(ORVANTA_RUN_DIR)};
-    StationSimulation sim;
+    TestSessionOf<PausableTimers> ts{3, QDateTime(QDate(2026, 1, 5), QTime(7, 0)), QStringLiteral(ORVANTA_RUN_DIR)};
+    RecordingOperator& op = ts.op;
+    PausableTimers& timers = ts.timers;
+    ManualWallClock& clock = ts.clock;
+    Random& random = ts.random;
+    RecordingAudio& audio = ts.audio;
+    MainProgram& prog = ts.prog;
+    StationSimulation& sim = ts.sim;
     RecordingPanelView panel;
     RecordingDeskView desk;
     QString error;
@@ -54,10 +56,10 @@ struct DeskRig {
             db::Connection::open(demo.dir.filePath(QStringLiteral("Linea_Demo.sqlite")))->execScript(lineSql);
         prog.openStationFile(demo.station);
         sim.onNotice = [](const QString&) {};
-        loaded = sim.load(prog, timers, &error);
+        loaded = ts.session.buildSimulation();
+        error = ts.session.buildError();
         if (!loaded) return;
-        sim.startCycle(&panel, &desk);
-        sim.attachField(prog, timers, &panel, &desk);
+        sim.attachViews(&panel, &desk);
     }
     ~DeskRig() { sim.unload(); }
 

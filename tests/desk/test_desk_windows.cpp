@@ -27,6 +27,7 @@
 #include "time/Timers.h"
 #include "time/WallClock.h"
 #include "util/Random.h"
+#include "support/TestSession.h"
 
 using namespace orv;
 using namespace orv::test;
@@ -35,19 +36,20 @@ namespace {
 
 struct WindowsRig {
     DemoCopy demo;
-    RecordingOperator op;
-    VirtualTimerHost timers;
-    ManualWallClock clock{QDateTime(QDate(2026, 1, 5), QTime(7, 0))};
-    Random random{4};
-    RecordingAudio audio;
-    MainProgram prog{op, timers, clock, random, audio, QStringLiteral(ORVANTA_RUN_DIR)};
+    TestSession ts{4, QDateTime(QDate(2026, 1, 5), QTime(7, 0)), QStringLiteral(ORVANTA_RUN_DIR)};
+    RecordingOperator& op = ts.op;
+    VirtualTimerHost& timers = ts.timers;
+    ManualWallClock& clock = ts.clock;
+    Random& random = ts.random;
+    RecordingAudio& audio = ts.audio;
+    MainProgram& prog = ts.prog;
     frmPrincipale win{prog};
-    StationWindows station;
+    StationWindows station{ts.session};
 
     explicit WindowsRig(const char* stationFile) : demo(stationFile) {
         prog.hooks.refresh = [this] { win.refresh(); };
         station.onNotice = [](const QString&) {};
-        station.attachTo(prog, win, timers);
+        station.attachTo(win);
         win.resize(1400, 900);
         win.show();
         prog.openStationFile(demo.station);

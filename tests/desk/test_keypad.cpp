@@ -70,6 +70,7 @@ TEST(Keypad, SetsCancelsARouteAndMovesASwitch) {
     ASSERT_TRUE(r.loaded);
     Tabulatore& k = *r.sim.keypad();
     Stati& s = r.s();
+    EXPECT_TRUE(r.prog.links().keypadMode());
     EXPECT_TRUE(r.prog.menus().visible(QStringLiteral("mnuVisualizzaTabulatore")));
     EXPECT_FALSE(r.prog.menus().visible(QStringLiteral("mnuVisualizzaBancoDiManovra")));
 

@@ -8,16 +8,14 @@
 #include "time/Timers.h"
 #include "time/WallClock.h"
 #include "util/Random.h"
+#include "support/TestSession.h"
 
 using namespace orv;
 
 TEST(SpeedMenu, ItemsAndKeysSetTheSpeedAndPauseAndThePanelShowsThem) {
-    RecordingOperator op;
-    QtTimerHost timers;
-    ManualWallClock clock;
-    Random random{5};
-    RecordingAudio audio;
-    MainProgram prog{op, timers, clock, random, audio, QStringLiteral("/opt/orvanta")};
+    test::TestSessionOf<QtTimerHost> ts{5, QDateTime(QDate(2026, 1, 5), QTime(7, 0)), QStringLiteral("/opt/orvanta"), test::SessionBuild::ProgramOnly};
+    QtTimerHost& timers = ts.timers;
+    MainProgram& prog = ts.prog;
     frmPrincipale win{prog};
     win.setTimerHost(&timers);
     win.show();

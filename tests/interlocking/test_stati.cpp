@@ -3,7 +3,6 @@
 
 #include "db/Database.h"
 #include "interlocking/InizializzaStati.h"
-#include "session/MenuModel.h"
 #include "support/Fixtures.h"
 #include "time/Timers.h"
 
@@ -15,7 +14,6 @@ struct Opened {
     test::FixtureStation f;
     db::ConnectionPtr st, ln;
     VirtualTimerHost host;
-    MenuModel menus = MenuModel::mainMenu();
     Stati s;
     StatiResult result;
 
@@ -28,7 +26,6 @@ struct Opened {
         ctx.line = ln;
         ctx.NomeStazione = QStringLiteral("Borgo Tino");
         ctx.timers = &host;
-        ctx.menus = &menus;
         result = InizializzaStati(s, ctx);
     }
 };
@@ -85,7 +82,6 @@ TEST(InizializzaStati, BuildsEveryTableFromTheStation) {
     EXPECT_NE(s.tmrRegItin[1], nullptr);
     EXPECT_FALSE(s.tmrRegItin[1]->enabled());
     EXPECT_FALSE(s.modoTabulatore);
-    EXPECT_FALSE(o.menus.visible(QStringLiteral("mnuVisualizzaTabulatore")));
 }
 
 TEST(InizializzaStati, ResetsTheStationsLineSections) {
@@ -108,8 +104,6 @@ TEST(InizializzaStati, DeskWithoutRouteButtonsGoesToKeypadMode) {
     Opened o(QStringLiteral("DELETE FROM banco WHERE Tipo = 'P';\n"));
     ASSERT_TRUE(o.result);
     EXPECT_TRUE(o.s.modoTabulatore);
-    EXPECT_TRUE(o.menus.visible(QStringLiteral("mnuVisualizzaTabulatore")));
-    EXPECT_FALSE(o.menus.visible(QStringLiteral("mnuVisualizzaBancoDiManovra")));
     EXPECT_EQ(o.s.tmrRegItin.ubound(), 2);   // one per route
 }
 

@@ -19,6 +19,7 @@
 #include "panel/frmQL.h"
 #include "session/MainProgram.h"
 #include "time/WallClock.h"
+#include "support/TestSession.h"
 
 using namespace orv;
 
@@ -26,14 +27,15 @@ namespace {
 
 struct DemoSession {
     QTemporaryDir dir;
-    RecordingOperator op;
-    VirtualTimerHost timers;
-    ManualWallClock clock{QDateTime(QDate(2026, 3, 5), QTime(8, 0))};
-    Random random{7};
-    RecordingAudio audio;
-    MainProgram prog{op, timers, clock, random, audio, QStringLiteral(ORVANTA_RUN_DIR)};
+    test::TestSession ts{7, QDateTime(QDate(2026, 3, 5), QTime(8, 0)), QStringLiteral(ORVANTA_RUN_DIR)};
+    RecordingOperator& op = ts.op;
+    VirtualTimerHost& timers = ts.timers;
+    ManualWallClock& clock = ts.clock;
+    Random& random = ts.random;
+    RecordingAudio& audio = ts.audio;
+    MainProgram& prog = ts.prog;
     QMdiArea mdi;
-    StationWindows windows;
+    StationWindows windows{ts.session};
     bool loaded = false;
     QString error;
 
@@ -45,7 +47,8 @@ struct DemoSession {
         windows.onNotice = [](const QString&) {};   // the demo's pictures may not be built here
         mdi.resize(1200, 800);
         mdi.show();
-        loaded = windows.load(prog, &mdi, timers, &error);
+        ts.session.buildSimulation();
+        loaded = windows.load(&mdi, &error);
         if (loaded) windows.showPanelThenDesk();
     }
     QString lever(int id) const {
@@ -89,7 +92,10 @@ TEST(LineBlockWindows, DeskLeversReachTheLineBlockAndTheArrowFollows) {
     EXPECT_EQ(s.op.said.back().text, QStringLiteral("Spiombare levetta TlBca n° 1?"));
     EXPECT_EQ(s.lever(104), QStringLiteral("1Csp"));
 
-    // After unload the levers no longer act.
+    // The windows close before the station; once it is closed the levers no
+    // longer act.
     s.windows.unload();
+    EXPECT_EQ(s.windows.desk(), nullptr);
+    s.prog.closeStation();
     EXPECT_EQ(s.windows.lineBlock(), nullptr);
 }

@@ -17,25 +17,27 @@
 #include "time/Timers.h"
 #include "time/WallClock.h"
 #include "util/Random.h"
+#include "support/TestSession.h"
 
 namespace orv::test {
 
 struct SessionRig {
     DemoCopy demo;
-    RecordingOperator op;
-    VirtualTimerHost timers;
-    ManualWallClock clock{QDateTime(QDate(2026, 1, 5), QTime(7, 0))};
-    Random random{7};
-    RecordingAudio audio;
-    MainProgram prog{op, timers, clock, random, audio, QStringLiteral(ORVANTA_RUN_DIR)};
+    TestSession ts{7, QDateTime(QDate(2026, 1, 5), QTime(7, 0)), QStringLiteral(ORVANTA_RUN_DIR)};
+    RecordingOperator& op = ts.op;
+    VirtualTimerHost& timers = ts.timers;
+    ManualWallClock& clock = ts.clock;
+    Random& random = ts.random;
+    RecordingAudio& audio = ts.audio;
+    MainProgram& prog = ts.prog;
     frmPrincipale win{prog};
-    StationWindows station;
+    StationWindows station{ts.session};
 
     // shown: the main window on screen at 1600x1000 (the windows opened
     // from its menus place themselves against it).
     explicit SessionRig(bool shown = true) {
         prog.hooks.refresh = [this] { win.refresh(); };
-        station.attachTo(prog, win, timers);
+        station.attachTo(win);
         if (shown) {
             win.resize(1600, 1000);
             win.show();

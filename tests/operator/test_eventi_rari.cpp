@@ -14,6 +14,7 @@
 #include "corvel/cmdl1.h"
 #include "db/Database.h"
 #include "operator/EventiRari.h"
+#include "session/StationLinks.h"
 #include "session/MenuModel.h"
 #include "support/Fixtures.h"
 #include "time/Timers.h"
@@ -43,6 +44,7 @@ struct EventsRig {
     corvel::cmdl1 lib;
     Stati s;
     MenuModel menus = MenuModel::mainMenu();
+    StationLinks links{menus};
     std::int32_t now = 25000;
     int probabilita = 100;
     std::vector<Call> calls;
@@ -87,7 +89,7 @@ struct EventsRig {
             c.lib = &lib;
         }
         c.stati = &s;
-        c.menus = &menus;
+        c.links = &links;
         c.tmrEventiRari = tmr;
         c.random = &random;
         c.NomeStazione = QStringLiteral("Borgo Tino");
@@ -259,11 +261,15 @@ TEST(EventiRari, DataLinkAndTelephoneBreakdownsTakeTheirMenuAwaySayingWhy) {
         ASSERT_TRUE(r.ev->avvia(c.tipo));
         EXPECT_GE(r.countdown(), 12);
         EXPECT_LE(r.countdown(), 35);
+        const bool data = c.tipo == EventiRari::kDati;
+        EXPECT_FALSE(data ? r.links.dataLinkWorking() : r.links.telephoneWorking());
+        EXPECT_TRUE(data ? r.links.telephoneWorking() : r.links.dataLinkWorking());
         EXPECT_FALSE(r.menus.enabled(menu));
         EXPECT_FALSE(r.menus.item(menu).disabledReason.isEmpty());
         EXPECT_EQ(r.notices, QStringList{QString::fromUtf8(c.inizio)});
         EXPECT_EQ(r.telephoneBack, 0);
         r.endNow();
+        EXPECT_TRUE(r.links.dataLinkWorking() && r.links.telephoneWorking());
         EXPECT_TRUE(r.menus.enabled(menu));
         EXPECT_TRUE(r.menus.item(menu).disabledReason.isEmpty());
         EXPECT_EQ(r.notices.last(), QString::fromUtf8(c.fine));

@@ -98,11 +98,11 @@ TEST(TrafficWindows, EachOpensFromItsMenuOnceAndComesForwardAgain) {
     r.station.onPanelKey = [&keys](int k) { keys << k; };
     QTest::keyClick(list->grid(), Qt::Key_5);
     EXPECT_TRUE(keys.isEmpty());
-    r.prog.menus().setVisible(s("mnuVisualizzaTabulatore"), true);
+    r.prog.links().setKeypadMode(true);
     QTest::keyClick(list->grid(), Qt::Key_5);
     QTest::keyClick(m53->grid(), Qt::Key_Return);
     EXPECT_EQ(keys, (QList<int>{Qt::Key_5, Qt::Key_Return}));
-    r.prog.menus().setVisible(s("mnuVisualizzaTabulatore"), false);
+    r.prog.links().setKeypadMode(false);
 
     // A moved window keeps its new place in the station file.
     frame(list)->move(30, 45);

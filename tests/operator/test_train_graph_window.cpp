@@ -29,6 +29,7 @@
 #include "time/Timers.h"
 #include "time/WallClock.h"
 #include "util/Random.h"
+#include "support/TestSession.h"
 
 using namespace orv;
 using namespace orv::test;
@@ -40,19 +41,20 @@ constexpr std::int32_t kEight = 8 * 3600;
 
 struct GraphSession {
     DemoCopy demo;
-    RecordingOperator op;
-    VirtualTimerHost timers;
-    ManualWallClock clock{QDateTime(QDate(2026, 1, 5), QTime(8, 0))};
-    Random random{5};
-    RecordingAudio audio;
-    MainProgram prog{op, timers, clock, random, audio, QStringLiteral(ORVANTA_RUN_DIR)};
+    TestSession ts{5, QDateTime(QDate(2026, 1, 5), QTime(8, 0)), QStringLiteral(ORVANTA_RUN_DIR)};
+    RecordingOperator& op = ts.op;
+    VirtualTimerHost& timers = ts.timers;
+    ManualWallClock& clock = ts.clock;
+    Random& random = ts.random;
+    RecordingAudio& audio = ts.audio;
+    MainProgram& prog = ts.prog;
     frmPrincipale win{prog};
-    StationWindows station;
+    StationWindows station{ts.session};
     QTemporaryDir out;
 
     GraphSession() {
         prog.hooks.refresh = [this] { win.refresh(); };
-        station.attachTo(prog, win, timers);
+        station.attachTo(win);
         win.resize(1600, 1000);
         win.show();
         prog.openStationFile(demo.station);

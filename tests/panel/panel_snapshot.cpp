@@ -17,6 +17,7 @@
 #include "panel/frmQL.h"
 #include "session/MainProgram.h"
 #include "time/WallClock.h"
+#include "support/TestSession.h"
 
 using namespace orv;
 
@@ -37,21 +38,19 @@ int main(int argc, char** argv) {
     const QString station = tmp.filePath(QFileInfo(source).fileName());
     const QString appPath = QFileInfo(dbDir).absolutePath();
 
-    RecordingOperator op;
-    VirtualTimerHost timers;
-    ManualWallClock clock{QDateTime(QDate(2026, 3, 5), QTime(8, 0))};
-    Random random{1};
-    RecordingAudio audio;
-    MainProgram prog{op, timers, clock, random, audio, appPath};
+    test::TestSession ts{1, QDateTime(QDate(2026, 3, 5), QTime(8, 0)), appPath};
+    VirtualTimerHost& timers = ts.timers;
+    MainProgram& prog = ts.prog;
     prog.openStationFile(station);
     QMdiArea mdi;
     mdi.setBackground(QColor(0x50, 0x58, 0x60));
     mdi.resize(1600, 1000);
     mdi.show();
-    StationWindows windows;
+    StationWindows windows{ts.session};
     windows.onNotice = [](const QString& n) { qWarning().noquote() << n; };
     QString error;
-    if (!windows.load(prog, &mdi, timers, &error)) {
+    ts.session.buildSimulation();
+    if (!windows.load(&mdi, &error)) {
         qWarning().noquote() << error;
         return 1;
     }

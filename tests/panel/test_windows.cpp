@@ -25,6 +25,7 @@
 #include "support/DemoCopy.h"
 #include "support/Fixtures.h"
 #include "time/WallClock.h"
+#include "support/TestSession.h"
 
 using namespace orv;
 
@@ -32,14 +33,15 @@ namespace {
 
 struct Session {
     test::FixtureStation f;
-    RecordingOperator op;
-    VirtualTimerHost timers;
-    ManualWallClock clock{QDateTime(QDate(2026, 3, 5), QTime(8, 0))};
-    Random random{1};
-    RecordingAudio audio;
-    MainProgram prog{op, timers, clock, random, audio, QStringLiteral(ORVANTA_RUN_DIR)};
+    test::TestSession ts{1, QDateTime(QDate(2026, 3, 5), QTime(8, 0)), QStringLiteral(ORVANTA_RUN_DIR)};
+    RecordingOperator& op = ts.op;
+    VirtualTimerHost& timers = ts.timers;
+    ManualWallClock& clock = ts.clock;
+    Random& random = ts.random;
+    RecordingAudio& audio = ts.audio;
+    MainProgram& prog = ts.prog;
     QMdiArea mdi;
-    StationWindows windows;
+    StationWindows windows{ts.session};
     QStringList notices;
     bool loaded = false;
     QString error;
@@ -51,7 +53,8 @@ struct Session {
         windows.onNotice = [this](const QString& n) { notices << n; };
         mdi.resize(1200, 800);
         mdi.show();
-        loaded = windows.load(prog, &mdi, timers, &error);
+        ts.session.buildSimulation();
+        loaded = windows.load(&mdi, &error);
         if (loaded) windows.showPanelThenDesk();
     }
     int pictureItems(QGraphicsScene* s) const {
@@ -140,8 +143,12 @@ TEST(StationWindows, KeypadStationShowsNoDesk) {
 TEST(StationWindows, RefusedStationLeavesNoWindowBehind) {
     Session s(QStringLiteral("UPDATE enti SET Numero = 12 WHERE ID = 6;\n"));
     EXPECT_FALSE(s.loaded);
-    EXPECT_TRUE(s.error.contains(QStringLiteral("enti"))) << s.error.toStdString();
-    EXPECT_TRUE(s.error.contains(QStringLiteral("12")));
+    // The session refuses it as it opens, and says why.
+    EXPECT_EQ(s.prog.state(), SessionState::NoStation);
+    ASSERT_FALSE(s.op.messages().isEmpty());
+    const QString said = s.op.messages().constLast();
+    EXPECT_TRUE(said.contains(QStringLiteral("enti"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("12")));
     EXPECT_TRUE(s.mdi.subWindowList().isEmpty());
     EXPECT_EQ(s.windows.panel(), nullptr);
 }
@@ -200,18 +207,15 @@ TEST(ZoomView, ThePanelFitsItsWindowUntilTheUserZooms) {
 TEST(StationWindows, DemoLabelsAndCaptionsKeepClearOfEverything) {
     test::DemoCopy demo;
     ASSERT_TRUE(demo.ok);
-    RecordingOperator op;
-    VirtualTimerHost timers;
-    ManualWallClock clock{QDateTime(QDate(2026, 1, 5), QTime(7, 0))};
-    Random random{1};
-    RecordingAudio audio;
-    MainProgram prog{op, timers, clock, random, audio, QStringLiteral(ORVANTA_RUN_DIR)};
+    test::TestSession ts{1, QDateTime(QDate(2026, 1, 5), QTime(7, 0)), QStringLiteral(ORVANTA_RUN_DIR)};
+    MainProgram& prog = ts.prog;
     QMdiArea mdi;
     mdi.resize(1600, 900);
-    StationWindows windows;
+    StationWindows windows{ts.session};
     prog.openStationFile(demo.station);
     QString error;
-    ASSERT_TRUE(windows.load(prog, &mdi, timers, &error)) << error.toStdString();
+    ts.session.buildSimulation();
+    ASSERT_TRUE(windows.load(&mdi, &error)) << error.toStdString();
     auto clear = [](const QRectF& a, const QRectF& b) {
         const QRectF i = a.intersected(b);
         return i.width() <= 0.5 || i.height() <= 0.5;
@@ -341,14 +345,15 @@ TEST(PanelDeskPlaces, ThePanelAcrossTheAreaTheDeskBelowIt) {
 namespace {
 struct DemoWindows {
     test::DemoCopy demo;
-    RecordingOperator op;
-    VirtualTimerHost timers;
-    ManualWallClock clock{QDateTime(QDate(2026, 1, 5), QTime(7, 0))};
-    Random random{1};
-    RecordingAudio audio;
-    MainProgram prog{op, timers, clock, random, audio, QStringLiteral(ORVANTA_RUN_DIR)};
+    test::TestSession ts{1, QDateTime(QDate(2026, 1, 5), QTime(7, 0)), QStringLiteral(ORVANTA_RUN_DIR)};
+    RecordingOperator& op = ts.op;
+    VirtualTimerHost& timers = ts.timers;
+    ManualWallClock& clock = ts.clock;
+    Random& random = ts.random;
+    RecordingAudio& audio = ts.audio;
+    MainProgram& prog = ts.prog;
     QMdiArea mdi;
-    StationWindows windows;
+    StationWindows windows{ts.session};
     explicit DemoWindows(QSize area) {
         mdi.resize(area);
         mdi.show();
@@ -356,7 +361,8 @@ struct DemoWindows {
     }
     bool load() {
         QString error;
-        if (!windows.load(prog, &mdi, timers, &error)) return false;
+        ts.session.buildSimulation();
+        if (!windows.load(&mdi, &error)) return false;
         windows.showPanelThenDesk();
         QApplication::processEvents();
         return true;

@@ -20,6 +20,7 @@
 #include "time/Timers.h"
 #include "time/WallClock.h"
 #include "util/Random.h"
+#include "support/TestSession.h"
 
 using namespace orv;
 using namespace orv::test;
@@ -32,12 +33,13 @@ namespace {
 struct Rig {
     DemoCopy demo;
     QTemporaryDir folder;
-    RecordingOperator op;
-    VirtualTimerHost timers;
-    ManualWallClock clock{QDateTime(QDate(2026, 3, 5), QTime(14, 7, 33))};
-    Random random{1};
-    RecordingAudio audio;
-    MainProgram prog{op, timers, clock, random, audio, folder.path()};
+    TestSession ts{1, QDateTime(QDate(2026, 3, 5), QTime(14, 7, 33)), folder.path(), test::SessionBuild::ProgramOnly};
+    RecordingOperator& op = ts.op;
+    VirtualTimerHost& timers = ts.timers;
+    ManualWallClock& clock = ts.clock;
+    Random& random = ts.random;
+    RecordingAudio& audio = ts.audio;
+    MainProgram& prog = ts.prog;
 
     explicit Rig(int infoMode) {
         op.files.push_back(demo.station);

@@ -22,6 +22,7 @@
 #include "time/WallClock.h"
 #include "util/Operator.h"
 #include "util/Random.h"
+#include "support/TestSession.h"
 
 // Readable QString values in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -39,12 +40,13 @@ inline QString copyDemo(const QTemporaryDir& dir) {
 
 struct DemoSession {
     QTemporaryDir dir;
-    RecordingOperator op;
-    VirtualTimerHost timers;
-    ManualWallClock clock{QDateTime(QDate(2026, 1, 5), QTime(7, 0))};
-    Random random{1};
-    RecordingAudio audio;
-    MainProgram prog{op, timers, clock, random, audio, QStringLiteral(ORVANTA_RUN_DIR)};
+    TestSession ts{1, QDateTime(QDate(2026, 1, 5), QTime(7, 0)), QStringLiteral(ORVANTA_RUN_DIR)};
+    RecordingOperator& op = ts.op;
+    VirtualTimerHost& timers = ts.timers;
+    ManualWallClock& clock = ts.clock;
+    Random& random = ts.random;
+    RecordingAudio& audio = ts.audio;
+    MainProgram& prog = ts.prog;
     StationSimulation sim;
     RecordingPanelView panel;
     RecordingDeskView desk;

@@ -7,6 +7,7 @@
 #include "interlocking/RouteRegistration.h"
 #include "panel/Blinking.h"
 #include "session/SessionJournal.h"
+#include "support/TestSession.h"
 
 using namespace orv;
 using orv::test::DemoSession;
@@ -548,12 +549,9 @@ TEST(Routes, APausedSimulationRefusesDeskCommandsSayingWhy) {
     };
     QTemporaryDir dir;
     const QString path = test::copyDemo(dir);
-    RecordingOperator op;
-    PausableHost timers;
-    ManualWallClock clock{QDateTime(QDate(2026, 1, 5), QTime(7, 0))};
-    Random random{1};
-    RecordingAudio audio;
-    MainProgram prog{op, timers, clock, random, audio, QStringLiteral(ORVANTA_RUN_DIR)};
+    test::TestSessionOf<PausableHost> ts{1, QDateTime(QDate(2026, 1, 5), QTime(7, 0)), QStringLiteral(ORVANTA_RUN_DIR), test::SessionBuild::ProgramOnly};
+    PausableHost& timers = ts.timers;
+    MainProgram& prog = ts.prog;
     prog.openStationFile(path);
     StationSimulation sim;
     QString error;

@@ -15,25 +15,24 @@
 #include "session/MainProgram.h"
 #include "time/WallClock.h"
 #include "DemoSession.h"
+#include "support/TestSession.h"
 
 using namespace orv;
 
 TEST(RouteWindows, HeldRouteButtonLightsAndThePanelShowsTheRouteWhite) {
     QTemporaryDir dir;
     const QString station = test::copyDemo(dir);
-    RecordingOperator op;
-    VirtualTimerHost timers;
-    ManualWallClock clock{QDateTime(QDate(2026, 1, 5), QTime(7, 0))};
-    Random random{1};
-    RecordingAudio audio;
-    MainProgram prog{op, timers, clock, random, audio, QStringLiteral(ORVANTA_RUN_DIR)};
+    test::TestSession ts{1, QDateTime(QDate(2026, 1, 5), QTime(7, 0)), QStringLiteral(ORVANTA_RUN_DIR)};
+    VirtualTimerHost& timers = ts.timers;
+    MainProgram& prog = ts.prog;
     prog.openStationFile(station);
     QMdiArea mdi;
     mdi.resize(1400, 900);
     mdi.show();
-    StationWindows w;
+    StationWindows w{ts.session};
     QString error;
-    ASSERT_TRUE(w.load(prog, &mdi, timers, &error)) << error.toStdString();
+    ts.session.buildSimulation();
+    ASSERT_TRUE(w.load(&mdi, &error)) << error.toStdString();
     w.showPanelThenDesk();
     frmBanco* desk = w.desk();
     ASSERT_NE(desk, nullptr);

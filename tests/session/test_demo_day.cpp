@@ -5,10 +5,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "app/SessionSetup.h"
 #include "corvel/CallWindow.h"
 #include "session/MainProgram.h"
 #include "support/DemoCopy.h"
+#include "support/TestSession.h"
 #include "session/StartupSettings.h"
 #include "time/Timers.h"
 #include "time/WallClock.h"
@@ -21,28 +21,24 @@ namespace {
 
 
 struct Session {
-    RecordingOperator op;
-    VirtualTimerHost timers;
-    ManualWallClock clock{QDateTime(QDate(2026, 12, 13), QTime(10, 0, 17))};
-    Random random;
-    RecordingAudio audio;
-    MainProgram prog;
+    test::TestSession ts;
+    RecordingOperator& op = ts.op;
+    MainProgram& prog = ts.prog;
     corvel::RecordingCallWindow calls;
 
     Session(const QString& station, std::uint64_t seed)
-        : random(seed), prog(op, timers, clock, random, audio, QStringLiteral(ORVANTA_RUN_DIR)) {
+        : ts(seed, QDateTime(QDate(2026, 12, 13), QTime(10, 0, 17))) {
+        ts.session.setCallWindow(&calls);
         op.files.push_back(station);
         prog.openStation();
     }
     StartupSettings::Outcome start(int y, int m, int d, int h, int n) {
-        StartupSettings s(prog);
-        EXPECT_TRUE(s.load());
-        SessionSetup setup;
-        setup.callWindow = &calls;
-        configureSession(s, prog, setup);
-        s.presetDeferred(y, m, d, h, n);
+        bool loaded = false;
+        const auto s = ts.session.startupSettings({}, &loaded);
+        EXPECT_TRUE(loaded);
+        s->presetDeferred(y, m, d, h, n);
         QString why;
-        const auto r = s.ok(&why);
+        const auto r = s->ok(&why);
         EXPECT_TRUE(why.isEmpty()) << why.toStdString();
         return r;
     }

@@ -7,6 +7,7 @@
 #include "time/Timers.h"
 #include "time/WallClock.h"
 #include "util/Random.h"
+#include "support/TestSession.h"
 
 using namespace orv;
 using namespace orv::test;
@@ -14,12 +15,13 @@ using namespace orv::test;
 namespace {
 
 struct Rig {
-    RecordingOperator op;
-    VirtualTimerHost timers;
-    ManualWallClock clock{QDateTime(QDate(2026, 3, 5), QTime(14, 7, 33))};
-    Random random{1};
-    RecordingAudio audio;
-    MainProgram prog{op, timers, clock, random, audio, QStringLiteral("/opt/orvanta")};
+    TestSession ts{1, QDateTime(QDate(2026, 3, 5), QTime(14, 7, 33)), QStringLiteral("/opt/orvanta"), test::SessionBuild::ProgramOnly};
+    RecordingOperator& op = ts.op;
+    VirtualTimerHost& timers = ts.timers;
+    ManualWallClock& clock = ts.clock;
+    Random& random = ts.random;
+    RecordingAudio& audio = ts.audio;
+    MainProgram& prog = ts.prog;
     int startups = 0;
     Rig() {
         prog.hooks.showStartup = [this] { ++startups; };

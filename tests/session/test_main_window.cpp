@@ -12,17 +12,19 @@
 #include "time/Timers.h"
 #include "time/WallClock.h"
 #include "util/Random.h"
+#include "support/TestSession.h"
 
 using namespace orv;
 
 namespace {
 struct WindowRig {
-    RecordingOperator op;
-    VirtualTimerHost timers;
-    ManualWallClock clock;
-    Random random{5};
-    RecordingAudio audio;
-    MainProgram prog{op, timers, clock, random, audio, QStringLiteral("/opt/orvanta")};
+    test::TestSession ts{5, QDateTime(QDate(2026, 1, 5), QTime(7, 0)), QStringLiteral("/opt/orvanta"), test::SessionBuild::ProgramOnly};
+    RecordingOperator& op = ts.op;
+    VirtualTimerHost& timers = ts.timers;
+    ManualWallClock& clock = ts.clock;
+    Random& random = ts.random;
+    RecordingAudio& audio = ts.audio;
+    MainProgram& prog = ts.prog;
     frmPrincipale win{prog};
     WindowRig() { prog.hooks.refresh = [this] { win.refresh(); }; }
 };

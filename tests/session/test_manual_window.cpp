@@ -21,6 +21,7 @@
 #include "time/Timers.h"
 #include "time/WallClock.h"
 #include "util/Random.h"
+#include "support/TestSession.h"
 
 using namespace orv;
 
@@ -31,12 +32,13 @@ const QString kManual = QStringLiteral(ORVANTA_RUN_DIR "/Manuale");
 // The main window of a computer without a browser: every address it is
 // asked to open is refused, and noted.
 struct NoBrowserRig {
-    RecordingOperator op;
-    VirtualTimerHost timers;
-    ManualWallClock clock;
-    Random random{5};
-    RecordingAudio audio;
-    MainProgram prog{op, timers, clock, random, audio, QStringLiteral(ORVANTA_RUN_DIR)};
+    test::TestSession ts{5, QDateTime(QDate(2026, 1, 5), QTime(7, 0)), QStringLiteral(ORVANTA_RUN_DIR), test::SessionBuild::ProgramOnly};
+    RecordingOperator& op = ts.op;
+    VirtualTimerHost& timers = ts.timers;
+    ManualWallClock& clock = ts.clock;
+    Random& random = ts.random;
+    RecordingAudio& audio = ts.audio;
+    MainProgram& prog = ts.prog;
     frmPrincipale win{prog};
     QList<QUrl> asked;
     NoBrowserRig() {

@@ -34,6 +34,7 @@
 #include "time/Timers.h"
 #include "time/WallClock.h"
 #include "util/Random.h"
+#include "support/TestSession.h"
 
 using namespace orv;
 using namespace orv::test;
@@ -42,21 +43,22 @@ namespace {
 
 struct SessionWindowRig {
     DemoCopy demo;
-    RecordingOperator op;
-    VirtualTimerHost timers;
-    ManualWallClock clock{QDateTime(QDate(2026, 1, 5), QTime(7, 0))};
-    Random random{7};
-    RecordingAudio audio;
-    MainProgram prog{op, timers, clock, random, audio, QStringLiteral(ORVANTA_RUN_DIR)};
+    TestSession ts{7, QDateTime(QDate(2026, 1, 5), QTime(7, 0)), QStringLiteral(ORVANTA_RUN_DIR)};
+    RecordingOperator& op = ts.op;
+    VirtualTimerHost& timers = ts.timers;
+    ManualWallClock& clock = ts.clock;
+    Random& random = ts.random;
+    RecordingAudio& audio = ts.audio;
+    MainProgram& prog = ts.prog;
     QtTimerHost speed;   // the speed menu's host (no timer of its own)
     frmPrincipale win{prog};
-    StationWindows station;
+    StationWindows station{ts.session};
     QList<QUrl> urls;
     QStringList modals;   // class names of the modal windows that opened
 
     SessionWindowRig() {
         prog.hooks.refresh = [this] { win.refresh(); };
-        station.attachTo(prog, win, timers);
+        station.attachTo(win);
         win.openUrl = [this](const QUrl& u) {
             urls << u;
             return true;
@@ -220,13 +222,9 @@ TEST(MenuEntries, ThePaddleEntryChangesCaptionAndPanelPointer) {
 }
 
 TEST(MenuEntries, UnavailableEntriesStayDisabledInEveryState) {
-    RecordingOperator op;
-    VirtualTimerHost timers;
-    ManualWallClock clock;
-    Random random{2};
-    RecordingAudio audio;
     DemoCopy demo;
-    MainProgram prog{op, timers, clock, random, audio, demo.dir.path()};
+    TestSession ts{2, QDateTime(QDate(2026, 1, 5), QTime(7, 0)), demo.dir.path()};
+    MainProgram& prog = ts.prog;
     frmPrincipale win{prog};
     prog.hooks.refresh = [&win] { win.refresh(); };
 
@@ -256,12 +254,8 @@ TEST(MenuEntries, UnavailableEntriesStayDisabledInEveryState) {
 }
 
 TEST(TelPanel, ACallWaitsUntilAWindowCanShowIt) {
-    RecordingOperator op;
-    VirtualTimerHost timers;
-    ManualWallClock clock;
-    Random random{2};
-    RecordingAudio audio;
-    MainProgram prog{op, timers, clock, random, audio, QStringLiteral("/opt/orvanta")};
+    TestSession ts{2, QDateTime(QDate(2026, 1, 5), QTime(7, 0)), QStringLiteral("/opt/orvanta")};
+    MainProgram& prog = ts.prog;
     frmPrincipale win{prog};
     prog.hooks.refresh = [&win] { win.refresh(); };
     win.show();

@@ -8,6 +8,7 @@
 #include "time/Timers.h"
 #include "time/WallClock.h"
 #include "util/Random.h"
+#include "support/TestSession.h"
 
 using namespace orv;
 
@@ -28,14 +29,14 @@ struct Folder {
 
 struct Rig {
     Folder folder;
-    RecordingOperator op;
-    VirtualTimerHost timers;
-    ManualWallClock clock{QDateTime(QDate(2008, 3, 7), QTime(9, 5, 0))};
-    Random random{1};
-    RecordingAudio audio;
-    MainProgram prog;
+    test::TestSession ts;
+    RecordingOperator& op = ts.op;
+    VirtualTimerHost& timers = ts.timers;
+    RecordingAudio& audio = ts.audio;
+    MainProgram& prog = ts.prog;
     explicit Rig(bool sounds = true)
-        : folder(sounds), prog(op, timers, clock, random, audio, folder.dir.path()) {}
+        : folder(sounds),
+          ts(1, QDateTime(QDate(2008, 3, 7), QTime(9, 5, 0)), folder.dir.path(), test::SessionBuild::ProgramOnly) {}
 };
 }  // namespace
 

@@ -12,7 +12,7 @@
 #include <QSlider>
 #include <gtest/gtest.h>
 
-#include "app/SessionSetup.h"
+#include "station/SessionSetup.h"
 #include "session/DayPreparationBox.h"
 #include "session/MainProgram.h"
 #include "session/frmPrincipale.h"
@@ -22,6 +22,7 @@
 #include "time/Timers.h"
 #include "time/WallClock.h"
 #include "util/Random.h"
+#include "support/TestSession.h"
 
 using namespace orv;
 using namespace orv::test;
@@ -29,12 +30,13 @@ using namespace orv::test;
 namespace {
 struct Rig {
     FixtureStation f;
-    RecordingOperator op;
-    VirtualTimerHost timers;
-    ManualWallClock clock{QDateTime(QDate(2026, 3, 5), QTime(14, 7, 33))};
-    Random random{1};
-    RecordingAudio audio;
-    MainProgram prog{op, timers, clock, random, audio, QStringLiteral("/opt/orvanta")};
+    TestSession ts{1, QDateTime(QDate(2026, 3, 5), QTime(14, 7, 33)), QStringLiteral("/opt/orvanta"), test::SessionBuild::ProgramOnly};
+    RecordingOperator& op = ts.op;
+    VirtualTimerHost& timers = ts.timers;
+    ManualWallClock& clock = ts.clock;
+    Random& random = ts.random;
+    RecordingAudio& audio = ts.audio;
+    MainProgram& prog = ts.prog;
     std::vector<std::pair<std::int32_t, std::int32_t>> initialised;
 
     explicit Rig(const QString& stationSql = {}) {

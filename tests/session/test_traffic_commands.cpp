@@ -14,6 +14,7 @@
 #include "time/WallClock.h"
 #include "trains/TrainRig.h"
 #include "util/Random.h"
+#include "support/TestSession.h"
 
 using namespace orv;
 using namespace orv::test;
@@ -36,17 +37,17 @@ void PrintTo(const Train& t, std::ostream* os) {
 // private copies of its databases (SQL may change the station first).
 struct Rig {
     DemoCopy demo;
-    RecordingOperator op;
-    VirtualTimerHost timers;
-    ManualWallClock clock{QDateTime(QDate(2026, 1, 5), QTime(7, 0))};
-    Random random{1};
-    RecordingAudio audio;
-    std::unique_ptr<MainProgram> prog;
+    test::TestSession ts{1, QDateTime(QDate(2026, 1, 5), QTime(7, 0)), demo.dir.path(), test::SessionBuild::ProgramOnly};
+    RecordingOperator& op = ts.op;
+    VirtualTimerHost& timers = ts.timers;
+    ManualWallClock& clock = ts.clock;
+    Random& random = ts.random;
+    RecordingAudio& audio = ts.audio;
+    MainProgram* prog = &ts.prog;
     QList<bool> paddleHook;
 
     explicit Rig(const QString& stationSql = {}) {
         if (!stationSql.isEmpty()) db::Connection::open(demo.station)->execScript(stationSql);
-        prog = std::make_unique<MainProgram>(op, timers, clock, random, audio, demo.dir.path());
         prog->hooks.setPaddle = [this](bool on) { paddleHook << on; };
         prog->openStationFile(demo.station);
         prog->startSession(1, 0);
@@ -471,12 +472,8 @@ TEST(Paletta, ATrainAtAStazionamentoDmPlatformLeavesOnlyWithThePaddle) {
     // The station running: 6300 stands on track IV in front of signal 12 at
     // danger, waiting for the DM's hand signal.
     TrainRig rig;
-    RecordingOperator op;
-    VirtualTimerHost timers;
-    ManualWallClock clock;
-    Random random{3};
-    RecordingAudio audio;
-    MainProgram prog(op, timers, clock, random, audio, rig.dir.path());
+    TestSession ts{3, QDateTime(QDate(2026, 1, 5), QTime(7, 0)), rig.dir.path(), test::SessionBuild::ProgramOnly};
+    MainProgram& prog = ts.prog;
     prog.hooks.setPaddle = [](bool) {};
     prog.openStationFile(rig.dir.filePath("Roccaverde.sqlite"));
     ASSERT_EQ(prog.state(), SessionState::Opened);
@@ -510,12 +507,8 @@ TEST(Paletta, ATrainWaitingForItsOperationsGoesOnWithThePaddleOrTheTelephone) {
                          Case{Entry::TransitWithOperations, Exit::Telephone}}) {
         SCOPED_TRACE(testing::Message() << "entry " << int(c.entry) << ", exit " << int(c.exit));
         TrainRig rig;
-        RecordingOperator op;
-        VirtualTimerHost timers;
-        ManualWallClock clock;
-        Random random{3};
-        RecordingAudio audio;
-        MainProgram prog(op, timers, clock, random, audio, rig.dir.path());
+        TestSession ts{3, QDateTime(QDate(2026, 1, 5), QTime(7, 0)), rig.dir.path(), test::SessionBuild::ProgramOnly};
+        MainProgram& prog = ts.prog;
         prog.hooks.setPaddle = [](bool) {};
         prog.openStationFile(rig.dir.filePath("Roccaverde.sqlite"));
         ASSERT_EQ(prog.state(), SessionState::Opened);

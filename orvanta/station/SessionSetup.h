@@ -14,14 +14,16 @@ namespace orv {
 class MainProgram;
 class StartupSettings;
 
-struct SessionSetup {
-    corvel::CallWindow* callWindow = nullptr;        // where the library's messages go; none: kept
-    // The day is prepared only after "OK": preparing() comes first, then
-    // the progress in percent, then prepared() (also when it fails).
-    // Unset: silent.
+// The day is prepared only after "OK": preparing() comes first, then the
+// progress in percent, then prepared() (also when it fails). Unset: silent.
+struct SessionProgress {
     std::function<void()> preparing;
     std::function<void(int percent)> progress;
     std::function<void()> prepared;
+};
+
+struct SessionSetup : SessionProgress {
+    corvel::CallWindow* callWindow = nullptr;        // where the library's messages go; none: kept
 };
 
 void configureSession(StartupSettings& s, MainProgram& program, const SessionSetup& setup);

@@ -1,4 +1,4 @@
-#include "app/SessionSetup.h"
+#include "station/SessionSetup.h"
 
 #include "session/MainProgram.h"
 #include "session/StartupSettings.h"
