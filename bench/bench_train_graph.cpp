@@ -14,9 +14,9 @@
 
 #include "corvel/cmdl1.h"
 #include "db/Database.h"
-#include "operator/TrainGraphLayout.h"
-#include "operator/TrainGraphLogic.h"
-#include "operator/TrainGraphPainter.h"
+#include "graph/TrainGraphLayout.h"
+#include "graph/TrainGraphLogic.h"
+#include "graph/TrainGraphPainter.h"
 #include "util/Random.h"
 
 namespace {

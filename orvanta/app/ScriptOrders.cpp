@@ -5,7 +5,7 @@
 
 #include "app/Script.h"
 #include "corvel/cmdl1.h"
-#include "operator/EventiRari.h"
+#include "disturbances/EventiRari.h"
 #include "operator/M40.h"
 #include "operator/Manutenzione.h"
 #include "session/MainProgram.h"

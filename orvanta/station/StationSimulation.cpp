@@ -7,7 +7,7 @@
 #include "station/DeskWiring.h"
 #include "interlocking/DeskSupply.h"
 #include "interlocking/LineBlock.h"
-#include "operator/EventiRari.h"
+#include "disturbances/EventiRari.h"
 #include "operator/Manutenzione.h"
 #include "operator/Telephone.h"
 #include "field/Arrivals.h"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The program's folders depend on each other one way only:
-#   app -> station -> (panel, interlocking, field, automation, operator)
+#   app -> station -> (panel, interlocking, field, automation, operator,
+#                      graph, disturbances)
 #       -> common -> session -> corvel -> platform
 # Rooms of the same level never include each other; the station room wires
 # them together. Prints every include that breaks the rule.
@@ -10,9 +11,9 @@ cd "$root" || exit 2
 
 allowed() {   # folder -> folders of orvanta/ it may include
     case "$1" in
-        app) echo "app station panel interlocking field automation operator common session check" ;;
-        station) echo "station panel interlocking field automation operator common session" ;;
-        panel|interlocking|field|automation|operator) echo "$1 common session" ;;
+        app) echo "app station panel interlocking field automation operator graph disturbances common session check" ;;
+        station) echo "station panel interlocking field automation operator graph disturbances common session" ;;
+        panel|interlocking|field|automation|operator|graph|disturbances) echo "$1 common session" ;;
         common) echo "common session" ;;
         session) echo "session" ;;
         check) echo "check" ;;
@@ -20,7 +21,7 @@ allowed() {   # folder -> folders of orvanta/ it may include
     esac
 }
 
-rooms="app station panel interlocking field automation operator common session check"
+rooms="app station panel interlocking field automation operator graph disturbances common session check"
 bad=0
 for room in $rooms; do
     [ -d "orvanta/$room" ] || continue
@@ -39,7 +40,7 @@ while IFS= read -r f; do
         END { exit bad }' "$f" || bad=1
 done < <(find orvanta platform corvel -name '*.cpp' -o -name '*.h')
 # The host layer knows nothing of the simulator.
-if grep -rn '#include "\(session\|common\|station\|panel\|interlocking\|field\|automation\|operator\|app\)/' platform; then
+if grep -rn '#include "\(session\|common\|station\|panel\|interlocking\|field\|automation\|operator\|graph\|disturbances\|app\)/' platform; then
     bad=1
 fi
 exit $bad

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "SessionRig.h"
+#include "support/SessionRig.h"
 #include "corvel/frmTelefonoINdll.h"
 #include "gui/ZoomView.h"
 #include "interlocking/frmBanco.h"

@@ -5,7 +5,7 @@
 #include "common/Stati.h"
 #include "interlocking/Banalizzazione.h"
 #include "operator/Telephone.h"
-#include "SessionRig.h"
+#include "support/SessionRig.h"
 
 using namespace orv;
 using namespace orv::test;

@@ -22,7 +22,7 @@
 #include "session/MenuModel.h"
 #include "session/frmPrincipale.h"
 #include "station/StationWindows.h"
-#include "SessionRig.h"
+#include "support/SessionRig.h"
 #include "support/DemoCopy.h"
 #include "support/Fixtures.h"
 #include "time/Timers.h"

@@ -16,7 +16,7 @@
 #include <QTableView>
 #include <QTest>
 
-#include "operator/EventiRari.h"
+#include "disturbances/EventiRari.h"
 #include "operator/GridModel.h"
 #include "operator/frmInfoCircolazione.h"
 #include "operator/frmInfoConvogli.h"
@@ -25,7 +25,7 @@
 #include "session/WindowGeometry.h"
 #include "session/frmPrincipale.h"
 #include "station/StationWindows.h"
-#include "SessionRig.h"
+#include "support/SessionRig.h"
 #include "support/DemoCopy.h"
 #include "time/Timers.h"
 #include "time/WallClock.h"

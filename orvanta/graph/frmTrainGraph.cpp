@@ -1,4 +1,4 @@
-#include "operator/frmTrainGraph.h"
+#include "graph/frmTrainGraph.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -15,9 +15,9 @@
 #include <QVBoxLayout>
 
 #include "gui/FileDialogs.h"
-#include "operator/TrainGraph.h"
-#include "operator/TrainGraphLogic.h"
-#include "operator/TrainGraphPainter.h"
+#include "graph/TrainGraph.h"
+#include "graph/TrainGraphLogic.h"
+#include "graph/TrainGraphPainter.h"
 #include "time/Timers.h"
 #include "util/Operator.h"
 

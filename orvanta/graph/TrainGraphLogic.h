@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "db/Database.h"
-#include "operator/TrainGraphLayout.h"
+#include "graph/TrainGraphLayout.h"
 
 namespace corvel {
 class cmdl1;

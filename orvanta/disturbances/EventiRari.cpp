@@ -1,4 +1,4 @@
-#include "operator/EventiRari.h"
+#include "disturbances/EventiRari.h"
 
 #include <QStringList>
 #include <algorithm>

@@ -10,8 +10,8 @@
 #include "corvel/SeenLists.h"
 #include "corvel/cmdl1.h"
 #include "db/Database.h"
-#include "operator/TrainGraphLogic.h"
-#include "operator/TrainGraphView.h"
+#include "graph/TrainGraphLogic.h"
+#include "graph/TrainGraphView.h"
 #include "support/Fixtures.h"
 
 using namespace orv;

@@ -7,11 +7,11 @@
 
 #include "common/Stati.h"
 #include "interlocking/DeskSupply.h"
-#include "operator/EventiRari.h"
+#include "disturbances/EventiRari.h"
 #include "operator/Telephone.h"
 #include "session/frmPrincipale.h"
 #include "station/StationWindows.h"
-#include "SessionRig.h"
+#include "support/SessionRig.h"
 #include "support/DemoCopy.h"
 #include "time/Timers.h"
 #include "time/WallClock.h"

@@ -19,9 +19,9 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
-#include "operator/TrainGraph.h"
-#include "operator/TrainGraphLogic.h"
-#include "operator/frmTrainGraph.h"
+#include "graph/TrainGraph.h"
+#include "graph/TrainGraphLogic.h"
+#include "graph/frmTrainGraph.h"
 #include "session/frmPrincipale.h"
 #include "station/StationWindows.h"
 #include "support/DemoCopy.h"

@@ -13,7 +13,7 @@
 #include "common/Stati.h"
 #include "corvel/cmdl1.h"
 #include "db/Database.h"
-#include "operator/EventiRari.h"
+#include "disturbances/EventiRari.h"
 #include "session/StationLinks.h"
 #include "session/MenuModel.h"
 #include "support/Fixtures.h"

@@ -8,8 +8,8 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "operator/TrainGraphLayout.h"
-#include "operator/TrainGraphPainter.h"
+#include "graph/TrainGraphLayout.h"
+#include "graph/TrainGraphPainter.h"
 
 using namespace orv;
 

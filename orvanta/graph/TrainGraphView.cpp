@@ -1,4 +1,4 @@
-#include "operator/TrainGraphView.h"
+#include "graph/TrainGraphView.h"
 
 #include <algorithm>
 #include <cmath>

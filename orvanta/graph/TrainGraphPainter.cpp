@@ -1,5 +1,5 @@
 #include "util/OutputFile.h"
-#include "operator/TrainGraphPainter.h"
+#include "graph/TrainGraphPainter.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +14,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "operator/TrainGraphLayout.h"
+#include "graph/TrainGraphLayout.h"
 
 namespace orv {
 

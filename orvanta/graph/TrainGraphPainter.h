@@ -9,7 +9,7 @@
 #include <QString>
 #include <vector>
 
-#include "operator/TrainGraphLayout.h"
+#include "graph/TrainGraphLayout.h"
 
 class QPainter;
 

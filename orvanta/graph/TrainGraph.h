@@ -9,7 +9,7 @@
 #include <QVariantMap>
 #include <QWidget>
 
-#include "operator/TrainGraphLayout.h"
+#include "graph/TrainGraphLayout.h"
 
 namespace orv {
 

@@ -1,4 +1,4 @@
-#include "operator/TrainGraphLayout.h"
+#include "graph/TrainGraphLayout.h"
 
 #include <QDateTime>
 #include <QStringList>

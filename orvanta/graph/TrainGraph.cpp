@@ -1,11 +1,11 @@
-#include "operator/TrainGraph.h"
+#include "graph/TrainGraph.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
-#include "operator/TrainGraphPainter.h"
+#include "graph/TrainGraphPainter.h"
 
 namespace orv {
 

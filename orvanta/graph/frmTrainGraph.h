@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "operator/TrainGraphView.h"
+#include "graph/TrainGraphView.h"
 
 class QComboBox;
 class QGroupBox;

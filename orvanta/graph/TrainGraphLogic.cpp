@@ -1,4 +1,4 @@
-#include "operator/TrainGraphLogic.h"
+#include "graph/TrainGraphLogic.h"
 
 #include <QDateTime>
 #include <QSet>
