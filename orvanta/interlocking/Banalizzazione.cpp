@@ -34,8 +34,8 @@ bool Banalizzazione::InizializzaBanalizzazione() {
     if (!ctx_.stati || !ctx_.line) return false;
     QStringList neighbours;
     try {
-        for (const corvel::LineSection& sec : corvel::LineSection::allOf(*ctx_.line, ctx_.NomeStazione, QStringLiteral("BAB%")))
-            neighbours << sec.neighbour();
+        const auto bab = corvel::LineSection::allOf(*ctx_.line, ctx_.NomeStazione, QStringLiteral("BAB%"));
+        for (const corvel::LineSection& sec : bab) neighbours << sec.neighbour();
         // One device set per access of a BAB line, in the order of the
         // station's access list (two tracks per line).
         QString why;

@@ -70,7 +70,6 @@ private:
     QSet<int> blinkingArrows_;   // accesses whose arrow blinked at the last tick
     // The line's sections, kept from tick to tick and refreshed from what changed.
     std::unique_ptr<corvel::LineSectionTable> sections_;
-    // The one section row from `end1` to `end2`; null when none or several.
 };
 
 }  // namespace orv
