@@ -2,10 +2,11 @@
 // station, and whether that section is free.
 #include "corvel/cmdl1.h"
 
+#include "corvel/LineSection.h"
+
 #include <QStringList>
 
 using orv::db::DbError;
-using orv::db::Recordset;
 
 namespace corvel {
 
@@ -13,22 +14,12 @@ namespace {
 
 QStringList blankFields(const QString& s) { return s.split(QLatin1Char(' '), Qt::SkipEmptyParts); }
 
-// The linea row of a station and its neighbour: the station as Estremo1
-// first; unless exactly one row answers, the names exchanged.
-struct LineSection {
-    Recordset rows;
-    bool stationFirst = true;
-};
-
+// The linea row of a station and its neighbour (the station as Estremo1
+// first; unless exactly one row answers, the names exchanged).
 LineSection lineSection(const orv::db::Connection& line, const QString& station, const QString& neighbour) {
-    LineSection s;
-    s.rows = line.query(QStringLiteral("SELECT * FROM linea WHERE Estremo1 = ? AND Estremo2 = ?"), {station, neighbour});
-    if (s.rows.rowCount() == 1) return s;
-    s.stationFirst = false;
-    s.rows = line.query(QStringLiteral("SELECT * FROM linea WHERE Estremo1 = ? AND Estremo2 = ?"), {neighbour, station});
-    if (s.rows.empty())
-        throw DbError(QStringLiteral("nessuna sezione di linea tra %1 e %2").arg(station, neighbour));
-    return s;
+    auto s = LineSection::find(line, station, neighbour);
+    if (!s) throw DbError(QStringLiteral("nessuna sezione di linea tra %1 e %2").arg(station, neighbour));
+    return *s;
 }
 
 }  // namespace
@@ -64,9 +55,10 @@ void cmdl1::C_Sgn(const QString& Itinerario, const QString& OptSegnale) {
     }
     if (!found) throw DbError(QStringLiteral("accesso %1 inesistente per %2").arg(access, station));
 
+    // The block signal ahead of a train leaving the station.
     const LineSection sec = lineSection(DLLCN2(), station, neighbour);
-    const QString x = sec.rows.text(0, sec.stationFirst ? 6 : 12);
-    const bool y = sec.rows.yes(0, sec.stationFirst ? 7 : 13);
+    const QString x = sec.prossimoSegnale(sec.departureGroup());
+    const bool y = sec.prossimoLampeggiante(sec.departureGroup());
 
     // Routes whose listed aspect is one of the four "clear" families follow
     // the signal ahead; any other listed aspect only drops to "G" behind a
@@ -111,7 +103,7 @@ void cmdl1::C_Sgn(const QString& Itinerario, const QString& OptSegnale) {
 void cmdl1::VerRich_fs(const QString& Nome_PdS, const QString& Nome_PdsAdicente) {
     RispRich_fs = false;
     const LineSection sec = lineSection(DLLCN2(), Nome_PdS, Nome_PdsAdicente);
-    RispRich_fs = sec.rows.text(0, sec.stationFirst ? 5 : 11) == QLatin1String("270SV");
+    RispRich_fs = sec.occupazione(sec.departureGroup()) == LineSection::kLibera;
 }
 
 }  // namespace corvel

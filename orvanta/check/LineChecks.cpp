@@ -2,14 +2,24 @@
 // per-access timing lists of proprieta.
 
 #include "CheckContext.h"
+#include "corvel/LineaColumns.h"
 
 namespace orvanta::check {
 
 namespace {
 
+using corvel::LineaColumn;
+
+// A linea column's name, as the table and the report call it.
+QString col(LineaColumn c)
+{
+    return QLatin1String(corvel::lineaColumnName(c));
+}
+
 QString lineKey(const Context& c, int row)
 {
-    return QStringLiteral("Estremo1=%1 Estremo2=%2").arg(c.linea.text(row, "Estremo1"), c.linea.text(row, "Estremo2"));
+    return QStringLiteral("Estremo1=%1 Estremo2=%2")
+        .arg(c.linea.text(row, col(LineaColumn::Estremo1)), c.linea.text(row, col(LineaColumn::Estremo2)));
 }
 
 bool sameName(const QString& a, const QString& b)
@@ -25,7 +35,8 @@ int findSection(const Context& c, const QString& station, const QString& neighbo
         const QString one = swapped ? neighbour : station;
         const QString two = swapped ? station : neighbour;
         for (int r = 0; r < c.linea.rowCount(); ++r) {
-            if (sameName(c.linea.text(r, "Estremo1"), one) && sameName(c.linea.text(r, "Estremo2"), two))
+            if (sameName(c.linea.text(r, col(LineaColumn::Estremo1)), one) &&
+                sameName(c.linea.text(r, col(LineaColumn::Estremo2)), two))
                 return r;
         }
     }
@@ -35,17 +46,18 @@ int findSection(const Context& c, const QString& station, const QString& neighbo
 void checkSection(Context& c, int row)
 {
     const QString key = lineKey(c, row);
-    const QString block = c.linea.text(row, "Tipo_Blocco").trimmed();
+    const QString block = c.linea.text(row, col(LineaColumn::Tipo_Blocco)).trimmed();
     const QString kind = block.left(3);
     if (kind != QLatin1String("BCA") && kind != QLatin1String("BAc") && kind != QLatin1String("BAB"))
-        c.report.error("linea", key, "Tipo_Blocco",
+        c.report.error("linea", key, col(LineaColumn::Tipo_Blocco),
                        QStringLiteral("block type %1 does not begin with BCA, BAc or BAB").arg(quoted(block)));
-    for (const char* column : {"Numero_binari", "Numero_sezioni"}) {
+    for (const LineaColumn number : {LineaColumn::Numero_binari, LineaColumn::Numero_sezioni}) {
+        const QString column = col(number);
         const QString v = c.linea.text(row, column);
         if (const auto n = toInteger(v); !n || *n < 1)
             c.report.error("linea", key, column, QStringLiteral("%1 is not a whole number from 1").arg(quoted(v)));
     }
-    const QString speeds = c.linea.text(row, "Velocita");
+    const QString speeds = c.linea.text(row, col(LineaColumn::Velocita));
     const QStringList parts = speeds.split(QLatin1Char('|'));
     bool ok = parts.size() == 4;
     bool moving = true;
@@ -55,12 +67,12 @@ void checkSection(Context& c, int row)
         moving = moving && v && *v > 0 && *v <= kMaxSpeedKmh;
     }
     if (!ok)
-        c.report.error("linea", key, "Velocita",
+        c.report.error("linea", key, col(LineaColumn::Velocita),
                        QStringLiteral("%1 should be four speeds in km/h (ranks A, B, C, P) joined by '|'")
                            .arg(quoted(speeds)));
     else if (!moving)
         // A train entering from the line takes its rank's speed: 0 stands it for ever.
-        c.report.error("linea", key, "Velocita",
+        c.report.error("linea", key, col(LineaColumn::Velocita),
                        QStringLiteral("%1: every rank's speed must be from 1 to %2 km/h").arg(quoted(speeds)).arg(kMaxSpeedKmh));
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/Stati.h"
+#include "corvel/LineSection.h"
 #include "corvel/cmdl1.h"
 #include "session/StationLinks.h"
 #include "time/Timers.h"
@@ -101,11 +102,8 @@ QString EventiRari::tipoBlocco(int accesso) const {
     if (!c_.line) return {};
     const QString other = vicino(accesso);
     try {
-        const QString sql = QStringLiteral("SELECT * FROM linea WHERE Estremo1 = ? AND Estremo2 = ?");
-        auto rs = c_.line->query(sql, {c_.NomeStazione, other});
-        if (rs.rowCount() != 1) rs = c_.line->query(sql, {other, c_.NomeStazione});
-        if (rs.empty()) return {};
-        return rs.text(0, 3).left(3);
+        const auto sec = corvel::LineSection::find(*c_.line, c_.NomeStazione, other);
+        return sec ? sec->blockKind() : QString();
     } catch (const std::exception& e) {
         problema(QStringLiteral("linea dell'accesso %1").arg(accesso), e);
         return {};

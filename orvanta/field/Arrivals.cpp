@@ -20,14 +20,14 @@ const QString kNone = QStringLiteral("NULL");
 
 // One column group of a line section: the track in one direction.
 struct Group {
-    QString prefix;   // "12" or "21"
+    corvel::LineGroup group;
     QString occ, dir, req;
 };
 }  // namespace
 
 // The line section of an access as seen by an arriving train.
 struct Arrivals::LineRow {
-    QString estremo1, estremo2;
+    std::optional<corvel::LineSection> section;
     bool singleTrack = false;
     bool parallelAllowed = false;
     QString arrival;         // direction of an arriving train: "1_2" or "2_1"
@@ -383,46 +383,37 @@ bool Arrivals::readLine(int k, LineRow& row) {
     const Stati& s = *ctx_.stati;
     const QString neighbour = s.AccessoPdsAdiacente[k];
     if (!sections_ || sections_->connection() != ctx_.line)
-        sections_ = std::make_unique<db::TableCache>(
-            ctx_.line, QStringLiteral("linea"),
-            QStringLiteral("Numero_binari, \"12_occupazione\", \"12_senso\", \"12_stato_richieste\", "
-                           "\"21_occupazione\", \"21_senso\", \"21_stato_richieste\", Numero_sezioni, "
-                           "Marcia_parallela, Estremo1, Estremo2"));
+        sections_ = std::make_unique<corvel::LineSectionTable>(ctx_.line);
     sections_->refresh();
-    const db::TableCache::Row* found = sections_->find(9, neighbour, 10, ctx_.NomeStazione);
-    const bool towards2 = found != nullptr;   // this station is Estremo2
-    if (!found) found = sections_->find(9, ctx_.NomeStazione, 10, neighbour);
-    if (!found) {
+    auto sec = sections_->find(ctx_.NomeStazione, neighbour);
+    if (!sec) {
         problem(QStringLiteral("Accesso %1: nella tabella linea manca la sezione tra %2 e %3; nessun treno arriva "
                                "da questo accesso.")
                     .arg(k)
                     .arg(ctx_.NomeStazione, neighbour));
         return false;
     }
-    const db::TableCache::Row& r = *found;
-    Group g12{QStringLiteral("12"), db::textOf(r[1]), db::textOf(r[2]), db::textOf(r[3])};
-    Group g21{QStringLiteral("21"), db::textOf(r[4]), db::textOf(r[5]), db::textOf(r[6])};
-    row.singleTrack = db::textOf(r[0]).trimmed() == QLatin1String("1");
-    row.parallelAllowed = db::yesOf(r[8]);
-    row.estremo1 = db::textOf(r[9]);
-    row.estremo2 = db::textOf(r[10]);
-    row.arrival = towards2 ? QStringLiteral("1_2") : QStringLiteral("2_1");
-    row.normal = towards2 ? g12 : g21;
-    row.parallel = towards2 ? g21 : g12;
+    auto group = [&](corvel::LineGroup g) {
+        return Group{g, sec->occupazione(g), sec->senso(g), sec->statoRichieste(g)};
+    };
+    row.singleTrack = sec->singleTrack();
+    row.parallelAllowed = sec->marciaParallela();
+    row.arrival = sec->towardsDirection();
+    row.normal = group(sec->arrivalGroup());
+    row.parallel = group(sec->departureGroup());
+    row.section = std::move(sec);
     return true;
 }
 
+// Both groups' occupation, direction and request are written back.
 void Arrivals::writeLine(const LineRow& row) {
-    QString sql = QStringLiteral("UPDATE linea SET ");
-    db::Params p;
+    corvel::LineSection sec = *row.section;
     for (const Group* g : {&row.normal, &row.parallel}) {
-        sql += QStringLiteral("\"%1_occupazione\" = ?, \"%1_senso\" = ?, \"%1_stato_richieste\" = ?, ").arg(g->prefix);
-        p.insert(p.end(), {g->occ, g->dir, g->req});
+        sec.setOccupazione(g->group, g->occ);
+        sec.setSenso(g->group, g->dir);
+        sec.setStatoRichieste(g->group, g->req);
     }
-    sql.chop(2);
-    sql += QStringLiteral(" WHERE Estremo1 = ? AND Estremo2 = ?");
-    p.insert(p.end(), {row.estremo1, row.estremo2});
-    ctx_.line->exec(sql, p);
+    sec.store(*ctx_.line);
 }
 
 // The normal track of a double line runs away from the station: its block

@@ -19,6 +19,7 @@
 #include <optional>
 #include <utility>
 
+#include "corvel/LineSection.h"
 #include "db/Database.h"
 #include "db/TableCache.h"
 #include "common/Stati.h"
@@ -107,7 +108,7 @@ public:
 
 private:
     // The line's sections, kept from tick to tick and refreshed from what changed.
-    std::unique_ptr<db::TableCache> sections_;
+    std::unique_ptr<corvel::LineSectionTable> sections_;
     struct LineRow;
     enum class Step { Next, EndTick };
 

@@ -8,20 +8,15 @@
 
 namespace orv {
 
+using corvel::LineGroup;
+using corvel::LineSection;
+
 namespace {
 const QString kFree = QStringLiteral("270SV");
 const QString kNone = QStringLiteral("NULL");
 const QString k12 = QStringLiteral("1_2");
 const QString k21 = QStringLiteral("2_1");
 }  // namespace
-
-// The line section of an access, both column groups.
-struct BlockProgression::Section {
-    QString estremo1, estremo2;
-    bool atEstremo1 = false;
-    QString occ12, dir12, next12, occ21, dir21, next21;
-    QString tipoBlocco, sezioni;
-};
 
 BlockProgression::BlockProgression(BlockProgressionContext ctx) : ctx_(std::move(ctx)) {
     if (ctx_.stati) ensureLineDeviceTables(*ctx_.stati);
@@ -45,32 +40,15 @@ void BlockProgression::guarded(int k, const char* what, F&& f) {
     }
 }
 
-bool BlockProgression::readSection(int k, Section& sec) {
+std::optional<LineSection> BlockProgression::readSection(int k) {
     const QString neighbour = ctx_.stati->AccessoPdsAdiacente[k];
-    const auto rs = ctx_.line->query(
-        QStringLiteral("SELECT Estremo1, Estremo2, \"12_occupazione\", \"12_senso\", \"12_prossimo_segnale\", "
-                       "\"21_occupazione\", \"21_senso\", \"21_prossimo_segnale\", Tipo_Blocco, Numero_sezioni, "
-                       "Numero_binari FROM linea WHERE (Estremo1 = ? AND Estremo2 = ?) OR (Estremo2 = ? AND Estremo1 = ?)"),
-        {ctx_.NomeStazione, neighbour, ctx_.NomeStazione, neighbour});
-    if (rs.empty()) {
+    auto sec = LineSection::find(*ctx_.line, ctx_.NomeStazione, neighbour);
+    if (!sec)
         problem(QStringLiteral("Accesso %1: nella tabella linea manca la sezione tra %2 e %3; il blocco di linea "
                                "non è gestito.")
                     .arg(k)
                     .arg(ctx_.NomeStazione, neighbour));
-        return false;
-    }
-    sec.estremo1 = rs.text(0, 0);
-    sec.estremo2 = rs.text(0, 1);
-    sec.atEstremo1 = sec.estremo1 == ctx_.NomeStazione;
-    sec.occ12 = rs.text(0, 2);
-    sec.dir12 = rs.text(0, 3);
-    sec.next12 = rs.text(0, 4);
-    sec.occ21 = rs.text(0, 5);
-    sec.dir21 = rs.text(0, 6);
-    sec.next21 = rs.text(0, 7);
-    sec.tipoBlocco = rs.text(0, 8);
-    sec.sezioni = rs.text(0, 9).trimmed();
-    return true;
+    return sec;
 }
 
 // ---- tmrBlocco -------------------------------------------------------------
@@ -93,8 +71,8 @@ void BlockProgression::tickBlocco() {
 
 void BlockProgression::blocco(int k) {
     Stati& s = *ctx_.stati;
-    Section sec;
-    if (!readSection(k, sec)) {
+    auto sec = readSection(k);
+    if (!sec) {
         s.AttesaSezioneBlocco[k] = -1;
         return;
     }
@@ -107,16 +85,19 @@ void BlockProgression::blocco(int k) {
         return;
     }
     const QString track = s.AccessoBinario[k];
-    const bool e1 = sec.atEstremo1;
+    const bool e1 = sec->stationAtEstremo1();
     const bool u = track == QLatin1String("U");
     const bool d = track == QLatin1String("D");
     const bool sTrack = track == QLatin1String("S");
-    const bool group21 = (e1 && (sTrack || u)) || (!e1 && (d || u));
-    QString& occ = group21 ? sec.occ21 : sec.occ12;
-    QString& dir = group21 ? sec.dir21 : sec.dir12;
-    QString& next = group21 ? sec.next21 : sec.next12;
-    QString& otherOcc = group21 ? sec.occ12 : sec.occ21;
-    QString& otherDir = group21 ? sec.dir12 : sec.dir21;
+    // The access's own track; a single track is followed on its "21" group
+    // and both groups are written.
+    const LineGroup own = u ? LineGroup::G21 : sec->trackGroup(track);
+    const LineGroup other = LineSection::otherGroup(own);
+    QString occ = sec->occupazione(own);
+    QString dir = sec->senso(own);
+    QString next = sec->prossimoSegnale(own);
+    QString otherOcc = sec->occupazione(other);
+    QString otherDir = sec->senso(other);
 
     const QString expected = ((e1 && !d) || (!e1 && sTrack)) ? k12 : k21;
     // A wrong-track departure on the 12_ group runs with the direction its
@@ -127,11 +108,13 @@ void BlockProgression::blocco(int k) {
         resetTlB(k);
         return;
     }
-    const bool threeAspects = sec.tipoBlocco == QLatin1String("BCA_3aspetti") ||
-                              sec.tipoBlocco == QLatin1String("BAcc_3aspetti") ||
-                              (e1 && d && sec.tipoBlocco == QLatin1String("BAB_3aspetti"));
+    const QString tipoBlocco = sec->tipoBlocco();
+    const bool threeAspects = tipoBlocco == QLatin1String("BCA_3aspetti") ||
+                              tipoBlocco == QLatin1String("BAcc_3aspetti") ||
+                              (e1 && d && tipoBlocco == QLatin1String("BAB_3aspetti"));
+    const QString sezioni = sec->numeroSezioni();
     const int tempo = s.TempoSezioneBlocco[k];
-    if (sec.sezioni == QLatin1String("1")) {
+    if (sezioni == QLatin1String("1")) {
         occ = kFree;
         dir = kNone;
         if (u) {
@@ -144,7 +127,7 @@ void BlockProgression::blocco(int k) {
         if (threeAspects) next = QStringLiteral("R");
         s.AttesaSezioneBlocco[k] = tempo;
     } else if (occ == QLatin1String("180")) {
-        occ = sec.sezioni == QLatin1String("2") ? kFree : QStringLiteral("270");
+        occ = sezioni == QLatin1String("2") ? kFree : QStringLiteral("270");
         if (u) otherOcc = occ;
         if (threeAspects) next = QStringLiteral("G");
         s.AttesaSezioneBlocco[k] = tempo;
@@ -155,10 +138,14 @@ void BlockProgression::blocco(int k) {
         resetTlB(k);
         return;
     }
-    ctx_.line->exec(QStringLiteral("UPDATE linea SET \"12_occupazione\" = ?, \"12_senso\" = ?, \"12_prossimo_segnale\" = ?, "
-                                   "\"21_occupazione\" = ?, \"21_senso\" = ?, \"21_prossimo_segnale\" = ? "
-                                   "WHERE Estremo1 = ? AND Estremo2 = ?"),
-                    {sec.occ12, sec.dir12, sec.next12, sec.occ21, sec.dir21, sec.next21, sec.estremo1, sec.estremo2});
+    // Both groups' occupation, direction and next signal are written back.
+    sec->setOccupazione(own, occ);
+    sec->setSenso(own, dir);
+    sec->setProssimoSegnale(own, next);
+    sec->setOccupazione(other, otherOcc);
+    sec->setSenso(other, otherDir);
+    sec->setProssimoSegnale(other, sec->prossimoSegnale(other));
+    sec->store(*ctx_.line);
 }
 
 // The progression is over: the desk's TlB indicator shows the line free.
@@ -272,16 +259,14 @@ bool BlockProgression::invBAB(int k) {
             s.InversioneBABVersoLinea[k] = false;
             bell(false);
             s.RichiestaLineaAttiva = false;
-            Section sec;
-            if (!readSection(k, sec)) return true;
+            auto sec = readSection(k);
+            if (!sec) return true;
             // The access's own track turns towards us: the "D" track (the
             // one the neighbour usually asks for) or the "S" track that we
             // had turned towards the neighbour.
             const bool d = s.AccessoBinario[k] == QLatin1String("D");
-            const QString column = sec.atEstremo1 ? (d ? QStringLiteral("12_senso") : QStringLiteral("21_senso"))
-                                                  : (d ? QStringLiteral("21_senso") : QStringLiteral("12_senso"));
-            ctx_.line->exec(QStringLiteral("UPDATE linea SET \"%1\" = ? WHERE Estremo1 = ? AND Estremo2 = ?").arg(column),
-                            {sec.atEstremo1 ? k21 : k12, sec.estremo1, sec.estremo2});
+            sec->setSenso(d ? sec->departureGroup() : sec->arrivalGroup(), sec->towardsDirection());
+            sec->store(*ctx_.line);
             return true;
         }
         return false;
@@ -295,12 +280,13 @@ bool BlockProgression::invBAB(int k) {
         bell(false);
         s.RichiestaLineaAttiva = false;
     };
-    Section sec;
+    std::optional<LineSection> sec;
     // The neighbour's side of the section must stay clear until the end: a
     // train the neighbour has sent meanwhile ends the request (the boundary
     // held for the reversal would otherwise keep it out for good).
     auto busy = [&](bool held) {
-        if (!readSection(k, sec) || (sec.atEstremo1 ? sec.occ21 : sec.occ12) == kFree) return false;
+        sec = readSection(k);
+        if (!sec || sec->occupazione(sec->arrivalGroup()) == kFree) return false;
         abandon();
         if (held) {
             setBoundaryCircuits(k, true);
@@ -313,7 +299,7 @@ bool BlockProgression::invBAB(int k) {
         return true;
     };
     if (attesa > 5) {
-        if (!readSection(k, sec)) {
+        if (!(sec = readSection(k))) {
             abandon();
             return true;
         }
@@ -328,7 +314,7 @@ bool BlockProgression::invBAB(int k) {
         return true;
     }
     if (!neighbourAgrees(k)) return true;   // asked again at the next tick
-    if (!readSection(k, sec)) {
+    if (!(sec = readSection(k))) {
         abandon();
         setBoundaryCircuits(k, true);
         return true;
@@ -345,10 +331,8 @@ bool BlockProgression::invBAB(int k) {
     bell(false);
     s.RichiestaLineaAttiva = false;
     const bool d = s.AccessoBinario[k] == QLatin1String("D");
-    const QString column = sec.atEstremo1 ? (d ? QStringLiteral("12_senso") : QStringLiteral("21_senso"))
-                                          : (d ? QStringLiteral("21_senso") : QStringLiteral("12_senso"));
-    ctx_.line->exec(QStringLiteral("UPDATE linea SET \"%1\" = ? WHERE Estremo1 = ? AND Estremo2 = ?").arg(column),
-                    {sec.atEstremo1 ? k12 : k21, sec.estremo1, sec.estremo2});
+    sec->setSenso(d ? sec->departureGroup() : sec->arrivalGroup(), sec->awayDirection());
+    sec->store(*ctx_.line);
     return true;
 }
 
@@ -399,11 +383,8 @@ bool BlockProgression::fs(int k, bool* endTick) {
         s.RichiestaLineaAttiva = false;
     };
     if (outOfService) {
-        const auto rs = ctx_.line->query(
-            QStringLiteral("SELECT Estremo1, \"12_occupazione\", \"21_occupazione\" FROM linea "
-                           "WHERE (Estremo1 = ? AND Estremo2 = ?) OR (Estremo2 = ? AND Estremo1 = ?)"),
-            {ctx_.NomeStazione, s.AccessoPdsAdiacente[k], ctx_.NomeStazione, s.AccessoPdsAdiacente[k]});
-        if (rs.empty()) {
+        const auto sec = LineSection::find(*ctx_.line, ctx_.NomeStazione, s.AccessoPdsAdiacente[k]);
+        if (!sec) {
             problem(QStringLiteral("Accesso %1: nella tabella linea manca la sezione tra %2 e %3; il binario resta "
                                    "in servizio.")
                         .arg(k)
@@ -411,8 +392,8 @@ bool BlockProgression::fs(int k, bool* endTick) {
             settle(true);
             return true;
         }
-        const bool atEstremo1 = rs.text(0, 0) == ctx_.NomeStazione;
-        if (rs.text(0, atEstremo1 ? 2 : 1) != kFree) {
+        // The track the neighbour sends its trains on must be clear.
+        if (sec->occupazione(sec->arrivalGroup()) != kFree) {
             const QString text = QStringLiteral(
                 "Impossibile mettere fuori servizio il binario richiesto; al momento il binario non è sgombro.");
             if (ctx_.telefono)

@@ -24,7 +24,9 @@
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <optional>
 
+#include "corvel/LineSection.h"
 #include "db/Database.h"
 #include "common/LineDeviceTables.h"
 #include "common/Stati.h"
@@ -70,9 +72,8 @@ public:
     BlockProgressionContext& context() { return ctx_; }
 
 private:
-    struct Section;
-
-    bool readSection(int k, Section& sec);
+    // The line section of access k; nothing (and a notice) when it is missing.
+    std::optional<corvel::LineSection> readSection(int k);
     void blocco(int k);
     void resetTlB(int k);
     bool invBAB(int k);

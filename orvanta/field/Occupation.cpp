@@ -4,6 +4,7 @@
 
 #include "common/Stati.h"
 #include "common/DeskView.h"
+#include "corvel/LineSection.h"
 #include "time/Timers.h"
 #include "util/Random.h"
 
@@ -268,44 +269,25 @@ void Occupation::backToRest(const Signal& g) {
     }
 }
 
-bool Occupation::lineaRow(int k, QString* e1, QString* e2, QString* group) const {
-    const Stati& s = *ctx_.stati;
-    const QString& me = ctx_.NomeStazione;
-    const QString other = s.AccessoPdsAdiacente[k];
-    const auto rs = ctx_.line->query(
-        QStringLiteral("SELECT Estremo1, Estremo2 FROM linea WHERE (Estremo1 = ? AND Estremo2 = ?) OR "
-                       "(Estremo2 = ? AND Estremo1 = ?)"),
-        {me, other, me, other});
-    if (rs.empty()) return false;
-    *e1 = rs.text(0, 0);
-    *e2 = rs.text(0, 1);
-    const bool atEnd1 = e1->compare(me, Qt::CaseInsensitive) == 0;
-    const bool trackS = s.AccessoBinario[k] == QLatin1String("S");
-    *group = (atEnd1 ? trackS : !trackS) ? QStringLiteral("21") : QStringLiteral("12");
-    return true;
-}
-
+// The occupation of access k's own track in its line section; a single
+// track writes both groups (and, when it frees, loses its direction).
 void Occupation::writeLineOccupation(int k, const QString& code, bool freeDirection) {
-    QString e1, e2, group;
-    if (!lineaRow(k, &e1, &e2, &group)) return;
-    const bool single = ctx_.stati->AccessoBinario[k] == QLatin1String("U");
-    const db::Params key{e1, e2};
-    auto exec = [&](const QString& sql, db::Params p) {
-        p.insert(p.end(), key.begin(), key.end());
-        ctx_.line->exec(sql + QStringLiteral(" WHERE Estremo1 = ? AND Estremo2 = ?"), p);
-    };
-    if (single) {
-        if (freeDirection)
-            exec(QStringLiteral("UPDATE linea SET \"12_occupazione\" = ?, \"21_occupazione\" = ?, \"12_senso\" = ?, "
-                                "\"21_senso\" = ?"),
-                 {code, code, QStringLiteral("NULL"), QStringLiteral("NULL")});
-        else
-            exec(QStringLiteral("UPDATE linea SET \"12_occupazione\" = ?, \"21_occupazione\" = ?"), {code, code});
-    } else if (group == QLatin1String("21")) {
-        exec(QStringLiteral("UPDATE linea SET \"21_occupazione\" = ?"), {code});
+    using corvel::LineGroup;
+    const Stati& s = *ctx_.stati;
+    auto sec = corvel::LineSection::find(*ctx_.line, ctx_.NomeStazione, s.AccessoPdsAdiacente[k]);
+    if (!sec) return;
+    const QString track = s.AccessoBinario[k];
+    if (track == QLatin1String("U")) {
+        sec->setOccupazione(LineGroup::G12, code);
+        sec->setOccupazione(LineGroup::G21, code);
+        if (freeDirection) {
+            sec->setSenso(LineGroup::G12, QStringLiteral("NULL"));
+            sec->setSenso(LineGroup::G21, QStringLiteral("NULL"));
+        }
     } else {
-        exec(QStringLiteral("UPDATE linea SET \"12_occupazione\" = ?"), {code});
+        sec->setOccupazione(sec->trackGroup(track), code);
     }
+    sec->store(*ctx_.line);
 }
 
 }  // namespace orv

@@ -68,8 +68,6 @@ private:
     void backToRest(const Signal& g);
     bool freeAndUnlocked(int n) const;
     int blockAccess(int n) const;   // access k of a "blocco k" track circuit, 0 when none
-    // The linea row of access k and the column group ("12" or "21") it uses.
-    bool lineaRow(int k, QString* e1, QString* e2, QString* group) const;
     void writeLineOccupation(int k, const QString& code, bool freeDirection);
     void lever(DeskPainter& cycle, const QString& tipo, int numero, const QString& state);
 

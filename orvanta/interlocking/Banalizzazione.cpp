@@ -4,6 +4,7 @@
 
 #include "common/LineDeviceTables.h"
 #include "common/Stati.h"
+#include "corvel/LineSection.h"
 #include "interlocking/LineAccess.h"
 #include "pictures/PictureNames.h"
 #include "session/MenuModel.h"
@@ -33,11 +34,8 @@ bool Banalizzazione::InizializzaBanalizzazione() {
     if (!ctx_.stati || !ctx_.line) return false;
     QStringList neighbours;
     try {
-        const auto rs = ctx_.line->query(
-            QStringLiteral("SELECT Estremo1, Estremo2 FROM linea WHERE (Estremo1 = ? OR Estremo2 = ?) AND Tipo_blocco LIKE 'BAB%'"),
-            {ctx_.NomeStazione, ctx_.NomeStazione});
-        for (int r = 0; r < rs.rowCount(); ++r)
-            neighbours << (rs.text(r, 0).compare(ctx_.NomeStazione, Qt::CaseInsensitive) == 0 ? rs.text(r, 1) : rs.text(r, 0));
+        const auto bab = corvel::LineSection::allOf(*ctx_.line, ctx_.NomeStazione, QStringLiteral("BAB%"));
+        for (const corvel::LineSection& sec : bab) neighbours << sec.neighbour();
         // One device set per access of a BAB line, in the order of the
         // station's access list (two tracks per line).
         QString why;

@@ -3,6 +3,7 @@
 #include <QSet>
 #include <algorithm>
 
+#include "corvel/LineSection.h"
 #include "corvel/cmdl1.h"
 #include "interlocking/LineAccess.h"
 #include "time/Timers.h"
@@ -145,7 +146,7 @@ QString VerificaNumerazione(const db::ConnectionPtr& st, const db::ConnectionPtr
     if (!acc) return QStringLiteral("Il PdS non può essere aperto: ") + err;
     const int nAcc = static_cast<int>(acc->size());
     for (const AccessPart& a : *acc)
-        if (!findLinea(line, nome, a.neighbour))
+        if (!corvel::LineSection::find(*line, nome, a.neighbour))
             return QStringLiteral("Il PdS non può essere aperto: nella tabella linea manca la sezione tra %1 e %2 "
                                   "(accesso %3).")
                 .arg(nome, a.neighbour)
@@ -253,29 +254,36 @@ StatiResult InizializzaStati(Stati& s, const InizializzaStatiContext& ctx) {
                 s.AccessoPdsAdiacente[k] = a.neighbour;
                 s.AccessoBinario[k] = a.track;
                 s.AccessoCdb[k] = a.cdb;
-                const LineaRow lr = *findLinea(ctx.line, ctx.NomeStazione, a.neighbour);
-                const db::Params key{lr.estremo1, lr.estremo2};
-                const auto row = ctx.line->query(
-                    QStringLiteral("SELECT * FROM linea WHERE Estremo1 = ? AND Estremo2 = ?"), key);
-                const QStringList v = row.text(0, QStringLiteral("Velocita")).split(QLatin1Char('|'));
+                auto sec = corvel::LineSection::find(*ctx.line, ctx.NomeStazione, a.neighbour);
+                if (!sec)   // VerificaNumerazione has refused the station already
+                    throw db::DbError(QStringLiteral("nella tabella linea manca la sezione tra %1 e %2")
+                                          .arg(ctx.NomeStazione, a.neighbour));
+                const QStringList v = sec->velocita().split(QLatin1Char('|'));
                 s.VelocitaLineaRangoA[k] = v.value(0);
                 s.VelocitaLineaRangoB[k] = v.value(1);
                 s.VelocitaLineaRangoC[k] = v.value(2);
                 s.VelocitaLineaRangoP[k] = v.value(3);
 
-                const QString blocco = row.text(0, 3).left(3);
-                QVariant senso12 = row.at(0, 8), senso21 = row.at(0, 14);
-                QVariant occ12 = row.at(0, 5), occ21 = row.at(0, 11);
+                using corvel::GroupColumn;
+                using corvel::LineGroup;
+                const QString blocco = sec->blockKind();
+                QVariant senso12 = sec->value(LineGroup::G12, GroupColumn::Senso);
+                QVariant senso21 = sec->value(LineGroup::G21, GroupColumn::Senso);
+                QVariant occ12 = sec->value(LineGroup::G12, GroupColumn::Occupazione);
+                QVariant occ21 = sec->value(LineGroup::G21, GroupColumn::Occupazione);
                 if (blocco == QLatin1String("BCA") || blocco == QLatin1String("BAB")) {
-                    const bool single = blocco == QLatin1String("BCA") && row.text(0, 2) == QLatin1String("1");
+                    const bool single = blocco == QLatin1String("BCA") && sec->singleTrack();
                     senso12 = single ? QStringLiteral("NULL") : QStringLiteral("1_2");
                     senso21 = single ? QStringLiteral("NULL") : QStringLiteral("2_1");
                     occ12 = occ21 = QStringLiteral("270SV");
                 }
-                ctx.line->exec(QStringLiteral("UPDATE linea SET \"12_senso\" = ?, \"21_senso\" = ?, \"12_occupazione\" = ?, "
-                                              "\"21_occupazione\" = ?, \"12_stato_richieste\" = 'NULL', "
-                                              "\"21_stato_richieste\" = 'NULL' WHERE Estremo1 = ? AND Estremo2 = ?"),
-                               {senso12, senso21, occ12, occ21, lr.estremo1, lr.estremo2});
+                sec->set(LineGroup::G12, GroupColumn::Senso, senso12);
+                sec->set(LineGroup::G21, GroupColumn::Senso, senso21);
+                sec->set(LineGroup::G12, GroupColumn::Occupazione, occ12);
+                sec->set(LineGroup::G21, GroupColumn::Occupazione, occ21);
+                sec->setStatoRichieste(LineGroup::G12, QStringLiteral("NULL"));
+                sec->setStatoRichieste(LineGroup::G21, QStringLiteral("NULL"));
+                sec->store(*ctx.line);
 
                 s.SensoVersoStazione[k] = a.track == QLatin1String("S");
                 s.SensoVersoLinea[k] = a.track == QLatin1String("D");

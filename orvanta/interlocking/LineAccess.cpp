@@ -32,13 +32,4 @@ std::optional<std::vector<AccessPart>> readAccessi(const db::ConnectionPtr& line
     return parseAccessi(rs.text(0, 1), error);
 }
 
-std::optional<LineaRow> findLinea(const db::ConnectionPtr& line, const QString& station, const QString& neighbour) {
-    const QString sql = QStringLiteral("SELECT Estremo1, Estremo2 FROM linea WHERE Estremo1 = ? AND Estremo2 = ?");
-    auto rs = line->query(sql, {station, neighbour});
-    if (rs.rowCount() == 1) return LineaRow{rs.text(0, 0), rs.text(0, 1), false};
-    rs = line->query(sql, {neighbour, station});
-    if (rs.rowCount() == 1) return LineaRow{rs.text(0, 0), rs.text(0, 1), true};
-    return std::nullopt;
-}
-
 }  // namespace orv

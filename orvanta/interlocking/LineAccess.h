@@ -1,5 +1,6 @@
 #pragma once
-// The station's line accesses (accessi) and their line sections (linea).
+// The station's line accesses (accessi); their line sections are
+// corvel::LineSection.
 
 #include <QString>
 #include <optional>
@@ -24,13 +25,5 @@ std::optional<std::vector<AccessPart>> parseAccessi(const QString& list, QString
 // station has no row).
 std::optional<std::vector<AccessPart>> readAccessi(const db::ConnectionPtr& line, const QString& station,
                                                    QString* error);
-
-// The line section between two stations: looked up with the names in one
-// order and, unless exactly one row answers, in the other.
-struct LineaRow {
-    QString estremo1, estremo2;
-    bool swapped = false;   // found with the names exchanged
-};
-std::optional<LineaRow> findLinea(const db::ConnectionPtr& line, const QString& station, const QString& neighbour);
 
 }  // namespace orv

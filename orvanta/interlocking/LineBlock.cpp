@@ -1,8 +1,7 @@
 #include "interlocking/LineBlock.h"
 
-#include <map>
-
 #include "common/DeskView.h"
+#include "corvel/LineSection.h"
 #include "common/Stati.h"
 #include "time/Timers.h"
 #include "util/Operator.h"
@@ -21,61 +20,18 @@ const QString LineBlock::kTitoloSpiombamento = QStringLiteral("Spiombamento nece
 
 namespace {
 
-const QString k12 = QStringLiteral("1_2"), k21 = QStringLiteral("2_1"), kNull = QStringLiteral("NULL"),
+const QString kNull = QStringLiteral("NULL"),
               kLibera = QStringLiteral("270SV"), kOccupata = QStringLiteral("AC");
 
-// Column positions of linea.
-enum Col {
-    cNumeroBinari = 2,
-    cTipoBlocco = 3,
-    c12Occupazione = 5,
-    c12Senso = 8,
-    c12Richieste = 9,
-    c21Occupazione = 11,
-    c21Senso = 14,
-    c21Richieste = 15,
-    cConsenso = 17,
-    cAccettazioneCasuale = 19,
-};
+using corvel::GroupColumn;
+using corvel::LineGroup;
+using corvel::LineSection;
 
-// One linea row read with "SELECT *": fields by position, changes kept
-// apart until they are stored.
-struct LineaRecord {
-    db::Recordset rs;
-    std::map<int, QString> changes;
-
-    // A missing direction or request reads as "NULL", the text the line
-    // database uses for "none".
-    QString text(int pos) const {
-        auto it = changes.find(pos);
-        if (it != changes.end()) return it->second;
-        const QVariant& v = rs.at(0, pos);
-        return v.isNull() ? kNull : v.toString();
-    }
-    bool yes(int pos) const { return rs.yes(0, pos); }
-    void set(int pos, const QString& value) { changes[pos] = value; }
-
-    void store(const db::ConnectionPtr& line) const {
-        for (const auto& [pos, value] : changes)
-            line->exec(QStringLiteral("UPDATE linea SET \"%1\" = ? WHERE Estremo1 = ? AND Estremo2 = ?")
-                           .arg(rs.fieldNames().at(pos)),
-                       {value, rs.at(0, 0), rs.at(0, 1)});
-    }
-};
-
-// The section between the station and its neighbour, station as Estremo1
-// first; *side1 tells which way it was found.
-bool readLinea(const db::ConnectionPtr& line, const QString& station, const QString& neighbour, LineaRecord* out,
-               bool* side1) {
-    const QString sql = QStringLiteral("SELECT * FROM linea WHERE Estremo1 = ? AND Estremo2 = ?");
-    out->changes.clear();
-    out->rs = line->query(sql, {station, neighbour});
-    *side1 = true;
-    if (out->rs.rowCount() != 1) {
-        out->rs = line->query(sql, {neighbour, station});
-        *side1 = false;
-    }
-    return out->rs.rowCount() == 1 && out->rs.fieldCount() > cAccettazioneCasuale;
+// A group's direction or request as the block reads it: a missing value
+// reads as "NULL", the text the line database uses for "none".
+QString code(const LineSection& row, LineGroup g, GroupColumn c) {
+    const QVariant& v = row.value(g, c);
+    return v.isNull() ? kNull : v.toString();
 }
 
 }  // namespace
@@ -109,16 +65,18 @@ void LineBlock::PSenBA(int a) {
     QString warning;
     bool clear = false;
 
-    auto round = [&](LineaRecord& row, bool side1) -> Round {
-        const QString tipo = row.text(cTipoBlocco).left(3);
-        const bool single = row.text(cNumeroBinari) == QLatin1String("1");
-        const bool free = row.text(c12Occupazione) == kLibera;
-        const bool random = row.yes(cAccettazioneCasuale);
+    auto round = [&](LineSection& row) -> Round {
+        const bool side1 = row.stationAtEstremo1();
+        const QString tipo = row.blockKind();
+        const bool single = row.singleTrack();
+        const bool free = code(row, LineGroup::G12, GroupColumn::Occupazione) == kLibera;
+        const bool random = row.accettazioneCasuale();
 
         if (tipo == QLatin1String("BCA")) {
-            const QString r = row.text(c12Richieste);
-            const QString senso = row.text(c12Senso);
-            if (senso == kNull && free && ((side1 && r == k12) || (!side1 && r == k21) || r == kNull)) {
+            // The axle-counter block works on the "12" group from both ends.
+            const QString r = code(row, LineGroup::G12, GroupColumn::StatoRichieste);
+            const QString senso = code(row, LineGroup::G12, GroupColumn::Senso);
+            if (senso == kNull && free && (r == row.awayDirection() || r == kNull)) {
                 QString value;
                 if (s.SensoVersoLinea[a]) {
                     s.SensoVersoLinea[a] = false;
@@ -129,32 +87,31 @@ void LineBlock::PSenBA(int a) {
                     if (random && !chance()) return Round::Done;
                     s.SensoVersoLinea[a] = true;
                     s.SensoVersoStazione[a] = false;
-                    value = side1 ? k12 : k21;
+                    value = row.awayDirection();
                 }
-                row.set(c12Senso, value);
-                row.set(c12Richieste, kNull);
+                row.setSenso(LineGroup::G12, value);
+                row.setStatoRichieste(LineGroup::G12, kNull);
                 if (single) {
-                    row.set(c21Senso, value);
-                    row.set(c21Richieste, kNull);
+                    row.setSenso(LineGroup::G21, value);
+                    row.setStatoRichieste(LineGroup::G21, kNull);
                 }
                 clear = true;
             } else if (senso != kNull && free && s.SensoVersoLinea[a]) {
                 s.SensoVersoLinea[a] = false;
                 s.SensoVersoStazione[a] = false;
-                row.set(c12Senso, kNull);
-                if (single) row.set(c21Senso, kNull);
+                row.setSenso(LineGroup::G12, kNull);
+                if (single) row.setSenso(LineGroup::G21, kNull);
                 clear = true;
             }
             return Round::Done;
         }
 
         if (tipo == QLatin1String("BAc")) {
-            const QString senso = row.text(side1 ? c12Senso : c21Senso);
-            if (senso != (side1 ? k12 : k21)) {
+            if (code(row, row.departureGroup(), GroupColumn::Senso) != row.awayDirection()) {
                 warning = kAvvisoInversione;
                 return Round::Warning;
             }
-            if (row.text(c12Occupazione) != kOccupata) {
+            if (code(row, LineGroup::G12, GroupColumn::Occupazione) != kOccupata) {
                 if (random && !chance()) return side1 ? Round::Done : Round::Again;
                 s.SensoVersoLinea[a] = true;
                 s.SensoVersoStazione[a] = false;
@@ -169,31 +126,32 @@ void LineBlock::PSenBA(int a) {
         }
 
         // BAB: first a reversal towards the station (needs the central
-        // controller's consent), then a request away from it.
-        const int senso = side1 ? c12Senso : c21Senso;
-        const int richieste = side1 ? c12Richieste : c21Richieste;
-        const QString away = side1 ? k12 : k21;
-        const QString towards = side1 ? k21 : k12;
-        if (row.text(senso) == away && row.text(richieste) == towards && free) {
-            if (!row.yes(cConsenso)) {
+        // controller's consent), then a request away from it, both on the
+        // group of the trains leaving the station.
+        const LineGroup own = row.departureGroup();
+        const QString away = row.awayDirection();
+        const QString towards = row.towardsDirection();
+        if (code(row, own, GroupColumn::Senso) == away && code(row, own, GroupColumn::StatoRichieste) == towards && free) {
+            if (!row.consensoInversione()) {
                 warning = kAvvisoConsenso;
                 return Round::Warning;
             }
             if (random && !chance()) return Round::Again;
             s.SensoVersoLinea[a] = false;
             s.SensoVersoStazione[a] = true;
-            row.set(senso, towards);
-            row.set(richieste, kNull);
+            row.setSenso(own, towards);
+            row.setStatoRichieste(own, kNull);
             clear = true;
         }
         // The acceptance is tested on the "12" group from both ends.
-        if (row.text(c12Senso) == (side1 ? k21 : k12) && row.text(c12Richieste) == (side1 ? k12 : k21) &&
-            row.text(c12Occupazione) == kLibera) {
+        if (code(row, LineGroup::G12, GroupColumn::Senso) == towards &&
+            code(row, LineGroup::G12, GroupColumn::StatoRichieste) == away &&
+            code(row, LineGroup::G12, GroupColumn::Occupazione) == kLibera) {
             if (random && !chance()) return Round::Again;
             s.SensoVersoLinea[a] = true;
             s.SensoVersoStazione[a] = false;
-            row.set(senso, away);
-            row.set(richieste, kNull);
+            row.setSenso(own, away);
+            row.setStatoRichieste(own, kNull);
             clear = true;
         }
         return Round::Done;
@@ -204,14 +162,13 @@ void LineBlock::PSenBA(int a) {
         // Starting again ends within a few rounds with a one-in-ten chance;
         // the bound only guards against a broken random source.
         for (int n = 0; n < 1000; ++n) {
-            LineaRecord row;
-            bool side1 = true;
-            if (!readLinea(ctx_.line, ctx_.NomeStazione, s.AccessoPdsAdiacente[a], &row, &side1)) break;
+            auto row = LineSection::find(*ctx_.line, ctx_.NomeStazione, s.AccessoPdsAdiacente[a]);
+            if (!row) break;
             clear = false;
-            const Round r = round(row, side1);
+            const Round r = round(*row);
             if (r == Round::Again) continue;
             if (r == Round::Done) {
-                row.store(ctx_.line);
+                row->store(*ctx_.line);
                 if (clear) s.RichiestaSensoInCorso[a] = false;
             }
             break;
@@ -308,18 +265,16 @@ void LineBlock::tellPending(int a) {
     if (!s.RichiestaSensoInCorso[a] || warned_.contains(a)) return;
     const QString other = s.AccessoPdsAdiacente[a];
     QString why = QStringLiteral("non accolta da %1").arg(other);
-    LineaRecord row;
-    bool side1 = true;
-    if (readLinea(ctx_.line, ctx_.NomeStazione, other, &row, &side1)) {
-        const bool trackS = s.AccessoBinario[a] == QLatin1String("S");
-        const bool group21 = side1 ? trackS : !trackS;
-        // The axle-counter block looks at the "12" occupation from both ends.
-        const bool bca = row.text(cTipoBlocco).left(3) == QLatin1String("BCA");
-        if (row.text(bca || !group21 ? c12Occupazione : c21Occupazione) != kLibera)
+    if (const auto row = LineSection::find(*ctx_.line, ctx_.NomeStazione, other)) {
+        // The axle-counter block looks at the "12" occupation from both
+        // ends, the others at the access's own track.
+        const bool bca = row->blockKind() == QLatin1String("BCA");
+        const LineGroup g = bca ? LineGroup::G12 : row->trackGroup(s.AccessoBinario[a]);
+        if (code(*row, g, GroupColumn::Occupazione) != kLibera)
             why = QStringLiteral("linea occupata");
         else if (s.SensoVersoStazione[a])
             why = QStringLiteral("senso stabilito verso la stazione");
-        else if (row.yes(cAccettazioneCasuale))
+        else if (row->accettazioneCasuale())
             why = QStringLiteral("in attesa dell'accettazione di %1").arg(other);
     }
     notice(QStringLiteral("Richiesta di senso verso %1 non ancora accolta: %2.").arg(other, why));
@@ -389,28 +344,14 @@ void LineBlock::tmrTlBTick() {
                      tlbDigit(n) + QStringLiteral("Csp"));
         s.LineaOccupata[n] = false;
 
-        const QString& me = ctx_.NomeStazione;
-        const QString& other = s.AccessoPdsAdiacente[n];
         db::Transaction tx(ctx_.line);
-        const auto rs = ctx_.line->query(
-            QStringLiteral("SELECT Estremo1, Estremo2, \"12_occupazione\", \"12_senso\", \"21_occupazione\", \"21_senso\" "
-                           "FROM linea WHERE (Estremo1 = ? AND Estremo2 = ?) OR (Estremo2 = ? AND Estremo1 = ?)"),
-            {me, other, me, other});
-        if (!rs.empty()) {
+        if (auto sec = LineSection::find(*ctx_.line, ctx_.NomeStazione, s.AccessoPdsAdiacente[n])) {
+            // The access's own track is freed; a single track loses its direction too.
             const QString track = s.AccessoBinario[n];
-            const bool atEnd2 = rs.text(0, 1).compare(me, Qt::CaseInsensitive) == 0;
-            QString occupazione = atEnd2 ? QStringLiteral("21_occupazione") : QStringLiteral("12_occupazione");
-            QString senso;
-            if (track == QLatin1String("S"))
-                occupazione = atEnd2 ? QStringLiteral("12_occupazione") : QStringLiteral("21_occupazione");
-            else if (track == QLatin1String("U"))
-                senso = atEnd2 ? QStringLiteral("21_senso") : QStringLiteral("12_senso");
-            const db::Params key{rs.at(0, 0), rs.at(0, 1)};
-            ctx_.line->exec(QStringLiteral("UPDATE linea SET \"%1\" = ? WHERE Estremo1 = ? AND Estremo2 = ?").arg(occupazione),
-                            {kLibera, key[0], key[1]});
-            if (!senso.isEmpty())
-                ctx_.line->exec(QStringLiteral("UPDATE linea SET \"%1\" = ? WHERE Estremo1 = ? AND Estremo2 = ?").arg(senso),
-                                {kNull, key[0], key[1]});
+            const LineGroup g = sec->trackGroup(track);
+            sec->setOccupazione(g, kLibera);
+            if (track == QLatin1String("U")) sec->setSenso(g, kNull);
+            sec->store(*ctx_.line);
         }
         tx.commit();
     } catch (const db::DbError&) {

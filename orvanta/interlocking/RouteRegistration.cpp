@@ -176,32 +176,13 @@ QString RouteRegistration::validate(const Route& r) const {
     return QString();
 }
 
-RouteRegistration::Section RouteRegistration::section(int access) const {
+corvel::LineSection RouteRegistration::section(int access) const {
     const QString me = env_.NomeStazione;
     const QString other = env_.stati->AccessoPdsAdiacente[access];
-    Section s;
-    s.rows = env_.line->query(QStringLiteral("SELECT * FROM linea WHERE Estremo1 = ? AND Estremo2 = ?"), {me, other});
-    if (s.rows.rowCount() == 1) return s;
-    s.side1 = false;
-    s.rows = env_.line->query(QStringLiteral("SELECT * FROM linea WHERE Estremo1 = ? AND Estremo2 = ?"), {other, me});
-    if (s.rows.empty())
+    auto sec = corvel::LineSection::find(*env_.line, me, other);
+    if (!sec)
         throw DeskDataError(QStringLiteral("manca la sezione di linea tra %1 e %2 (accesso %3)").arg(me, other).arg(access));
-    return s;
-}
-
-void RouteRegistration::storeLinea(const Section& s, const QHash<int, QString>& columns) const {
-    if (columns.isEmpty()) return;
-    QStringList sets;
-    db::Params p;
-    for (auto it = columns.begin(); it != columns.end(); ++it) {
-        sets << QLatin1Char('"') + s.rows.fieldNames().at(it.key()) + QStringLiteral("\" = ?");
-        p.push_back(it.value());
-    }
-    p.push_back(s.rows.at(0, 0));
-    p.push_back(s.rows.at(0, 1));
-    env_.line->exec(QStringLiteral("UPDATE linea SET ") + sets.join(QStringLiteral(", ")) +
-                        QStringLiteral(" WHERE Estremo1 = ? AND Estremo2 = ?"),
-                    p);
+    return *sec;
 }
 
 QString RouteRegistration::shieldId(int point, QString* tipo) const {
@@ -328,8 +309,8 @@ void RouteRegistration::phaseI(int index, SimTimer& t, const QStringList& f) {
     // block whose direction is already established, turn into a cancellation).
     if (!r.accesso.isEmpty()) {
         const int a = r.accesso.toInt();
-        const Section sec = section(a);
-        if (sec.rows.text(0, 3).left(3) == QLatin1String("BCA") && (s.SensoVersoStazione[a] || s.SensoVersoLinea[a])) {
+        corvel::LineSection sec = section(a);
+        if (sec.blockKind() == QLatin1String("BCA") && (s.SensoVersoStazione[a] || s.SensoVersoLinea[a])) {
             // Nothing of the route is set yet: the cancellation is complete
             // at once. (Through the cancellation phase, an occupied key track
             // circuit would leave the timer stopped with the route's name in
@@ -346,23 +327,19 @@ void RouteRegistration::phaseI(int index, SimTimer& t, const QStringList& f) {
             refusals_.insert(index, {text, !fromKeypad || typed});
             return finish(t);
         }
-        const bool single = sec.rows.text(0, 2) == QLatin1String("1");
+        const bool single = sec.singleTrack();
         // A line already worked away from the station (the usual direction
         // of a double line's track) needs no request: left pending, it would
         // stay on the line (and its arrow blink) for good.
-        const bool alreadyOurs = sec.rows.text(0, 3).left(3) != QLatin1String("BCA") && s.SensoVersoLinea[a];
-        // The request goes in the columns of the access's own track ("21_"
-        // for the S track at Estremo1 or another track at Estremo2, as its
+        const bool alreadyOurs = sec.blockKind() != QLatin1String("BCA") && s.SensoVersoLinea[a];
+        // The request goes in the columns of the access's own track (as its
         // occupation and direction); a single line writes both.
-        const bool trackS = s.AccessoBinario[a] == QLatin1String("S");
-        const bool group21 = sec.side1 ? trackS : !trackS;
-        const QString away = sec.side1 ? QStringLiteral("1_2") : QStringLiteral("2_1");
-        QHash<int, QString> w;
+        const corvel::LineGroup own = sec.trackGroup(s.AccessoBinario[a]);
         if (!alreadyOurs) {
-            w.insert(group21 ? 15 : 9, away);
-            if (single) w.insert(group21 ? 9 : 15, away);
+            sec.setStatoRichieste(own, sec.awayDirection());
+            if (single) sec.setStatoRichieste(corvel::LineSection::otherGroup(own), sec.awayDirection());
         }
-        storeLinea(sec, w);
+        sec.store(*env_.line);
     }
 
     if (const QString busy = circuitsBusy(); !busy.isEmpty()) {
@@ -617,8 +594,8 @@ void RouteRegistration::phaseJ(SimTimer& t, const QStringList& f) {
             notice(env_, QStringLiteral("Blocco ") + r.accesso + QStringLiteral(" guasto."));
             return;
         }
-        const Section sec = section(a);
-        if (sec.rows.text(0, 3).left(3) == QLatin1String("BCA")) {
+        const corvel::LineSection sec = section(a);
+        if (sec.blockKind() == QLatin1String("BCA")) {
             const bool occupied = s.LineaOccupata.contains(a) && s.LineaOccupata[a];
             if (!occupied && !s.RichiestaSensoInCorso[a]) s.RichiestaSensoInCorso[a] = true;
         } else if (s.SensoVersoStazione[a] || !s.SensoVersoLinea[a]) {
@@ -850,24 +827,24 @@ void RouteRegistration::phaseD1(SimTimer& t, const QStringList& f) {
     step("linea", [&] {
         if (r.accesso.isEmpty()) return;
         const int a = r.accesso.toInt();
-        const Section sec = section(a);
-        if (sec.rows.text(0, 3).left(3) != QLatin1String("BCA")) return;
-        const int L = sec.side1 ? 8 : 14;
-        const int M = sec.side1 ? 14 : 8;
-        QHash<int, QString> w;
-        if (sec.rows.text(0, 5) == kFree) {
-            w.insert(L, kNull);
-            w.insert(L + 1, kNull);
-            if (sec.rows.text(0, 2) == QLatin1String("1")) {
-                w.insert(M, kNull);
-                w.insert(M + 1, kNull);
+        corvel::LineSection sec = section(a);
+        if (sec.blockKind() != QLatin1String("BCA")) return;
+        // The axle-counter block's occupation is the "12" group's from both
+        // ends; the direction and request cleared are the departing group's
+        // (on a single line both groups').
+        if (sec.occupazione(corvel::LineGroup::G12) == kFree) {
+            sec.setSenso(sec.departureGroup(), kNull);
+            sec.setStatoRichieste(sec.departureGroup(), kNull);
+            if (sec.singleTrack()) {
+                sec.setSenso(sec.arrivalGroup(), kNull);
+                sec.setStatoRichieste(sec.arrivalGroup(), kNull);
             }
         }
         if (!(s.LineaOccupata.contains(a) && s.LineaOccupata[a])) {
             s.SensoVersoLinea[a] = false;
             s.SensoVersoStazione[a] = false;
         }
-        storeLinea(sec, w);
+        sec.store(*env_.line);
     });
     step("indicatori", [&] {
         for (const QString& i : r.intallonabilita) s.IntallonabilitaAttiva[i.toInt()] = false;

@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "corvel/LineSection.h"
 #include "interlocking/DeskCommandsEnv.h"
 
 namespace orv {
@@ -81,13 +82,9 @@ private:
     void outcome(const QString& route, const QString& esito) const;
     void routeButton(const QString& name, const QString& picture, const QString& code, bool withHeight) const;
 
-    // linea row of an access: station first, else the names exchanged.
-    struct Section {
-        db::Recordset rows;
-        bool side1 = true;   // the station is Estremo1
-    };
-    Section section(int access) const;
-    void storeLinea(const Section& s, const QHash<int, QString>& columns) const;
+    // linea row of an access: station first, else the names exchanged;
+    // throws DeskDataError naming the missing section.
+    corvel::LineSection section(int access) const;
 
     // Blinking-shield list in the panel timer's tag.
     void removeShield(const QString& shieldId) const;

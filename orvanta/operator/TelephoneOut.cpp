@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "corvel/LineSection.h"
 #include "corvel/cmdl1.h"
 #include "common/Stati.h"
 #include "operator/Telephone.h"
@@ -118,11 +119,8 @@ public:
         if (c_.stati) {
             for (int a = 1; a <= c_.stati->numeroAccessi(); ++a) neighbours << c_.stati->AccessoPdsAdiacente[a];
         } else {
-            const auto rs = line().query(QStringLiteral("SELECT Estremo1, Estremo2 FROM linea WHERE Estremo1 = ? OR Estremo2 = ?"),
-                                         {c_.NomeStazione, c_.NomeStazione});
-            for (int r = 0; r < rs.rowCount(); ++r)
-                neighbours << (rs.text(r, 0).compare(c_.NomeStazione, Qt::CaseInsensitive) == 0 ? rs.text(r, 1)
-                                                                                                 : rs.text(r, 0));
+            for (const corvel::LineSection& sec : corvel::LineSection::allOf(line(), c_.NomeStazione))
+                neighbours << sec.neighbour();
         }
         for (const QString& n : neighbours)
             if (!n.isEmpty() && n.compare(typed, Qt::CaseInsensitive) == 0) return n;

@@ -104,12 +104,6 @@ void Blinking::tickDeviatoi(const QString& list) {
     phase_[Deviatoi] = !on;
 }
 
-const db::TableCache::Row* Blinking::section(const QString& end1, const QString& end2) const {
-    int n = 0;
-    const db::TableCache::Row* row = sections_->find(0, end1, 1, end2, &n);
-    return n == 1 ? row : nullptr;
-}
-
 void Blinking::tickFrecce() {
     const bool on = phase_[Frecce];
     Stati& s = *ctx_.stati;
@@ -119,22 +113,13 @@ void Blinking::tickFrecce() {
             // track has its own columns ("12_" or "21_", as for its
             // occupation and direction); a single line writes both.
             if (!sections_ || sections_->connection() != ctx_.line)
-                sections_ = std::make_unique<db::TableCache>(ctx_.line, QStringLiteral("linea"), QStringLiteral("*"));
+                sections_ = std::make_unique<corvel::LineSectionTable>(ctx_.line);
             sections_->refresh();
-            const db::TableCache::Row* row = section(ctx_.NomeStazione, s.AccessoPdsAdiacente[k]);
-            const bool atEnd1 = row != nullptr;
-            if (!row) row = section(s.AccessoPdsAdiacente[k], ctx_.NomeStazione);
             // 1: a request away from the station, 2: towards it, 0: none.
             int kind = 0;
-            if (row) {
-                const bool trackS = s.AccessoBinario[k] == QLatin1String("S");
-                const bool group21 = atEnd1 ? trackS : !trackS;
-                const size_t column = group21 ? 15 : 9;
-                if (column >= row->size()) throw db::DbError(QStringLiteral("no field at position %1").arg(column));
-                const QString r = db::textOf((*row)[column]);
-                const QString away = atEnd1 ? QStringLiteral("1_2") : QStringLiteral("2_1");
-                const QString towards = atEnd1 ? QStringLiteral("2_1") : QStringLiteral("1_2");
-                kind = r == away ? 1 : r == towards ? 2 : 0;
+            if (const auto sec = sections_->find(ctx_.NomeStazione, s.AccessoPdsAdiacente[k])) {
+                const QString r = sec->statoRichieste(sec->trackGroup(s.AccessoBinario[k]));
+                kind = r == sec->awayDirection() ? 1 : r == sec->towardsDirection() ? 2 : 0;
             }
             if (kind != 0 || blinkingArrows_.contains(k)) {
                 const auto arrow = ctx_.station->query(

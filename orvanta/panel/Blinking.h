@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+#include "corvel/LineSection.h"
 #include "db/Database.h"
 #include "db/TableCache.h"
 
@@ -68,9 +69,7 @@ private:
     bool phase_[TimerCount] = {false, false, false, false, false};
     QSet<int> blinkingArrows_;   // accesses whose arrow blinked at the last tick
     // The line's sections, kept from tick to tick and refreshed from what changed.
-    std::unique_ptr<db::TableCache> sections_;
-    // The one section row from `end1` to `end2`; null when none or several.
-    const db::TableCache::Row* section(const QString& end1, const QString& end2) const;
+    std::unique_ptr<corvel::LineSectionTable> sections_;
 };
 
 }  // namespace orv

@@ -508,37 +508,21 @@ void VerificationCycle::stepLineDirection() {
     const QString& me = ctx_.NomeStazione;
     if (s.numeroAccessi() < 1) return;
     if (!sections_ || sections_->connection() != ctx_.line)
-        sections_ = std::make_unique<db::TableCache>(
-            ctx_.line, QStringLiteral("linea"),
-            QStringLiteral("Estremo1, Estremo2, \"12_occupazione\", \"12_senso\", \"21_occupazione\", \"21_senso\""));
+        sections_ = std::make_unique<corvel::LineSectionTable>(ctx_.line);
     sections_->refresh();
     for (int k = 1; k <= s.numeroAccessi(); ++k) {
         const QString& other = s.AccessoPdsAdiacente[k];
-        // The first section between the two, whichever end is which.
-        const db::TableCache::Row* found = nullptr;
-        for (const auto& [key, row] : sections_->rows()) {
-            if (row[0].isNull() || row[1].isNull()) continue;
-            const QString e1 = db::textOf(row[0]), e2 = db::textOf(row[1]);
-            if ((db::sameNoCase(e1, me) && db::sameNoCase(e2, other)) ||
-                (db::sameNoCase(e2, me) && db::sameNoCase(e1, other))) {
-                found = &row;
-                break;
-            }
-        }
-        if (!found) {
+        const auto sec = sections_->find(me, other);
+        if (!sec) {
             problem(QStringLiteral("Nella tabella linea manca la sezione tra %1 e %2 (accesso %3).").arg(me, other).arg(k));
             continue;
         }
-        const bool atEnd2 = db::textOf((*found)[1]).compare(me, Qt::CaseInsensitive) == 0;
-        const bool atEnd1 = db::textOf((*found)[0]).compare(me, Qt::CaseInsensitive) == 0;
-        if (!atEnd1 && !atEnd2) continue;
-        const bool trackS = s.AccessoBinario[k] == QLatin1String("S");
-        const bool use21 = atEnd2 ? !trackS : trackS;
-        const QString occ = db::textOf((*found)[use21 ? 4 : 2]);
-        const QString senso = db::textOf((*found)[use21 ? 5 : 3]);
-        // "1_2" runs from Estremo1 to Estremo2: towards us when we are Estremo2.
-        if (senso == QLatin1String("1_2") || senso == QLatin1String("2_1")) {
-            const bool towards = (senso == QLatin1String("1_2")) == atEnd2;
+        // The access's own track.
+        const corvel::LineGroup own = sec->trackGroup(s.AccessoBinario[k]);
+        const QString occ = sec->occupazione(own);
+        const QString senso = sec->senso(own);
+        if (senso == corvel::LineSection::kDa1a2 || senso == corvel::LineSection::kDa2a1) {
+            const bool towards = senso == sec->towardsDirection();
             s.SensoVersoStazione[k] = towards;
             s.SensoVersoLinea[k] = !towards;
         } else {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "corvel/LineSection.h"
 #include "db/Database.h"
 #include "db/TableCache.h"
 #include "common/DeskView.h"
@@ -112,7 +113,7 @@ private:
     std::vector<int> byKind_[13];
     QHash<int, int> ctlByNumero_;   // sgnctl Numero -> row
     QHash<int, int> rowById_;       // ID -> row
-    std::unique_ptr<db::TableCache> sections_;   // linea, refreshed from what changed
+    std::unique_ptr<corvel::LineSectionTable> sections_;   // linea, refreshed from what changed
     QHash<int, QString> staged_;    // pictures of this tick, last one wins
     std::vector<int> stagedOrder_;
     QSet<QString> reported_;

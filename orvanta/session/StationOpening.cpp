@@ -3,8 +3,10 @@
 #include <QFileInfo>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <vector>
 
+#include "corvel/LineaColumns.h"
 #include "corvel/cmdl1.h"
 #include "session/MainProgram.h"
 #include "util/OutputFile.h"
@@ -151,11 +153,7 @@ const Columns kLineColumns[] = {
     {"circolazione",
      {"Numero", "Stazione", "Orario_arrivo", "Orario_partenza", "Effettivo_arrivo", "Effettiva_partenza",
       "Secondi_fermata", "Recupero_ritardo", "Binario", "Operazioni"}},
-    {"linea",
-     {"Estremo1", "Estremo2", "Numero_binari", "Tipo_Blocco", "Numero_sezioni", "12_occupazione",
-      "12_prossimo_segnale", "12_prossimo_lampeggiante", "12_senso", "12_stato_richieste", "Marcia_parallela",
-      "21_occupazione", "21_prossimo_segnale", "21_prossimo_lampeggiante", "21_senso", "21_stato_richieste",
-      "Velocita", "Consenso_inversione", "Descrizione", "Accettazione_casuale"}},
+    {"linea", {std::begin(corvel::kLineaColumnNames), std::end(corvel::kLineaColumnNames)}},
     {"accessi", {"Nome_stazione", "Accessi"}},
 };
 
