@@ -91,7 +91,6 @@ struct Fixture {
     orv::Stati stati;
 
     Fixture() {
-        corvel::SeenLists::shared().reset();
         buildLine(dir.path());
         lib->DB_stazione = dir.path() + QStringLiteral("/Bench.sqlite");
         lib->Connetti_DBstazione_DLL();

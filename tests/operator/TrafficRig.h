@@ -88,7 +88,6 @@ struct SyntheticLine {
     corvel::cmdl1 lib;
 
     SyntheticLine() {
-        corvel::SeenLists::shared().reset();
         QFile schema(QStringLiteral(ORVANTA_SOURCE_DIR "/corvel/schema/line.sql"));
         schema.open(QIODevice::ReadOnly);
         db::createDatabaseFromScript(dir.filePath(QStringLiteral("Linea.sqlite")), QString::fromUtf8(schema.readAll()));

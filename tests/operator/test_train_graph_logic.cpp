@@ -35,7 +35,6 @@ struct GraphRig {
     TrainGraphLayout g;
 
     GraphRig() {
-        corvel::SeenLists::shared().reset();
         buildTiny(f, QString(), QString::fromLatin1(kLate2101));
         st = db::Connection::open(f.station);
         ln = db::Connection::open(f.line);
