@@ -13,7 +13,6 @@
 #include <QTemporaryDir>
 
 #include "common/Stati.h"
-#include "corvel/SeenLists.h"
 #include "corvel/cmdl1.h"
 #include "db/Database.h"
 #include "operator/frmTrainList.h"

@@ -10,7 +10,6 @@
 #include <memory>
 #include <ostream>
 
-#include "corvel/SeenLists.h"
 #include "corvel/cmdl1.h"
 #include "db/Database.h"
 #include "operator/TrainEnquiry.h"

@@ -7,7 +7,6 @@
 #include <QStringList>
 #include <functional>
 
-#include "corvel/SeenLists.h"
 #include "corvel/cmdl1.h"
 #include "db/Database.h"
 #include "operator/TrainGraphLogic.h"
