@@ -13,7 +13,6 @@
 #include <QTemporaryDir>
 
 #include "common/Stati.h"
-#include "corvel/SeenLists.h"
 #include "corvel/cmdl1.h"
 #include "db/Database.h"
 #include "operator/frmTrainList.h"
@@ -91,7 +90,6 @@ struct Fixture {
     orv::Stati stati;
 
     Fixture() {
-        corvel::SeenLists::shared().reset();
         buildLine(dir.path());
         lib->DB_stazione = dir.path() + QStringLiteral("/Bench.sqlite");
         lib->Connetti_DBstazione_DLL();

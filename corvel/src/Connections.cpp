@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "corvel/SeenLists.h"
 #include "time/WallClock.h"
 #include "util/Random.h"
 
@@ -15,12 +16,14 @@ cmdl1::cmdl1()
     : recorder_(std::make_unique<RecordingCallWindow>()),
       ownRandom_(std::make_unique<orv::Random>()),
       ownClock_(std::make_unique<orv::SystemWallClock>()),
+      ownSeen_(std::make_unique<SeenLists>()),
       voiceRecorder_(std::make_unique<RecordingVoice>()) {
     RispRich_fs = false;
     voice_ = voiceRecorder_.get();
     callWindow_ = recorder_.get();
     random_ = ownRandom_.get();
     clock_ = ownClock_.get();
+    seen_ = ownSeen_.get();
 }
 
 cmdl1::~cmdl1() = default;

@@ -64,10 +64,10 @@ void cmdl1::RegistraEvento(const QString& TipoEvento, std::int32_t NumTreno, std
         }
     }
 
-    SeenLists::shared().append(arrival ? SeenLists::Event::Arrival : SeenLists::Event::Departure, NumTreno);
+    seen_->append(arrival ? SeenLists::Event::Arrival : SeenLists::Event::Departure, NumTreno);
 }
 
-void cmdl1::noteLeftStation(std::int32_t NumTreno) { SeenLists::shared().closeRun(NumTreno); }
+void cmdl1::noteLeftStation(std::int32_t NumTreno) { seen_->closeRun(NumTreno); }
 
 namespace {
 

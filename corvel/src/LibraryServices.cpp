@@ -1,6 +1,9 @@
 // The services every procedure of the library leans on: where messages
-// go, where random numbers come from, and the clock that reseeds them.
+// go, where random numbers come from, the clock that reseeds them, and the
+// lists of the trains seen.
 #include "corvel/cmdl1.h"
+
+#include "corvel/SeenLists.h"
 
 #include "time/WallClock.h"
 #include "util/Random.h"
@@ -21,6 +24,10 @@ void cmdl1::setWallClock(const orv::WallClock* c) {
     clock_ = c ? c : ownClock_.get();
     lastReseed_ = -1;
 }
+
+void cmdl1::setSeenLists(SeenLists* s) { seen_ = s ? s : ownSeen_.get(); }
+
+SeenLists& cmdl1::seenLists() const { return *seen_; }
 
 void cmdl1::Randomize() {
     if (random_->fixed()) return;

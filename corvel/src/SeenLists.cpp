@@ -8,11 +8,6 @@
 
 namespace corvel {
 
-SeenLists& SeenLists::shared() {
-    static SeenLists lists;
-    return lists;
-}
-
 void SeenLists::append(Event e, std::int32_t train) {
     QString& t = e == Event::Arrival ? arrivals_ : departures_;
     t += QLatin1Char(' ') + QString::number(train);
@@ -49,7 +44,7 @@ bool cmdl1::CercaListaTreni(std::int32_t NumTreno, const QString& Evento) {
     if (Evento == QLatin1String("Arrivo")) e = SeenLists::Event::Arrival;
     else if (Evento == QLatin1String("Partenza")) e = SeenLists::Event::Departure;
     else throw orv::db::DbError(QStringLiteral("no list of seen trains for the event '%1' (Arrivo or Partenza)").arg(Evento));
-    if (SeenLists::shared().contains(e, NumTreno)) return true;
+    if (seen_->contains(e, NumTreno)) return true;
 
     // An event due here before the session started counts as seen.
     const auto rs = DLLCN2().query(

@@ -177,7 +177,7 @@ public:
             if (it == trains_.end() || r.partenza <= now) {
                 // Given up: the run that did not take place has ended, and
                 // the next one does not wait for it.
-                SeenLists::shared().closeRun(r.numero);
+                lib_.seenLists().closeRun(r.numero);
                 out.skipped.push_back(r);
                 continue;
             }
@@ -207,7 +207,7 @@ private:
         }
         if (!dueHere) return true;
         const auto n = static_cast<std::int32_t>(t.number);
-        return SeenLists::shared().runClosed(n) || lib_.CercaListaTreni(n, QStringLiteral("Arrivo")) ||
+        return lib_.seenLists().runClosed(n) || lib_.CercaListaTreni(n, QStringLiteral("Arrivo")) ||
                lib_.CercaListaTreni(n, QStringLiteral("Partenza"));
     }
 
@@ -743,7 +743,7 @@ private:
 NextRuns cmdl1::prepareNextRuns(std::int32_t From, std::int32_t To, std::int32_t Now) {
     TimetableInitialiser init(*this, Now, Now - Now % 86400, {});
     NextRuns out = init.nextRuns(From, To, Now);
-    for (const NextRun& r : out.prepared) SeenLists::shared().forget(r.numero);
+    for (const NextRun& r : out.prepared) seen_->forget(r.numero);
     return out;
 }
 
@@ -751,7 +751,7 @@ NextRuns cmdl1::prepareWaitingRuns(const std::vector<NextRun>& waiting, std::int
     if (waiting.empty()) return {};
     TimetableInitialiser init(*this, Now, Now - Now % 86400, {});
     NextRuns out = init.waitingRuns(waiting, Now);
-    for (const NextRun& r : out.prepared) SeenLists::shared().forget(r.numero);
+    for (const NextRun& r : out.prepared) seen_->forget(r.numero);
     return out;
 }
 

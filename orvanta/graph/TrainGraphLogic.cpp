@@ -6,6 +6,7 @@
 
 #include "corvel/cmdl1.h"
 #include "session/MainProgram.h"
+#include "session/SessionLibrary.h"
 #include "util/Vb.h"
 
 namespace orv {
@@ -31,6 +32,7 @@ std::unique_ptr<corvel::cmdl1> connectedLibrary(MainProgram& main) {
     lib->Connetti_DBlinea_DLL();
     lib->Nome_PdS = main.NomeStazione;
     lib->StartTime = main.InizioSimulazione;
+    joinSession(*lib, main);
     return lib;
 }
 

@@ -396,6 +396,7 @@ StatiResult InizializzaStati(Stati& s, const InizializzaStatiContext& ctx) {
         s.servizi->Global_ProbabilitaSoppressione = static_cast<std::int16_t>(ctx.ProbabilitaSoppressione);
         s.servizi->Global_Puntualita = static_cast<std::int16_t>(ctx.Puntualita);
         s.servizi->Nome_PdS = ctx.NomeStazione;
+        if (ctx.joinSession) ctx.joinSession(*s.servizi);
         if (!ctx.stationPath.isEmpty()) {
             s.servizi->DB_stazione = ctx.stationPath;
             s.servizi->App_path = ctx.appPath;

@@ -26,6 +26,9 @@ struct InizializzaStatiContext {
     QString appPath;
     int ProbabilitaSoppressione = 0;
     int Puntualita = 0;
+    // Hands the state module's library object the session's random numbers,
+    // clock and seen lists; unset, the object keeps its own.
+    std::function<void(corvel::cmdl1&)> joinSession;
 };
 
 struct StatiResult {

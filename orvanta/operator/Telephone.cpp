@@ -3,6 +3,7 @@
 #include "corvel/cmdl1.h"
 #include "common/Stati.h"
 #include "session/MainProgram.h"
+#include "session/SessionLibrary.h"
 #include "session/TrafficCommands.h"
 #include "util/Random.h"
 #include "util/Vb.h"
@@ -46,7 +47,7 @@ std::unique_ptr<corvel::cmdl1> connectedLibrary(MainProgram& main) {
     lib->Connetti_DBlinea_DLL();
     lib->Nome_PdS = main.NomeStazione;
     lib->StartTime = main.InizioSimulazione;
-    lib->setRandom(&main.random());
+    joinSession(*lib, main);
     return lib;
 }
 

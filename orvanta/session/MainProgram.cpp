@@ -45,6 +45,7 @@ MainProgram::MainProgram(Operator& op, TimerHost& timers, const WallClock& clock
     // seed repeats them.
     lib_.setRandom(&random_);
     lib_.setWallClock(&clock_);
+    lib_.setSeenLists(&seenLists_);
     rollover_.log = [this](const QString& text) { log_.ScriviLog(text); };
     caption_ = kProductName;
     panels_[0] = {QString(), QStringLiteral("Ora della simulazione"), true};

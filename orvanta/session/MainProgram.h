@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "corvel/SeenLists.h"
 #include "corvel/cmdl1.h"
 #include "db/Database.h"
 #include "audio/Audio.h"
@@ -202,6 +203,9 @@ public:
     Operator& op() { return op_; }
     const WallClock& wallClock() const { return clock_; }
     Random& random() { return random_; }
+    // The trains seen arriving and leaving in this run of the program: kept
+    // across the stations opened, handed to every library object.
+    corvel::SeenLists& seenLists() { return seenLists_; }
     TimerHost& timerHost() { return timers_; }
 
     MenuModel& menus() { return menus_; }
@@ -251,6 +255,7 @@ private:
     const WallClock& clock_;
     Random& random_;
     QString appPath_;
+    corvel::SeenLists seenLists_;
     corvel::cmdl1 lib_;
     SessionState state_ = SessionState::NoStation;
     MenuModel menus_;

@@ -5,11 +5,12 @@
 #include <cstdlib>
 
 #include "session/MainProgram.h"
+#include "session/SessionLibrary.h"
 #include "util/Vb.h"
 
 namespace orv {
 
-StartupSettings::StartupSettings(MainProgram& program) : prog_(program) {}
+StartupSettings::StartupSettings(MainProgram& program) : prog_(program) { joinSession(lib_, program); }
 
 bool StartupSettings::load() {
     try {

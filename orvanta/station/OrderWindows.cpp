@@ -8,6 +8,7 @@
 #include "operator/frmM40.h"
 #include "operator/frmManutenzione.h"
 #include "session/MainProgram.h"
+#include "session/SessionLibrary.h"
 
 namespace orv {
 
@@ -66,6 +67,7 @@ void OrderWindows::showM40(M40Kind kind) {
         lib->Connetti_DBstazione_DLL();
         lib->Imposta_proprieta_pds();
         lib->Connetti_DBlinea_DLL();
+        joinSession(*lib, *m);
         mc.lib = std::move(lib);
     } catch (const std::exception& e) {
         report(QStringLiteral("Modulo M 40 non disponibile: %1").arg(QString::fromLocal8Bit(e.what())));

@@ -6,8 +6,6 @@
 namespace orv {
 
 void configureSession(StartupSettings& s, MainProgram& program, const SessionSetup& setup) {
-    s.library().setRandom(&program.random());
-    s.library().setWallClock(&program.wallClock());
     if (setup.callWindow) s.library().setCallWindow(setup.callWindow);
     // The later days' cancellations and extraordinary trains come to the same window.
     if (setup.callWindow) program.library().setCallWindow(setup.callWindow);

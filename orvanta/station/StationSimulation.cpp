@@ -19,6 +19,7 @@
 #include "pictures/PictureNames.h"
 #include "panel/VerificationCycle.h"
 #include "session/MainProgram.h"
+#include "session/SessionLibrary.h"
 #include "time/Timers.h"
 
 namespace orv {
@@ -48,6 +49,7 @@ std::unique_ptr<corvel::cmdl1> connectedLibrary(MainProgram& main) {
     lib->Imposta_proprieta_pds();
     lib->Connetti_DBlinea_DLL();
     lib->Nome_PdS = main.NomeStazione;
+    joinSession(*lib, main);
     return lib;
 }
 }  // namespace
@@ -105,6 +107,7 @@ bool StationSimulation::load(MainProgram& main, TimerHost& timers, QString* erro
     ic.tmrIntallDeviatoi = timers_->tmrIntallDeviatoi;
     ic.stationPath = main.stationPath;
     ic.appPath = main.appPath();
+    ic.joinSession = [&main](corvel::cmdl1& lib) { joinSession(lib, main); };
     try {
         const auto p = st->query(QStringLiteral("SELECT ProbabilitaSoppressione, Puntualita FROM proprieta"));
         if (!p.empty()) {

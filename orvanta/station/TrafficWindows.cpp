@@ -10,6 +10,7 @@
 #include "operator/frmM53.h"
 #include "operator/frmTrainList.h"
 #include "session/MainProgram.h"
+#include "session/SessionLibrary.h"
 #include "station/WindowPlaces.h"
 
 namespace orv {
@@ -29,6 +30,7 @@ std::shared_ptr<corvel::cmdl1> libraryFor(MainProgram& main) {
     lib->Connetti_DBlinea_DLL();
     lib->Nome_PdS = main.NomeStazione;
     lib->StartTime = main.InizioSimulazione;
+    joinSession(*lib, main);
     return lib;
 }
 

@@ -88,7 +88,6 @@ TEST(Delays, CauseCodesComeFromTheirKindsList) {
 }
 
 TEST(Delays, DelayTexts) {
-    corvel::SeenLists::shared().reset();
     // Train 106 runs Monte Alto 12:00 - Piana 12:30, away from this station.
     struct Case { int late; int rounding; const char* want; };
     const Case cases[] = {
@@ -125,19 +124,17 @@ TEST(Delays, ATrainStandingPastItsDepartureIsLateByTheTimeGoneSince) {
         {105, false, false, false, 27600 + 30 * 60, 0, "--"},  // not at its platform: not known yet
     };
     for (const Case& c : cases) {
-        corvel::SeenLists::shared().reset();
         ServicesFixture f(QStringLiteral("UPDATE circolazione SET Effettivo_arrivo = Effettivo_arrivo + 120, "
                                          "Effettiva_partenza = Effettiva_partenza + 120 WHERE Numero = 101 AND "
                                          "Stazione <> 'Monte Alto';"));
         f.lib->DLLCN2().exec(QStringLiteral("UPDATE generalita_treni SET Posizione1 = ? WHERE Numero = ?"),
                              {c.standing ? QStringLiteral("PdS|Borgo Tino") : QStringLiteral("L"), c.train});
-        if (c.arrived) corvel::SeenLists::shared().append(corvel::SeenLists::Event::Arrival, c.train);
-        if (c.left) corvel::SeenLists::shared().append(corvel::SeenLists::Event::Departure, c.train);
+        if (c.arrived) f.lib->seenLists().append(corvel::SeenLists::Event::Arrival, c.train);
+        if (c.left) f.lib->seenLists().append(corvel::SeenLists::Event::Departure, c.train);
         EXPECT_EQ(f.lib->RicavaRitardo(c.train, c.at, static_cast<std::uint8_t>(c.rounding)), QString::fromLatin1(c.want))
             << c.train << " at " << c.at << (c.standing ? " standing" : "") << (c.arrived ? " arrived" : "")
             << (c.left ? " left" : "");
     }
-    corvel::SeenLists::shared().reset();
 }
 
 TEST(Delays, PrecedenceAdvice) {

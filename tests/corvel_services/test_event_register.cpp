@@ -49,24 +49,20 @@ TEST(EventRegister, TheActualTimeIsWrittenAndTheDifferenceCarriedOn) {
         {"Sosta", "Borgo Tino", 36120, "-/35000 36000/36120 37000/37060 38000/38000 39000/-", "", ""},
     };
     for (const Case& c : cases) {
-        corvel::SeenLists::shared().reset();
-        ServicesFixture f(kTrain130);
+        ServicesFixture f(kTrain130);   // its object's seen lists start empty
         f.lib->RegistraEvento(QString::fromLatin1(c.event), 130, c.at, QString::fromLatin1(c.station));
         EXPECT_EQ(run130(*f.lib), QString::fromLatin1(c.want)) << c.event << " " << c.at;
-        EXPECT_EQ(corvel::SeenLists::shared().text(corvel::SeenLists::Event::Arrival), QString::fromLatin1(c.arrivals));
-        EXPECT_EQ(corvel::SeenLists::shared().text(corvel::SeenLists::Event::Departure), QString::fromLatin1(c.departures));
+        EXPECT_EQ(f.lib->seenLists().text(corvel::SeenLists::Event::Arrival), QString::fromLatin1(c.arrivals));
+        EXPECT_EQ(f.lib->seenLists().text(corvel::SeenLists::Event::Departure), QString::fromLatin1(c.departures));
     }
-    corvel::SeenLists::shared().reset();
 }
 
 TEST(EventRegister, ArrivalThenDepartureKeepEachActualTime) {
-    corvel::SeenLists::shared().reset();
     ServicesFixture f(kTrain130);
     f.lib->RegistraEvento(QStringLiteral("Arrivo"), 130, 36060, QStringLiteral("Borgo Tino"));
     f.lib->RegistraEvento(QStringLiteral("Partenza"), 130, 36200, QStringLiteral("Borgo Tino"));
     // 60 s late in, then 20 s more lost at the platform.
     EXPECT_EQ(run130(*f.lib), QStringLiteral("-/35000 36060/36200 37080/37140 38080/38080 39080/-"));
-    corvel::SeenLists::shared().reset();
 }
 
 TEST(EventRegister, TheLogGetsOneLinePerValue) {

@@ -19,20 +19,18 @@ const std::int32_t kWindow = kStart + 86400 - 3660;
 struct Session {
     ServicesFixture f;
     explicit Session(int q, std::uint64_t seed = 5) : f({}, {}, seed) {
-        corvel::SeenLists::shared().reset();
         f.lib->Global_ProbabilitaSoppressione = static_cast<std::int16_t>(q);
         f.lib->Global_Puntualita = 0;
         f.lib->StartTime = kStart;
         f.lib->Inzializza_Orario(kStart, kMidnight);
         f.lib->callRecorder().clear();
     }
-    ~Session() { corvel::SeenLists::shared().reset(); }
     // The train's run is over: back on the line, and seen leaving here.
     void ended(int train) {
         f.lib->DLLCN2().exec(QStringLiteral("UPDATE generalita_treni SET Posizione1 = 'L', Posizione2 = 'S', Stato = '0' "
                                             "WHERE Numero = ?"),
                              {train});
-        corvel::SeenLists::shared().append(corvel::SeenLists::Event::Departure, train);
+        f.lib->seenLists().append(corvel::SeenLists::Event::Departure, train);
     }
     // Passed through without a platform to register it (the freight loop, a
     // transit track): only seen leaving for the line.

@@ -3,15 +3,13 @@
 #include "ServicesFixture.h"
 #include "corvel/SeenLists.h"
 
+#include <memory>
+
 using namespace orv::test;
 
 namespace {
 
-class TrainQueries : public ::testing::Test {
-protected:
-    void SetUp() override { corvel::SeenLists::shared().reset(); }
-    void TearDown() override { corvel::SeenLists::shared().reset(); }
-};
+class TrainQueries : public ::testing::Test {};
 
 // Times of the fixture are seconds of the first day of 1970.
 constexpr int hm(int h, int m) { return h * 3600 + m * 60; }
@@ -75,23 +73,47 @@ TEST_F(TrainQueries, NextArrivalFromANeighbour) {
             << c.from << " " << c.at;
 }
 
-TEST_F(TrainQueries, SeenListsAreSharedByEveryObjectOfTheRun) {
+// The objects a session makes share one pair of lists: what one registers
+// the others see. An object handed no lists keeps lists of its own, so two
+// sessions (or a test and another) never see each other's trains.
+TEST_F(TrainQueries, SeenListsAreSharedByTheObjectsHandedThemOnly) {
     ServicesFixture f;
     f.lib->StartTime = hm(7, 0);
     EXPECT_TRUE(f.lib->CercaListaTreni(101, QStringLiteral("Arrivo")));    // due here before the start
     EXPECT_FALSE(f.lib->CercaListaTreni(102, QStringLiteral("Arrivo")));
     EXPECT_THROW(f.lib->CercaListaTreni(101, QStringLiteral("Transito")), orv::db::DbError);  // no such list
 
-    corvel::cmdl1 other;
-    other.DB_stazione = f.files.station;
-    other.Connetti_DBstazione_DLL();
-    other.Imposta_proprieta_pds();
-    other.Connetti_DBlinea_DLL();
-    other.RegistraEvento(QStringLiteral("Arrivo"), 102, hm(8, 31), QStringLiteral("Borgo Tino"));
-    other.RegistraEvento(QStringLiteral("Arrivo"), 102, hm(8, 31), QStringLiteral("Borgo Tino"));
+    auto connected = [&f] {
+        auto lib = std::make_unique<corvel::cmdl1>();
+        lib->DB_stazione = f.files.station;
+        lib->Connetti_DBstazione_DLL();
+        lib->Imposta_proprieta_pds();
+        lib->Connetti_DBlinea_DLL();
+        return lib;
+    };
+    corvel::SeenLists session;
+    f.lib->setSeenLists(&session);
+    auto sameSession = connected();
+    sameSession->setSeenLists(&session);
+    auto alone = connected();   // handed nothing: the checker's or a test's object
+
+    sameSession->RegistraEvento(QStringLiteral("Arrivo"), 102, hm(8, 31), QStringLiteral("Borgo Tino"));
+    sameSession->RegistraEvento(QStringLiteral("Arrivo"), 102, hm(8, 31), QStringLiteral("Borgo Tino"));
     EXPECT_TRUE(f.lib->CercaListaTreni(102, QStringLiteral("Arrivo")));
     EXPECT_FALSE(f.lib->CercaListaTreni(102, QStringLiteral("Partenza")));
-    EXPECT_EQ(corvel::SeenLists::shared().text(corvel::SeenLists::Event::Arrival), QStringLiteral(" 102 102"));
+    EXPECT_EQ(session.text(corvel::SeenLists::Event::Arrival), QStringLiteral(" 102 102"));
+    EXPECT_FALSE(alone->CercaListaTreni(102, QStringLiteral("Arrivo")));
+    EXPECT_EQ(alone->seenLists().text(corvel::SeenLists::Event::Arrival), QString());
+
+    alone->RegistraEvento(QStringLiteral("Partenza"), 103, hm(9, 0), QStringLiteral("Borgo Tino"));
+    EXPECT_TRUE(alone->CercaListaTreni(103, QStringLiteral("Partenza")));
+    EXPECT_FALSE(f.lib->CercaListaTreni(103, QStringLiteral("Partenza")));
+    EXPECT_EQ(session.text(corvel::SeenLists::Event::Departure), QString());
+
+    // Handed nothing again, the object goes back to its own (empty) lists.
+    f.lib->setSeenLists(nullptr);
+    EXPECT_FALSE(f.lib->CercaListaTreni(102, QStringLiteral("Arrivo")));
+    EXPECT_TRUE(sameSession->CercaListaTreni(102, QStringLiteral("Arrivo")));
 }
 
 TEST_F(TrainQueries, RunningSentenceFollowsWhatTheStationHasSeen) {

@@ -7,7 +7,6 @@
 #include <QStringList>
 #include <functional>
 
-#include "corvel/SeenLists.h"
 #include "corvel/cmdl1.h"
 #include "db/Database.h"
 #include "graph/TrainGraphLogic.h"
@@ -35,7 +34,6 @@ struct GraphRig {
     TrainGraphLayout g;
 
     GraphRig() {
-        corvel::SeenLists::shared().reset();
         buildTiny(f, QString(), QString::fromLatin1(kLate2101));
         st = db::Connection::open(f.station);
         ln = db::Connection::open(f.line);

@@ -15,8 +15,8 @@ using namespace orv;
 
 // A Monday from 04:00 to 04:00: no train is lost, none is left waiting in
 // the station or on the line for hours, failed trains are rescued. The
-// routes over the crossover and over the level crossing are set in keypad
-// mode too.
+// routes through the crossover's switch and over the level crossing are set
+// in keypad mode too.
 TEST(HeadlessDay, AWholeDayOfTheKeypadStationAccountsForEveryTrain) {
     const orv::test::DemoCopy demo("Roccaverde_Tabulatore.sqlite");
     ASSERT_TRUE(demo.ok);
@@ -33,11 +33,13 @@ TEST(HeadlessDay, AWholeDayOfTheKeypadStationAccountsForEveryTrain) {
     EXPECT_GE(counts.value(QStringLiteral("partito")).toInt(), 50);
     EXPECT_GE(counts.value(QStringLiteral("arrivato")).toInt(), 15);
     EXPECT_EQ(counts.value(QStringLiteral("guasti_soccorsi")).toInt(), counts.value(QStringLiteral("guasti")).toInt());
-    // Routes towards Castelmarzo over the crossover, and towards Valderio
-    // over the level crossing, were set and used.
+    // The routes the timetable needs were set from the keypad and used:
+    // towards Castelmarzo through the crossover's switch, from and towards
+    // Valderio over the level crossing. (The crossover turned, I-02, only
+    // carries a train moved to platform I by chance; the keypad tests set it.)
     QStringList used;
     for (const QJsonValue& v : report.value(QStringLiteral("giornale")).toArray())
         if (v.toObject().value(QStringLiteral("esito")).toString() == QLatin1String("liberato"))
             used << v.toObject().value(QStringLiteral("etichetta")).toString();
-    for (const char* route : {"I-02", "II-02", "03-I", "I-03"}) EXPECT_TRUE(used.contains(QLatin1String(route))) << route;
+    for (const char* route : {"II-02", "03-II", "I-03"}) EXPECT_TRUE(used.contains(QLatin1String(route))) << route;
 }

@@ -10,7 +10,6 @@
 #include <memory>
 #include <ostream>
 
-#include "corvel/SeenLists.h"
 #include "corvel/cmdl1.h"
 #include "db/Database.h"
 #include "operator/TrainEnquiry.h"
@@ -88,7 +87,6 @@ struct SyntheticLine {
     corvel::cmdl1 lib;
 
     SyntheticLine() {
-        corvel::SeenLists::shared().reset();
         QFile schema(QStringLiteral(ORVANTA_SOURCE_DIR "/corvel/schema/line.sql"));
         schema.open(QIODevice::ReadOnly);
         db::createDatabaseFromScript(dir.filePath(QStringLiteral("Linea.sqlite")), QString::fromUtf8(schema.readAll()));

@@ -45,9 +45,6 @@ struct TrainRig {
     std::unique_ptr<Movement> movement;
 
     explicit TrainRig(std::uint64_t seed = 11) : random(seed) {
-        // The trains seen arriving and leaving are kept per process: start
-        // every rig from a station that has seen none.
-        corvel::SeenLists::shared().reset();
         const QDir run(QStringLiteral(ORVANTA_DATA_DB_DIR));
         for (const char* f : {"Roccaverde.sqlite", "Linea_Demo.sqlite"})
             QFile::copy(run.filePath(QLatin1String(f)), dir.filePath(QLatin1String(f)));

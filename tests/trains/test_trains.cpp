@@ -113,7 +113,7 @@ TEST(Trains, TwoTrainsNeverStandOnOneTrackCircuit) {
     // 2101 leaves platform I eastwards towards 20; 2102 comes from 26
     // westwards towards the same 20, both at its boundary in the same second.
     r.s.AspettoSgn[9] = QStringLiteral("V");
-    corvel::SeenLists::shared().append(corvel::SeenLists::Event::Departure, 2101);  // it has left its stop
+    r.lib.seenLists().append(corvel::SeenLists::Event::Departure, 2101);  // it has left its stop
     r.place(2101, QStringLiteral("15 2|200"), QStringLiteral("0"), true, 30);
     r.place(2102, QStringLiteral("26 2|0"), QStringLiteral("0"), false, 30);
     bool shared = false;

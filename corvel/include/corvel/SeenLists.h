@@ -1,8 +1,9 @@
 #pragma once
 // The trains the station has seen arrive and leave during this run of the
-// program. One store per process, shared by every cmdl1 object; it starts
-// empty when the library is loaded, grows with each registered event and
-// is never cleared (opening another station keeps it). Tests reset it.
+// program. The program holds one store for the whole run and hands it to
+// every cmdl1 object it makes; it starts empty, grows with each registered
+// event and is never cleared (opening another station keeps it). A cmdl1
+// handed none keeps a store of its own.
 
 #include <QString>
 #include <cstdint>
@@ -15,8 +16,6 @@ namespace corvel {
 class CORVEL_API SeenLists {
 public:
     enum class Event { Arrival, Departure };
-
-    static SeenLists& shared();
 
     // Appends a blank and the number to the list of the event.
     void append(Event e, std::int32_t train);

@@ -26,6 +26,7 @@ class WallClock;
 
 namespace corvel {
 
+class SeenLists;
 class TimetableInitialiser;
 
 class CORVEL_API cmdl1 {
@@ -103,6 +104,12 @@ public:
     orv::Random& random() const;
     // The computer's clock, read when the generator is reseeded. Not owned.
     void setWallClock(const orv::WallClock* c);
+    // The trains seen arriving and leaving. Not owned; the objects of one
+    // run of the program are all handed the same lists, so that what one
+    // registers the others see, across reopenings of stations. nullptr
+    // returns to the object's own lists, which start empty.
+    void setSeenLists(SeenLists* s);
+    SeenLists& seenLists() const;
 
     // ---- timetable initialisation ---------------------------------------
     // Turns the line database into the traffic of the simulated day that
@@ -284,6 +291,8 @@ private:
     std::unique_ptr<orv::Random> ownRandom_;
     orv::Random* random_ = nullptr;
     std::unique_ptr<orv::WallClock> ownClock_;
+    std::unique_ptr<SeenLists> ownSeen_;
+    SeenLists* seen_ = nullptr;
     const orv::WallClock* clock_ = nullptr;
     qint64 lastReseed_ = -1;
     std::unique_ptr<RecordingVoice> voiceRecorder_;
