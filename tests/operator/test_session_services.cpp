@@ -3,7 +3,7 @@
 // process keep separate lists, and reopening a station keeps them.
 #include <gtest/gtest.h>
 
-#include "SessionRig.h"
+#include "support/SessionRig.h"
 #include "common/Stati.h"
 #include "corvel/SeenLists.h"
 #include "corvel/cmdl1.h"
