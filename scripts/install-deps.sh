@@ -15,6 +15,8 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   xvfb xauth ccache
+  # scripts/check-format.sh
+  clang-format
   fonts-dejavu-core
   # for running the program only (spoken station announcements): the build
   # and the tests do without them

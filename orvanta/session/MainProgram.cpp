@@ -65,7 +65,7 @@ MainProgram::MainProgram(Operator& op, TimerHost& timers, const WallClock& clock
         t.stop();
         refresh();
     });
-    menus_.changed = [this](const QString& name) {
+    menus_.changed = [this](const QString&) {
         refresh();
     };
     // A tick that fails (a database that cannot be written) stops the

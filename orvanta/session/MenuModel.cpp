@@ -67,12 +67,12 @@ const QString MenuModel::kNotInThisVersion =
 MenuModel MenuModel::mainMenu() {
     MenuModel m;
     auto top = [&](const char* name, const char* caption) {
-        m.add({QString::fromLatin1(name), QString::fromUtf8(caption), QString(), true, true, false, QString()});
+        m.add({QString::fromLatin1(name), QString::fromUtf8(caption), QString(), true, true, false, QString(), QString()});
     };
     auto it = [&](const char* parent, const char* name, const char* caption, bool enabled, bool visible = true,
                   bool sep = false) {
         m.add({QString::fromLatin1(name), QString::fromUtf8(caption), QString::fromLatin1(parent), enabled, visible,
-               sep, QString()});
+               sep, QString(), QString()});
     };
 
     top("mnuFile", "&File");

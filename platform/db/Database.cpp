@@ -13,6 +13,7 @@
 #include <QHash>
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 namespace orv::db {
 
@@ -158,7 +159,7 @@ struct Connection::StatementCache {
         QSqlQuery query;
         WriteTarget target;
     };
-    QHash<QString, Prepared> statements;
+    std::unordered_map<QString, Prepared> statements;  // QSqlQuery moves but is not copied
 
     // Change log. One clock for the connection; per table the tick of its
     // last change, the tick up to which its changes are not known row by
@@ -220,10 +221,10 @@ struct Connection::StatementCache {
             QSqlQuery q(db);
             q.setForwardOnly(true);
             if (!q.prepare(sql)) throw DbError(errorText(q.lastError(), sql));
-            it = statements.insert(sql, Prepared{q, writeTarget(sql)});
+            it = statements.emplace(sql, Prepared{std::move(q), writeTarget(sql)}).first;
         }
-        QSqlQuery& q = it.value().query;
-        const WriteTarget& target = it.value().target;
+        QSqlQuery& q = it->second.query;
+        const WriteTarget& target = it->second.target;
         for (int i = 0; i < static_cast<int>(params.size()); ++i) q.bindValue(i, params[static_cast<size_t>(i)]);
         const quint64 hooksBefore = rowHooks;
         if (!q.exec()) {

@@ -66,7 +66,8 @@ public:
     std::optional<QString> inputText(const QString& prompt, const QString& title, const QString&) override {
         said.push_back({QStringLiteral("input"), prompt, title, Icon::Question});
         if (inputs.empty()) return std::nullopt;
-        auto a = inputs.front();
+        std::optional<QString> a;
+        a.swap(inputs.front());  // taken over, not copied
         inputs.pop_front();
         return a;
     }

@@ -396,8 +396,9 @@ TEST(Arrivals, TwoTrainsDueTogetherAreBothPlacedOneAfterTheOther) {
                                          "'PdS|Roccaverde' AND Posizione2 LIKE '1 %'") > 0)
             d.stati.CdbLibero[1] = true;
         // While one of them is announced, the other is not handed over.
-        if (d.stati.AttesaATAccesso[1] >= 0 || d.stati.AttesaIngressoAccesso[1] >= 0)
+        if (d.stati.AttesaATAccesso[1] >= 0 || d.stati.AttesaIngressoAccesso[1] >= 0) {
             EXPECT_TRUE(d.stati.TrenoAnnunciatoAccesso[1] != d.stati.TrenoInArrivoAccesso[1]);
+        }
         return placed.size() == 2;
     });
     EXPECT_TRUE(both) << "placed: " << order.size();

@@ -249,10 +249,11 @@ TEST(AutItDemo, AnotherTrackChosenIsATrackChange) {
         ASSERT_EQ(d.startedRoutes(), QStringList{QStringLiteral("I  ") + QLatin1String(c.route)});
         EXPECT_EQ(d.prog->library().AutAsModificheBin, QLatin1String(c.changedAfter));
         EXPECT_EQ(said.join(QLatin1Char('/')), QLatin1String(c.said));
-        if (*c.said)
+        if (*c.said) {
             EXPECT_EQ(d.prog->panel(2).text,
                       QStringLiteral("Indicazione per file di outoput per SSI modificata: treno 6300 assegnato al binario ") +
                           QLatin1String(c.changedAfter).right(1));
+        }
     }
 }
 

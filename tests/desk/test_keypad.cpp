@@ -192,7 +192,9 @@ TEST(Keypad, ARouteOntoAWayNotFreeIsRefusedWithTheReason) {
         EXPECT_TRUE(r.tagOf(route).isEmpty()) << r.tagOf(route).toStdString();
         EXPECT_EQ(requests(), before);
         for (int n = 1; n <= 28; ++n)
-            if (n != 15 && n != 20 && n != 26 && n != 27) EXPECT_FALSE(s.CdbBloccato[n]) << n;   // 03-I's own
+            if (n != 15 && n != 20 && n != 26 && n != 27) {  // 03-I's own
+                EXPECT_FALSE(s.CdbBloccato[n]) << n;
+            }
         r.timers.advance(5000);
         EXPECT_TRUE(r.tagOf(route).isEmpty());
 

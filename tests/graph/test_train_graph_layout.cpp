@@ -199,7 +199,9 @@ TEST(TrainGraphLayout, FixedMarksNamesAndHoursOfTheControl) {
     EXPECT_EQ(at(4080)[0].width, 3);
     EXPECT_EQ(at(8880)[0].width, 3);
     for (double x = 4480; x < 8880; x += 400)
-        if (x != 6480) EXPECT_EQ(at(x).size(), 1u) << x;
+        if (x != 6480) {
+            EXPECT_EQ(at(x).size(), 1u) << x;
+        }
     // One dashed line for the one inner station.
     int dashed = 0;
     for (const auto& m : marks)

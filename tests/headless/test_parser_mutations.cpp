@@ -54,7 +54,9 @@ TEST(ParserMutations, DurationsAreWithinTheRunOrRefused) {
         const auto byHand = durationByHand(text);
         const bool fits = byHand && *byHand > 0 && *byHand <= orv::kMaxRunSeconds;
         ASSERT_EQ(got.has_value(), fits) << text.toStdString();
-        if (got) ASSERT_EQ(static_cast<long double>(*got), *byHand) << text.toStdString();
+        if (got) {
+            ASSERT_EQ(static_cast<long double>(*got), *byHand) << text.toStdString();
+        }
     }
 }
 

@@ -139,7 +139,9 @@ TEST(M40, DeliveredOrderHoldsOrReleasesTheTrain) {
         r.deliver(*o);
         EXPECT_EQ(r.stato(), QString::fromLatin1(c.want));
         EXPECT_EQ(r.velocita("Velocita"), c.speed);
-        if (c.speed) EXPECT_EQ(r.velocita("Velocita_max"), 30);
+        if (c.speed) {
+            EXPECT_EQ(r.velocita("Velocita_max"), 30);
+        }
         EXPECT_EQ(r.notices, QStringList{"Modulo M40 consegnato al PdM e PdB del treno 2101"});
         EXPECT_EQ(r.stato(2102), QStringLiteral("0"));   // no other train touched
     }

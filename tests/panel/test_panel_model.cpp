@@ -74,8 +74,11 @@ TEST(PanelModel, IdsAndNumbersBeyondTheIndexAreRefusedWithTheirValue) {
         QString error;
         const auto m = PanelModel::load(db::Connection::open(f.station), &error);
         EXPECT_EQ(m.has_value(), c.says == nullptr) << c.change;
-        if (c.says) EXPECT_TRUE(error.contains(QString::fromUtf8(c.says))) << error.toStdString();
-        else if (m) EXPECT_EQ(m->maxId(), 99999) << c.change;
+        if (c.says) {
+            EXPECT_TRUE(error.contains(QString::fromUtf8(c.says))) << error.toStdString();
+        } else if (m) {
+            EXPECT_EQ(m->maxId(), 99999) << c.change;
+        }
     }
 }
 

@@ -257,8 +257,9 @@ TEST(StationWindows, DemoLabelsAndCaptionsKeepClearOfEverything) {
             EXPECT_TRUE(clear(captions[i].second, captions[j].second))
                 << captions[i].first.toStdString() << " / " << captions[j].first.toStdString();
         for (const auto& [name, rect] : controls)
-            if (name != captions[i].first)
+            if (name != captions[i].first) {
                 EXPECT_TRUE(clear(captions[i].second, rect)) << captions[i].first.toStdString() << " / " << name.toStdString();
+            }
     }
 }
 
@@ -335,10 +336,12 @@ TEST(PanelDeskPlaces, ThePanelAcrossTheAreaTheDeskBelowIt) {
         const PanelDeskPlaces p = fillArea(c.area, c.panel, c.desk, frame);
         EXPECT_EQ(p.panel, c.panelAt) << c.what;
         EXPECT_EQ(p.desk, c.deskAt) << c.what;
-        if (!p.panel.isEmpty())
+        if (!p.panel.isEmpty()) {
             EXPECT_DOUBLE_EQ(p.panelScale, fittedScale(c.panel, QSizeF(p.panel.size() - frame))) << c.what;
-        if (!p.desk.isEmpty())
+        }
+        if (!p.desk.isEmpty()) {
             EXPECT_DOUBLE_EQ(p.deskScale, fittedScale(c.desk, QSizeF(p.desk.size() - frame))) << c.what;
+        }
     }
 }
 
