@@ -77,16 +77,10 @@ bool TableCache::refresh() {
         for (qint64 id : changed_) readRow(id);
     }
     ++serial_;
-    if (whole_ || changed_.size() > kMaxLogged) {
+    if (whole_) {
         wholeSerial_ = serial_;
         log_.clear();
     } else {
-        if (log_.size() + changed_.size() > kMaxLogged) {
-            const size_t drop =
-                std::min(log_.size(), std::max(log_.size() / 2, log_.size() + changed_.size() - kMaxLogged));
-            forgotten_ = log_[drop - 1].first;
-            log_.erase(log_.begin(), log_.begin() + static_cast<std::ptrdiff_t>(drop));
-        }
         for (qint64 id : changed_) log_.emplace_back(serial_, id);
     }
     return true;
@@ -94,7 +88,7 @@ bool TableCache::refresh() {
 
 bool TableCache::changedSince(quint64 since, std::vector<qint64>* rowids) const {
     rowids->clear();
-    if (since < wholeSerial_ || since < forgotten_) return false;
+    if (since < wholeSerial_) return false;
     // Newest last: walk back to the first change after `since`.
     auto first = log_.end();
     while (first != log_.begin() && std::prev(first)->first > since) --first;

@@ -55,9 +55,8 @@ public:
     // For readers sharing the cache: a number that grows with every refresh
     // that found a change (0 before the first), and the rowids changed after
     // refresh number `since` (sorted, each once; deleted ones included).
-    // False when the changes are not all known row by row (a whole read, or
-    // older than what the cache remembers): then every row is to be taken
-    // as changed.
+    // False when the changes are not all known row by row (a whole read
+    // came after `since`): then every row is to be taken as changed.
     quint64 serial() const { return serial_; }
     bool changedSince(quint64 since, std::vector<qint64>* rowids) const;
 
@@ -77,12 +76,12 @@ private:
     std::vector<qint64> changed_;
 
     // What the refreshes found, for the readers: (serial, rowid) of the
-    // rows changed after the last whole read, oldest first. Beyond
-    // kMaxLogged the older half is forgotten.
-    static constexpr size_t kMaxLogged = 8192;
+    // rows changed after the last whole read, oldest first. It stays
+    // bounded as the connection remembers only so many changes of a table
+    // row by row: beyond that the next refresh is a whole read, which
+    // empties it.
     quint64 serial_ = 0;
     quint64 wholeSerial_ = 0;   // serial of the last whole read
-    quint64 forgotten_ = 0;     // changes up to this serial are forgotten
     std::vector<std::pair<quint64, qint64>> log_;
 };
 
