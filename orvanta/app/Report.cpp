@@ -98,21 +98,20 @@ QJsonObject TrainWatch::eventJson(const Event& e) const {
 
 void TrainWatch::poll(const db::ConnectionPtr& line, const QString& time) {
     const bool first = polls_++ == 0;
-    if (!rows_ || rows_->connection() != line)
-        rows_ = std::make_shared<db::TableCache>(line, QStringLiteral("generalita_treni"),
-                                                 QStringLiteral("Numero, Posizione1, Posizione2, Stato"));
+    if (!rows_ || rows_->connection() != line) rows_ = trainrows::reader(line);
     // Only a train whose row changed since the last poll can have moved.
     if (!rows_->refresh()) return;
-    std::vector<const db::TableCache::Row*> changed;
+    std::vector<const db::TableReader::Row*> changed;
     if (rows_->wholeRead()) {
         for (const auto& [key, row] : rows_->rows()) changed.push_back(&row);
     } else {
         for (qint64 id : rows_->changed())
             if (const auto* row = rows_->row(id)) changed.push_back(row);
     }
-    for (const db::TableCache::Row* row : changed) {
-        const int numero = static_cast<int>(db::integerOf((*row)[0]));
-        const Place p = placeOf(db::textOf((*row)[1]), db::textOf((*row)[2]), db::textOf((*row)[3]));
+    for (const db::TableReader::Row* row : changed) {
+        const int numero = static_cast<int>(db::integerOf((*row)[trainrows::Numero]));
+        const Place p = placeOf(db::textOf((*row)[trainrows::Posizione1]), db::textOf((*row)[trainrows::Posizione2]),
+                                db::textOf((*row)[trainrows::Stato]));
         auto it = trains_.find(numero);
         if (it != trains_.end()) {
             RunSeen& seen = it->second.run;

@@ -17,7 +17,7 @@
 
 #include "corvel/NextRuns.h"
 #include "db/Database.h"
-#include "db/TableCache.h"
+#include "common/TrainRows.h"
 
 namespace corvel {
 class cmdl1;
@@ -136,7 +136,7 @@ private:
     QHash<QString, quint16> textIndex_;
     std::vector<QString> texts_;
     int polls_ = 0;
-    std::shared_ptr<db::TableCache> rows_;   // generalita_treni, refreshed from what changed
+    std::shared_ptr<db::TableReader> rows_;   // generalita_treni, refreshed from what changed
     QHash<int, Planned> planned_;
     std::vector<EndedRun> ended_;
     std::vector<corvel::NextRun> cancelled_;

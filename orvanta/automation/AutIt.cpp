@@ -669,14 +669,16 @@ bool AutIt::binarioSicuro(const QString& t, int target) const {
 // query below asks.
 bool AutIt::anyTrainReadyHere() {
     if (!trainStates_ || trainStates_->connection() != main_.lineConnection)
-        trainStates_ = std::make_unique<db::TableCache>(main_.lineConnection, QStringLiteral("generalita_treni"),
-                                                        QStringLiteral("Posizione1, Stato"));
+        trainStates_ = trainrows::reader(main_.lineConnection);
     trainStates_->refresh();
     const QString here = QStringLiteral("PdS|") + main_.NomeStazione;
-    for (const auto& [key, row] : trainStates_->rows())
-        if (!row[0].isNull() && !row[1].isNull() && db::textOf(row[1]).startsWith(QLatin1Char('2')) &&
-            db::sameNoCase(db::textOf(row[0]), here))
+    for (const auto& [key, row] : trainStates_->rows()) {
+        const QVariant& posizione1 = row[trainrows::Posizione1];
+        const QVariant& stato = row[trainrows::Stato];
+        if (!posizione1.isNull() && !stato.isNull() && db::textOf(stato).startsWith(QLatin1Char('2')) &&
+            db::sameNoCase(db::textOf(posizione1), here))
             return true;
+    }
     return false;
 }
 

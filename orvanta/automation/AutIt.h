@@ -50,7 +50,7 @@
 #include <memory>
 
 #include "automation/SingleLineSafety.h"
-#include "db/TableCache.h"
+#include "common/TrainRows.h"
 #include "common/RouteNames.h"
 #include "session/TrainList.h"
 
@@ -229,7 +229,7 @@ private:
     std::int32_t lastDepartureSecond_ = 0;
     // The trains' places and states, refreshed from what changed: with no
     // train standing here ready to leave there is no departure to look up.
-    std::unique_ptr<db::TableCache> trainStates_;
+    std::unique_ptr<db::TableReader> trainStates_;
     bool anyTrainReadyHere();
     std::int32_t lastWaitingCheck_ = 0;
 };

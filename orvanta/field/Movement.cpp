@@ -225,24 +225,23 @@ void Movement::tick() {
     const QString here = QStringLiteral("PdS|") + ctx_.NomeStazione;
     try {
         db::Transaction tx(ctx_.line);
-        if (!trainRows_ || trainRows_->connection() != ctx_.line)
-            trainRows_ = std::make_unique<db::TableCache>(
-                ctx_.line, QStringLiteral("generalita_treni"),
-                QStringLiteral("Numero, Velocita, Velocita_max, Rango, Posizione1, Posizione2, Stato, Senso"));
+        if (!trainRows_ || trainRows_->connection() != ctx_.line) trainRows_ = trainrows::reader(ctx_.line);
         trainRows_->refresh();
+        tableAsRead_ = ctx_.line->generation(QStringLiteral("generalita_treni"));
         std::vector<TrainRecord> trains(trainRows_->rows().size());
         size_t i = 0;
         for (const auto& [key, row] : trainRows_->rows()) {
             TrainRecord& t = trains[i++];
-            t.numero = static_cast<int>(db::integerOf(row[0]));
-            t.velocita = static_cast<int>(db::integerOf(row[1]));
-            t.velocitaMax = static_cast<int>(db::integerOf(row[2]));
-            t.rango = db::textOf(row[3]);
-            t.pos1 = db::textOf(row[4]);
-            t.pos2 = db::textOf(row[5]);
-            t.stato = db::textOf(row[6]);
-            t.sensoRaw = db::integerOf(row[7]);
+            t.numero = static_cast<int>(db::integerOf(row[trainrows::Numero]));
+            t.velocita = static_cast<int>(db::integerOf(row[trainrows::Velocita]));
+            t.velocitaMax = static_cast<int>(db::integerOf(row[trainrows::Velocita_max]));
+            t.rango = db::textOf(row[trainrows::Rango]);
+            t.pos1 = db::textOf(row[trainrows::Posizione1]);
+            t.pos2 = db::textOf(row[trainrows::Posizione2]);
+            t.stato = db::textOf(row[trainrows::Stato]);
+            t.sensoRaw = db::integerOf(row[trainrows::Senso]);
             t.senso = t.sensoRaw != 0;
+            t.asStored = storedAsRead(row, t);
         }
         // In Numero order (the key, so the rows come that way already).
         const auto byNumero = [](const TrainRecord& a, const TrainRecord& b) { return a.numero < b.numero; };
@@ -293,17 +292,67 @@ void Movement::tick() {
                 continue;
             }
             if (t.velocita != before.velocita || t.velocitaMax != before.velocitaMax || t.pos1 != before.pos1 ||
-                t.pos2 != before.pos2 || t.stato != before.stato || t.senso != before.senso) {
-                ctx_.line->exec(QStringLiteral("UPDATE generalita_treni SET Velocita = ?, Velocita_max = ?, "
-                                               "Posizione1 = ?, Posizione2 = ?, Stato = ?, Senso = ? WHERE Numero = ?"),
-                                {t.velocita, t.velocitaMax, t.pos1, t.pos2, t.stato,
-                                 t.senso == before.senso ? before.sensoRaw : (t.senso ? 1 : 0), t.numero});
-            }
+                t.pos2 != before.pos2 || t.stato != before.stato || t.senso != before.senso)
+                write(t, before);
         }
         tx.commit();
     } catch (const db::DbError& e) {
         log(QStringLiteral("Movimento treni: errore del database (%1)").arg(e.text()));
     }
+}
+
+// Which of the columns a tick may write hold exactly what writing the
+// record's value back would store (an INTEGER column an integer equal to
+// it, a TEXT column that text): those need not be written when the value
+// stays. A null, a real or a text in an INTEGER column is not, as writing
+// the record's value back turns it into that value.
+unsigned Movement::storedAsRead(const db::TableReader::Row& row, const TrainRecord& t) {
+    const auto integer = [&](size_t c, long long v) {
+        return row[c].typeId() == QMetaType::LongLong && row[c].toLongLong() == v;
+    };
+    const auto text = [&](size_t c) { return row[c].typeId() == QMetaType::QString && !row[c].isNull(); };
+    unsigned bits = 0;
+    if (integer(trainrows::Velocita, t.velocita)) bits |= kVelocita;
+    if (integer(trainrows::Velocita_max, t.velocitaMax)) bits |= kVelocitaMax;
+    if (text(trainrows::Posizione1)) bits |= kPos1;
+    if (text(trainrows::Posizione2)) bits |= kPos2;
+    if (text(trainrows::Stato)) bits |= kStato;
+    if (integer(trainrows::Senso, t.sensoRaw)) bits |= kSenso;
+    return bits;
+}
+
+// Writes what the tick changed of a train's row. While nobody else wrote
+// the table since the tick read it (the tick's own writes aside), the row
+// still holds what was read, and only the columns whose value changed, or
+// whose stored value writing would alter, are set: the row ends exactly as
+// the whole update would leave it, with fewer values to bind (a failed
+// train counting down its help changes its state alone, every second).
+// Once another write came in between (a call answered at once, a delay
+// written), every column is written, as a row may no longer hold what
+// was read.
+void Movement::write(const TrainRecord& t, const TrainRecord& before) {
+    const QString table = QStringLiteral("generalita_treni");
+    const bool asRead = tableAsRead_ != 0 && ctx_.line->generation(table) == tableAsRead_;
+    if (!asRead) tableAsRead_ = 0;
+    const long long senso = t.senso == before.senso ? before.sensoRaw : (t.senso ? 1 : 0);
+    const auto keep = [&](unsigned bit, bool same) { return asRead && same && (before.asStored & bit); };
+    QString sql = QStringLiteral("UPDATE generalita_treni SET ");
+    db::Params p;
+    const auto set = [&](const char* column, QVariant v) {
+        if (!p.empty()) sql += QStringLiteral(", ");
+        sql += QLatin1String(column) + QStringLiteral(" = ?");
+        p.push_back(std::move(v));
+    };
+    if (!keep(kVelocita, t.velocita == before.velocita)) set("Velocita", t.velocita);
+    if (!keep(kVelocitaMax, t.velocitaMax == before.velocitaMax)) set("Velocita_max", t.velocitaMax);
+    if (!keep(kPos1, t.pos1 == before.pos1)) set("Posizione1", t.pos1);
+    if (!keep(kPos2, t.pos2 == before.pos2)) set("Posizione2", t.pos2);
+    if (!keep(kStato, t.stato == before.stato)) set("Stato", t.stato);
+    if (!keep(kSenso, senso == before.sensoRaw)) set("Senso", senso);
+    sql += QStringLiteral(" WHERE Numero = ?");
+    p.push_back(t.numero);
+    ctx_.line->exec(sql, p);
+    if (asRead) tableAsRead_ = ctx_.line->generation(table);
 }
 
 // A running train (state "0").

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "db/Database.h"
-#include "db/TableCache.h"
+#include "common/TrainRows.h"
 #include "common/Stati.h"
 
 namespace corvel {
@@ -104,6 +104,9 @@ struct TrainRecord {
     QString pos1, pos2, stato;
     bool senso = true;
     long long sensoRaw = 1;
+    // The columns (Movement's k... bits) whose stored value is exactly what
+    // writing the record's value back would store.
+    unsigned asStored = 0;
 
     // The station chain, parsed from pos2 (head first; 0 stands for "L").
     std::vector<int> chain;
@@ -140,6 +143,9 @@ public:
     bool switchNormal(int d) const;
 
 private:
+    enum StoredBits : unsigned { kVelocita = 1, kVelocitaMax = 2, kPos1 = 4, kPos2 = 8, kStato = 16, kSenso = 32 };
+    static unsigned storedAsRead(const db::TableReader::Row& row, const TrainRecord& t);
+    void write(const TrainRecord& t, const TrainRecord& before);
     void moveRunning(TrainRecord& t);
     void endOfCircuit(TrainRecord& t, int c, int x, int& v, int& target, bool& done, bool& passed);
     void move(TrainRecord& t, int target, bool boundaryChecked, int x);
@@ -153,7 +159,10 @@ private:
     QHash<int, QString> aside_;      // train -> the row text it was set aside with
     QHash<int, int> holders_;        // circuit -> train standing on it, this tick
     // The trains' rows, kept from tick to tick and refreshed from what changed.
-    std::unique_ptr<db::TableCache> trainRows_;
+    std::unique_ptr<db::TableReader> trainRows_;
+    // The train table's generation when this tick read it, moved on by the
+    // tick's own writes; 0 once another write came in between.
+    quint64 tableAsRead_ = 0;
     QHash<int, int> lastLeft_;       // train -> the last track circuit its tail left
     QSet<int> warnedNoTimetable_;
 };

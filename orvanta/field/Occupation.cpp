@@ -83,15 +83,13 @@ void Occupation::run(DeskPainter& cycle) {
     if (!ctx_.stati || !ctx_.station || !ctx_.line) return;
     if (!loaded_) load();
     Stati& s = *ctx_.stati;
-    if (!trainRows_ || trainRows_->connection() != ctx_.line)
-        trainRows_ = std::make_unique<db::TableCache>(ctx_.line, QStringLiteral("generalita_treni"),
-                                                   QStringLiteral("Posizione1, Posizione2, Senso"));
+    if (!trainRows_ || trainRows_->connection() != ctx_.line) trainRows_ = trainrows::reader(ctx_.line);
     trainRows_->refresh();
     const QString here = QStringLiteral("PdS|") + ctx_.NomeStazione;
     QString text;
     for (const auto& [key, row] : trainRows_->rows()) {
-        if (db::textOf(row[0]) != here) continue;
-        text += db::textOf(row[1]).section(QLatin1Char(' '), 0, 0) + QLatin1Char('|');
+        if (db::textOf(row[trainrows::Posizione1]) != here) continue;
+        text += db::textOf(row[trainrows::Posizione2]).section(QLatin1Char(' '), 0, 0) + QLatin1Char('|');
     }
     if (text.isEmpty()) {
         // No train in the station: what is occupied is a failure, unless it

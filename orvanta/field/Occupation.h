@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "db/Database.h"
-#include "db/TableCache.h"
+#include "common/TrainRows.h"
 
 namespace orv {
 
@@ -74,7 +74,7 @@ private:
     OccupationContext ctx_;
     bool loaded_ = false;
     // The trains' places, kept from tick to tick and refreshed from what changed.
-    std::unique_ptr<db::TableCache> trainRows_;
+    std::unique_ptr<db::TableReader> trainRows_;
     QStringList treni_;
     QHash<int, QString> cdbTipo_;                 // cdb -> Tipo_CDB
     QHash<int, QList<int>> immobilising_;         // switch -> its cdbs, in ID order

@@ -1,7 +1,9 @@
 #include "db/TableCache.h"
 
 #include <algorithm>
+#include <mutex>
 #include <set>
+#include <tuple>
 
 namespace orv::db {
 
@@ -14,6 +16,23 @@ TableCache::TableCache(ConnectionPtr connection, QString table, QString columns)
     for (size_t i = 0; i < kGroup; ++i) marks += i ? QStringLiteral(", ?") : QStringLiteral("?");
     selectSome_ = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)").arg(columns, table_, marks);
     if (!conn_) throw DbError(QStringLiteral("no connection"));
+}
+
+std::shared_ptr<TableCache> TableCache::shared(const ConnectionPtr& connection, const QString& table,
+                                              const QString& columns) {
+    if (!connection) throw DbError(QStringLiteral("no connection"));
+    using Key = std::tuple<const Connection*, QString, QString>;
+    static std::mutex lock;
+    static std::map<Key, std::weak_ptr<TableCache>> caches;
+    const std::lock_guard<std::mutex> hold(lock);
+    // A cache holds its connection, so a live entry's connection is the
+    // one at that address; expired entries go.
+    for (auto it = caches.begin(); it != caches.end();) it = it->second.expired() ? caches.erase(it) : std::next(it);
+    std::weak_ptr<TableCache>& slot = caches[Key(connection.get(), table.toLower(), columns)];
+    if (auto live = slot.lock()) return live;
+    auto made = std::make_shared<TableCache>(connection, table, columns);
+    slot = made;
+    return made;
 }
 
 const TableCache::Row* TableCache::row(qint64 rowid) const {
@@ -57,6 +76,25 @@ bool TableCache::refresh() {
     } else {
         for (qint64 id : changed_) readRow(id);
     }
+    ++serial_;
+    if (whole_) {
+        wholeSerial_ = serial_;
+        log_.clear();
+    } else {
+        for (qint64 id : changed_) log_.emplace_back(serial_, id);
+    }
+    return true;
+}
+
+bool TableCache::changedSince(quint64 since, std::vector<qint64>* rowids) const {
+    rowids->clear();
+    if (since < wholeSerial_) return false;
+    // Newest last: walk back to the first change after `since`.
+    auto first = log_.end();
+    while (first != log_.begin() && std::prev(first)->first > since) --first;
+    for (auto r = first; r != log_.end(); ++r) rowids->push_back(r->second);
+    std::sort(rowids->begin(), rowids->end());
+    rowids->erase(std::unique(rowids->begin(), rowids->end()), rowids->end());
     return true;
 }
 
@@ -96,6 +134,24 @@ void TableCache::readRow(qint64 rowid) {
     }
     const Row& all = rs.row(0);
     rows_[rowid] = Row(all.begin() + 1, all.end());
+}
+
+TableReader::TableReader(std::shared_ptr<TableCache> cache) : cache_(std::move(cache)) {
+    if (!cache_) throw DbError(QStringLiteral("no table cache"));
+}
+
+bool TableReader::refresh() {
+    cache_->refresh();
+    const quint64 now = cache_->serial();
+    if (now == seen_) {
+        whole_ = false;
+        changed_.clear();
+        return false;
+    }
+    whole_ = !cache_->changedSince(seen_, &changed_);
+    if (whole_) changed_.clear();
+    seen_ = now;
+    return true;
 }
 
 }  // namespace orv::db

@@ -187,3 +187,106 @@ TEST(TableCache, ManyChangedRowsEndAsTheTableHoldsThem) {
         }
     }
 }
+
+// Readers sharing one cache: each is told every change once, since its
+// own last look, however the other readers' looks fall in between.
+TEST(SharedTableCache, EachReaderSeesEveryChangeSinceItsOwnLastLook) {
+    Files f;
+    const auto cache = TableCache::shared(f.c, QStringLiteral("t"), QStringLiteral("s"));
+    EXPECT_EQ(TableCache::shared(f.c, QStringLiteral("T"), QStringLiteral("s")), cache);
+    EXPECT_NE(TableCache::shared(f.c, QStringLiteral("t"), QStringLiteral("k, s")), cache);
+    TableReader a(cache), b(cache);
+    const auto text = [&](qint64 k) { return a.row(k) ? a.row(k)->at(0).toString() : QStringLiteral("(none)"); };
+
+    // The first look of each takes every row, even when the rows are
+    // already read.
+    EXPECT_TRUE(a.refresh());
+    EXPECT_TRUE(a.wholeRead());
+    EXPECT_TRUE(b.refresh());
+    EXPECT_TRUE(b.wholeRead());
+    EXPECT_FALSE(a.refresh());
+    EXPECT_FALSE(a.wholeRead());
+    EXPECT_TRUE(a.changed().empty());
+
+    // A row changed twice between a reader's looks is listed once; what the
+    // other reader's look in between already showed it is shown again to
+    // this one, as this one has not seen it.
+    f.c->exec("UPDATE t SET s = 'x' WHERE k = 2");
+    EXPECT_TRUE(a.refresh());
+    EXPECT_EQ(a.changed(), (std::vector<qint64>{2}));
+    f.c->exec("UPDATE t SET s = 'y' WHERE k = 2");
+    f.c->exec("INSERT INTO t VALUES (7, 'g')");
+    f.c->exec("UPDATE t SET s = 'z' WHERE k = 1");
+    EXPECT_TRUE(b.refresh());
+    EXPECT_FALSE(b.wholeRead());
+    EXPECT_EQ(b.changed(), (std::vector<qint64>{1, 2, 7}));
+    EXPECT_TRUE(a.refresh());
+    EXPECT_FALSE(a.wholeRead());
+    EXPECT_EQ(a.changed(), (std::vector<qint64>{1, 2, 7}));
+    EXPECT_EQ(text(2), QStringLiteral("y"));
+    EXPECT_EQ(text(7), QStringLiteral("g"));
+    EXPECT_FALSE(a.refresh());
+    EXPECT_FALSE(b.refresh());
+
+    // A deleted row: gone for both, whether the change comes row by row or
+    // as a whole read.
+    f.c->exec("DELETE FROM t WHERE k = 7");
+    EXPECT_TRUE(a.refresh());
+    f.c->exec("UPDATE t SET s = 'w' WHERE k = 3");
+    EXPECT_TRUE(b.refresh());
+    for (const TableReader* r : {&a, &b}) {
+        EXPECT_EQ(r->row(7), nullptr);
+        EXPECT_EQ(r->rows().size(), 3u);
+        if (!r->wholeRead()) {
+            EXPECT_NE(std::find(r->changed().begin(), r->changed().end(), 7), r->changed().end());
+        }
+    }
+    EXPECT_TRUE(a.refresh());   // row 3, changed after a's look
+    EXPECT_TRUE(a.wholeRead() || a.changed() == (std::vector<qint64>{3}));
+    EXPECT_EQ(text(3), QStringLiteral("w"));
+
+    // Changes not known row by row (another process wrote): every reader
+    // takes every row, once.
+    f.writeFromOutside(QStringLiteral("UPDATE t SET s = 'far' WHERE k = 1"));
+    EXPECT_TRUE(a.refresh());
+    EXPECT_TRUE(a.wholeRead());
+    EXPECT_TRUE(b.refresh());
+    EXPECT_TRUE(b.wholeRead());
+    EXPECT_EQ(text(1), QStringLiteral("far"));
+    EXPECT_FALSE(a.refresh());
+    EXPECT_FALSE(b.refresh());
+
+    // A reader that has not looked for longer than the connection remembers
+    // changes row by row takes every row; the reader that kept looking is
+    // told row by row, but for the look that found the connection's memory
+    // full.
+    int wholeReads = 0;
+    for (int i = 0; i < 5000; ++i) {
+        f.c->exec("UPDATE t SET s = ? WHERE k = 2", {QStringLiteral("n%1").arg(i)});
+        ASSERT_TRUE(b.refresh());
+        if (b.wholeRead()) ++wholeReads;
+        else ASSERT_EQ(b.changed(), (std::vector<qint64>{2}));
+    }
+    EXPECT_LE(wholeReads, 1);
+    EXPECT_TRUE(a.refresh());
+    EXPECT_TRUE(a.wholeRead());
+    EXPECT_EQ(text(2), QStringLiteral("n4999"));
+}
+
+// The shared cache lives while a reader holds it; a reader of a cache that
+// was let go starts over with a new one.
+TEST(SharedTableCache, LastHolderLettingGoEndsTheCache) {
+    Files f;
+    std::weak_ptr<TableCache> first;
+    {
+        TableReader a(TableCache::shared(f.c, QStringLiteral("t"), QStringLiteral("s")));
+        first = a.cache();
+        a.refresh();
+        f.c->exec("UPDATE t SET s = 'x' WHERE k = 2");
+    }
+    EXPECT_TRUE(first.expired());
+    TableReader b(TableCache::shared(f.c, QStringLiteral("t"), QStringLiteral("s")));
+    EXPECT_TRUE(b.refresh());
+    EXPECT_TRUE(b.wholeRead());
+    EXPECT_EQ(b.row(2)->at(0).toString(), QStringLiteral("x"));
+}

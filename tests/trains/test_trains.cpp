@@ -280,6 +280,31 @@ TEST(Trains, HelpSentToATrainFailedOnTheLineReachesItThere) {
     EXPECT_EQ(countCalls(r, QStringLiteral("Guasto riparato.")), 1);
 }
 
+// A tick writes only what changed of a row, yet leaves the row as writing
+// every column would: a value stored in another form than the tick's own
+// (a null, a real in an INTEGER column) takes the tick's form even when the
+// tick did not change it.
+TEST(Trains, ATickLeavesTheRowAsAWholeUpdateWould) {
+    TrainRig r;
+    r.movement->context().ProbabilitaGuasti = 0;
+    r.movement->context().ProbabilitaRitardi = 0;
+    const auto row = [&] {
+        const auto rs = r.ln->query(QStringLiteral(
+            "SELECT Stato, Velocita, typeof(Velocita), typeof(Velocita_max), Senso, typeof(Senso), Posizione1, "
+            "Posizione2 FROM generalita_treni WHERE Numero = 2101"));
+        QStringList v;
+        for (int c = 0; c < 8; ++c) v << rs.text(0, c);
+        return v.join(QLatin1Char(';'));
+    };
+    r.ln->exec(QStringLiteral("UPDATE generalita_treni SET Posizione1 = 'L', Posizione2 = 'S', Stato = '31 5', "
+                              "Velocita = 0, Velocita_max = 12.5, Senso = NULL WHERE Numero = 2101"));
+    ASSERT_EQ(row(), QStringLiteral("31 5;0;integer;real;;null;L;S"));
+    r.movement->tick();
+    EXPECT_EQ(row(), QStringLiteral("31 4;0;integer;integer;0;integer;L;S"));
+    r.movement->tick();
+    EXPECT_EQ(row(), QStringLiteral("31 3;0;integer;integer;0;integer;L;S"));
+}
+
 TEST(Trains, ATrainAtTheEndOfItsRunLeavesItsPlatformFreeAfterTheTurnaround) {
     TrainRig r;
     r.place(4201, QStringLiteral("17 0|10"), QStringLiteral("4 9"));
