@@ -85,7 +85,13 @@ void BM_Day(benchmark::State& state) {
     for (auto _ : state)
         if (!runDays(state, QStringLiteral("2026-01-05 04:00"), 86400, probability, 1)) return;
 }
-BENCHMARK(BM_Day)->Arg(-1)->Arg(100)->ArgName("probability")->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3)
+BENCHMARK(BM_Day)
+    ->Arg(-1)
+    ->Arg(100)
+    ->ArgName("probability")
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
 void BM_LongRunMemory(benchmark::State& state) {
@@ -101,8 +107,7 @@ void BM_LongRunMemory(benchmark::State& state) {
         if (!ok) return;
     }
     for (size_t d = 0; d < rss.size(); ++d) state.counters["rss_day" + std::to_string(d + 1)] = rss[d];
-    if (rss.size() >= 2)
-        state.counters["growth_day2_to_last_pct"] = 100.0 * (rss.back() - rss[1]) / rss[1];
+    if (rss.size() >= 2) state.counters["growth_day2_to_last_pct"] = 100.0 * (rss.back() - rss[1]) / rss[1];
 }
 BENCHMARK(BM_LongRunMemory)->Arg(3)->Arg(31)->ArgName("days")->Unit(benchmark::kSecond)->Iterations(1);
 

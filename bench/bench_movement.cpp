@@ -19,7 +19,7 @@ using namespace orv;
 
 namespace {
 
-constexpr int kRows = 14, kCols = 24;   // 78 switches: the desk allows 100
+constexpr int kRows = 14, kCols = 24;  // 78 switches: the desk allows 100
 
 struct Bed {
     QTemporaryDir dir;

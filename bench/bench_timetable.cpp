@@ -23,7 +23,9 @@ QString readSchema(const char* name) {
     return QString::fromUtf8(f.readAll());
 }
 
-QString stationName(int i) { return i == kStations / 2 ? QStringLiteral("Borgo Tino") : QStringLiteral("Fermata %1").arg(i); }
+QString stationName(int i) {
+    return i == kStations / 2 ? QStringLiteral("Borgo Tino") : QStringLiteral("Fermata %1").arg(i);
+}
 
 // A station with two platform tracks, and a line on which every train runs
 // end to end (half of them each way), departing every 17 seconds round the
@@ -39,8 +41,9 @@ void buildLine(const QString& folder) {
         auto s = Connection::open(station);
         s->exec(QStringLiteral("INSERT INTO proprieta (Nome_stazione, DB_linea) VALUES (?, ?)"),
                 {QStringLiteral("Borgo Tino"), QStringLiteral("Bench_linea.sqlite")});
-        s->exec(QStringLiteral("INSERT INTO enti (ID, Tipo_ente, Numero, Lunghezza_reale, Tipo_CDB) VALUES "
-                               "(1, 'cdbO', 1, 450, 'stazionamento'), (2, 'cdbO', 2, 400, 'stazionamento DM')"));
+        s->exec(
+            QStringLiteral("INSERT INTO enti (ID, Tipo_ente, Numero, Lunghezza_reale, Tipo_CDB) VALUES "
+                           "(1, 'cdbO', 1, 450, 'stazionamento'), (2, 'cdbO', 2, 400, 'stazionamento DM')"));
     }
     auto c = Connection::open(line);
     Transaction tx(c);
@@ -48,10 +51,11 @@ void buildLine(const QString& folder) {
     orv::Random rnd(1);
     for (int t = 0; t < kTrains; ++t) {
         const int number = 10000 + t;
-        c->exec(QStringLiteral("INSERT INTO generalita_treni (Numero, Classificazione, Giorni, Causa_ritardo, Lunghezza, "
-                               "Velocita, Velocita_max, Rango, Posizione1, Posizione2, Stato, Senso) "
-                               "VALUES (?, 'R', ?, '--', ?, 0, 120, 'B', 'L', 'S', '0', 1)"),
-                {number, QString::fromLatin1(kDays[t % 5]), 100 + rnd.below(300)});
+        c->exec(
+            QStringLiteral("INSERT INTO generalita_treni (Numero, Classificazione, Giorni, Causa_ritardo, Lunghezza, "
+                           "Velocita, Velocita_max, Rango, Posizione1, Posizione2, Stato, Senso) "
+                           "VALUES (?, 'R', ?, '--', ?, 0, 120, 'B', 'L', 'S', '0', 1)"),
+            {number, QString::fromLatin1(kDays[t % 5]), 100 + rnd.below(300)});
         const bool down = t % 2 == 0;
         qint64 time = (t * 17) % 86400;
         for (int k = 0; k < kStations; ++k) {
@@ -78,7 +82,8 @@ void BM_Inzializza_Orario(benchmark::State& state) {
         state.PauseTiming();
         QTemporaryDir run;
         for (const char* f : {"Bench.sqlite", "Bench_linea.sqlite"})
-            QFile::copy(master.path() + QLatin1Char('/') + QLatin1String(f), run.path() + QLatin1Char('/') + QLatin1String(f));
+            QFile::copy(master.path() + QLatin1Char('/') + QLatin1String(f),
+                        run.path() + QLatin1Char('/') + QLatin1String(f));
         orv::Random seeded(42);
         auto lib = std::make_unique<corvel::cmdl1>();
         lib->DB_stazione = run.path() + QStringLiteral("/Bench.sqlite");
@@ -101,7 +106,11 @@ void BM_Inzializza_Orario(benchmark::State& state) {
     }
     state.counters["trains/s"] = benchmark::Counter(static_cast<double>(trains), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Inzializza_Orario)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Inzializza_Orario)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

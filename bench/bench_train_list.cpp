@@ -54,11 +54,12 @@ void buildLine(const QString& folder) {
         qint64 time = (t * 17) % 86400;
         // Every seventh train late by up to a quarter of an hour, with a cause.
         const int delay = t % 7 == 0 ? static_cast<int>(rnd.below(900)) : 0;
-        c->exec(QStringLiteral("INSERT INTO generalita_treni (Numero, Classificazione, \"IF\", Giorni, Note, "
-                               "Marcia_prioritaria, Causa_ritardo, Lunghezza, Velocita, Velocita_max, Rango, Posizione1, "
-                               "Posizione2, Stato, Senso) VALUES (?, 'R', 'FVR', ' 0 1 2 3 4 5 6 ', '', 0, ?, ?, 0, 120, "
-                               "'B', 'L', 'S', '0', 1)"),
-                {number, delay ? QStringLiteral("CS 01") : QStringLiteral("--"), 100 + rnd.below(300)});
+        c->exec(
+            QStringLiteral("INSERT INTO generalita_treni (Numero, Classificazione, \"IF\", Giorni, Note, "
+                           "Marcia_prioritaria, Causa_ritardo, Lunghezza, Velocita, Velocita_max, Rango, Posizione1, "
+                           "Posizione2, Stato, Senso) VALUES (?, 'R', 'FVR', ' 0 1 2 3 4 5 6 ', '', 0, ?, ?, 0, 120, "
+                           "'B', 'L', 'S', '0', 1)"),
+            {number, delay ? QStringLiteral("CS 01") : QStringLiteral("--"), 100 + rnd.below(300)});
         for (int k = 0; k < kStations; ++k) {
             const int s = down ? k : kStations - 1 - k;
             const bool origin = k == 0, destination = k == kStations - 1;
@@ -125,7 +126,11 @@ void BM_TrainListRefresh(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(list.rows().size());
     state.counters["halfWindow_s"] = list.halfWindow();
 }
-BENCHMARK(BM_TrainListRefresh)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TrainListRefresh)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_TrainListWindowRefresh(benchmark::State& state) {
     Fixture f;
@@ -135,7 +140,11 @@ void BM_TrainListWindowRefresh(benchmark::State& state) {
     for (auto _ : state) window.list().ElaborazioneContenuti();
     state.counters["rows"] = static_cast<double>(window.list().rows().size());
 }
-BENCHMARK(BM_TrainListWindowRefresh)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TrainListWindowRefresh)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

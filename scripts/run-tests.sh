@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything (compiler warnings are errors)
-# and runs the whole test suite in two stages: first every quick test, so
-# that a broken build or a broken rule fails within minutes, then the long
+# Installs what is missing, checks the layout of the sources against
+# .clang-format, builds everything (compiler warnings are errors) and runs
+# the whole test suite in two stages: first every quick test, so that a
+# broken build or a broken rule fails within minutes, then the long
 # whole-day runs.
 #
 # ORVANTA_SANITIZE=1 (continuous integration sets it) adds a third stage:
@@ -12,6 +13,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 long="HeadlessDay|NextDays"
+
+echo "== layout of the sources"
+bash scripts/check-format.sh
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTA_WERROR=ON
 cmake --build build -j"$(nproc)"

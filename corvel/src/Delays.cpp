@@ -43,8 +43,9 @@ void cmdl1::RitardaTreno(std::int32_t NumTreno, int Secondi, std::int32_t Tempo,
     if (CausaRitardo.isEmpty()) return;
     // The first cause of a train stays.
     try {
-        DLLCN2().exec(QStringLiteral("UPDATE generalita_treni SET Causa_ritardo = ? WHERE Causa_ritardo = ? AND Numero = ?"),
-                      {CausaRitardo, QStringLiteral("--"), NumTreno});
+        DLLCN2().exec(
+            QStringLiteral("UPDATE generalita_treni SET Causa_ritardo = ? WHERE Causa_ritardo = ? AND Numero = ?"),
+            {CausaRitardo, QStringLiteral("--"), NumTreno});
     } catch (const std::exception&) {
     }
 }
@@ -88,10 +89,11 @@ QString cmdl1::CausaRitardo(const QString& Motivazione) {
 
 QString cmdl1::RicavaRitardo(std::int32_t NumTreno, std::int32_t Tempo, std::uint8_t Approssimazione) {
     const auto rs = DLLCN2().query(
-        QStringLiteral("SELECT c.Orario_arrivo, c.Orario_partenza, c.Effettivo_arrivo, c.Effettiva_partenza, "
-                       "g.Posizione1, c.Stazione FROM circolazione c INNER JOIN generalita_treni g ON c.Numero = g.Numero "
-                       "WHERE c.Numero = ? AND (c.Effettivo_arrivo <= ? OR c.Effettiva_partenza <= ?) "
-                       "ORDER BY CASE WHEN c.Orario_arrivo IS NULL THEN 0 ELSE 1 END, c.Orario_arrivo, c.Orario_partenza"),
+        QStringLiteral(
+            "SELECT c.Orario_arrivo, c.Orario_partenza, c.Effettivo_arrivo, c.Effettiva_partenza, "
+            "g.Posizione1, c.Stazione FROM circolazione c INNER JOIN generalita_treni g ON c.Numero = g.Numero "
+            "WHERE c.Numero = ? AND (c.Effettivo_arrivo <= ? OR c.Effettiva_partenza <= ?) "
+            "ORDER BY CASE WHEN c.Orario_arrivo IS NULL THEN 0 ELSE 1 END, c.Orario_arrivo, c.Orario_partenza"),
         {NumTreno, Tempo, Tempo});
     if (rs.empty()) return QStringLiteral("--");
 

@@ -23,12 +23,15 @@ void cmdl1::RegistraEvento(const QString& TipoEvento, std::int32_t NumTreno, std
 
     // Each step stands on its own: a failing one is skipped and the next
     // goes on, and the train is remembered as seen whatever happened.
-    std::optional<qint64> delta;   // actual minus expected
+    std::optional<qint64> delta;  // actual minus expected
     std::optional<qint64> planned;
     try {
         const auto rs = DLLCN2().query(
-            arrival ? QStringLiteral("SELECT Effettivo_arrivo, Orario_arrivo FROM circolazione WHERE Numero = ? AND Stazione = ?")
-                    : QStringLiteral("SELECT Effettiva_partenza, Orario_partenza FROM circolazione WHERE Numero = ? AND Stazione = ?"),
+            arrival
+                ? QStringLiteral(
+                      "SELECT Effettivo_arrivo, Orario_arrivo FROM circolazione WHERE Numero = ? AND Stazione = ?")
+                : QStringLiteral(
+                      "SELECT Effettiva_partenza, Orario_partenza FROM circolazione WHERE Numero = ? AND Stazione = ?"),
             {NumTreno, Stazione});
         if (!rs.empty()) {
             if (const auto expected = timeOf(rs.at(0, 0))) delta = Orario - *expected;
@@ -42,12 +45,14 @@ void cmdl1::RegistraEvento(const QString& TipoEvento, std::int32_t NumTreno, std
             if (arrival)
                 // The expected departure keeps the planned dwell after the
                 // actual arrival.
-                DLLCN2().exec(QStringLiteral("UPDATE circolazione SET Effettivo_arrivo = ?, "
-                                             "Effettiva_partenza = Orario_partenza + ? WHERE Numero = ? AND Stazione = ?"),
-                              {Orario, *delta, NumTreno, Stazione});
+                DLLCN2().exec(
+                    QStringLiteral("UPDATE circolazione SET Effettivo_arrivo = ?, "
+                                   "Effettiva_partenza = Orario_partenza + ? WHERE Numero = ? AND Stazione = ?"),
+                    {Orario, *delta, NumTreno, Stazione});
             else
-                DLLCN2().exec(QStringLiteral("UPDATE circolazione SET Effettiva_partenza = ? WHERE Numero = ? AND Stazione = ?"),
-                              {Orario, NumTreno, Stazione});
+                DLLCN2().exec(
+                    QStringLiteral("UPDATE circolazione SET Effettiva_partenza = ? WHERE Numero = ? AND Stazione = ?"),
+                    {Orario, NumTreno, Stazione});
         } catch (const std::exception&) {
         }
     }
@@ -75,15 +80,15 @@ namespace {
 QString logText(const QVariant& v) {
     if (v.isNull() || !v.isValid()) return QString();
     switch (v.typeId()) {
-    case QMetaType::Bool:
-        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return orv::vb::NumText(v.toDouble());
-    case QMetaType::QDateTime:
-        return orv::vb::FormatDate(v.toDateTime(), QStringLiteral("dd/mm/yyyy hh:nn:ss"));
-    default:
-        return v.toString();
+        case QMetaType::Bool:
+            return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return orv::vb::NumText(v.toDouble());
+        case QMetaType::QDateTime:
+            return orv::vb::FormatDate(v.toDateTime(), QStringLiteral("dd/mm/yyyy hh:nn:ss"));
+        default:
+            return v.toString();
     }
 }
 

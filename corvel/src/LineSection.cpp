@@ -36,7 +36,9 @@ LineaColumn LineSection::column(LineGroup g, GroupColumn c) {
 
 LineGroup LineSection::otherGroup(LineGroup g) { return g == LineGroup::G12 ? LineGroup::G21 : LineGroup::G12; }
 
-QString LineSection::groupPrefix(LineGroup g) { return g == LineGroup::G12 ? QStringLiteral("12") : QStringLiteral("21"); }
+QString LineSection::groupPrefix(LineGroup g) {
+    return g == LineGroup::G12 ? QStringLiteral("12") : QStringLiteral("21");
+}
 
 QString LineSection::selectList() {
     QStringList names;
@@ -47,7 +49,8 @@ QString LineSection::selectList() {
 LineSection::LineSection(std::vector<QVariant> row, bool stationAtEstremo1)
     : row_(std::move(row)), atEstremo1_(stationAtEstremo1) {
     if (row_.size() < static_cast<size_t>(kLineaColumnCount))
-        throw DbError(QStringLiteral("riga di linea con %1 colonne invece di %2").arg(row_.size()).arg(kLineaColumnCount));
+        throw DbError(
+            QStringLiteral("riga di linea con %1 colonne invece di %2").arg(row_.size()).arg(kLineaColumnCount));
     row_.resize(kLineaColumnCount);
     key1_ = row_[0];
     key2_ = row_[1];
@@ -72,8 +75,7 @@ std::vector<LineSection> LineSection::allOf(const orv::db::Connection& line, con
     }
     const auto rs = line.query(sql, p);
     std::vector<LineSection> out;
-    for (int r = 0; r < rs.rowCount(); ++r)
-        out.emplace_back(rs.row(r), orv::db::sameNoCase(rs.text(r, 0), station));
+    for (int r = 0; r < rs.rowCount(); ++r) out.emplace_back(rs.row(r), orv::db::sameNoCase(rs.text(r, 0), station));
     return out;
 }
 
@@ -84,7 +86,8 @@ LineGroup LineSection::trackGroup(const QString& trackLetter) const {
 LineGroup LineSection::groupLeaving(const QString& station) const {
     if (orv::db::sameNoCase(estremo1(), station)) return LineGroup::G12;
     if (orv::db::sameNoCase(estremo2(), station)) return LineGroup::G21;
-    throw DbError(QStringLiteral("%1 non è un estremo della sezione di linea tra %2 e %3").arg(station, estremo1(), estremo2()));
+    throw DbError(
+        QStringLiteral("%1 non è un estremo della sezione di linea tra %2 e %3").arg(station, estremo1(), estremo2()));
 }
 
 QString LineSection::text(LineaColumn c) const { return orv::db::textOf(value(c)); }
@@ -119,7 +122,8 @@ int LineSection::store(const orv::db::Connection& line) {
 // ---- the table in memory
 
 LineSectionTable::LineSectionTable(orv::db::ConnectionPtr line)
-    : cache_(std::make_unique<orv::db::TableCache>(std::move(line), QStringLiteral("linea"), LineSection::selectList())) {}
+    : cache_(
+          std::make_unique<orv::db::TableCache>(std::move(line), QStringLiteral("linea"), LineSection::selectList())) {}
 
 LineSectionTable::~LineSectionTable() = default;
 

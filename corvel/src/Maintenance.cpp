@@ -42,7 +42,8 @@ float cmdl1::RicavaStatoManutenzione(const QString& TipoEnte, std::int16_t Numer
     const auto rs = DLLCN().query(
         QStringLiteral("SELECT Stato_manutenzione FROM enti WHERE ") + where + QStringLiteral(" ORDER BY ID LIMIT 1"),
         p);
-    if (rs.empty()) throw DbError(QStringLiteral("no field object %1 %2 (ID %3)").arg(TipoEnte).arg(NumeroEnte).arg(IDEnte));
+    if (rs.empty())
+        throw DbError(QStringLiteral("no field object %1 %2 (ID %3)").arg(TipoEnte).arg(NumeroEnte).arg(IDEnte));
     return static_cast<float>(rs.number(0, 0));
 }
 
@@ -52,7 +53,8 @@ void cmdl1::DecrementaManutenzione(const QString& TipoEnte, std::int16_t NumeroE
     const auto rs = DLLCN().query(
         QStringLiteral("SELECT Stato_manutenzione FROM enti WHERE ") + where + QStringLiteral(" ORDER BY ID LIMIT 1"),
         p);
-    if (rs.empty()) throw DbError(QStringLiteral("no field object %1 %2 (ID %3)").arg(TipoEnte).arg(NumeroEnte).arg(IDEnte));
+    if (rs.empty())
+        throw DbError(QStringLiteral("no field object %1 %2 (ID %3)").arg(TipoEnte).arg(NumeroEnte).arg(IDEnte));
     // The state as stored (not narrowed to single precision), so that taking
     // the whole of it leaves exactly 0.
     const double s = rs.number(0, 0);
@@ -65,7 +67,8 @@ void cmdl1::DecrementaManutenzione(const QString& TipoEnte, std::int16_t NumeroE
     // Single precision, as the wear has always been computed; then four
     // decimals, halves away from zero. The number travels bound, so the
     // regional decimal separator never comes into it.
-    const float x = static_cast<float>(Global_ProbabilitaGuasti) * static_cast<float>(r) / 1000.0f / static_cast<float>(s);
+    const float x =
+        static_cast<float>(Global_ProbabilitaGuasti) * static_cast<float>(r) / 1000.0f / static_cast<float>(s);
     const double rounded = std::round(static_cast<double>(x) * 10000.0) / 10000.0;
     const double d = s - rounded >= 0 ? rounded : s;
     if (d == 0) return;

@@ -155,7 +155,8 @@ void cmdl1::AggiornaFileSSI(std::int32_t Tempo) {
     auto line = [&out](const QString& text) { out += text + kCrLf; };
 
     line(QStringLiteral("Stazione di         = ") + Nome_PdS);
-    line(QStringLiteral("Ora inizio simulazione      = ") + orv::vb::FormatDate(UnMkTime(Tempo), QStringLiteral("h.nn")));
+    line(QStringLiteral("Ora inizio simulazione      = ") +
+         orv::vb::FormatDate(UnMkTime(Tempo), QStringLiteral("h.nn")));
 
     const auto p = DLLCN().query(QStringLiteral("SELECT NumeriBinari FROM proprieta"));
     const QString binari = p.empty() ? QString() : p.text(0, 0);
@@ -166,11 +167,12 @@ void cmdl1::AggiornaFileSSI(std::int32_t Tempo) {
     // late train stays on the boards until it has left, even when its
     // timetabled time is past: its expected times still lie ahead.
     const auto rs = DLLCN2().query(
-        QStringLiteral("SELECT circolazione.Numero, Classificazione, Orario_arrivo, Orario_partenza, Binario, Note, "
-                       "\"IF\" FROM generalita_treni INNER JOIN circolazione ON circolazione.Numero = "
-                       "generalita_treni.Numero WHERE (Orario_arrivo > ? OR Orario_partenza > ? OR Effettivo_arrivo > ? "
-                       "OR Effettiva_partenza > ?) AND Stazione = ? "
-                       "ORDER BY COALESCE(Orario_arrivo, Orario_partenza), circolazione.Numero"),
+        QStringLiteral(
+            "SELECT circolazione.Numero, Classificazione, Orario_arrivo, Orario_partenza, Binario, Note, "
+            "\"IF\" FROM generalita_treni INNER JOIN circolazione ON circolazione.Numero = "
+            "generalita_treni.Numero WHERE (Orario_arrivo > ? OR Orario_partenza > ? OR Effettivo_arrivo > ? "
+            "OR Effettiva_partenza > ?) AND Stazione = ? "
+            "ORDER BY COALESCE(Orario_arrivo, Orario_partenza), circolazione.Numero"),
         {Tempo, Tempo, Tempo, Tempo, Nome_PdS});
     for (int r = 0; r < rs.rowCount(); ++r) {
         bool notaUsata = false;
@@ -249,8 +251,8 @@ void cmdl1::AutAsSintesiVocale(std::int32_t NumTreno, const QString& Procedura, 
     voice_->speak(a);
 }
 
-std::optional<QString> cmdl1::testoAnnuncio(std::int32_t NumTreno, const QString& Procedura,
-                                            const QString& Parametro1, const QString& Parametro2) {
+std::optional<QString> cmdl1::testoAnnuncio(std::int32_t NumTreno, const QString& Procedura, const QString& Parametro1,
+                                            const QString& Parametro2) {
     const QString& k = Procedura;
     if (k == QLatin1String("Transito"))
         return QStringLiteral("Attenzione: treno in transito al binario ") + Parametro1 +
@@ -290,10 +292,11 @@ std::optional<QString> cmdl1::testoAnnuncio(std::int32_t NumTreno, const QString
     const QString binario = binarioModificato(NumTreno).value_or(rs.text(0, 5));
 
     const QString firstWords = arrivo || pronto || partenza ? QStringLiteral("Il treno ")
-                               : ritardo                     ? QStringLiteral("Annuncio ritardo: il treno ")
-                                                             : QStringLiteral("Attenzione: il treno ");
+                               : ritardo                    ? QStringLiteral("Annuncio ritardo: il treno ")
+                                                            : QStringLiteral("Attenzione: il treno ");
     QString o = firstWords + nome + QString::number(NumTreno) + ',';
-    if (const QString company = rs.text(0, 2).trimmed(); !company.isEmpty()) o += QStringLiteral(" di ") + company + ',';
+    if (const QString company = rs.text(0, 2).trimmed(); !company.isEmpty())
+        o += QStringLiteral(" di ") + company + ',';
 
     QString h;
     if (const auto t = timeOf(rs.at(0, 4))) {
@@ -315,23 +318,27 @@ std::optional<QString> cmdl1::testoAnnuncio(std::int32_t NumTreno, const QString
     };
     auto stopsText = [&](const QString& lead) {
         const QStringList s = stops(FermateSuccessive(NumTreno, Nome_PdS));
-        return s.isEmpty() ? QStringLiteral("Il treno non effettua fermate intermedie.") : lead + s.join(QStringLiteral(", "));
+        return s.isEmpty() ? QStringLiteral("Il treno non effettua fermate intermedie.")
+                           : lead + s.join(QStringLiteral(", "));
     };
 
     if (arrivo) {
         QString text = o + h + QStringLiteral(", proveniente da ") + origin + ' ';
         const QString late = minutesLate(Parametro1);
         if (!terminaQui) {
-            text += QStringLiteral("e diretto a ") + destination + QStringLiteral(" arriva e parte sul binario ") + binario;
+            text +=
+                QStringLiteral("e diretto a ") + destination + QStringLiteral(" arriva e parte sul binario ") + binario;
             text += late.isEmpty() ? QStringLiteral(".")
                                    : QStringLiteral(" con un ritardo di ") + late +
                                          QStringLiteral(" minuti. Ci scusiamo per il disagio.");
             text += QStringLiteral("  ") + stopsText(QStringLiteral("Ferma a: "));
         } else if (!late.isEmpty()) {
-            text += QStringLiteral("è in arrivo sul binario ") + binario + QStringLiteral(" con un ritardo di ") + late +
+            text += QStringLiteral("è in arrivo sul binario ") + binario + QStringLiteral(" con un ritardo di ") +
+                    late +
                     QStringLiteral(" minuti. Ci scusiamo per il disagio. ATTENZIONE: il treno termina la corsa.");
         } else {
-            text += QStringLiteral("è in arrivo sul binario ") + binario + QStringLiteral(". Il treno termina la corsa.");
+            text +=
+                QStringLiteral("è in arrivo sul binario ") + binario + QStringLiteral(". Il treno termina la corsa.");
         }
         return text;
     }
@@ -355,7 +362,8 @@ std::optional<QString> cmdl1::testoAnnuncio(std::int32_t NumTreno, const QString
     // "Cambio binario"
     if (Parametro1.trimmed().isEmpty()) return std::nullopt;
     QString text = o;
-    if (terminaQui) text += QStringLiteral(" proveniente da ") + origin + QStringLiteral(" arriverà sul binario ") + Parametro1;
+    if (terminaQui)
+        text += QStringLiteral(" proveniente da ") + origin + QStringLiteral(" arriverà sul binario ") + Parametro1;
     else
         text += h + QStringLiteral(", proveniente da ") + origin + QStringLiteral(" e diretto a ") + destination +
                 QStringLiteral(" arriverà e partirà sul binario ") + Parametro1;

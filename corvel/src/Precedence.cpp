@@ -18,11 +18,11 @@ struct SectionDelays {
 };
 
 SectionDelays delaysAt(const orv::db::Connection& cn, std::int32_t train, const QString& station) {
-    const auto rs = cn.query(
-        QStringLiteral("SELECT Stazione, Effettivo_arrivo, Effettiva_partenza, Orario_arrivo, Orario_partenza "
-                       "FROM circolazione WHERE Numero = ? "
-                       "ORDER BY CASE WHEN Effettivo_arrivo IS NULL THEN 0 ELSE 1 END, Effettivo_arrivo"),
-        {train});
+    const auto rs =
+        cn.query(QStringLiteral("SELECT Stazione, Effettivo_arrivo, Effettiva_partenza, Orario_arrivo, Orario_partenza "
+                                "FROM circolazione WHERE Numero = ? "
+                                "ORDER BY CASE WHEN Effettivo_arrivo IS NULL THEN 0 ELSE 1 END, Effettivo_arrivo"),
+                 {train});
     SectionDelays out;
     int r = 0;
     while (r < rs.rowCount() && !sameStation(rs.text(r, 0), station)) ++r;

@@ -27,8 +27,6 @@ inline std::optional<qint64> timeOf(const QVariant& v) {
 inline bool sameStation(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 // Whole minutes, rounded down (a train 30 s early is a minute early).
-inline qint64 minutesDown(qint64 seconds) {
-    return seconds >= 0 ? seconds / 60 : -((-seconds + 59) / 60);
-}
+inline qint64 minutesDown(qint64 seconds) { return seconds >= 0 ? seconds / 60 : -((-seconds + 59) / 60); }
 
 }  // namespace corvel::detail

@@ -29,13 +29,15 @@ QString cmdl1::RicavaInfoCircolazione(std::int32_t NumTreno, std::int32_t Tempo)
     if (rs.empty()) return noInformationText();
 
     // A train starting here is known only once it has left.
-    if (!timeOf(rs.at(0, 1)) && sameStation(rs.text(0, 0), Nome_PdS) && !CercaListaTreni(NumTreno, QStringLiteral("Partenza")))
+    if (!timeOf(rs.at(0, 1)) && sameStation(rs.text(0, 0), Nome_PdS) &&
+        !CercaListaTreni(NumTreno, QStringLiteral("Partenza")))
         return noInformationText();
 
     const QString origin = rs.text(0, 0);
     const auto start = timeOf(rs.at(0, 2)) ? timeOf(rs.at(0, 2)) : timeOf(rs.at(0, 1));
-    const QString date = start ? orv::vb::FormatDate(UnMkTime(static_cast<std::int32_t>(*start)), QStringLiteral("d/mm/yyyy"))
-                               : QString();
+    const QString date =
+        start ? orv::vb::FormatDate(UnMkTime(static_cast<std::int32_t>(*start)), QStringLiteral("d/mm/yyyy"))
+              : QString();
 
     bool found = false;
     qint64 minutes = 0;

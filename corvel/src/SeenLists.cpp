@@ -43,13 +43,16 @@ bool cmdl1::CercaListaTreni(std::int32_t NumTreno, const QString& Evento) {
     SeenLists::Event e;
     if (Evento == QLatin1String("Arrivo")) e = SeenLists::Event::Arrival;
     else if (Evento == QLatin1String("Partenza")) e = SeenLists::Event::Departure;
-    else throw orv::db::DbError(QStringLiteral("no list of seen trains for the event '%1' (Arrivo or Partenza)").arg(Evento));
+    else
+        throw orv::db::DbError(
+            QStringLiteral("no list of seen trains for the event '%1' (Arrivo or Partenza)").arg(Evento));
     if (seen_->contains(e, NumTreno)) return true;
 
     // An event due here before the session started counts as seen.
     const auto rs = DLLCN2().query(
-        QStringLiteral("SELECT Effettivo_arrivo, Effettiva_partenza FROM circolazione WHERE Numero = ? AND Stazione = ? "
-                       "AND (Effettivo_arrivo < ? OR Effettiva_partenza < ?) LIMIT 1"),
+        QStringLiteral(
+            "SELECT Effettivo_arrivo, Effettiva_partenza FROM circolazione WHERE Numero = ? AND Stazione = ? "
+            "AND (Effettivo_arrivo < ? OR Effettiva_partenza < ?) LIMIT 1"),
         {NumTreno, Nome_PdS, StartTime, StartTime});
     return !rs.empty();
 }

@@ -65,8 +65,8 @@ void cmdl1::C_Sgn(const QString& Itinerario, const QString& OptSegnale) {
     // restrictive one.
     struct Family {
         const char* listed;
-        const char* flashing;   // signal ahead at "G" flashing
-        const char* caution;    // signal ahead at "R"
+        const char* flashing;  // signal ahead at "G" flashing
+        const char* caution;   // signal ahead at "R"
     };
     static const Family families[] = {
         {"V", "Gx", "G"}, {"RV", "RGx", "RG"}, {"RV-", "RGx-", "RG-"}, {"RV=", "RGx=", "RG="}};
@@ -85,7 +85,7 @@ void cmdl1::C_Sgn(const QString& Itinerario, const QString& OptSegnale) {
             aspect = QString::fromLatin1(fam->caution);
             restricted = true;
         } else {
-            return;   // nothing known about the signal ahead: no result
+            return;  // nothing known about the signal ahead: no result
         }
     } else if (x == QLatin1String("G")) {
         aspect = y ? QStringLiteral("G") : E;

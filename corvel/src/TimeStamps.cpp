@@ -32,11 +32,15 @@ int daysInMonth(int y, int m) {
 }  // namespace
 
 std::int32_t cmdl1::MkTime(int Ore, int Minuti, int Secondi, int Giorno, int Mese, int Anno) const {
-    if (Ore < 0 || Ore > 23 || Minuti < 0 || Minuti > 59 || Secondi < 0 || Secondi > 59 || Mese < 1 ||
-        Mese > 12 || Anno < 1 || Anno > 9999 || Giorno < 1 || Giorno > daysInMonth(Anno, Mese))
-        throw VbError(VbError::TypeMismatch,
-                      QStringLiteral("Type mismatch: %1:%2:%3 %4/%5/%6 is not a date and time")
-                          .arg(Ore).arg(Minuti).arg(Secondi).arg(Giorno).arg(Mese).arg(Anno));
+    if (Ore < 0 || Ore > 23 || Minuti < 0 || Minuti > 59 || Secondi < 0 || Secondi > 59 || Mese < 1 || Mese > 12 ||
+        Anno < 1 || Anno > 9999 || Giorno < 1 || Giorno > daysInMonth(Anno, Mese))
+        throw VbError(VbError::TypeMismatch, QStringLiteral("Type mismatch: %1:%2:%3 %4/%5/%6 is not a date and time")
+                                                 .arg(Ore)
+                                                 .arg(Minuti)
+                                                 .arg(Secondi)
+                                                 .arg(Giorno)
+                                                 .arg(Mese)
+                                                 .arg(Anno));
     const long long secs = daysFromCivil(Anno, static_cast<unsigned>(Mese), static_cast<unsigned>(Giorno)) * 86400LL +
                            Ore * 3600LL + Minuti * 60LL + Secondi;
     if (secs < std::numeric_limits<std::int32_t>::min() || secs > std::numeric_limits<std::int32_t>::max())

@@ -59,8 +59,8 @@ struct Train {
     QString cause;
     bool stopped = false;  // Velocita 0 rather than Velocita_max
     QString pos1, pos2, state;
-    bool senso = true;     // placed on a platform: facing its way out
-    QString placeNow;      // Posizione1 and the state code when loaded
+    bool senso = true;  // placed on a platform: facing its way out
+    QString placeNow;   // Posizione1 and the state code when loaded
     QString stateNow;
 };
 
@@ -154,7 +154,8 @@ public:
                 const bool sameDay = day == today;
                 out.messages.push_back({static_cast<std::int32_t>(sameDay ? now : std::max(now, dayStart - kDay)),
                                         QStringLiteral("Dirigente centrale"),
-                                        (sameDay ? QStringLiteral("Oggi il treno %1 è soppresso.") : QStringLiteral("Domani il treno %1 è soppresso."))
+                                        (sameDay ? QStringLiteral("Oggi il treno %1 è soppresso.")
+                                                 : QStringLiteral("Domani il treno %1 è soppresso."))
                                             .arg(t.number)});
                 out.cancelled.push_back(run);
                 continue;
@@ -173,7 +174,8 @@ public:
         for (const NextRun& r : waiting) numbers.push_back(r.numero);
         load(numbers);
         for (const NextRun& r : waiting) {
-            const auto it = std::find_if(trains_.begin(), trains_.end(), [&](const Train& t) { return t.number == r.numero; });
+            const auto it =
+                std::find_if(trains_.begin(), trains_.end(), [&](const Train& t) { return t.number == r.numero; });
             if (it == trains_.end() || r.partenza <= now) {
                 // Given up: the run that did not take place has ended, and
                 // the next one does not wait for it.
@@ -222,7 +224,8 @@ private:
         for (size_t i = before; i < messages.size(); ++i)
             out.messages.push_back({static_cast<std::int32_t>(now), messages[i].first, messages[i].second});
         messages.resize(before);
-        walkPlain(t, run.partenza, [](qint64) { return true; }, false);
+        walkPlain(
+            t, run.partenza, [](qint64) { return true; }, false);
         out.prepared.push_back(run);
     }
 
@@ -458,7 +461,8 @@ private:
         priorityDraw(t);
         // A train taken is re-timed whole: cut at the limit, its later rows
         // kept their raw times and it stood at its last re-timed stop for ever.
-        walkPlain(t, n, [](qint64) { return true; }, false);
+        walkPlain(
+            t, n, [](qint64) { return true; }, false);
     }
 
     void extraordinary(Train& t) {
@@ -470,7 +474,8 @@ private:
         priorityDraw(t);
         if (!o) return;
         const qint64 limit = S_ - 3600;
-        walkPlain(t, M_ + timeOfDay(*o), [limit](qint64 q) { return q > limit; }, true);
+        walkPlain(
+            t, M_ + timeOfDay(*o), [limit](qint64 q) { return q > limit; }, true);
     }
 
     // The walk of tomorrow's and extraordinary trains: spread around the
@@ -500,7 +505,8 @@ private:
                     qint64 f;
                     if (w.expectedArr) {
                         const double r1 = draw(), r2 = draw();
-                        f = std::max(static_cast<qint64>(Int(P_ * r1) + q - Int(P_ * r2 / 2)), *w.expectedArr + w.dwell);
+                        f = std::max(static_cast<qint64>(Int(P_ * r1) + q - Int(P_ * r2 / 2)),
+                                     *w.expectedArr + w.dwell);
                         if (stop) f = std::max(q - static_cast<qint64>(Int(draw() * 61)), f);
                     } else {
                         const double r1 = draw(), r2 = draw(), r3 = draw();
@@ -548,7 +554,8 @@ private:
         if (!platformsLoaded_) {
             platformsLoaded_ = true;
             const auto rs = lib_.DLLCN().query(
-                QStringLiteral("SELECT Numero, Lunghezza_reale FROM enti WHERE Tipo_CDB = ? OR Tipo_CDB = ? ORDER BY ID"),
+                QStringLiteral(
+                    "SELECT Numero, Lunghezza_reale FROM enti WHERE Tipo_CDB = ? OR Tipo_CDB = ? ORDER BY ID"),
                 {QStringLiteral("stazionamento"), QStringLiteral("stazionamento DM")});
             for (int r = 0; r < rs.rowCount(); ++r) platforms_.push_back({rs.integer(r, 0), rs.integer(r, 1)});
         }
@@ -570,8 +577,9 @@ private:
         };
         const QString roman = romanTrack(b);
         if (!roman.isEmpty()) {
-            const auto rs = lib_.DLLCN().query(QStringLiteral("SELECT CDB FROM itinerari WHERE Nome LIKE ? ORDER BY Nome"),
-                                               {QStringLiteral("%-") + roman});
+            const auto rs =
+                lib_.DLLCN().query(QStringLiteral("SELECT CDB FROM itinerari WHERE Nome LIKE ? ORDER BY Nome"),
+                                   {QStringLiteral("%-") + roman});
             for (int r = 0; r < rs.rowCount(); ++r) {
                 const QStringList cdbs = rs.text(r, 0).split(QLatin1Char(' '), Qt::SkipEmptyParts);
                 if (cdbs.isEmpty()) continue;
@@ -594,7 +602,9 @@ private:
         const QString roman = romanTrack(w.platform.trimmed());
         if (next.isEmpty() || roman.isEmpty()) return true;
         const QString list =
-            lib_.DLLCN2().scalar(QStringLiteral("SELECT Accessi FROM accessi WHERE Nome_stazione = ?"), {station_}).toString();
+            lib_.DLLCN2()
+                .scalar(QStringLiteral("SELECT Accessi FROM accessi WHERE Nome_stazione = ?"), {station_})
+                .toString();
         static const QRegularExpression gap(QStringLiteral("\\s{2,}"));
         int exit = 0;
         for (const QString& e : list.trimmed().split(gap, Qt::SkipEmptyParts)) {
@@ -623,7 +633,7 @@ private:
     // "3" -> "III", "4A" -> "IV": the track's number without its suffix as
     // a Roman numeral, as the station names its routes.
     static QString romanTrack(const QString& text) {
-        static const char* const suffixes[] = {"A",  "B",  "C",  "D",  "E",   "T",   "NO",   "SU",
+        static const char* const suffixes[] = {"A",  "B",  "C",  "D",   "E",   "T",    "NO",   "SU",
                                                "OV", "ES", "Tr", "SUD", "EST", "NORD", "OVEST"};
         static const char* const tens[] = {"", "X", "XX", "XXX", "XL", "L", "LX", "LXX", "LXXX", "XC"};
         static const char* const units[] = {"", "I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX"};
@@ -647,8 +657,8 @@ private:
         if (!pl) return;
         t.stopped = true;
         t.pos1 = QStringLiteral("PdS|") + station_;
-        t.pos2 = QString::number(pl->number) + QStringLiteral(" 0|") +
-                 QString::number(std::llabs(pl->length - t.length));
+        t.pos2 =
+            QString::number(pl->number) + QStringLiteral(" 0|") + QString::number(std::llabs(pl->length - t.length));
         if (!headIsPicked) t.senso = facesTowards(t, w, pl->number);
         t.state = state;
         occupied_.insert(w.platform.toLower());
@@ -737,7 +747,7 @@ private:
     std::vector<Platform> platforms_;
     std::vector<Starting> starting_;
     std::set<QString> occupied_;
-    std::set<qint64> occupiedCircuits_;   // platform circuits a train was placed on
+    std::set<qint64> occupiedCircuits_;  // platform circuits a train was placed on
 };
 
 NextRuns cmdl1::prepareNextRuns(std::int32_t From, std::int32_t To, std::int32_t Now) {

@@ -12,11 +12,10 @@ namespace corvel {
 
 QString cmdl1::CorsaTreno(std::int32_t NumTreno) {
     // Origin and destination are the rows with exactly one planned time.
-    const auto rs = DLLCN2().query(
-        QStringLiteral("SELECT Stazione FROM circolazione WHERE Numero = ? "
-                       "AND ((Orario_arrivo IS NULL) <> (Orario_partenza IS NULL))") +
-            kRunOrder,
-        {NumTreno});
+    const auto rs = DLLCN2().query(QStringLiteral("SELECT Stazione FROM circolazione WHERE Numero = ? "
+                                                  "AND ((Orario_arrivo IS NULL) <> (Orario_partenza IS NULL))") +
+                                       kRunOrder,
+                                   {NumTreno});
     if (rs.empty()) return QString();
     // A run with only one end known is a broken timetable, not a run to
     // "Nord - " nowhere.
@@ -34,7 +33,8 @@ QString cmdl1::CorsaTreno(const QString& NumTreno) {
 
 QString cmdl1::FermateSuccessive(std::int32_t NumTreno, const QString&) {
     const auto rs = DLLCN2().query(
-        QStringLiteral("SELECT Stazione, Orario_arrivo, Orario_partenza FROM circolazione WHERE Numero = ?") + kRunOrder,
+        QStringLiteral("SELECT Stazione, Orario_arrivo, Orario_partenza FROM circolazione WHERE Numero = ?") +
+            kRunOrder,
         {NumTreno});
     int r = 0;
     while (r < rs.rowCount() && !sameStation(rs.text(r, 0), Nome_PdS)) ++r;
@@ -59,8 +59,8 @@ QString cmdl1::RicavaPosizioneTreno(std::int32_t NumTreno, std::int32_t Tempo) {
             kRunOrder,
         {NumTreno});
     if (rs.empty()) return QStringLiteral("|");
-    QString reached;                 // the last station reached (B)
-    QString ahead = rs.text(0, 0);   // the next one (A)
+    QString reached;                // the last station reached (B)
+    QString ahead = rs.text(0, 0);  // the next one (A)
     for (int r = 0; r < rs.rowCount(); ++r) {
         const auto arr = timeOf(rs.at(r, 1));
         if (arr && *arr > Tempo) {

@@ -74,8 +74,9 @@ CommandLine CommandLine::parse(const QStringList& args) {
             QString why;
             const auto s = parseDuration(d, &why);
             if (!s) {
-                c.error = QStringLiteral("--duration needs a duration such as 2h, 90m, 3600s, 1h30m or 3d, up to %1h, "
-                                         "not '%2' (%3)")
+                c.error = QStringLiteral(
+                              "--duration needs a duration such as 2h, 90m, 3600s, 1h30m or 3d, up to %1h, "
+                              "not '%2' (%3)")
                               .arg(kMaxRunSeconds / 3600)
                               .arg(d, why);
                 return c;
@@ -101,9 +102,8 @@ CommandLine CommandLine::parse(const QStringList& args) {
         if (c.station.isEmpty()) c.error = QStringLiteral("--headless needs --station FILE");
         else if (c.start.isEmpty()) c.error = QStringLiteral("--headless needs --start \"YYYY-MM-DD hh:mm\"");
         else if (c.durationS <= 0) c.error = QStringLiteral("--headless needs --duration");
-    } else if (c.error.isEmpty() &&
-               (c.durationS > 0 || !c.script.isEmpty() || !c.report.isEmpty() || c.autoroute || !c.graph.isEmpty() ||
-                c.ssi || c.faultProbability)) {
+    } else if (c.error.isEmpty() && (c.durationS > 0 || !c.script.isEmpty() || !c.report.isEmpty() || c.autoroute ||
+                                     !c.graph.isEmpty() || c.ssi || c.faultProbability)) {
         c.error = QStringLiteral(
             "--duration, --script, --report, --graph, --autoroute, --ssi and --fault-probability go with --headless");
     }

@@ -124,7 +124,7 @@ QJsonObject journalEntry(corvel::cmdl1& lib, const SessionJournal::Entry& e) {
                        {QStringLiteral("esito"), e.esito}};
 }
 
-constexpr int kStepMs = 100;   // virtual time between checks of the clock
+constexpr int kStepMs = 100;  // virtual time between checks of the clock
 
 // The keys typed one after the other; the outcome of each "C", and what
 // is left on the display.
@@ -149,7 +149,8 @@ struct RunPlan {
 // The same file under two names (a link, "..", a second path): compared by
 // device and inode when both exist.
 bool sameFile(const QString& a, const QString& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     const QByteArray pa = QFile::encodeName(a), pb = QFile::encodeName(b);
     if (::stat(pa.constData(), &sa) == 0 && ::stat(pb.constData(), &sb) == 0)
         return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
@@ -160,7 +161,8 @@ bool sameFile(const QString& a, const QString& b) {
 bool sameOutput(const QString& a, const QString& b) {
     if (sameFile(a, b)) return true;
     const QFileInfo fa(a), fb(b);
-    const QString da = QFileInfo(fa.absolutePath()).canonicalFilePath(), db = QFileInfo(fb.absolutePath()).canonicalFilePath();
+    const QString da = QFileInfo(fa.absolutePath()).canonicalFilePath(),
+                  db = QFileInfo(fb.absolutePath()).canonicalFilePath();
     return !da.isEmpty() && da == db && fa.fileName() == fb.fileName();
 }
 
@@ -184,7 +186,8 @@ QStringList filesOfTheRun(const HeadlessOptions& o, const QString& programFolder
     }
     if (!o.script.isEmpty()) files << o.script;
     const QDir folder(programFolder);
-    for (const char* f : {"Log.txt", "log_InizializzaOrario.txt", "Output.ssi"}) files << folder.filePath(QLatin1String(f));
+    for (const char* f : {"Log.txt", "log_InizializzaOrario.txt", "Output.ssi"})
+        files << folder.filePath(QLatin1String(f));
     return files;
 }
 
@@ -194,8 +197,7 @@ QString outputRefusal(const HeadlessOptions& o, const QString& option, const QSt
                       const QString& programFolder) {
     const QFileInfo fi(out);
     for (const QString& f : filesOfTheRun(o, programFolder))
-        if (sameFile(out, f))
-            return QStringLiteral("%1 %2 is %3, a file the run reads or writes").arg(option, out, f);
+        if (sameFile(out, f)) return QStringLiteral("%1 %2 is %3, a file the run reads or writes").arg(option, out, f);
     if (fi.exists() && fi.isDir()) return QStringLiteral("%1 %2 is a folder").arg(option, out);
     if (!fi.exists() && !QFileInfo(fi.absolutePath()).isDir())
         return QStringLiteral("%1 %2: there is no folder %3").arg(option, out, fi.absolutePath());
@@ -211,8 +213,8 @@ int planRun(const HeadlessOptions& o, const QString& programFolder, QTextStream&
         return kHeadlessBadInput;
     }
     if (o.durationS <= 0 || o.durationS > kMaxRunSeconds) {
-        err << "orvanta: --duration needs a duration such as 2h, 90m, 3600s, 1h30m or 3d, up to " << kMaxRunSeconds / 3600
-            << "h, not " << o.durationS << "s\n";
+        err << "orvanta: --duration needs a duration such as 2h, 90m, 3600s, 1h30m or 3d, up to "
+            << kMaxRunSeconds / 3600 << "h, not " << o.durationS << "s\n";
         return kHeadlessBadInput;
     }
     plan->startAt = start->now ? QDateTime::currentDateTime() : QDateTime(start->date, start->time);
@@ -236,8 +238,8 @@ int planRun(const HeadlessOptions& o, const QString& programFolder, QTextStream&
             return kHeadlessBadInput;
         }
     }
-    for (const auto& [option, out] : {std::pair{QStringLiteral("--report"), o.report},
-                                      std::pair{QStringLiteral("--graph"), o.graph}})
+    for (const auto& [option, out] :
+         {std::pair{QStringLiteral("--report"), o.report}, std::pair{QStringLiteral("--graph"), o.graph}})
         if (!out.isEmpty())
             if (const QString why = outputRefusal(o, option, out, programFolder); !why.isEmpty()) {
                 err << "orvanta: " << why << "\n";
@@ -256,7 +258,8 @@ int planRun(const HeadlessOptions& o, const QString& programFolder, QTextStream&
             {QStringLiteral("the report"), o.report},
             {QStringLiteral("the graph"), o.graph},
             {QStringLiteral("the log"), folder.filePath(QStringLiteral("Log.txt"))},
-            {QStringLiteral("the passenger export"), o.ssi ? folder.filePath(QStringLiteral("Output.ssi")) : QString()}};
+            {QStringLiteral("the passenger export"),
+             o.ssi ? folder.filePath(QStringLiteral("Output.ssi")) : QString()}};
         for (const auto& [what, out] : outputs)
             if (!out.isEmpty())
                 if (const QString why = orv::outputRefusal(out); !why.isEmpty()) {
@@ -274,11 +277,15 @@ int planRun(const HeadlessOptions& o, const QString& programFolder, QTextStream&
 class HeadlessSession {
 public:
     HeadlessSession(const HeadlessOptions& o, RunPlan& plan, const QString& programFolder, QTextStream& err)
-        : o_(o), plan_(plan), err_(err), clock_(plan.startAt),
-          session_({op_, timers_, clock_, audio_, programFolder, plan.seed}), program_(session_.program()),
+        : o_(o),
+          plan_(plan),
+          err_(err),
+          clock_(plan.startAt),
+          session_({op_, timers_, clock_, audio_, programFolder, plan.seed}),
+          program_(session_.program()),
           sim_(session_.simulation()) {
         session_.setCallWindow(&calls_);
-        audio_.keepJournal = false;   // the report has no use for it: a month of bells
+        audio_.keepJournal = false;  // the report has no use for it: a month of bells
         // The session journal goes to the report's spool as it is written.
         program_.journal().sink = [this](const SessionJournal::Entry& e) {
             journal_.append(journalEntry(program_.library(), e));
@@ -309,7 +316,8 @@ public:
     // Log.txt entries lost (a full disk): how many and why.
     QString logCutOff() const {
         const LogFile& log = program_.log();
-        return log.lost() > 0 ? QStringLiteral("%1 entries not written (%2)").arg(log.lost()).arg(log.lastFailure()) : QString();
+        return log.lost() > 0 ? QStringLiteral("%1 entries not written (%2)").arg(log.lost()).arg(log.lastFailure())
+                              : QString();
     }
     QJsonObject summarise();
     // The train graph of the whole run, from its start to now.
@@ -319,9 +327,7 @@ public:
 private:
     int refuse(const QString& why);
     void step();
-    QString timeOf(std::int32_t t) {
-        return program_.library().UnMkTime(t).toString(QStringLiteral("HH:mm:ss"));
-    }
+    QString timeOf(std::int32_t t) { return program_.library().UnMkTime(t).toString(QStringLiteral("HH:mm:ss")); }
     void startStandardDm();
     // Every disturbance of the run: kind, start, end, parameters.
     QJsonArray disturbances();
@@ -344,13 +350,13 @@ private:
     MainProgram& program_;
     StationSimulation& sim_;
     JsonSpool notices_;
-    JsonSpool journal_;   // the session journal
+    JsonSpool journal_;  // the session journal
     QString stationPath_;
     std::unique_ptr<HeadlessDm> dm_;
     std::unique_ptr<LockupWatch> lockups_;
     std::unique_ptr<ScriptPlayer> player_;
     TrainWatch watch_;
-    PhoneWatch phoneWatch_;   // without the standard DM
+    PhoneWatch phoneWatch_;  // without the standard DM
     std::int32_t t0_ = 0;
     std::uint64_t ticks0_ = 0;
     qint64 wallMs_ = 0;
@@ -369,7 +375,8 @@ int HeadlessSession::open() {
     if (!QFileInfo::exists(stationPath_)) return refuse(QStringLiteral("no file %1").arg(stationPath_));
     program_.openStationFile(stationPath_);
     if (program_.state() != SessionState::Opened)
-        return refuse(op_.messages().isEmpty() ? QStringLiteral("the station cannot be opened") : op_.messages().constLast());
+        return refuse(op_.messages().isEmpty() ? QStringLiteral("the station cannot be opened")
+                                               : op_.messages().constLast());
     {
         bool loaded = false;
         const auto owned = session_.startupSettings({}, &loaded);
@@ -401,7 +408,8 @@ int HeadlessSession::open() {
                                            : QStringLiteral("Fine disturbo: %1").arg(EventiRari::nome(d.tipo)));
         };
     if (!sim_.loaded())
-        return refuse(session_.buildError().isEmpty() ? QStringLiteral("the panel cannot be built") : session_.buildError());
+        return refuse(session_.buildError().isEmpty() ? QStringLiteral("the panel cannot be built")
+                                                      : session_.buildError());
     // A graph that cannot be drawn is refused before the day is run.
     if (!o_.graph.isEmpty()) {
         TrainGraphLogic graph(program_);
@@ -414,8 +422,8 @@ int HeadlessSession::open() {
     {
         auto& lib = program_.library();
         const QDate d = lib.UnMkTime(program_.InizioSimulazione).date();
-        watch_.started(program_.lineConnection, program_.NomeStazione, lib.MkTime(0, 0, 0, d.day(), d.month(), d.year()),
-                       calls_.texts());
+        watch_.started(program_.lineConnection, program_.NomeStazione,
+                       lib.MkTime(0, 0, 0, d.day(), d.month(), d.year()), calls_.texts());
     }
     program_.dayRollover().onPrepared = [this](const corvel::NextRuns& runs) {
         watch_.runsPrepared(runs, program_.lineConnection, program_.NomeStazione);
@@ -530,7 +538,8 @@ void HeadlessSession::step() {
     } catch (const db::DbError& e) {
         const QString fault = program_.filesFault();
         program_.stopSession(fault.isEmpty() ? QStringLiteral("Sessione interrotta: le scritture della sessione non "
-                                                              "sono state salvate (%1).").arg(e.text())
+                                                              "sono state salvate (%1).")
+                                                   .arg(e.text())
                                              : fault);
     }
 }
@@ -548,7 +557,8 @@ QJsonObject HeadlessSession::summarise() {
     report.insert(QStringLiteral("automazione_itinerari"), program_.panel(4).enabled);
     report.insert(QStringLiteral("script"),
                   o_.script.isEmpty() ? QJsonValue::Null : QJsonValue(QFileInfo(o_.script).fileName()));
-    if (stalled_) report.insert(QStringLiteral("interrotto"), QStringLiteral("l'orologio della simulazione si è fermato"));
+    if (stalled_)
+        report.insert(QStringLiteral("interrotto"), QStringLiteral("l'orologio della simulazione si è fermato"));
     if (!program_.stopped().isEmpty()) report.insert(QStringLiteral("interrotto"), program_.stopped());
     report.insert(QStringLiteral("treni"), watch_.trains(lib, program_.lineConnection, program_.NomeStazione, now));
     report.insert(QStringLiteral("dm_automatico"), dm_ != nullptr);
@@ -559,7 +569,8 @@ QJsonObject HeadlessSession::summarise() {
     } else {
         report.insert(QStringLiteral("telefonate"), phoneWatch_.calls());
     }
-    report.insert(QStringLiteral("riepilogo"), watch_.riepilogo(lib, program_.lineConnection, program_.NomeStazione, t0_, now));
+    report.insert(QStringLiteral("riepilogo"),
+                  watch_.riepilogo(lib, program_.lineConnection, program_.NomeStazione, t0_, now));
     report.insert(QStringLiteral("azioni"), player_->done());
     report.insert(QStringLiteral("azioni_non_eseguite"), player_->notDone());
     report.insert(QStringLiteral("giornale"), journal_.all());

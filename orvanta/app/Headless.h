@@ -21,14 +21,14 @@ namespace orv {
 std::optional<std::int64_t> parseDuration(const QString& text, QString* why = nullptr);
 
 struct HeadlessOptions {
-    QString station;            // station file
-    QString start;              // "YYYY-MM-DD hh:mm" or "now"
-    std::int64_t durationS = 0; // simulated seconds
+    QString station;             // station file
+    QString start;               // "YYYY-MM-DD hh:mm" or "now"
+    std::int64_t durationS = 0;  // simulated seconds
     std::optional<unsigned long long> seed;
-    QString script;             // optional
-    QString report;             // optional: JSON file written at the end
-    QString graph;              // optional: the train graph of the whole run (.png or .svg)
-    bool autoroute = false;     // route automation on from the start
+    QString script;          // optional
+    QString report;          // optional: JSON file written at the end
+    QString graph;           // optional: the train graph of the whole run (.png or .svg)
+    bool autoroute = false;  // route automation on from the start
     // Output.ssi written every minute into the program folder, as Aut-Info
     // does in the window. Without it a run writes no export (a script can
     // still switch it on).

@@ -23,7 +23,7 @@ void HeadlessDm::step(std::int32_t now) {
         lastLook_ = now;
         lookAtTrains(now);
         lookAtObjects(now);
-        answer(now);   // the controller's and the worker's replies
+        answer(now);  // the controller's and the worker's replies
     }
 }
 
@@ -62,8 +62,9 @@ void HeadlessDm::answer(std::int32_t now) {
         phone->Invia(risposta);
         if (avanzamento) {
             TelephoneOut out(*phone);
-            const auto esito = out.Invia(QStringLiteral("PdM Treno <Numero Treno>"),
-                                         QStringLiteral("Ordine di avanzamento marcia"), QStringList{QString::number(n)});
+            const auto esito =
+                out.Invia(QStringLiteral("PdM Treno <Numero Treno>"), QStringLiteral("Ordine di avanzamento marcia"),
+                          QStringList{QString::number(n)});
             if (esito.righe > 0) note(now, QStringLiteral("Ordine di avanzamento marcia"), QString::number(n));
         }
     }
@@ -80,7 +81,9 @@ void HeadlessDm::disturbo(std::int32_t now, const PhoneMessageView& m) {
         const int x = match.captured(1).toInt();
         if (m.Testo.startsWith(QLatin1String("Disporre fuori servizio"))) {
             lavori_.insert(x);
-            note(now, QStringLiteral("Binario di linea dell'accesso %1 fuori servizio per lavori: partenze trattenute").arg(x),
+            note(now,
+                 QStringLiteral("Binario di linea dell'accesso %1 fuori servizio per lavori: partenze trattenute")
+                     .arg(x),
                  QString());
         } else if (m.Testo.startsWith(QLatin1String("Rimuovere fuori servizio"))) {
             lavori_.remove(x);
@@ -151,9 +154,9 @@ void HeadlessDm::lookAtTrains(std::int32_t now) {
             failedSince_.erase(it);
             if (ctx_.telephone) {
                 TelephoneOut out(*ctx_.telephone);
-                const auto esito = out.Invia(QStringLiteral("Dirigente Centrale"),
-                                             QStringLiteral("Richiesta soccorso per <Numero Treno>"),
-                                             QStringList{QString::number(n)});
+                const auto esito =
+                    out.Invia(QStringLiteral("Dirigente Centrale"),
+                              QStringLiteral("Richiesta soccorso per <Numero Treno>"), QStringList{QString::number(n)});
                 if (esito.righe > 0) {
                     ++rescues_;
                     note(now, QStringLiteral("Richiesta soccorso per %1").arg(n), QString::number(n));
@@ -168,8 +171,9 @@ void HeadlessDm::lookAtTrains(std::int32_t now) {
         const QString a = ctx_.stati->AspettoSgn[g];
         if (a.isEmpty() || a == QLatin1String("R")) continue;
         const QString head = rs.text(r, 2).section(QLatin1Char(' '), 0, 0).section(QLatin1Char('|'), 0, 0);
-        const QVariant id = ctx_.station->scalar(
-            QStringLiteral("SELECT ID FROM enti WHERE Tipo_ente LIKE ? AND Numero = ?"), {QStringLiteral("cdb%"), head.toInt()});
+        const QVariant id =
+            ctx_.station->scalar(QStringLiteral("SELECT ID FROM enti WHERE Tipo_ente LIKE ? AND Numero = ?"),
+                                 {QStringLiteral("cdb%"), head.toInt()});
         if (!id.isValid() || id.isNull()) continue;
         if (ordinePalettaEnte(ctx_.station, ctx_.line, ctx_.NomeStazione, id.toInt(), ctx_.AttesaSgn) > 0) {
             ++paddles_;

@@ -43,7 +43,7 @@ public:
         db::ConnectionPtr station, line;
         Random* random = nullptr;
         QString NomeStazione;
-        std::int32_t AttesaSgn = 0;   // the driver's patience at a signal (paddle order)
+        std::int32_t AttesaSgn = 0;  // the driver's patience at a signal (paddle order)
         std::function<QString(std::int32_t)> timeText;
         // The station's maintenance (one intervention at a time); unset: no repairs.
         std::function<Manutenzione*()> manutenzione;
@@ -76,9 +76,9 @@ private:
     void disturbo(std::int32_t now, const PhoneMessageView& m);
 
     Context ctx_;
-    QHash<qlonglong, std::int32_t> failedSince_;   // train -> when it was seen failed
-    QSet<int> lavori_;                               // accesses out of service for works
-    QSet<QString> rifiutano_;                        // neighbours refusing trains
+    QHash<qlonglong, std::int32_t> failedSince_;  // train -> when it was seen failed
+    QSet<int> lavori_;                            // accesses out of service for works
+    QSet<QString> rifiutano_;                     // neighbours refusing trains
     std::int32_t lastLook_ = 0;
     JsonSpool calls_, actions_;
     int rescues_ = 0, paddles_ = 0, repairs_ = 0;

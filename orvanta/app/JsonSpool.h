@@ -26,7 +26,7 @@ public:
 private:
     std::unique_ptr<QTemporaryFile> file_;
     bool fileFailed_ = false;
-    QJsonArray memory_;   // what the file could not take, after what it holds
+    QJsonArray memory_;  // what the file could not take, after what it holds
     QJsonObject last_;
     qsizetype count_ = 0;
 };

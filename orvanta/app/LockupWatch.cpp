@@ -21,8 +21,8 @@ void LockupWatch::look(std::int32_t now) {
         QStringLiteral("SELECT Numero, Posizione2, Stato FROM generalita_treni WHERE Posizione1 = ? ORDER BY Numero"),
         {QStringLiteral("PdS|") + ctx_.NomeStazione});
     QHash<qlonglong, QString> positions;
-    bool waiting = false;   // a train stands at a signal
-    bool failed = false;    // a failed train stands here: the stop ends with its repair
+    bool waiting = false;  // a train stands at a signal
+    bool failed = false;   // a failed train stands here: the stop ends with its repair
     QHash<qlonglong, std::int32_t> failedSince;
     for (int r = 0; r < rows.rowCount(); ++r) {
         positions.insert(rows.integer(r, 0), rows.text(r, 1));

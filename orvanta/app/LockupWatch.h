@@ -31,8 +31,8 @@ public:
     struct Context {
         db::ConnectionPtr line;
         QString NomeStazione;
-        std::function<QString(std::int32_t)> timeText;   // "hh:mm:ss"
-        std::function<void(const QString&)> log;         // ScriviLog
+        std::function<QString(std::int32_t)> timeText;  // "hh:mm:ss"
+        std::function<void(const QString&)> log;        // ScriviLog
     };
     explicit LockupWatch(Context c) : ctx_(std::move(c)) {}
 
@@ -48,12 +48,12 @@ private:
     void look(std::int32_t now);
 
     Context ctx_;
-    QHash<qlonglong, QString> positions_;   // train -> Posizione2 at the last look
-    QHash<qlonglong, std::int32_t> failedSince_;   // failed train -> first seen failed
+    QHash<qlonglong, QString> positions_;         // train -> Posizione2 at the last look
+    QHash<qlonglong, std::int32_t> failedSince_;  // failed train -> first seen failed
     std::int32_t lastLook_ = 0;
     std::int32_t lastMove_ = 0;
-    bool seen_ = false;        // positions_ holds a look
-    bool inLockup_ = false;    // the current stop was reported
+    bool seen_ = false;      // positions_ holds a look
+    bool inLockup_ = false;  // the current stop was reported
     QJsonArray lockups_;
 };
 

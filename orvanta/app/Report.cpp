@@ -76,10 +76,8 @@ TrainWatch::Event TrainWatch::eventOf(const Place& p, const QString& time) {
     };
     const bool clock = time.size() == 8 && time[2] == QLatin1Char(':') && time[5] == QLatin1Char(':');
     const int h = clock ? two(0) : -1, m = clock ? two(3) : -1, sec = clock ? two(6) : -1;
-    if (h >= 0 && h < 24 && m >= 0 && m < 60 && sec >= 0 && sec < 60)
-        e.time = h * 3600 + m * 60 + sec;
-    else
-        e.time = -1 - static_cast<qint32>(textIndex(time));
+    if (h >= 0 && h < 24 && m >= 0 && m < 60 && sec >= 0 && sec < 60) e.time = h * 3600 + m * 60 + sec;
+    else e.time = -1 - static_cast<qint32>(textIndex(time));
     e.posizione1 = textIndex(p.posizione1);
     e.testa = textIndex(p.testa);
     e.stato = textIndex(p.stato);
@@ -153,9 +151,10 @@ QJsonArray TrainWatch::trains(corvel::cmdl1& lib, const db::ConnectionPtr& line,
         QJsonArray events;
         for (const Event& e : s.events) events.append(eventJson(e));
         t.insert(QStringLiteral("eventi"), events);
-        const auto c = line->query(QStringLiteral("SELECT Orario_arrivo, Orario_partenza, Effettivo_arrivo, "
-                                                  "Effettiva_partenza FROM circolazione WHERE Numero = ? AND Stazione = ?"),
-                                   {numero, station});
+        const auto c =
+            line->query(QStringLiteral("SELECT Orario_arrivo, Orario_partenza, Effettivo_arrivo, "
+                                       "Effettiva_partenza FROM circolazione WHERE Numero = ? AND Stazione = ?"),
+                        {numero, station});
         if (!c.empty()) {
             t.insert(QStringLiteral("orario_arrivo"), timeText(c.at(0, 0)));
             t.insert(QStringLiteral("orario_partenza"), timeText(c.at(0, 1)));
@@ -183,8 +182,9 @@ void TrainWatch::snapshot(const db::ConnectionPtr& line, const QString& station)
     for (int r = 0; r < run.rowCount(); ++r) {
         const int numero = static_cast<int>(run.integer(r, 0));
         const bool first = r == 0 || run.integer(r - 1, 0) != numero;
-        if (first) origin = run.at(r, 2).isNull() && !run.at(r, 3).isNull() ? std::optional<qint64>(run.integer(r, 3))
-                                                                             : std::nullopt;
+        if (first)
+            origin = run.at(r, 2).isNull() && !run.at(r, 3).isNull() ? std::optional<qint64>(run.integer(r, 3))
+                                                                     : std::nullopt;
         if (run.text(r, 1) != station) continue;
         Planned p;
         p.arr = run.at(r, 2);
@@ -223,25 +223,29 @@ void TrainWatch::runsPrepared(const corvel::NextRuns& runs, const db::Connection
     }
     cancelled_.insert(cancelled_.end(), runs.cancelled.begin(), runs.cancelled.end());
     givenUp_.insert(givenUp_.end(), runs.skipped.begin(), runs.skipped.end());
-    if (runs.prepared.empty() && runs.cancelled.empty()) return;   // the timetable is as it was
+    if (runs.prepared.empty() && runs.cancelled.empty()) return;  // the timetable is as it was
     snapshot(line, station);
 }
 
 QJsonObject TrainWatch::riepilogo(corvel::cmdl1& lib, const db::ConnectionPtr& line, const QString& station,
-                                   std::int32_t from, std::int32_t to) const {
-    auto timeText = [&](qint64 v) { return lib.UnMkTime(static_cast<std::int32_t>(v)).toString(QStringLiteral("HH:mm:ss")); };
-    auto dateText = [&](qint64 v) { return lib.UnMkTime(static_cast<std::int32_t>(v)).toString(QStringLiteral("yyyy-MM-dd")); };
+                                  std::int32_t from, std::int32_t to) const {
+    auto timeText = [&](qint64 v) {
+        return lib.UnMkTime(static_cast<std::int32_t>(v)).toString(QStringLiteral("HH:mm:ss"));
+    };
+    auto dateText = [&](qint64 v) {
+        return lib.UnMkTime(static_cast<std::int32_t>(v)).toString(QStringLiteral("yyyy-MM-dd"));
+    };
     // Every run due here: those re-timed away as they ended, the current
     // ones as the line database holds them now, and the cancelled ones.
     struct Due {
         int numero = 0;
         QVariant arr, dep, expArr, expDep;
         QString from;
-        bool here = false;        // in the station now
+        bool here = false;  // in the station now
         bool cancelled = false;
         bool givenUp = false;
         RunSeen seen;
-        bool known = false;       // watched by the polls
+        bool known = false;  // watched by the polls
         qint64 due = 0;
         bool reached = false;
     };
@@ -257,9 +261,10 @@ QJsonObject TrainWatch::riepilogo(corvel::cmdl1& lib, const db::ConnectionPtr& l
         dues.push_back(d);
     }
     const auto rs = line->query(
-        QStringLiteral("SELECT circolazione.Numero, Orario_arrivo, Orario_partenza, Effettivo_arrivo, Effettiva_partenza, "
-                       "Posizione1 FROM circolazione INNER JOIN generalita_treni ON generalita_treni.Numero = "
-                       "circolazione.Numero WHERE Stazione = ? ORDER BY circolazione.Numero"),
+        QStringLiteral(
+            "SELECT circolazione.Numero, Orario_arrivo, Orario_partenza, Effettivo_arrivo, Effettiva_partenza, "
+            "Posizione1 FROM circolazione INNER JOIN generalita_treni ON generalita_treni.Numero = "
+            "circolazione.Numero WHERE Stazione = ? ORDER BY circolazione.Numero"),
         {station});
     for (int r = 0; r < rs.rowCount(); ++r) {
         Due d;
@@ -311,11 +316,10 @@ QJsonObject TrainWatch::riepilogo(corvel::cmdl1& lib, const db::ConnectionPtr& l
             if (&d != &me && d.reached && d.due > me.due && d.from == me.from) return true;
         return false;
     };
-    std::stable_sort(dues.begin(), dues.end(), [](const Due& a, const Due& b) {
-        return a.due != b.due ? a.due < b.due : a.numero < b.numero;
-    });
-    static const char* const kinds[] = {"passato",    "partito", "arrivato", "in_stazione",
-                                        "soppresso", "in_viaggio", "perso", "non_effettuato"};
+    std::stable_sort(dues.begin(), dues.end(),
+                     [](const Due& a, const Due& b) { return a.due != b.due ? a.due < b.due : a.numero < b.numero; });
+    static const char* const kinds[] = {"passato",   "partito",    "arrivato", "in_stazione",
+                                        "soppresso", "in_viaggio", "perso",    "non_effettuato"};
     struct Counts {
         QHash<QString, int> n;
         int listed = 0, failed = 0, rescued = 0;
@@ -339,11 +343,15 @@ QJsonObject TrainWatch::riepilogo(corvel::cmdl1& lib, const db::ConnectionPtr& l
         } else if (d.givenUp) {
             esito = QStringLiteral("non_effettuato");
         } else if (d.seen.inStation && (d.seen.left || !d.here)) {
-            esito = transit ? QStringLiteral("passato") : d.dep.isNull() ? QStringLiteral("arrivato") : QStringLiteral("partito");
+            esito = transit          ? QStringLiteral("passato")
+                    : d.dep.isNull() ? QStringLiteral("arrivato")
+                                     : QStringLiteral("partito");
         } else if (d.here || d.seen.inStation) {
             esito = d.dep.isNull() ? QStringLiteral("arrivato") : QStringLiteral("in_stazione");
         } else {
-            const qint64 expected = !d.expArr.isNull() ? d.expArr.toLongLong() : !d.expDep.isNull() ? d.expDep.toLongLong() : d.due;
+            const qint64 expected = !d.expArr.isNull()   ? d.expArr.toLongLong()
+                                    : !d.expDep.isNull() ? d.expDep.toLongLong()
+                                                         : d.due;
             const bool late = expected + kPersoDopo < to;
             esito = late && overtaken(d) ? QStringLiteral("perso") : QStringLiteral("in_viaggio");
         }

@@ -45,8 +45,8 @@ class TrainWatch {
 public:
     struct Place {
         QString posizione1;
-        QString testa;    // head track circuit, "L", or the line side "S"/"D"
-        QString stato;    // state code
+        QString testa;  // head track circuit, "L", or the line side "S"/"D"
+        QString stato;  // state code
         bool operator==(const Place&) const = default;
     };
     // The place of a generalita_treni row.
@@ -97,31 +97,31 @@ public:
 
 private:
     struct RunSeen {
-        bool inStation = false;   // seen in the station
-        bool left = false;        // seen on the line after being in the station
-        bool failed = false;      // seen in state "30"
-        bool rescued = false;     // seen with help on its way, or running again, after "30"
+        bool inStation = false;  // seen in the station
+        bool left = false;       // seen on the line after being in the station
+        bool failed = false;     // seen in state "30"
+        bool rescued = false;    // seen with help on its way, or running again, after "30"
     };
     // One change of a train, its texts kept once in texts_: a month's run
     // holds some hundred thousand of them.
     struct Event {
-        qint32 time;              // seconds of the day, or -1 - the index of its text
+        qint32 time;  // seconds of the day, or -1 - the index of its text
         quint16 posizione1, testa, stato;
     };
     struct Seen {
         Place start;
         Place last;
         std::vector<Event> events;
-        RunSeen run;              // of its current run
+        RunSeen run;  // of its current run
     };
     quint16 textIndex(const QString& text);
     Event eventOf(const Place& p, const QString& time);
     QJsonObject eventJson(const Event& e) const;
     // A train's current run at the station, as planned.
     struct Planned {
-        QVariant arr, dep;        // planned times here
+        QVariant arr, dep;  // planned times here
         QString binario;
-        QString from;             // the station before this one ("" when it starts here)
+        QString from;  // the station before this one ("" when it starts here)
         std::optional<qint64> originDep;
     };
     struct EndedRun {
@@ -136,7 +136,7 @@ private:
     QHash<QString, quint16> textIndex_;
     std::vector<QString> texts_;
     int polls_ = 0;
-    std::shared_ptr<db::TableReader> rows_;   // generalita_treni, refreshed from what changed
+    std::shared_ptr<db::TableReader> rows_;  // generalita_treni, refreshed from what changed
     QHash<int, Planned> planned_;
     std::vector<EndedRun> ended_;
     std::vector<corvel::NextRun> cancelled_;

@@ -72,8 +72,9 @@ bool parseOrder(const QString& verb, const QString& rest, ScriptAction& a, QStri
         bool ok = false;
         const int k = w.value(0).toInt(&ok);
         if (w.isEmpty() || w.size() > 2 || !ok || k < 1 || k > 9 || (w.size() == 2 && !wholeNumber(w[1]))) {
-            *why = QStringLiteral("'disturbance' takes a kind from 1 to 9 and, for kinds 1, 6, 7 and 8, "
-                                  "optionally a line access");
+            *why = QStringLiteral(
+                "'disturbance' takes a kind from 1 to 9 and, for kinds 1, 6, 7 and 8, "
+                "optionally a line access");
             return false;
         }
         a.values = w;
@@ -98,8 +99,9 @@ bool parseOrder(const QString& verb, const QString& rest, ScriptAction& a, QStri
     const QStringList head = parts.value(0).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     static const QStringList forms{QStringLiteral("BanBa"), QStringLiteral("dbBa"), QStringLiteral("dbBmBcaBTel")};
     if (head.size() != 2 || !forms.contains(head[0], Qt::CaseInsensitive) || !wholeNumber(head[1])) {
-        *why = QStringLiteral("'m40' takes the form (BanBa, dbBa, dbBmBcaBTel), the train number and, after '|', "
-                              "the ticked prescriptions");
+        *why = QStringLiteral(
+            "'m40' takes the form (BanBa, dbBa, dbBmBcaBTel), the train number and, after '|', "
+            "the ticked prescriptions");
         return false;
     }
     a.values = head;
@@ -109,15 +111,17 @@ bool parseOrder(const QString& verb, const QString& rest, ScriptAction& a, QStri
         bool ok = false;
         const int n = row.value(0).toInt(&ok);
         if (!ok || n < 1 || n > 22 || row.size() > 4) {
-            *why = QStringLiteral("'m40': bad prescription '%1' (a row from 1 to 22, then up to three blanks after '/')")
-                       .arg(parts[i].trimmed());
+            *why =
+                QStringLiteral("'m40': bad prescription '%1' (a row from 1 to 22, then up to three blanks after '/')")
+                    .arg(parts[i].trimmed());
             return false;
         }
         // The pass prescription names the signal the train stands at.
         if (n == 4 && !row.value(1).isEmpty()) {
             const qlonglong signal = row.value(1).toLongLong(&ok);
             if (!ok || signal < 1 || signal > 99999) {
-                *why = QStringLiteral("'m40': the signal '%1' of prescription 4 is not a number from 1 to 99999").arg(row.value(1));
+                *why = QStringLiteral("'m40': the signal '%1' of prescription 4 is not a number from 1 to 99999")
+                           .arg(row.value(1));
                 return false;
             }
         }
@@ -146,7 +150,9 @@ bool parseTraffic(const QString& verb, const QStringList& args, ScriptAction& a,
         }
         for (int i = 1; i < args.size(); ++i)
             if (TrafficCommands::numeraleBinario(args[i]).isEmpty()) {
-                *why = QStringLiteral("'track': '%1' is not a platform track (a number from 1 to 99 and a suffix, or its Roman numeral: 4, 4A, IV)")
+                *why = QStringLiteral(
+                           "'track': '%1' is not a platform track (a number from 1 to 99 and a suffix, or its Roman "
+                           "numeral: 4, 4A, IV)")
                            .arg(args[i].left(40));
                 return false;
             }
@@ -169,7 +175,7 @@ bool parseTraffic(const QString& verb, const QStringList& args, ScriptAction& a,
             return false;
         }
         a.values = QStringList{v};
-    } else {   // paddle
+    } else {  // paddle
         if (args.size() != 1 || !wholeNumber(args[0])) {
             *why = QStringLiteral("'paddle' takes a track circuit number");
             return false;
@@ -215,7 +221,8 @@ bool parsePhone(const QString& rest, ScriptAction& a, QString* why) {
     };
     a.recipient = pick(TelephoneOut::destinatari(), parts.at(0));
     if (a.recipient.isEmpty()) {
-        *why = QStringLiteral("unknown recipient '%1' (%2)").arg(parts.at(0), TelephoneOut::destinatari().join(QStringLiteral(", ")));
+        *why = QStringLiteral("unknown recipient '%1' (%2)")
+                   .arg(parts.at(0), TelephoneOut::destinatari().join(QStringLiteral(", ")));
         return false;
     }
     a.message = pick(TelephoneOut::messaggi(a.recipient), parts.at(1));
@@ -269,23 +276,29 @@ bool parseKeypad(const QString& typed, ScriptAction& a, QString* why) {
 
 QString ScriptAction::text() const {
     switch (kind) {
-    case Kind::Press: return QStringLiteral("press ") + route;
-    case Kind::Cancel: return QStringLiteral("cancel ") + route;
-    case Kind::Lever: return QStringLiteral("lever %1 %2 %3").arg(leverKind).arg(leverNumber).arg(position);
-    case Kind::Answer: return answer ? QStringLiteral("answer yes") : QStringLiteral("answer no");
-    case Kind::Traffic:
-        return (QStringList{trafficVerb} + values).join(QLatin1Char(' '));
-    case Kind::Keypad: return QStringLiteral("keypad ") + values.join(QLatin1Char(' '));
-    case Kind::Order:
-        if (orderVerb == QLatin1String("maintenance")) return QStringLiteral("maintenance ") + values.join(' ');
-        if (orderVerb == QLatin1String("disturbance")) return QStringLiteral("disturbance ") + values.join(' ');
-        return (QStringList{QStringLiteral("m40 ") + values.mid(0, 2).join(' ')} + values.mid(2))
-            .join(QStringLiteral(" | "));
-    case Kind::Phone:
-        if (phoneVerb == QLatin1String("answer"))
-            return QStringLiteral("phone answer ") +
-                   (phoneAnswerIndex > 0 ? QString::number(phoneAnswerIndex) : phoneAnswer);
-        return (QStringList{QStringLiteral("phone call ") + recipient, message} + values).join(QStringLiteral(" | "));
+        case Kind::Press:
+            return QStringLiteral("press ") + route;
+        case Kind::Cancel:
+            return QStringLiteral("cancel ") + route;
+        case Kind::Lever:
+            return QStringLiteral("lever %1 %2 %3").arg(leverKind).arg(leverNumber).arg(position);
+        case Kind::Answer:
+            return answer ? QStringLiteral("answer yes") : QStringLiteral("answer no");
+        case Kind::Traffic:
+            return (QStringList{trafficVerb} + values).join(QLatin1Char(' '));
+        case Kind::Keypad:
+            return QStringLiteral("keypad ") + values.join(QLatin1Char(' '));
+        case Kind::Order:
+            if (orderVerb == QLatin1String("maintenance")) return QStringLiteral("maintenance ") + values.join(' ');
+            if (orderVerb == QLatin1String("disturbance")) return QStringLiteral("disturbance ") + values.join(' ');
+            return (QStringList{QStringLiteral("m40 ") + values.mid(0, 2).join(' ')} + values.mid(2))
+                .join(QStringLiteral(" | "));
+        case Kind::Phone:
+            if (phoneVerb == QLatin1String("answer"))
+                return QStringLiteral("phone answer ") +
+                       (phoneAnswerIndex > 0 ? QString::number(phoneAnswerIndex) : phoneAnswer);
+            return (QStringList{QStringLiteral("phone call ") + recipient, message} + values)
+                .join(QStringLiteral(" | "));
     }
     return {};
 }
@@ -322,15 +335,16 @@ bool Script::parse(const QString& text, Script* out, QString* error) {
             bool numberOnly = false;
             if (w.size() == 4) w.at(3).toInt(&numberOnly);
             if ((w.size() != 5 && w.size() != 4) || numberOnly)
-                return bad(QStringLiteral("'lever' takes a kind, a number (none or 0 for TlD, TcD, TbD, Tacc, Te) and sx, "
-                                          "C or dx"));
+                return bad(
+                    QStringLiteral("'lever' takes a kind, a number (none or 0 for TlD, TcD, TbD, Tacc, Te) and sx, "
+                                   "C or dx"));
             a.kind = ScriptAction::Kind::Lever;
             a.leverKind = w.at(2);
             // The kind as the desk spells it.
-            static const QStringList kinds{QStringLiteral("D"),    QStringLiteral("FD"),   QStringLiteral("PL"),
-                                           QStringLiteral("TlTm"), QStringLiteral("TbS"),  QStringLiteral("TlD"),
-                                           QStringLiteral("Tz"),   QStringLiteral("TcPL"), QStringLiteral("TcD"),
-                                           QStringLiteral("TbD"),  QStringLiteral("TIll"), QStringLiteral("TlB"),
+            static const QStringList kinds{QStringLiteral("D"),     QStringLiteral("FD"),   QStringLiteral("PL"),
+                                           QStringLiteral("TlTm"),  QStringLiteral("TbS"),  QStringLiteral("TlD"),
+                                           QStringLiteral("Tz"),    QStringLiteral("TcPL"), QStringLiteral("TcD"),
+                                           QStringLiteral("TbD"),   QStringLiteral("TIll"), QStringLiteral("TlB"),
                                            QStringLiteral("TmRCs"), QStringLiteral("Tacc"), QStringLiteral("Te")};
             for (const QString& k : kinds)
                 if (k.compare(a.leverKind, Qt::CaseInsensitive) == 0) a.leverKind = k;

@@ -42,15 +42,15 @@ namespace orv {
 
 struct ScriptAction {
     enum class Kind { Press, Cancel, Lever, Answer, Phone, Traffic, Keypad, Order };
-    int line = 0;              // 1-based line of the script
-    bool relative = false;     // "+" offset from the start
-    int seconds = 0;           // time of day, or offset, in seconds
+    int line = 0;           // 1-based line of the script
+    bool relative = false;  // "+" offset from the start
+    int seconds = 0;        // time of day, or offset, in seconds
     Kind kind = Kind::Press;
-    QString route;             // Press, Cancel
-    QString leverKind;         // Lever: banco Tipo
-    int leverNumber = 0;       // Lever: banco Numero
-    QString position;          // Lever: "sx", "C" or "dx"
-    bool answer = false;       // Answer
+    QString route;        // Press, Cancel
+    QString leverKind;    // Lever: banco Tipo
+    int leverNumber = 0;  // Lever: banco Numero
+    QString position;     // Lever: "sx", "C" or "dx"
+    bool answer = false;  // Answer
     // Phone: "answer" (phoneAnswer text, or phoneAnswerIndex 1-based when
     // the text was a number) or "call" (recipient, message, values).
     QString phoneVerb;
@@ -68,11 +68,11 @@ struct ScriptAction {
     // The simulated time stamp it is due at, once the start is known.
     std::int32_t due = 0;
 
-    QString text() const;      // the action as written (without its time)
+    QString text() const;  // the action as written (without its time)
 };
 
 struct Script {
-    std::vector<ScriptAction> actions;   // in the order of the lines
+    std::vector<ScriptAction> actions;  // in the order of the lines
     // Parses the text; on the first bad line returns false and sets *error
     // to "line N: why".
     static bool parse(const QString& text, Script* out, QString* error);

@@ -39,7 +39,7 @@ QString ScriptOrders::m40(const ScriptAction& a) {
     orders_.erase(std::remove_if(orders_.begin(), orders_.end(), [](const auto& o) { return o->consegnato(); }),
                   orders_.end());
     const QString form = a.values.value(0).toLower();
-    const M40Kind kind = form == QLatin1String("banba") ? M40Kind::DLBANBA
+    const M40Kind kind = form == QLatin1String("banba")  ? M40Kind::DLBANBA
                          : form == QLatin1String("dbba") ? M40Kind::DLdbBA
                                                          : M40Kind::DLdbBmBcaBTel;
     M40Context c;

@@ -35,7 +35,7 @@ private:
     TimerHost& timers_;
     std::function<Manutenzione*()> manutenzione_;
     std::function<void(const QString&)> notice_;
-    std::vector<std::unique_ptr<M40>> orders_;   // signed, until delivered
+    std::vector<std::unique_ptr<M40>> orders_;  // signed, until delivered
 };
 
 }  // namespace orv

@@ -15,13 +15,16 @@ QString runPhoneAction(Telephone* phone, Stati* stati, const ScriptAction& a) {
         QString risposta;
         if (a.phoneAnswerIndex > 0) {
             if (a.phoneAnswerIndex > list.size())
-                return QStringLiteral("la chiamata ha %1 risposte: risposta %2 non data").arg(list.size()).arg(a.phoneAnswerIndex);
+                return QStringLiteral("la chiamata ha %1 risposte: risposta %2 non data")
+                    .arg(list.size())
+                    .arg(a.phoneAnswerIndex);
             risposta = list.at(a.phoneAnswerIndex - 1);
         } else {
             for (const QString& r : list)
                 if (r.compare(a.phoneAnswer, Qt::CaseInsensitive) == 0) risposta = r;
             if (risposta.isEmpty())
-                return QStringLiteral("risposta '%1' non prevista (%2): non data").arg(a.phoneAnswer, list.join(QStringLiteral(", ")));
+                return QStringLiteral("risposta '%1' non prevista (%2): non data")
+                    .arg(a.phoneAnswer, list.join(QStringLiteral(", ")));
         }
         const QString chiamante = phone->current()->Chiamante;
         phone->Invia(risposta);

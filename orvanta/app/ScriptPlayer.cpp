@@ -13,13 +13,13 @@
 namespace orv {
 
 namespace {
-constexpr int kHoldSeconds = 10;   // longest hold of a route button
+constexpr int kHoldSeconds = 10;  // longest hold of a route button
 QString positionOf(const QString& code) {
     if (code.endsWith(QLatin1String("sx"), Qt::CaseInsensitive)) return QStringLiteral("sx");
     if (code.endsWith(QLatin1String("dx"), Qt::CaseInsensitive)) return QStringLiteral("dx");
     return QStringLiteral("C");
 }
-}
+}  // namespace
 
 ScriptPlayer::ScriptPlayer(Script& script, MainProgram& program, DeskInput& desk, RecordingOperator& op)
     : script_(script), program_(program), desk_(desk), op_(op) {
@@ -54,7 +54,8 @@ bool ScriptPlayer::bind(QString* why) {
 }
 
 QString ScriptPlayer::deskState(int id) const {
-    return program_.stationConnection->query(QStringLiteral("SELECT Sottotipo FROM banco WHERE ID = ?"), {id}).text(0, 0);
+    return program_.stationConnection->query(QStringLiteral("SELECT Sottotipo FROM banco WHERE ID = ?"), {id})
+        .text(0, 0);
 }
 
 QString ScriptPlayer::timeOf(std::int32_t t) const {
@@ -68,11 +69,11 @@ void ScriptPlayer::click(int id, int button) {
 }
 
 void ScriptPlayer::record(const ScriptAction& a, const QString& outcome) {
-    done_.append(QJsonObject{{QStringLiteral("ora"), timeOf(program_.OraSimulazione)},
-                             {QStringLiteral("riga"), a.line},
-                             {QStringLiteral("azione"), a.text()},
-                             {QStringLiteral("esito"), deskWired_ || !onDesk(a.kind) ? outcome
-                                                           : QStringLiteral("banco senza comandi")}});
+    done_.append(QJsonObject{
+        {QStringLiteral("ora"), timeOf(program_.OraSimulazione)},
+        {QStringLiteral("riga"), a.line},
+        {QStringLiteral("azione"), a.text()},
+        {QStringLiteral("esito"), deskWired_ || !onDesk(a.kind) ? outcome : QStringLiteral("banco senza comandi")}});
 }
 
 void ScriptPlayer::releaseHeld(std::int32_t now) {
@@ -93,50 +94,50 @@ void ScriptPlayer::releaseHeld(std::int32_t now) {
 
 void ScriptPlayer::play(const ScriptAction& a, int id, std::int32_t now) {
     switch (a.kind) {
-    case ScriptAction::Kind::Press:
-        if (deskWired_) desk_.mouseDown(id, 1, 0);
-        held_.push_back({id, now + kHoldSeconds, a.line});
-        record(a, QStringLiteral("premuto"));
-        break;
-    case ScriptAction::Kind::Cancel:
-        click(id, 2);
-        record(a, QStringLiteral("annullamento richiesto"));
-        break;
-    case ScriptAction::Kind::Lever: {
-        // Left turns one step towards sx, right one step towards dx.
-        static const QStringList order{QStringLiteral("sx"), QStringLiteral("C"), QStringLiteral("dx")};
-        const QString code = deskState(id);
-        QString stands = leverPosition ? leverPosition(id) : QString();
-        if (stands.isEmpty()) stands = code;
-        int from = 1;
-        if (stands.endsWith(QLatin1String("sx"), Qt::CaseInsensitive)) from = 0;
-        else if (stands.endsWith(QLatin1String("dx"), Qt::CaseInsensitive)) from = 2;
-        const int to = static_cast<int>(order.indexOf(a.position));
-        for (int p = from; p != to; p += to > from ? 1 : -1) click(id, to > from ? 2 : 1);
-        if (from == to && a.position == QLatin1String("C") && a.leverKind == QLatin1String("PL"))
-            click(id, 2);   // a right click at centre opens the crossing
-        QString after = deskState(id);
-        if (leverPosition && !leverPosition(id).isEmpty() && leverPosition(id) != positionOf(after))
-            after += QStringLiteral(" (") + leverPosition(id) + QLatin1Char(')');
-        record(a, QStringLiteral("leva: %1 -> %2").arg(code, after));
-        break;
-    }
-    case ScriptAction::Kind::Keypad:
-        record(a, keypad ? keypad(a.values) : QStringLiteral("tabulatore assente"));
-        break;
-    case ScriptAction::Kind::Answer:
-        op_.yesNo.push_back(a.answer);
-        record(a, QStringLiteral("risposta in attesa"));
-        break;
-    case ScriptAction::Kind::Traffic:
-        record(a, playTraffic(a));
-        break;
-    case ScriptAction::Kind::Phone:
-        record(a, phone ? phone(a) : QStringLiteral("telefono assente"));
-        break;
-    case ScriptAction::Kind::Order:
-        record(a, orders ? orders(a) : QStringLiteral("modulistica e manutenzione assenti"));
-        break;
+        case ScriptAction::Kind::Press:
+            if (deskWired_) desk_.mouseDown(id, 1, 0);
+            held_.push_back({id, now + kHoldSeconds, a.line});
+            record(a, QStringLiteral("premuto"));
+            break;
+        case ScriptAction::Kind::Cancel:
+            click(id, 2);
+            record(a, QStringLiteral("annullamento richiesto"));
+            break;
+        case ScriptAction::Kind::Lever: {
+            // Left turns one step towards sx, right one step towards dx.
+            static const QStringList order{QStringLiteral("sx"), QStringLiteral("C"), QStringLiteral("dx")};
+            const QString code = deskState(id);
+            QString stands = leverPosition ? leverPosition(id) : QString();
+            if (stands.isEmpty()) stands = code;
+            int from = 1;
+            if (stands.endsWith(QLatin1String("sx"), Qt::CaseInsensitive)) from = 0;
+            else if (stands.endsWith(QLatin1String("dx"), Qt::CaseInsensitive)) from = 2;
+            const int to = static_cast<int>(order.indexOf(a.position));
+            for (int p = from; p != to; p += to > from ? 1 : -1) click(id, to > from ? 2 : 1);
+            if (from == to && a.position == QLatin1String("C") && a.leverKind == QLatin1String("PL"))
+                click(id, 2);  // a right click at centre opens the crossing
+            QString after = deskState(id);
+            if (leverPosition && !leverPosition(id).isEmpty() && leverPosition(id) != positionOf(after))
+                after += QStringLiteral(" (") + leverPosition(id) + QLatin1Char(')');
+            record(a, QStringLiteral("leva: %1 -> %2").arg(code, after));
+            break;
+        }
+        case ScriptAction::Kind::Keypad:
+            record(a, keypad ? keypad(a.values) : QStringLiteral("tabulatore assente"));
+            break;
+        case ScriptAction::Kind::Answer:
+            op_.yesNo.push_back(a.answer);
+            record(a, QStringLiteral("risposta in attesa"));
+            break;
+        case ScriptAction::Kind::Traffic:
+            record(a, playTraffic(a));
+            break;
+        case ScriptAction::Kind::Phone:
+            record(a, phone ? phone(a) : QStringLiteral("telefono assente"));
+            break;
+        case ScriptAction::Kind::Order:
+            record(a, orders ? orders(a) : QStringLiteral("modulistica e manutenzione assenti"));
+            break;
     }
 }
 
@@ -152,7 +153,7 @@ QString ScriptPlayer::playTraffic(const ScriptAction& a) {
     const QStringList& v = a.values;
     if (a.trafficVerb == QLatin1String("ssi")) {
         program_.menuCommand(a.values.value(0) == QLatin1String("on") ? QStringLiteral("mnuAutomazioniAsAttiva")
-                                                                       : QStringLiteral("mnuAutomazioniAsDisattiva"));
+                                                                      : QStringLiteral("mnuAutomazioniAsDisattiva"));
         return program_.passengerExportOn() ? QStringLiteral("esportazione SSI attiva")
                                             : QStringLiteral("esportazione SSI disattivata");
     }

@@ -161,8 +161,9 @@ int main(int argc, char** argv) {
             const auto st = *pendingStart;
             pendingStart.reset();
             if (st.now) settings->presetRealTime();
-            else settings->presetDeferred(st.date.year(), st.date.month(), st.date.day(), st.time.hour(),
-                                          st.time.minute());
+            else
+                settings->presetDeferred(st.date.year(), st.date.month(), st.date.day(), st.time.hour(),
+                                         st.time.minute());
             QString why;
             if (settings->ok(&why) == orv::StartupSettings::Outcome::Started) return;
             op.error(why);

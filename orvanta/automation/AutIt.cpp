@@ -70,10 +70,8 @@ bool AutIt::TrenoEsclusoAutIt(const QString& t) const {
 }
 
 void AutIt::RimuoviAutIt(const QString& t, const QString& lista) {
-    if (lista == QLatin1String("Attesa"))
-        main_.ListaAttesaAutIt = senzaTreno(main_.ListaAttesaAutIt, t);
-    else if (lista == QLatin1String("Esclusione"))
-        main_.EsclusioniAutIt = senzaTreno(main_.EsclusioniAutIt, t);
+    if (lista == QLatin1String("Attesa")) main_.ListaAttesaAutIt = senzaTreno(main_.ListaAttesaAutIt, t);
+    else if (lista == QLatin1String("Esclusione")) main_.EsclusioniAutIt = senzaTreno(main_.EsclusioniAutIt, t);
 }
 
 void AutIt::report(const QString& t, const QString& text) {
@@ -85,11 +83,12 @@ void AutIt::report(const QString& t, const QString& text) {
 
 void AutIt::queue(const QString& t, const QString& route) {
     // A name the station does not know would only fail at the desk.
-    const auto known = main_.stationConnection->scalar(
-        QStringLiteral("SELECT COUNT(*) FROM itinerari WHERE Nome = ?"), {route});
+    const auto known =
+        main_.stationConnection->scalar(QStringLiteral("SELECT COUNT(*) FROM itinerari WHERE Nome = ?"), {route});
     if (known.toInt() == 0) {
-        report(t, QStringLiteral("Automazione itinerari: l'itinerario %1 per il treno %2 non esiste nel PdS.")
-                      .arg(route, t));
+        report(
+            t,
+            QStringLiteral("Automazione itinerari: l'itinerario %1 per il treno %2 non esiste nel PdS.").arg(route, t));
         return;
     }
     // One pending route per train: a newer request (the train has moved on,
@@ -228,7 +227,8 @@ bool AutIt::throughWayOccupied(const QString& route) const {
 }
 
 qint64 AutIt::lengthOf(qlonglong train) const {
-    return main_.lineConnection->scalar(QStringLiteral("SELECT Lunghezza FROM generalita_treni WHERE Numero = ?"), {train})
+    return main_.lineConnection
+        ->scalar(QStringLiteral("SELECT Lunghezza FROM generalita_treni WHERE Numero = ?"), {train})
         .toLongLong();
 }
 
@@ -264,10 +264,11 @@ QString AutIt::arrivalDue(int k, bool* onLine) const {
 bool AutIt::entersForwards(int k) const {
     // Station data: read once.
     if (const auto it = entersForwards_.constFind(k); it != entersForwards_.constEnd()) return it.value();
-    const bool forwards = main_.stationConnection
-        ->scalar(QStringLiteral("SELECT CDB_precedente FROM enti WHERE Tipo_ente LIKE ? AND Numero = ?"),
-                 {QStringLiteral("cdb%"), stati_.AccessoCdb[k].trimmed().toInt()})
-        .isNull();
+    const bool forwards =
+        main_.stationConnection
+            ->scalar(QStringLiteral("SELECT CDB_precedente FROM enti WHERE Tipo_ente LIKE ? AND Numero = ?"),
+                     {QStringLiteral("cdb%"), stati_.AccessoCdb[k].trimmed().toInt()})
+            .isNull();
     entersForwards_.insert(k, forwards);
     return forwards;
 }
@@ -321,9 +322,9 @@ void AutIt::RichiestaAutIt(const QString& t, QString& evento, int accesso) {
                                                                                "WHERE Numero = ? AND Stazione = ?"),
                                                                 {*n, main_.NomeStazione})
                                                        .toString());
-                const QString track = roman.isEmpty() ? QString()
-                                                      : arrivalRoute(accesso, dueCifre(accesso) + QLatin1Char('-') + roman,
-                                                                     lengthOf(*n));
+                const QString track =
+                    roman.isEmpty() ? QString()
+                                    : arrivalRoute(accesso, dueCifre(accesso) + QLatin1Char('-') + roman, lengthOf(*n));
                 for (const TrackRoute& r : trackRoutes(accesso))
                     if (r.name.compare(track, Qt::CaseInsensitive) == 0 && routeFree(r) && r.length >= lengthOf(*n))
                         route = track;
@@ -345,7 +346,7 @@ void AutIt::RichiestaAutIt(const QString& t, QString& evento, int accesso) {
                 for (const TrackRoute& r : trackRoutes(accesso))
                     if (r.name.compare(waitRoute, Qt::CaseInsensitive) == 0) {
                         waitTrack = r.cdb;
-                        waitFree = routeFree(r) && r.length >= lengthOf(*n);   // and long enough
+                        waitFree = routeFree(r) && r.length >= lengthOf(*n);  // and long enough
                     }
                 // Only onto a free track, leaving one for the crossing train.
                 if (waitFree && freeTracks(exit, lengthOf(crossing), waitTrack) >= 1) {
@@ -440,9 +441,7 @@ namespace {
 
 // The route a desk route timer is setting: the second word of its tag
 // ("I  IV-03", "L IV-03", "A IV-03 3"); empty for an idle timer.
-QString routeOfTag(const QString& tag) {
-    return tag.split(QLatin1Char(' '), Qt::SkipEmptyParts).value(1);
-}
+QString routeOfTag(const QString& tag) { return tag.split(QLatin1Char(' '), Qt::SkipEmptyParts).value(1); }
 
 }  // namespace
 
@@ -470,7 +469,7 @@ bool AutIt::arrivalCommitted(int k) const {
     auto at = [k](const Table<int>& table) { return table.contains(k) ? table[k] : -1; };
     if (at(stati_.AttesaATAccesso) >= 0 || at(stati_.AttesaIngressoAccesso) >= 0) return true;
     const int wait = at(stati_.AttesaVerificaAccesso);
-    if (wait >= 0 && wait <= 5) return true;   // the line is being set for it
+    if (wait >= 0 && wait <= 5) return true;  // the line is being set for it
     // The line held, and not by a train of ours leaving over it.
     if (stati_.LineaOccupata.contains(k) && stati_.LineaOccupata[k] &&
         !(stati_.AttesaSezioneBlocco.contains(k) && stati_.AttesaSezioneBlocco[k] >= 0))
@@ -494,7 +493,7 @@ AutIt::LineSituation AutIt::lineSituation(int k, const QString& except) const {
     for (const TrackRoute& r : trackRoutes(k)) s.tracks.insert(r.cdb, r.length);
 
     // Tracks a route is being set to: held by the train it is for.
-    QHash<int, QString> targeted;   // track -> route
+    QHash<int, QString> targeted;  // track -> route
     for (int i = stati_.tmrRegItin.lbound(); i <= stati_.tmrRegItin.ubound(); ++i) {
         const SimTimer* timer = stati_.tmrRegItin[i];
         const QString route = timer ? routeOfTag(timer->tag) : QString();
@@ -503,7 +502,8 @@ AutIt::LineSituation AutIt::lineSituation(int k, const QString& except) const {
         const int from = route.section(QLatin1Char('-'), 0, 0).toInt(&ok);
         if (!ok) continue;
         for (const TrackRoute& r : trackRoutes(from))
-            if (r.name.compare(route, Qt::CaseInsensitive) == 0 && s.tracks.contains(r.cdb)) targeted.insert(r.cdb, route);
+            if (r.name.compare(route, Qt::CaseInsensitive) == 0 && s.tracks.contains(r.cdb))
+                targeted.insert(r.cdb, route);
     }
 
     const QString accessCdb = stati_.AccessoCdb[k].trimmed();
@@ -539,7 +539,7 @@ AutIt::LineSituation AutIt::lineSituation(int k, const QString& except) const {
                     if (it.value() >= len) m.tracks.insert(it.key());
             }
         } else {
-            continue;   // elsewhere in the station: not on the tracks of the line
+            continue;  // elsewhere in the station: not on the tracks of the line
         }
         s.moves.append(m);
     }
@@ -774,20 +774,23 @@ void AutIt::dropDeparture(const QString& t, const QString& route) {
 
 bool AutIt::readyToLeave(const QString& t, const QString& route) const {
     static const QRegularExpression roman(QStringLiteral("^[IVXLC]+$"));
-    if (!roman.match(route.section(QLatin1Char('-'), 0, 0)).hasMatch()) return true;   // not from a station track
+    if (!roman.match(route.section(QLatin1Char('-'), 0, 0)).hasMatch()) return true;  // not from a station track
     const auto n = numero(t);
     if (!n) return false;
     const QString aspects =
-        main_.stationConnection->scalar(QStringLiteral("SELECT Aspetti FROM itinerari WHERE Nome = ?"), {route}).toString();
-    const QString signal = aspects.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty).section(QLatin1Char('|'), 0, 0);
+        main_.stationConnection->scalar(QStringLiteral("SELECT Aspetti FROM itinerari WHERE Nome = ?"), {route})
+            .toString();
+    const QString signal =
+        aspects.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty).section(QLatin1Char('|'), 0, 0);
     const QString before =
         main_.stationConnection
-            ->scalar(QStringLiteral("SELECT Tipo_CDB FROM enti WHERE (Tipo_ente LIKE 'sgn1%' OR Tipo_ente LIKE 'sgn2%' OR "
-                                    "Tipo_ente LIKE 'sgn3%') AND Numero = ? ORDER BY ID"),
-                     {signal.toInt()})
+            ->scalar(
+                QStringLiteral("SELECT Tipo_CDB FROM enti WHERE (Tipo_ente LIKE 'sgn1%' OR Tipo_ente LIKE 'sgn2%' OR "
+                               "Tipo_ente LIKE 'sgn3%') AND Numero = ? ORDER BY ID"),
+                {signal.toInt()})
             .toString()
             .section(QLatin1Char(' '), 1, 1, QString::SectionSkipEmpty);
-    if (signal.isEmpty() || before.isEmpty()) return true;   // nothing to look at: as before
+    if (signal.isEmpty() || before.isEmpty()) return true;  // nothing to look at: as before
     const auto row = main_.lineConnection->query(
         QStringLiteral("SELECT Posizione1, Posizione2, Stato FROM generalita_treni WHERE Numero = ?"), {*n});
     if (row.empty()) return false;
@@ -797,7 +800,8 @@ bool AutIt::readyToLeave(const QString& t, const QString& route) const {
     // Waiting at the signal, or dwelling and preparing to leave; the signal
     // word, when there is one, is the route's own.
     const QStringList w = row.text(0, 2).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    static const QStringList standing{QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("21"), QStringLiteral("22")};
+    static const QStringList standing{QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("21"),
+                                      QStringLiteral("22")};
     if (!standing.contains(w.value(0))) return false;
     return w.size() < 3 || w.at(2) == signal;
 }
@@ -807,10 +811,11 @@ void AutIt::trackChange(const QString& t, const QString& route) {
     bool ok = false;
     route.section(QLatin1Char('-'), 0, 0).toInt(&ok);
     const int track = numeroArabo(route.section(QLatin1Char('-'), 1));
-    if (!n || !ok || track == 0) return;   // not a route from a line access onto a track
+    if (!n || !ok || track == 0) return;  // not a route from a line access onto a track
     try {
         const auto row = main_.lineConnection->query(
-            QStringLiteral("SELECT Binario FROM circolazione WHERE Numero = ? AND Stazione = ?"), {*n, main_.NomeStazione});
+            QStringLiteral("SELECT Binario FROM circolazione WHERE Numero = ? AND Stazione = ?"),
+            {*n, main_.NomeStazione});
         if (row.empty()) return;
         const QString told = main_.library().binarioModificato(static_cast<std::int32_t>(*n)).value_or(row.text(0, 0));
         if (numeroRomano(told) == route.section(QLatin1Char('-'), 1)) return;
@@ -888,9 +893,9 @@ void AutIt::tick() {
             dropDeparture(t, r);
             continue;
         }
-        if (!wayClear(r)) continue;   // stays queued until its way is clear
-        if (!avvioSicuro(t, r)) continue;   // and until the single line allows it
-        if (!uscitaLibera(r)) continue;   // and until the DM sends trains that way again
+        if (!wayClear(r)) continue;        // stays queued until its way is clear
+        if (!avvioSicuro(t, r)) continue;  // and until the single line allows it
+        if (!uscitaLibera(r)) continue;    // and until the DM sends trains that way again
         if (!own->tag.endsWith(r)) {
             own->tag = QString::number(kProposalTicks) + QLatin1Char('|') + t + QLatin1Char('|') + r;
             main_.setRouteAutomationPanel(

@@ -151,7 +151,7 @@ private:
     struct LineSituation {
         QList<LineMove> moves;
         LineResources free;
-        QHash<int, qint64> tracks;   // track circuit -> length
+        QHash<int, qint64> tracks;  // track circuit -> length
     };
     LineSituation lineSituation(int k, const QString& except) const;
     // A train is between the line-entry point and the station, or the
@@ -172,8 +172,8 @@ private:
     struct TrackRoute {
         QString name;
         QList<int> cdbs;
-        int cdb = 0;          // the track
-        qint64 length = 0;    // of the track, metres
+        int cdb = 0;        // the track
+        qint64 length = 0;  // of the track, metres
         bool platform = false;
     };
     QList<TrackRoute> trackRoutes(int accesso) const;
@@ -183,11 +183,11 @@ private:
     // `accesso` can be taken onto, track circuit `except` left out.
     int freeTracks(int accesso, qint64 length, int except) const;
     qint64 lengthOf(qlonglong train) const;
-    qint64 lengthOf(const QString& train) const;   // 0 for no train
-    QString queuedRoute(const QString& t) const;   // the route queued for train t, if any
+    qint64 lengthOf(const QString& train) const;  // 0 for no train
+    QString queuedRoute(const QString& t) const;  // the route queued for train t, if any
     QList<int> routeCdbs(const QString& route) const;
     bool cdbOccupied(int cdb) const;
-    bool cdbClear(int cdb) const;   // neither occupied nor locked by a route
+    bool cdbClear(int cdb) const;  // neither occupied nor locked by a route
     // Every track circuit of the route free and not locked.
     bool wayClear(const QString& route) const;
     // A track circuit of the route is occupied (a train stands on it).
@@ -223,8 +223,8 @@ private:
     QSet<QString> reported_;
     mutable QHash<int, QList<TrackRoute>> trackRoutesCache_;
     mutable QHash<int, bool> entersForwards_;
-    QHash<QString, std::int32_t> heldForCrossing_;   // departures waiting for a crossing, since when
-    QSet<QString> heldForTrack_;   // arrivals kept off the last free track (logged once)
+    QHash<QString, std::int32_t> heldForCrossing_;  // departures waiting for a crossing, since when
+    QSet<QString> heldForTrack_;                    // arrivals kept off the last free track (logged once)
     bool departuresSeen_ = false;
     std::int32_t lastDepartureSecond_ = 0;
     // The trains' places and states, refreshed from what changed: with no

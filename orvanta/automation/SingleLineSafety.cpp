@@ -14,7 +14,7 @@ bool canFinish(const LineMove& m, const LineResources& r) {
         for (int t : m.tracks)
             if (r.freeTracks.contains(t)) found = true;
         if (!found) return false;
-        if (m.holdsLine) lineFree = true;   // it is off the line, onto its track
+        if (m.holdsLine) lineFree = true;  // it is off the line, onto its track
     }
     return !m.needsLine || lineFree || m.holdsLine;
 }

@@ -15,15 +15,15 @@ namespace orv {
 
 struct LineMove {
     QString train;
-    int holdsTrack = 0;        // the station track (its track circuit) it stands on or is routed to; 0 none
-    bool holdsLine = false;    // on the single line, or the line is set for it
-    bool needsTrack = false;   // still to be taken onto one of `tracks` (coming in off the line)
-    QSet<int> tracks;          // the tracks it may be taken onto
-    bool needsLine = false;    // still to leave over the line
+    int holdsTrack = 0;       // the station track (its track circuit) it stands on or is routed to; 0 none
+    bool holdsLine = false;   // on the single line, or the line is set for it
+    bool needsTrack = false;  // still to be taken onto one of `tracks` (coming in off the line)
+    QSet<int> tracks;         // the tracks it may be taken onto
+    bool needsLine = false;   // still to leave over the line
 };
 
 struct LineResources {
-    QSet<int> freeTracks;      // free, not locked, claimed by nobody
+    QSet<int> freeTracks;  // free, not locked, claimed by nobody
     bool lineFree = true;
 };
 

@@ -21,7 +21,7 @@ class Table {
 public:
     QString name;
     bool present = false;
-    bool view = false;   // a view, not a table: the programs cannot write it
+    bool view = false;  // a view, not a table: the programs cannot write it
     QStringList columns;
     QList<QVariantList> rows;
 
@@ -53,23 +53,23 @@ private:
 
 // Kinds of panel object, chosen by the leading letters of Tipo_ente.
 enum class PanelKind {
-    TrackCircuit,       // cdb...
-    MainSignal,         // sgn1..., sgn2..., sgn3...
-    LowSignal,          // sgnbasso...
-    LampFailure,        // sgnctl...
-    CrossingSignal,     // sgnPL...
-    Shield,             // sc...
-    LevelCrossing,      // PL...
-    DirectionArrow,     // IG...
-    OutOfService,       // fs...
-    ApproachLamp,       // AT
-    TrailableIndicator, // Int
-    Label,              // etichetta
+    TrackCircuit,        // cdb...
+    MainSignal,          // sgn1..., sgn2..., sgn3...
+    LowSignal,           // sgnbasso...
+    LampFailure,         // sgnctl...
+    CrossingSignal,      // sgnPL...
+    Shield,              // sc...
+    LevelCrossing,       // PL...
+    DirectionArrow,      // IG...
+    OutOfService,        // fs...
+    ApproachLamp,        // AT
+    TrailableIndicator,  // Int
+    Label,               // etichetta
     Unknown,
 };
 
 PanelKind panelKindOf(const QString& tipoEnte);
-QString panelKindName(PanelKind kind); // "track circuit", ...
+QString panelKindName(PanelKind kind);  // "track circuit", ...
 
 struct Access {
     int number = 0;
@@ -85,7 +85,7 @@ struct Context {
     QString stationPath;
     QString programFolder;
     CheckOptions options;
-    QString stationName; // proprieta position 0 of the first row
+    QString stationName;  // proprieta position 0 of the first row
 
     Table proprieta, enti, banco, itinerari, deviatoi, finestre;
 
@@ -94,12 +94,12 @@ struct Context {
     Table circolazione, generalita, linea, accessi;
 
     // Derived once the tables are read.
-    QList<PanelKind> entiKinds;                // per enti row
-    QMap<PanelKind, QMultiMap<int, int>> numbers; // kind -> Numero -> enti row
-    QSet<int> switches;                        // deviatoi numbers
-    QSet<QString> routeNames;                  // lower case
-    bool accessesKnown = false;                // the station's accessi row was parsed
-    QList<Access> accesses;                    // well-formed parts, in order
+    QList<PanelKind> entiKinds;                    // per enti row
+    QMap<PanelKind, QMultiMap<int, int>> numbers;  // kind -> Numero -> enti row
+    QSet<int> switches;                            // deviatoi numbers
+    QSet<QString> routeNames;                      // lower case
+    bool accessesKnown = false;                    // the station's accessi row was parsed
+    QList<Access> accesses;                        // well-formed parts, in order
 
     bool hasObject(PanelKind kind, int number) const { return numbers.value(kind).contains(number); }
     int countOf(PanelKind kind) const;
@@ -131,7 +131,7 @@ bool isTrue(const QVariant& v);
 
 // Blank-separated list, empty entries dropped.
 QStringList words(const QString& s);
-QString quoted(const QString& s); // 'text'
+QString quoted(const QString& s);  // 'text'
 // "1, 2, 5" for a sorted set of numbers.
 QString numberList(const QList<int>& numbers);
 
@@ -147,4 +147,4 @@ void checkLine(Context& c);
 void checkTimetable(Context& c);
 void checkLayout(Context& c);
 
-} // namespace orvanta::check
+}  // namespace orvanta::check

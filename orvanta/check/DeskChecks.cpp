@@ -13,66 +13,57 @@ namespace {
 
 const char* const kTable = "banco";
 
-const QStringList& knownKinds()
-{
-    static const QStringList kinds = {"P",  "D",   "FD", "PL",   "Tacc", "Te",  "TlTm", "TbS",
-                                      "TlD", "Tz", "TcPL", "TcD", "TbD", "TIll", "TlB", "TmRCs"};
+const QStringList& knownKinds() {
+    static const QStringList kinds = {"P",   "D",  "FD",   "PL",  "Tacc", "Te",   "TlTm", "TbS",
+                                      "TlD", "Tz", "TcPL", "TcD", "TbD",  "TIll", "TlB",  "TmRCs"};
     return kinds;
 }
 
 // Pieces of the desk's own track diagram: drawn, never worked, numbered freely.
-bool isDiagramPiece(const QString& tipo)
-{
+bool isDiagramPiece(const QString& tipo) {
     return tipo.trimmed().compare(QLatin1String("bin"), Qt::CaseInsensitive) == 0;
 }
 
 // Kinds whose Numero names the object or device they work.
-bool usesNumber(const QString& kind)
-{
+bool usesNumber(const QString& kind) {
     static const QStringList kinds = {"P", "D", "FD", "PL", "TlTm", "TbS", "Tz", "TcPL", "TIll", "TlB", "TmRCs"};
     return kinds.contains(kind);
 }
 
-bool isPlace(const QString& s)
-{
+bool isPlace(const QString& s) {
     const QStringList parts = s.split(QLatin1Char('|'));
     return parts.size() == 2 && toNumber(parts[0]).has_value() && toNumber(parts[1]).has_value();
 }
 
 // Desk kind with the spelling of the catalogue, or empty when unknown.
-QString canonicalKind(const QString& tipo)
-{
+QString canonicalKind(const QString& tipo) {
     for (const QString& k : knownKinds()) {
-        if (k.compare(tipo.trimmed(), Qt::CaseInsensitive) == 0)
-            return k;
+        if (k.compare(tipo.trimmed(), Qt::CaseInsensitive) == 0) return k;
     }
     return {};
 }
 
-void checkRows(Context& c, QHash<QString, QMap<int, int>>& byKind)
-{
+void checkRows(Context& c, QHash<QString, QMap<int, int>>& byKind) {
     QHash<long long, int> ids;
     for (int r = 0; r < c.banco.rowCount(); ++r) {
         const QString key = bancoKey(c, r);
         const auto id = toInteger(c.banco.value(r, "ID"));
         if (!id)
-            c.report.error(kTable, key, "ID",
-                           QStringLiteral("the identifier %1 is not a whole number").arg(quoted(c.banco.text(r, "ID"))));
-        else if (*id <= 0)
-            c.report.error(kTable, key, "ID", QStringLiteral("identifiers start at 1"));
+            c.report.error(
+                kTable, key, "ID",
+                QStringLiteral("the identifier %1 is not a whole number").arg(quoted(c.banco.text(r, "ID"))));
+        else if (*id <= 0) c.report.error(kTable, key, "ID", QStringLiteral("identifiers start at 1"));
         else if (ids.contains(*id))
             c.report.error(kTable, key, "ID", QStringLiteral("the identifier is used by more than one row"));
-        if (id)
-            ids.insert(*id, r);
+        if (id) ids.insert(*id, r);
 
         const QString tipo = c.banco.text(r, "Tipo").trimmed();
         const QString kind = canonicalKind(tipo);
-        if (tipo.isEmpty())
-            c.report.error(kTable, key, "Tipo", QStringLiteral("the control has no kind"));
+        if (tipo.isEmpty()) c.report.error(kTable, key, "Tipo", QStringLiteral("the control has no kind"));
         else if (kind.isEmpty() && !isDiagramPiece(tipo))
-            c.report.warning(kTable, key, "Tipo",
-                             QStringLiteral("%1 is not a known kind of desk control; the programs ignore it")
-                                 .arg(quoted(tipo)));
+            c.report.warning(
+                kTable, key, "Tipo",
+                QStringLiteral("%1 is not a known kind of desk control; the programs ignore it").arg(quoted(tipo)));
 
         const QString numberText = c.banco.text(r, "Numero");
         const auto n = toInteger(c.banco.value(r, "Numero"));
@@ -90,8 +81,7 @@ void checkRows(Context& c, QHash<QString, QMap<int, int>>& byKind)
                                    .arg(group)
                                    .arg(*n)
                                    .arg(bancoKey(c, byKind[group].value(int(*n)))));
-            else
-                byKind[group].insert(int(*n), r);
+            else byKind[group].insert(int(*n), r);
         }
 
         const QString place = c.banco.text(r, "Posizione");
@@ -120,13 +110,11 @@ void checkRows(Context& c, QHash<QString, QMap<int, int>>& byKind)
     }
 }
 
-void requireOneToN(Context& c, const QMap<int, int>& rows, const QString& what)
-{
+void requireOneToN(Context& c, const QMap<int, int>& rows, const QString& what) {
     const int n = int(rows.size());
     QList<int> missing;
     for (int i = 1; i <= n; ++i) {
-        if (!rows.contains(i))
-            missing << i;
+        if (!rows.contains(i)) missing << i;
     }
     for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
         if (it.key() > n)
@@ -140,21 +128,20 @@ void requireOneToN(Context& c, const QMap<int, int>& rows, const QString& what)
     }
 }
 
-void checkReferences(Context& c, const QHash<QString, QMap<int, int>>& byKind)
-{
+void checkReferences(Context& c, const QHash<QString, QMap<int, int>>& byKind) {
     const QSet<int> crossings = c.levelCrossingNumbers();
     for (int r = 0; r < c.banco.rowCount(); ++r) {
         const QString kind = canonicalKind(c.banco.text(r, "Tipo"));
         const auto num = toInteger(c.banco.value(r, "Numero"));
-        if (kind.isEmpty() || !num || *num <= 0)
-            continue;
+        if (kind.isEmpty() || !num || *num <= 0) continue;
         const int n = int(*num);
         const QString key = bancoKey(c, r);
         if (kind == QLatin1String("P")) {
             const QString route = c.banco.text(r, "Etichetta").trimmed();
             if (!c.routeNames.contains(route.toLower()))
-                c.report.error(kTable, key, "Etichetta",
-                               QStringLiteral("route button names route %1, which is not in itinerari").arg(quoted(route)));
+                c.report.error(
+                    kTable, key, "Etichetta",
+                    QStringLiteral("route button names route %1, which is not in itinerari").arg(quoted(route)));
         } else if (kind == QLatin1String("D") || kind == QLatin1String("FD")) {
             const bool hand = kind == QLatin1String("FD");
             if (!c.switches.contains(n))
@@ -175,15 +162,15 @@ void checkReferences(Context& c, const QHash<QString, QMap<int, int>>& byKind)
                 c.report.error(kTable, key, "Numero",
                                QStringLiteral("route point %1 has no shield (sc) on the panel").arg(n));
             const QString zone = c.banco.text(r, "Dati").trimmed();
-            if (zone.isEmpty())
-                continue;
+            if (zone.isEmpty()) continue;
             for (const QString& entry : zone.split(QLatin1Char('|'))) {
                 const QStringList w = words(entry);
                 const auto d = w.size() == 2 ? toInteger(w[1]) : std::nullopt;
                 if (!d || (w[0] != QLatin1String("D") && w[0] != QLatin1String("FD") && w[0] != QLatin1String("PL"))) {
-                    c.report.error(kTable, key, "Dati",
-                                   QStringLiteral("shunting-zone entry %1 should be 'D', 'FD' or 'PL', a blank and a number")
-                                       .arg(quoted(entry)));
+                    c.report.error(
+                        kTable, key, "Dati",
+                        QStringLiteral("shunting-zone entry %1 should be 'D', 'FD' or 'PL', a blank and a number")
+                            .arg(quoted(entry)));
                 } else if (w[0] == QLatin1String("PL") ? !crossings.contains(int(*d)) : !c.switches.contains(int(*d))) {
                     c.report.error(kTable, key, "Dati",
                                    QStringLiteral("shunting-zone entry %1 names something that does not exist")
@@ -202,10 +189,9 @@ void checkReferences(Context& c, const QHash<QString, QMap<int, int>>& byKind)
             }
         } else if (kind == QLatin1String("TlB") || kind == QLatin1String("TmRCs")) {
             if (c.accessesKnown && n > c.accessCount())
-                c.report.error(kTable, key, "Numero",
-                               QStringLiteral("line access %1 does not exist (the station has %2)")
-                                   .arg(n)
-                                   .arg(c.accessCount()));
+                c.report.error(
+                    kTable, key, "Numero",
+                    QStringLiteral("line access %1 does not exist (the station has %2)").arg(n).arg(c.accessCount()));
         }
     }
 
@@ -214,8 +200,7 @@ void checkReferences(Context& c, const QHash<QString, QMap<int, int>>& byKind)
     requireOneToN(c, byKind.value("TlB"), QStringLiteral("line-block lever"));
 }
 
-void checkSwitchTable(Context& c)
-{
+void checkSwitchTable(Context& c) {
     QMap<int, int> power, hand;
     for (int r = 0; r < c.deviatoi.rowCount(); ++r) {
         const QString key = QStringLiteral("Numero=%1").arg(c.deviatoi.text(r, "Numero"));
@@ -234,8 +219,7 @@ void checkSwitchTable(Context& c)
         const int last = first + int(rows.size()) - 1;
         QList<int> missing;
         for (int i = first; i <= last; ++i) {
-            if (!rows.contains(i))
-                missing << i;
+            if (!rows.contains(i)) missing << i;
         }
         for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
             if (it.key() > last)
@@ -249,11 +233,9 @@ void checkSwitchTable(Context& c)
     // Setting a route looks a switch up through the track circuit it lies in.
     QSet<int> inside;
     for (int r = 0; r < c.enti.rowCount(); ++r) {
-        if (c.entiKinds[r] != PanelKind::TrackCircuit)
-            continue;
+        if (c.entiKinds[r] != PanelKind::TrackCircuit) continue;
         for (QString p : c.enti.text(r, "Numero_deviatoio").split(QLatin1Char('|'))) {
-            if (auto d = toInteger(p.remove(QLatin1Char('*'))))
-                inside.insert(int(*d));
+            if (auto d = toInteger(p.remove(QLatin1Char('*')))) inside.insert(int(*d));
         }
     }
     QList<int> all = c.switches.values();
@@ -265,14 +247,13 @@ void checkSwitchTable(Context& c)
     }
 }
 
-} // namespace
+}  // namespace
 
-void checkDesk(Context& c)
-{
+void checkDesk(Context& c) {
     QHash<QString, QMap<int, int>> byKind;
     checkRows(c, byKind);
     checkReferences(c, byKind);
     checkSwitchTable(c);
 }
 
-} // namespace orvanta::check
+}  // namespace orvanta::check

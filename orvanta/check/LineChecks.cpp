@@ -11,26 +11,18 @@ namespace {
 using corvel::LineaColumn;
 
 // A linea column's name, as the table and the report call it.
-QString col(LineaColumn c)
-{
-    return QLatin1String(corvel::lineaColumnName(c));
-}
+QString col(LineaColumn c) { return QLatin1String(corvel::lineaColumnName(c)); }
 
-QString lineKey(const Context& c, int row)
-{
+QString lineKey(const Context& c, int row) {
     return QStringLiteral("Estremo1=%1 Estremo2=%2")
         .arg(c.linea.text(row, col(LineaColumn::Estremo1)), c.linea.text(row, col(LineaColumn::Estremo2)));
 }
 
-bool sameName(const QString& a, const QString& b)
-{
-    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
-}
+bool sameName(const QString& a, const QString& b) { return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0; }
 
 // The linea row joining the two stations, looked up in the stored order
 // first and then with the names exchanged, as the programs do.
-int findSection(const Context& c, const QString& station, const QString& neighbour)
-{
+int findSection(const Context& c, const QString& station, const QString& neighbour) {
     for (const bool swapped : {false, true}) {
         const QString one = swapped ? neighbour : station;
         const QString two = swapped ? station : neighbour;
@@ -43,8 +35,7 @@ int findSection(const Context& c, const QString& station, const QString& neighbo
     return -1;
 }
 
-void checkSection(Context& c, int row)
-{
+void checkSection(Context& c, int row) {
     const QString key = lineKey(c, row);
     const QString block = c.linea.text(row, col(LineaColumn::Tipo_Blocco)).trimmed();
     const QString kind = block.left(3);
@@ -67,17 +58,17 @@ void checkSection(Context& c, int row)
         moving = moving && v && *v > 0 && *v <= kMaxSpeedKmh;
     }
     if (!ok)
-        c.report.error("linea", key, col(LineaColumn::Velocita),
-                       QStringLiteral("%1 should be four speeds in km/h (ranks A, B, C, P) joined by '|'")
-                           .arg(quoted(speeds)));
+        c.report.error(
+            "linea", key, col(LineaColumn::Velocita),
+            QStringLiteral("%1 should be four speeds in km/h (ranks A, B, C, P) joined by '|'").arg(quoted(speeds)));
     else if (!moving)
         // A train entering from the line takes its rank's speed: 0 stands it for ever.
-        c.report.error("linea", key, col(LineaColumn::Velocita),
-                       QStringLiteral("%1: every rank's speed must be from 1 to %2 km/h").arg(quoted(speeds)).arg(kMaxSpeedKmh));
+        c.report.error(
+            "linea", key, col(LineaColumn::Velocita),
+            QStringLiteral("%1: every rank's speed must be from 1 to %2 km/h").arg(quoted(speeds)).arg(kMaxSpeedKmh));
 }
 
-void checkAccesses(Context& c)
-{
+void checkAccesses(Context& c) {
     int row = -1;
     for (int r = 0; r < c.accessi.rowCount(); ++r) {
         if (sameName(c.accessi.text(r, "Nome_stazione"), c.stationName)) {
@@ -87,8 +78,9 @@ void checkAccesses(Context& c)
     }
     const QString key = QStringLiteral("Nome_stazione=%1").arg(c.stationName);
     if (row < 0) {
-        c.report.error("accessi", key, {},
-                       QStringLiteral("the line database has no row for this station, so its line accesses are unknown"));
+        c.report.error(
+            "accessi", key, {},
+            QStringLiteral("the line database has no row for this station, so its line accesses are unknown"));
         return;
     }
     c.accessesKnown = true;
@@ -123,8 +115,9 @@ void checkAccesses(Context& c)
             c.report.error("accessi", key, "Accessi",
                            QStringLiteral("access %1 names no neighbouring station").arg(i + 1));
         if (a.track != QLatin1String("S") && a.track != QLatin1String("D") && a.track != QLatin1String("U"))
-            c.report.error("accessi", key, "Accessi",
-                           QStringLiteral("access %1 has track letter %2; it must be S, D or U").arg(i + 1).arg(quoted(a.track)));
+            c.report.error(
+                "accessi", key, "Accessi",
+                QStringLiteral("access %1 has track letter %2; it must be S, D or U").arg(i + 1).arg(quoted(a.track)));
 
         // The access track circuit is the boundary circuit "blocco k".
         const auto t = toInteger(a.circuit);
@@ -143,8 +136,7 @@ void checkAccesses(Context& c)
                                    .arg(*t));
         }
 
-        if (a.neighbour.isEmpty())
-            continue;
+        if (a.neighbour.isEmpty()) continue;
         const int section = findSection(c, c.stationName, a.neighbour);
         if (section < 0) {
             c.report.error("accessi", key, "Accessi",
@@ -158,10 +150,8 @@ void checkAccesses(Context& c)
     }
 }
 
-void checkTimingLists(Context& c)
-{
-    if (c.proprieta.rowCount() == 0)
-        return;
+void checkTimingLists(Context& c) {
+    if (c.proprieta.rowCount() == 0) return;
     const QString key = QStringLiteral("Nome_stazione=%1").arg(c.stationName);
     struct ListColumn {
         const char* column;
@@ -200,27 +190,26 @@ void checkTimingLists(Context& c)
 
 // The saved initial settings: text would be read as 0 (with a
 // cancellation probability of 0 every train of the day is cancelled).
-void checkSettings(Context& c)
-{
-    if (c.proprieta.rowCount() == 0)
-        return;
+void checkSettings(Context& c) {
+    if (c.proprieta.rowCount() == 0) return;
     const QString key = QStringLiteral("Nome_stazione=%1").arg(c.stationName);
     struct Range {
         const char* column;
         long long lo, hi;
     };
     static const Range kRanges[] = {
-        {"ProbabilitaSoppressione", 0, 10000}, {"ProbabilitaRitardi", 0, 10000},
-        {"Puntualita", 0, 600},                {"ProbabilitaGuasti", 0, 100},
-        {"DurataGuasti", 1, 7200},             {"Global_TempoMedioPreparazionePartenza", 0, 255},
+        {"ProbabilitaSoppressione", 0, 10000},
+        {"ProbabilitaRitardi", 0, 10000},
+        {"Puntualita", 0, 600},
+        {"ProbabilitaGuasti", 0, 100},
+        {"DurataGuasti", 1, 7200},
+        {"Global_TempoMedioPreparazionePartenza", 0, 255},
         {"Global_AttesaSgn", 0, 3600},
     };
     for (const Range& r : kRanges) {
-        if (!c.proprieta.hasColumn(QLatin1String(r.column)))
-            continue;
+        if (!c.proprieta.hasColumn(QLatin1String(r.column))) continue;
         const QString v = c.proprieta.text(0, r.column);
-        if (v.trimmed().isEmpty())
-            continue;
+        if (v.trimmed().isEmpty()) continue;
         if (const auto n = toInteger(v); !n || *n < r.lo || *n > r.hi)
             c.report.error("proprieta", key, r.column,
                            QStringLiteral("the saved setting %1 is not a whole number from %2 to %3")
@@ -230,14 +219,12 @@ void checkSettings(Context& c)
     }
 }
 
-} // namespace
+}  // namespace
 
-void checkLine(Context& c)
-{
-    if (c.lineOpen)
-        checkAccesses(c);
+void checkLine(Context& c) {
+    if (c.lineOpen) checkAccesses(c);
     checkTimingLists(c);
     checkSettings(c);
 }
 
-} // namespace orvanta::check
+}  // namespace orvanta::check

@@ -14,14 +14,12 @@ const char* const kTable = "enti";
 constexpr long long kMaxPanelNumber = 99999;
 
 // "top|left" with two decimal numbers.
-bool isPlace(const QString& s)
-{
+bool isPlace(const QString& s) {
     const QStringList parts = s.split(QLatin1Char('|'));
     return parts.size() == 2 && toNumber(parts[0]).has_value() && toNumber(parts[1]).has_value();
 }
 
-void checkIdentifiers(Context& c)
-{
+void checkIdentifiers(Context& c) {
     QHash<long long, int> seen;
     for (int r = 0; r < c.enti.rowCount(); ++r) {
         const auto id = toInteger(c.enti.value(r, "ID"));
@@ -30,22 +28,19 @@ void checkIdentifiers(Context& c)
                            QStringLiteral("the identifier %1 is not a whole number").arg(quoted(c.enti.text(r, "ID"))));
             continue;
         }
-        if (*id <= 0)
-            c.report.error(kTable, entiKey(c, r), "ID", QStringLiteral("identifiers start at 1"));
+        if (*id <= 0) c.report.error(kTable, entiKey(c, r), "ID", QStringLiteral("identifiers start at 1"));
         else if (*id > kMaxPanelNumber)
             c.report.error(kTable, entiKey(c, r), "ID",
                            QStringLiteral("the identifier %1 is above %2, the highest the panel accepts")
                                .arg(*id)
                                .arg(kMaxPanelNumber));
         if (seen.contains(*id))
-            c.report.error(kTable, entiKey(c, r), "ID",
-                           QStringLiteral("the identifier is used by more than one row"));
+            c.report.error(kTable, entiKey(c, r), "ID", QStringLiteral("the identifier is used by more than one row"));
         seen.insert(*id, r);
     }
 }
 
-void checkKindsAndNumbers(Context& c)
-{
+void checkKindsAndNumbers(Context& c) {
     // Numbers are unique within a kind; a level crossing may be drawn by
     // several pictures (barrier families) sharing its number.
     QHash<QString, int> firstRow;
@@ -57,9 +52,9 @@ void checkKindsAndNumbers(Context& c)
             continue;
         }
         if (kind == PanelKind::Unknown)
-            c.report.warning(kTable, entiKey(c, r), "Tipo_ente",
-                             QStringLiteral("%1 is not a known kind of panel object; the programs ignore it")
-                                 .arg(quoted(tipo)));
+            c.report.warning(
+                kTable, entiKey(c, r), "Tipo_ente",
+                QStringLiteral("%1 is not a known kind of panel object; the programs ignore it").arg(quoted(tipo)));
         const auto n = toInteger(c.enti.value(r, "Numero"));
         if (!n) {
             c.report.error(kTable, entiKey(c, r), "Numero",
@@ -78,8 +73,7 @@ void checkKindsAndNumbers(Context& c)
                                .arg(kMaxPanelNumber));
             continue;
         }
-        if (kind == PanelKind::Unknown)
-            continue;
+        if (kind == PanelKind::Unknown) continue;
         const QString group = kind == PanelKind::LevelCrossing ? tipo.toLower() : panelKindName(kind);
         const QString k = group + QLatin1Char('#') + QString::number(*n);
         if (firstRow.contains(k)) {
@@ -95,38 +89,25 @@ void checkKindsAndNumbers(Context& c)
 }
 
 // Objects of a kind numbered 1..bound; rows above the bound are reported.
-void checkBound(Context& c, PanelKind kind, int bound, const QString& rule, bool asError)
-{
+void checkBound(Context& c, PanelKind kind, int bound, const QString& rule, bool asError) {
     const QMultiMap<int, int> rows = c.numbers.value(kind);
     QList<int> missing;
     for (int n = 1; n <= bound; ++n) {
-        if (!rows.contains(n))
-            missing << n;
+        if (!rows.contains(n)) missing << n;
     }
     for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
-        if (it.key() <= bound || it.key() <= 0)
-            continue;
-        QString msg = QStringLiteral("%1 number %2 is above %3: %4")
-                          .arg(panelKindName(kind))
-                          .arg(it.key())
-                          .arg(bound)
-                          .arg(rule);
-        if (!missing.isEmpty())
-            msg += QStringLiteral(" (missing: %1)").arg(numberList(missing));
-        if (asError)
-            c.report.error(kTable, entiKey(c, it.value()), "Numero", msg);
-        else
-            c.report.warning(kTable, entiKey(c, it.value()), "Numero", msg);
+        if (it.key() <= bound || it.key() <= 0) continue;
+        QString msg =
+            QStringLiteral("%1 number %2 is above %3: %4").arg(panelKindName(kind)).arg(it.key()).arg(bound).arg(rule);
+        if (!missing.isEmpty()) msg += QStringLiteral(" (missing: %1)").arg(numberList(missing));
+        if (asError) c.report.error(kTable, entiKey(c, it.value()), "Numero", msg);
+        else c.report.warning(kTable, entiKey(c, it.value()), "Numero", msg);
     }
 }
 
-int distinctCount(const Context& c, PanelKind kind)
-{
-    return int(c.numbers.value(kind).uniqueKeys().size());
-}
+int distinctCount(const Context& c, PanelKind kind) { return int(c.numbers.value(kind).uniqueKeys().size()); }
 
-void checkNumbering(Context& c)
-{
+void checkNumbering(Context& c) {
     const QString noGaps = QStringLiteral("they must be numbered 1..n without gaps");
     checkBound(c, PanelKind::TrackCircuit, distinctCount(c, PanelKind::TrackCircuit),
                QStringLiteral("track circuits are best numbered 1..n without gaps"), false);
@@ -138,8 +119,9 @@ void checkNumbering(Context& c)
                QStringLiteral("arrow k belongs to line access k; they must be numbered 1..n"), true);
 
     const int crossings = int(c.levelCrossingNumbers().size());
-    const QString crossingRule = QStringLiteral("level crossings are counted by the desk's PL levers "
-                                                "(or the panel's PLsu pictures when the desk has none)");
+    const QString crossingRule = QStringLiteral(
+        "level crossings are counted by the desk's PL levers "
+        "(or the panel's PLsu pictures when the desk has none)");
     checkBound(c, PanelKind::LevelCrossing, crossings, crossingRule, true);
     checkBound(c, PanelKind::CrossingSignal, crossings, crossingRule, true);
 
@@ -153,14 +135,13 @@ void checkNumbering(Context& c)
     const QMultiMap<int, int> lampFailures = c.numbers.value(PanelKind::LampFailure);
     for (auto it = lampFailures.cbegin(); it != lampFailures.cend(); ++it) {
         if (!c.hasObject(PanelKind::MainSignal, it.key()))
-            c.report.warning(kTable, entiKey(c, it.value()), "Numero",
-                             QStringLiteral("lamp-failure indicator %1 has no main signal with that number")
-                                 .arg(it.key()));
+            c.report.warning(
+                kTable, entiKey(c, it.value()), "Numero",
+                QStringLiteral("lamp-failure indicator %1 has no main signal with that number").arg(it.key()));
     }
 }
 
-void checkPlaces(Context& c)
-{
+void checkPlaces(Context& c) {
     for (int r = 0; r < c.enti.rowCount(); ++r) {
         const QString place = c.enti.text(r, "Posizione");
         if (!isPlace(place))
@@ -192,102 +173,96 @@ void checkPlaces(Context& c)
     }
 }
 
-bool isTrackCircuit(const Context& c, const QString& s)
-{
+bool isTrackCircuit(const Context& c, const QString& s) {
     const auto n = toInteger(s);
     return n && c.hasObject(PanelKind::TrackCircuit, int(*n));
 }
 
-void checkKindTexts(Context& c)
-{
+void checkKindTexts(Context& c) {
     for (int r = 0; r < c.enti.rowCount(); ++r) {
         const PanelKind kind = c.entiKinds[r];
         const QString text = c.enti.text(r, "Tipo_CDB").trimmed();
         const QString key = entiKey(c, r);
         switch (kind) {
-        case PanelKind::MainSignal:
-        case PanelKind::LowSignal: {
-            const QStringList parts = text.split(QLatin1Char(' '));
-            if (parts.size() != 2)
-                c.report.error(kTable, key, "Tipo_CDB",
-                               QStringLiteral("%1 should be two track-circuit numbers separated by one blank: "
-                                              "the one beyond the signal, then the one in front of it")
-                                   .arg(quoted(text)));
-            else
-                for (const QString& p : parts) {
-                    // 0 stands for the line beyond the station (a distant signal).
-                    if (!isTrackCircuit(c, p) && toInteger(p) != std::optional<long long>(0))
-                        c.report.error(kTable, key, "Tipo_CDB",
-                                       QStringLiteral("track circuit %1 does not exist").arg(quoted(p)));
+            case PanelKind::MainSignal:
+            case PanelKind::LowSignal: {
+                const QStringList parts = text.split(QLatin1Char(' '));
+                if (parts.size() != 2)
+                    c.report.error(kTable, key, "Tipo_CDB",
+                                   QStringLiteral("%1 should be two track-circuit numbers separated by one blank: "
+                                                  "the one beyond the signal, then the one in front of it")
+                                       .arg(quoted(text)));
+                else
+                    for (const QString& p : parts) {
+                        // 0 stands for the line beyond the station (a distant signal).
+                        if (!isTrackCircuit(c, p) && toInteger(p) != std::optional<long long>(0))
+                            c.report.error(kTable, key, "Tipo_CDB",
+                                           QStringLiteral("track circuit %1 does not exist").arg(quoted(p)));
+                    }
+                if (c.enti.text(r, "Stato_iniziale").trimmed().isEmpty())
+                    c.report.warning(kTable, key, "Stato_iniziale",
+                                     QStringLiteral("the signal has no initial aspect to return to"));
+                break;
+            }
+            case PanelKind::Shield: {
+                const QStringList parts = text.split(QLatin1Char('|'));
+                if (parts.size() != 2)
+                    c.report.error(
+                        kTable, key, "Tipo_CDB",
+                        QStringLiteral("%1 should be the two watched track circuits joined by '|'").arg(quoted(text)));
+                else
+                    for (const QString& p : parts) {
+                        if (!isTrackCircuit(c, p))
+                            c.report.error(kTable, key, "Tipo_CDB",
+                                           QStringLiteral("track circuit %1 does not exist").arg(quoted(p)));
+                    }
+                break;
+            }
+            case PanelKind::LevelCrossing:
+                if (text.isEmpty()) {
+                    c.report.warning(kTable, key, "Tipo_CDB",
+                                     QStringLiteral("no track circuits are listed for the crossing to reopen by"));
+                    break;
                 }
-            if (c.enti.text(r, "Stato_iniziale").trimmed().isEmpty())
-                c.report.warning(kTable, key, "Stato_iniziale",
-                                 QStringLiteral("the signal has no initial aspect to return to"));
-            break;
-        }
-        case PanelKind::Shield: {
-            const QStringList parts = text.split(QLatin1Char('|'));
-            if (parts.size() != 2)
-                c.report.error(kTable, key, "Tipo_CDB",
-                               QStringLiteral("%1 should be the two watched track circuits joined by '|'")
-                                   .arg(quoted(text)));
-            else
-                for (const QString& p : parts) {
+                for (const QString& p : text.split(QLatin1Char('|'))) {
                     if (!isTrackCircuit(c, p))
                         c.report.error(kTable, key, "Tipo_CDB",
                                        QStringLiteral("track circuit %1 does not exist").arg(quoted(p)));
                 }
-            break;
-        }
-        case PanelKind::LevelCrossing:
-            if (text.isEmpty()) {
-                c.report.warning(kTable, key, "Tipo_CDB",
-                                 QStringLiteral("no track circuits are listed for the crossing to reopen by"));
+                break;
+            case PanelKind::DirectionArrow: {
+                if (c.enti.text(r, "Tipo_ente").trimmed().compare("IGs", Qt::CaseInsensitive) == 0)
+                    break;  // drawn without orientation
+                static const QStringList orientations = {"sx", "dx", "su", "giu"};
+                if (!orientations.contains(text))
+                    c.report.error(
+                        kTable, key, "Tipo_CDB",
+                        QStringLiteral("the arrow's orientation %1 is not one of sx, dx, su, giu").arg(quoted(text)));
                 break;
             }
-            for (const QString& p : text.split(QLatin1Char('|'))) {
-                if (!isTrackCircuit(c, p))
-                    c.report.error(kTable, key, "Tipo_CDB",
-                                   QStringLiteral("track circuit %1 does not exist").arg(quoted(p)));
-            }
-            break;
-        case PanelKind::DirectionArrow: {
-            if (c.enti.text(r, "Tipo_ente").trimmed().compare("IGs", Qt::CaseInsensitive) == 0)
-                break; // drawn without orientation
-            static const QStringList orientations = {"sx", "dx", "su", "giu"};
-            if (!orientations.contains(text))
-                c.report.error(kTable, key, "Tipo_CDB",
-                               QStringLiteral("the arrow's orientation %1 is not one of sx, dx, su, giu")
-                                   .arg(quoted(text)));
-            break;
-        }
-        default:
-            break;
+            default:
+                break;
         }
     }
 }
 
-} // namespace
+}  // namespace
 
-void buildIndexes(Context& c)
-{
+void buildIndexes(Context& c) {
     c.entiKinds.clear();
     for (int r = 0; r < c.enti.rowCount(); ++r) {
         const PanelKind kind = panelKindOf(c.enti.text(r, "Tipo_ente"));
         c.entiKinds << kind;
-        if (auto n = toInteger(c.enti.value(r, "Numero")))
-            c.numbers[kind].insert(int(*n), r);
+        if (auto n = toInteger(c.enti.value(r, "Numero"))) c.numbers[kind].insert(int(*n), r);
     }
     for (int r = 0; r < c.deviatoi.rowCount(); ++r) {
-        if (auto n = toInteger(c.deviatoi.value(r, "Numero")))
-            c.switches.insert(int(*n));
+        if (auto n = toInteger(c.deviatoi.value(r, "Numero"))) c.switches.insert(int(*n));
     }
     for (int r = 0; r < c.itinerari.rowCount(); ++r)
         c.routeNames.insert(c.itinerari.text(r, "Nome").trimmed().toLower());
 }
 
-void checkPanel(Context& c)
-{
+void checkPanel(Context& c) {
     checkIdentifiers(c);
     checkKindsAndNumbers(c);
     checkNumbering(c);
@@ -295,4 +270,4 @@ void checkPanel(Context& c)
     checkKindTexts(c);
 }
 
-} // namespace orvanta::check
+}  // namespace orvanta::check

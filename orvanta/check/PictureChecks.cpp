@@ -19,17 +19,14 @@ public:
     explicit FileFinder(QString root) : root_(std::move(root)) {}
 
     // The folder below the root named by a stored text, or empty.
-    QString folder(const QString& stored)
-    {
+    QString folder(const QString& stored) {
         QString rel = stored;
         rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
         QString current = root_;
         for (const QString& part : rel.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-            if (part == QLatin1String("."))
-                continue;
+            if (part == QLatin1String(".")) continue;
             const QString found = entry(current, part, true);
-            if (found.isEmpty())
-                return {};
+            if (found.isEmpty()) return {};
             current = QDir(current).filePath(found);
         }
         return current;
@@ -39,12 +36,11 @@ public:
 
 private:
     struct Listing {
-        QHash<QString, QString> files;   // lower case -> stored
-        QHash<QString, QString> folders; // lower case -> stored
+        QHash<QString, QString> files;    // lower case -> stored
+        QHash<QString, QString> folders;  // lower case -> stored
     };
 
-    QString entry(const QString& folder, const QString& name, bool wantFolder)
-    {
+    QString entry(const QString& folder, const QString& name, bool wantFolder) {
         auto it = listings_.find(folder);
         if (it == listings_.end()) {
             Listing l;
@@ -61,99 +57,104 @@ private:
     QHash<QString, Listing> listings_;
 };
 
-QString shown(const QString& storedFolder, const QString& file)
-{
+QString shown(const QString& storedFolder, const QString& file) {
     QString f = storedFolder;
     f.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    while (f.startsWith(QLatin1Char('/')))
-        f.remove(0, 1);
-    if (!f.isEmpty() && !f.endsWith(QLatin1Char('/')))
-        f += QLatin1Char('/');
+    while (f.startsWith(QLatin1Char('/'))) f.remove(0, 1);
+    if (!f.isEmpty() && !f.endsWith(QLatin1Char('/'))) f += QLatin1Char('/');
     return f + file;
 }
 
-
-QStringList cross(const QStringList& a, const QStringList& b)
-{
+QStringList cross(const QStringList& a, const QStringList& b) {
     QStringList out;
     for (const QString& x : a)
-        for (const QString& y : b)
-            out << x + y;
+        for (const QString& y : b) out << x + y;
     return out;
 }
 
 // Picture names (without folder) a panel object may show during a session.
-QStringList panelStatePictures(const Context& c, int row)
-{
+QStringList panelStatePictures(const Context& c, int row) {
     const QString tipo = c.enti.text(row, "Tipo_ente");
     QStringList states;
     switch (c.entiKinds[row]) {
-    case PanelKind::TrackCircuit: {
-        states << "L" << "O";
-        const QString sw = c.enti.text(row, "Numero_deviatoio").trimmed();
-        if (sw.isEmpty()) {
-            states << "B";
-        } else if (!sw.contains(QLatin1Char('|'))) {
-            states << "nB" << "rB";
-        } else {
-            const int before = int(c.enti.text(row, "CDB_precedente").split(QLatin1Char('|')).size());
-            const int after = int(c.enti.text(row, "CDB_successivo").split(QLatin1Char('|')).size());
-            for (int i = 0; i <= before; ++i)
-                for (int j = 0; j <= after; ++j)
-                    states << QStringLiteral("%1%2B").arg(i).arg(j);
-        }
-        break;
-    }
-    case PanelKind::MainSignal: {
-        states << "R" << c.enti.text(row, "Stato_iniziale").trimmed();
-        const QString number = c.enti.text(row, "Numero").trimmed();
-        for (int r = 0; r < c.itinerari.rowCount(); ++r) {
-            for (const QString& pair : words(c.itinerari.text(r, "Aspetti"))) {
-                const QStringList f = pair.split(QLatin1Char('|'));
-                if (f.size() == 2 && f[0].trimmed() == number)
-                    states << f[1].trimmed();
+        case PanelKind::TrackCircuit: {
+            states << "L"
+                   << "O";
+            const QString sw = c.enti.text(row, "Numero_deviatoio").trimmed();
+            if (sw.isEmpty()) {
+                states << "B";
+            } else if (!sw.contains(QLatin1Char('|'))) {
+                states << "nB"
+                       << "rB";
+            } else {
+                const int before = int(c.enti.text(row, "CDB_precedente").split(QLatin1Char('|')).size());
+                const int after = int(c.enti.text(row, "CDB_successivo").split(QLatin1Char('|')).size());
+                for (int i = 0; i <= before; ++i)
+                    for (int j = 0; j <= after; ++j) states << QStringLiteral("%1%2B").arg(i).arg(j);
             }
+            break;
         }
-        if (tipo.endsWith(QLatin1String("tzB")))
-            states << "Rav";
-        if (tipo.endsWith(QLatin1String("tzb")))
-            states << "Ravv";
-        break;
-    }
-    case PanelKind::LampFailure: states << "on"; break;
-    case PanelKind::LowSignal:
-    case PanelKind::CrossingSignal:
-    case PanelKind::ApproachLamp:
-    case PanelKind::TrailableIndicator: states << "On" << "Off"; break;
-    case PanelKind::LevelCrossing: states << "A" << "C" << "AC"; break;
-    case PanelKind::Shield: states << "R" << "B" << "N"; break;
-    case PanelKind::DirectionArrow: {
-        states << "R" << "B" << "NULL";
-        if (tipo.trimmed().compare("IGs", Qt::CaseInsensitive) != 0) {
-            static const QHash<QString, QString> opposite = {{"sx", "dx"}, {"dx", "sx"}, {"su", "giu"}, {"giu", "su"}};
-            const QString o = c.enti.text(row, "Tipo_CDB").trimmed();
-            if (opposite.contains(o))
-                states << cross({"Rf", "Bf", "BF"}, {o, opposite.value(o)});
+        case PanelKind::MainSignal: {
+            states << "R" << c.enti.text(row, "Stato_iniziale").trimmed();
+            const QString number = c.enti.text(row, "Numero").trimmed();
+            for (int r = 0; r < c.itinerari.rowCount(); ++r) {
+                for (const QString& pair : words(c.itinerari.text(r, "Aspetti"))) {
+                    const QStringList f = pair.split(QLatin1Char('|'));
+                    if (f.size() == 2 && f[0].trimmed() == number) states << f[1].trimmed();
+                }
+            }
+            if (tipo.endsWith(QLatin1String("tzB"))) states << "Rav";
+            if (tipo.endsWith(QLatin1String("tzb"))) states << "Ravv";
+            break;
         }
-        break;
-    }
-    case PanelKind::OutOfService:
-        return {"fsOn.gif", "fsOff.gif"}; // named without the kind
-    case PanelKind::Label:
-    case PanelKind::Unknown: return {};
+        case PanelKind::LampFailure:
+            states << "on";
+            break;
+        case PanelKind::LowSignal:
+        case PanelKind::CrossingSignal:
+        case PanelKind::ApproachLamp:
+        case PanelKind::TrailableIndicator:
+            states << "On"
+                   << "Off";
+            break;
+        case PanelKind::LevelCrossing:
+            states << "A"
+                   << "C"
+                   << "AC";
+            break;
+        case PanelKind::Shield:
+            states << "R"
+                   << "B"
+                   << "N";
+            break;
+        case PanelKind::DirectionArrow: {
+            states << "R"
+                   << "B"
+                   << "NULL";
+            if (tipo.trimmed().compare("IGs", Qt::CaseInsensitive) != 0) {
+                static const QHash<QString, QString> opposite = {
+                    {"sx", "dx"}, {"dx", "sx"}, {"su", "giu"}, {"giu", "su"}};
+                const QString o = c.enti.text(row, "Tipo_CDB").trimmed();
+                if (opposite.contains(o)) states << cross({"Rf", "Bf", "BF"}, {o, opposite.value(o)});
+            }
+            break;
+        }
+        case PanelKind::OutOfService:
+            return {"fsOn.gif", "fsOff.gif"};  // named without the kind
+        case PanelKind::Label:
+        case PanelKind::Unknown:
+            return {};
     }
     QStringList files;
     for (const QString& s : states) {
-        if (!s.isEmpty())
-            files << tipo + s + QStringLiteral(".gif");
+        if (!s.isEmpty()) files << tipo + s + QStringLiteral(".gif");
     }
     files.removeDuplicates();
     return files;
 }
 
 // Picture names a desk control may show during a session.
-QStringList deskStatePictures(const QString& tipo)
-{
+QStringList deskStatePictures(const QString& tipo) {
     static const QHash<QString, QStringList> states = {
         {"P", {"00", "01", "11"}},
         {"D", cross({"00", "10", "01"}, {"sx", "C", "dx"})},
@@ -175,8 +176,7 @@ QStringList deskStatePictures(const QString& tipo)
     QStringList files;
     for (auto it = states.cbegin(); it != states.cend(); ++it) {
         if (it.key().compare(tipo.trimmed(), Qt::CaseInsensitive) == 0) {
-            for (const QString& s : it.value())
-                files << tipo + s + QStringLiteral(".gif");
+            for (const QString& s : it.value()) files << tipo + s + QStringLiteral(".gif");
         }
     }
     return files;
@@ -184,13 +184,11 @@ QStringList deskStatePictures(const QString& tipo)
 
 // One warning per missing file, naming the first object that needs it.
 void checkStates(Context& c, FileFinder& finder, const QString& folder, const QString& stored, const char* table,
-                 const QList<QPair<int, QStringList>>& needs)
-{
+                 const QList<QPair<int, QStringList>>& needs) {
     QSet<QString> reported;
     for (const auto& [row, files] : needs) {
         for (const QString& file : files) {
-            if (reported.contains(file.toLower()) || finder.hasFile(folder, file))
-                continue;
+            if (reported.contains(file.toLower()) || finder.hasFile(folder, file)) continue;
             reported.insert(file.toLower());
             const QString key = QLatin1String(table) == QLatin1String("enti") ? entiKey(c, row) : bancoKey(c, row);
             c.report.warning(QLatin1String(table), key, {},
@@ -200,16 +198,14 @@ void checkStates(Context& c, FileFinder& finder, const QString& folder, const QS
     }
 }
 
-} // namespace
+}  // namespace
 
-void checkPictures(Context& c)
-{
-    if (c.proprieta.rowCount() == 0)
-        return;
+void checkPictures(Context& c) {
+    if (c.proprieta.rowCount() == 0) return;
     if (c.programFolder.isEmpty() || !QFileInfo(c.programFolder).isDir()) {
-        c.report.error({}, {}, {},
-                       QStringLiteral("program folder %1 does not exist; pictures were not checked")
-                           .arg(quoted(c.programFolder)));
+        c.report.error(
+            {}, {}, {},
+            QStringLiteral("program folder %1 does not exist; pictures were not checked").arg(quoted(c.programFolder)));
         return;
     }
     FileFinder finder(c.programFolder);
@@ -225,9 +221,9 @@ void checkPictures(Context& c)
                            .arg(quoted(panelStored), quoted(c.programFolder)));
     } else {
         for (int r = 0; r < c.enti.rowCount(); ++r) {
-            if (c.entiKinds[r] == PanelKind::Label)
-                continue;
-            const QString file = c.enti.text(r, "Tipo_ente") + c.enti.text(r, "Sottotipo_ente") + QStringLiteral(".gif");
+            if (c.entiKinds[r] == PanelKind::Label) continue;
+            const QString file =
+                c.enti.text(r, "Tipo_ente") + c.enti.text(r, "Sottotipo_ente") + QStringLiteral(".gif");
             if (!finder.hasFile(panelFolder, file))
                 c.report.error("enti", entiKey(c, r), "Sottotipo_ente",
                                QStringLiteral("picture %1 for the current state does not exist")
@@ -235,8 +231,7 @@ void checkPictures(Context& c)
         }
         if (c.options.allStatePictures) {
             QList<QPair<int, QStringList>> needs;
-            for (int r = 0; r < c.enti.rowCount(); ++r)
-                needs.append({r, panelStatePictures(c, r)});
+            for (int r = 0; r < c.enti.rowCount(); ++r) needs.append({r, panelStatePictures(c, r)});
             checkStates(c, finder, panelFolder, panelStored, "enti", needs);
         }
     }
@@ -258,16 +253,15 @@ void checkPictures(Context& c)
         const QString state = routeButton ? QStringLiteral("00") : c.banco.text(r, "Sottotipo");
         const QString file = tipo + state + QStringLiteral(".gif");
         if (!finder.hasFile(deskFolder, file))
-            c.report.error("banco", bancoKey(c, r), "Sottotipo",
-                           QStringLiteral("picture %1 for the current state does not exist")
-                               .arg(quoted(shown(deskStored, file))));
+            c.report.error(
+                "banco", bancoKey(c, r), "Sottotipo",
+                QStringLiteral("picture %1 for the current state does not exist").arg(quoted(shown(deskStored, file))));
     }
     if (c.options.allStatePictures) {
         QList<QPair<int, QStringList>> needs;
-        for (int r = 0; r < c.banco.rowCount(); ++r)
-            needs.append({r, deskStatePictures(c.banco.text(r, "Tipo"))});
+        for (int r = 0; r < c.banco.rowCount(); ++r) needs.append({r, deskStatePictures(c.banco.text(r, "Tipo"))});
         checkStates(c, finder, deskFolder, deskStored, "banco", needs);
     }
 }
 
-} // namespace orvanta::check
+}  // namespace orvanta::check

@@ -16,25 +16,20 @@ struct TrackCircuit {
     QSet<int> switches;
 };
 
-QHash<int, TrackCircuit> trackLayout(const Context& c)
-{
+QHash<int, TrackCircuit> trackLayout(const Context& c) {
     QHash<int, TrackCircuit> layout;
     for (int r = 0; r < c.enti.rowCount(); ++r) {
-        if (c.entiKinds[r] != PanelKind::TrackCircuit)
-            continue;
+        if (c.entiKinds[r] != PanelKind::TrackCircuit) continue;
         const auto n = toInteger(c.enti.value(r, "Numero"));
-        if (!n)
-            continue;
+        if (!n) continue;
         TrackCircuit& t = layout[int(*n)];
         for (const char* column : {"CDB_precedente", "CDB_successivo"}) {
             for (const QString& p : c.enti.text(r, column).split(QLatin1Char('|'))) {
-                if (auto m = toInteger(p))
-                    t.neighbours.insert(int(*m));
+                if (auto m = toInteger(p)) t.neighbours.insert(int(*m));
             }
         }
         for (QString p : c.enti.text(r, "Numero_deviatoio").split(QLatin1Char('|'))) {
-            if (auto d = toInteger(p.remove(QLatin1Char('*'))))
-                t.switches.insert(int(*d));
+            if (auto d = toInteger(p.remove(QLatin1Char('*')))) t.switches.insert(int(*d));
         }
     }
     return layout;
@@ -43,12 +38,9 @@ QHash<int, TrackCircuit> trackLayout(const Context& c)
 class RouteChecker {
 public:
     RouteChecker(Context& c, int row, const QHash<int, TrackCircuit>& layout)
-        : c_(c), row_(row), key_(routeKey(c, row)), layout_(layout)
-    {
-    }
+        : c_(c), row_(row), key_(routeKey(c, row)), layout_(layout) {}
 
-    void run()
-    {
+    void run() {
         checkPoints();
         const QList<int> circuits = checkCircuits();
         checkSwitches(circuits);
@@ -69,34 +61,30 @@ private:
 
     // Numbers of a blank-separated list; entries that are not numbers or
     // name no object of the kind are reported.
-    QList<int> numbers(const char* column, PanelKind kind)
-    {
+    QList<int> numbers(const char* column, PanelKind kind) {
         QList<int> result;
         for (const QString& w : words(text(column))) {
             const auto n = toInteger(w);
-            if (!n)
-                error(column, QStringLiteral("%1 is not a number").arg(quoted(w)));
+            if (!n) error(column, QStringLiteral("%1 is not a number").arg(quoted(w)));
             else if (!c_.hasObject(kind, int(*n)))
                 error(column, QStringLiteral("%1 %2 does not exist").arg(panelKindName(kind)).arg(*n));
-            else
-                result << int(*n);
+            else result << int(*n);
         }
         return result;
     }
 
     void checkNumbers(const char* column, PanelKind kind) { numbers(column, kind); }
 
-    void checkPoints()
-    {
+    void checkPoints() {
         const QStringList w = words(text("Scudetti"));
         if (w.size() != 2)
-            error("Scudetti", QStringLiteral("%1 should be the origin and destination point numbers separated by a blank")
-                                  .arg(quoted(text("Scudetti"))));
+            error("Scudetti",
+                  QStringLiteral("%1 should be the origin and destination point numbers separated by a blank")
+                      .arg(quoted(text("Scudetti"))));
         numbers("Scudetti", PanelKind::Shield);
     }
 
-    QList<int> checkCircuits()
-    {
+    QList<int> checkCircuits() {
         if (text("CDB").isEmpty()) {
             error("CDB", QStringLiteral("the route has no track circuits"));
             return {};
@@ -114,11 +102,9 @@ private:
         return circuits;
     }
 
-    void checkSwitches(const QList<int>& circuits)
-    {
+    void checkSwitches(const QList<int>& circuits) {
         QSet<int> inRoute;
-        for (int t : circuits)
-            inRoute.unite(layout_.value(t).switches);
+        for (int t : circuits) inRoute.unite(layout_.value(t).switches);
         QSet<int> normal;
         for (const char* column : {"Deviatoi_normale", "Deviatoi_rovescio"}) {
             const bool reverse = QLatin1String(column) == QLatin1String("Deviatoi_rovescio");
@@ -135,16 +121,14 @@ private:
                 }
                 if (reverse && normal.contains(d))
                     error(column, QStringLiteral("switch %1 is required both normal and reverse").arg(d));
-                if (!reverse)
-                    normal.insert(d);
+                if (!reverse) normal.insert(d);
                 if (!circuits.isEmpty() && !inRoute.contains(d))
                     warning(column, QStringLiteral("switch %1 lies in none of the route's track circuits").arg(d));
             }
         }
     }
 
-    void checkCrossings()
-    {
+    void checkCrossings() {
         const QSet<int> crossings = c_.levelCrossingNumbers();
         for (int p : numbers("PL", PanelKind::LevelCrossing)) {
             if (!crossings.contains(p))
@@ -152,13 +136,13 @@ private:
         }
     }
 
-    void checkAspects()
-    {
+    void checkAspects() {
         for (const QString& pair : words(text("Aspetti"))) {
             const QStringList f = pair.split(QLatin1Char('|'));
             const auto s = f.size() == 2 ? toInteger(f[0]) : std::nullopt;
             if (!s || f[1].trimmed().isEmpty()) {
-                error("Aspetti", QStringLiteral("%1 should be a signal number, '|' and an aspect code").arg(quoted(pair)));
+                error("Aspetti",
+                      QStringLiteral("%1 should be a signal number, '|' and an aspect code").arg(quoted(pair)));
                 continue;
             }
             if (!c_.hasObject(PanelKind::MainSignal, int(*s)))
@@ -166,29 +150,24 @@ private:
         }
     }
 
-    void checkAccess()
-    {
+    void checkAccess() {
         const QString a = text("Accesso_linea");
-        if (a.isEmpty())
-            return;
+        if (a.isEmpty()) return;
         const auto k = toInteger(a);
-        if (!k || *k < 1)
-            error("Accesso_linea", QStringLiteral("%1 is not a line-access number").arg(quoted(a)));
+        if (!k || *k < 1) error("Accesso_linea", QStringLiteral("%1 is not a line-access number").arg(quoted(a)));
         else if (c_.accessesKnown && *k > c_.accessCount())
             error("Accesso_linea",
                   QStringLiteral("line access %1 does not exist (the station has %2)").arg(*k).arg(c_.accessCount()));
     }
 
-    void checkOtherRoutes()
-    {
+    void checkOtherRoutes() {
         for (const QString& name : words(text("Itinerari"))) {
             if (!c_.routeNames.contains(name.toLower()))
                 error("Itinerari", QStringLiteral("route %1 does not exist").arg(quoted(name)));
         }
     }
 
-    void checkLinkedSignals()
-    {
+    void checkLinkedSignals() {
         for (const QString& entry : words(text("Segnali_collegati"))) {
             const QStringList f = entry.split(QLatin1Char('|'));
             if (f.size() != 3) {
@@ -202,11 +181,12 @@ private:
             const QStringList signalList = f[1].split(QLatin1Char(','));
             const QStringList aspects = f[2].split(QLatin1Char(','));
             if (signalList.size() != aspects.size())
-                error("Segnali_collegati",
-                      QStringLiteral("%1 lists %2 signals but %3 aspects").arg(quoted(entry)).arg(signalList.size()).arg(aspects.size()));
+                error("Segnali_collegati", QStringLiteral("%1 lists %2 signals but %3 aspects")
+                                               .arg(quoted(entry))
+                                               .arg(signalList.size())
+                                               .arg(aspects.size()));
             for (const QString& s : signalList) {
-                if (s.trimmed().isEmpty())
-                    continue;
+                if (s.trimmed().isEmpty()) continue;
                 const auto n = toInteger(s);
                 if (!n || !c_.hasObject(PanelKind::MainSignal, int(*n)))
                     error("Segnali_collegati", QStringLiteral("main signal %1 does not exist").arg(quoted(s)));
@@ -214,16 +194,14 @@ private:
         }
     }
 
-    void checkKeyCircuit()
-    {
+    void checkKeyCircuit() {
         const QString k = text("CDB_chiave");
         if (k.isEmpty()) {
             warning("CDB_chiave", QStringLiteral("the route has no key track circuit"));
             return;
         }
         const auto n = toInteger(k);
-        if (!n)
-            error("CDB_chiave", QStringLiteral("%1 is not one track-circuit number").arg(quoted(k)));
+        if (!n) error("CDB_chiave", QStringLiteral("%1 is not one track-circuit number").arg(quoted(k)));
         else if (!c_.hasObject(PanelKind::TrackCircuit, int(*n)))
             error("CDB_chiave", QStringLiteral("track circuit %1 does not exist").arg(*n));
     }
@@ -234,10 +212,9 @@ private:
     const QHash<int, TrackCircuit>& layout_;
 };
 
-} // namespace
+}  // namespace
 
-void checkRoutes(Context& c)
-{
+void checkRoutes(Context& c) {
     const QHash<int, TrackCircuit> layout = trackLayout(c);
     QSet<QString> seen;
     for (int r = 0; r < c.itinerari.rowCount(); ++r) {
@@ -252,4 +229,4 @@ void checkRoutes(Context& c)
     }
 }
 
-} // namespace orvanta::check
+}  // namespace orvanta::check

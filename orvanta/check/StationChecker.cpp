@@ -20,8 +20,7 @@ namespace {
 const char* const kStationTables[] = {"banco", "deviatoi", "enti", "finestre", "itinerari", "proprieta"};
 const char* const kLineTables[] = {"circolazione", "generalita_treni", "linea", "accessi"};
 
-QString uniqueConnectionName()
-{
+QString uniqueConnectionName() {
     static QAtomicInteger<quint64> counter;
     return QStringLiteral("orvanta_check_%1").arg(counter.fetchAndAddRelaxed(1));
 }
@@ -29,8 +28,7 @@ QString uniqueConnectionName()
 // A read-only connection that is removed again when the object goes away.
 class ReadOnlyConnection {
 public:
-    explicit ReadOnlyConnection(const QString& path) : name_(uniqueConnectionName())
-    {
+    explicit ReadOnlyConnection(const QString& path) : name_(uniqueConnectionName()) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
         db.setDatabaseName(path);
         const QString abs = QFileInfo(path).absoluteFilePath();
@@ -42,22 +40,18 @@ public:
             db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
         } else {
             db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-            if (!QFileInfo::exists(abs + QStringLiteral("-shm")))
-                shmToRemove_ = abs + QStringLiteral("-shm");
+            if (!QFileInfo::exists(abs + QStringLiteral("-shm"))) shmToRemove_ = abs + QStringLiteral("-shm");
         }
         opened_ = db.open();
-        if (!opened_)
-            error_ = db.lastError().text();
+        if (!opened_) error_ = db.lastError().text();
     }
-    ~ReadOnlyConnection()
-    {
+    ~ReadOnlyConnection() {
         {
             QSqlDatabase db = QSqlDatabase::database(name_, false);
             db.close();
         }
         QSqlDatabase::removeDatabase(name_);
-        if (!shmToRemove_.isEmpty())
-            QFile::remove(shmToRemove_);
+        if (!shmToRemove_.isEmpty()) QFile::remove(shmToRemove_);
     }
     ReadOnlyConnection(const ReadOnlyConnection&) = delete;
     ReadOnlyConnection& operator=(const ReadOnlyConnection&) = delete;
@@ -68,53 +62,44 @@ public:
 
     // True when the file reads as an SQLite database (opening alone does
     // not read the file).
-    bool readsAsDatabase(QString* why) const
-    {
+    bool readsAsDatabase(QString* why) const {
         QSqlQuery q(db());
-        if (q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-            return true;
+        if (q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) return true;
         *why = q.lastError().text();
         return false;
     }
 
     // The stored spelling of a table, or empty when the file has none.
-    QString tableName(const QString& wanted, bool* view = nullptr) const
-    {
+    QString tableName(const QString& wanted, bool* view = nullptr) const {
         QSqlQuery q(db());
         q.prepare(QStringLiteral(
             "SELECT name, type FROM sqlite_master WHERE type IN ('table', 'view') AND lower(name) = lower(?)"));
         q.addBindValue(wanted);
         if (q.exec() && q.next()) {
-            if (view)
-                *view = q.value(1).toString() == QLatin1String("view");
+            if (view) *view = q.value(1).toString() == QLatin1String("view");
             return q.value(0).toString();
         }
         return {};
     }
 
-    Table read(const QString& wanted) const
-    {
+    Table read(const QString& wanted) const {
         Table t;
         t.name = wanted;
         const QString stored = tableName(wanted, &t.view);
-        if (stored.isEmpty())
-            return t;
+        if (stored.isEmpty()) return t;
         QSqlQuery q(db());
         q.setForwardOnly(true);
         // The name comes from sqlite_master, not from the file's data rows.
         QString quotedName = stored;
         quotedName.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        if (!q.exec(QStringLiteral("SELECT * FROM \"%1\"").arg(quotedName)))
-            return t;
+        if (!q.exec(QStringLiteral("SELECT * FROM \"%1\"").arg(quotedName))) return t;
         t.present = true;
         const QSqlRecord rec = q.record();
-        for (int i = 0; i < rec.count(); ++i)
-            t.columns << rec.fieldName(i);
+        for (int i = 0; i < rec.count(); ++i) t.columns << rec.fieldName(i);
         while (q.next()) {
             QVariantList row;
             row.reserve(rec.count());
-            for (int i = 0; i < rec.count(); ++i)
-                row << q.value(i);
+            for (int i = 0; i < rec.count(); ++i) row << q.value(i);
             t.rows << row;
         }
         return t;
@@ -128,23 +113,19 @@ private:
 };
 
 // Finds a file whose name differs from the wanted one only in letter case.
-QString caseInsensitiveMatch(const QString& path)
-{
+QString caseInsensitiveMatch(const QString& path) {
     const QFileInfo fi(path);
     const QDir dir = fi.absoluteDir();
-    if (!dir.exists())
-        return {};
+    if (!dir.exists()) return {};
     for (const QString& entry : dir.entryList(QDir::Files)) {
-        if (entry.compare(fi.fileName(), Qt::CaseInsensitive) == 0)
-            return dir.filePath(entry);
+        if (entry.compare(fi.fileName(), Qt::CaseInsensitive) == 0) return dir.filePath(entry);
     }
     return {};
 }
 
 // Opening check of the station file; fills the station tables and returns
 // the stage reached.
-int openStation(Context& c)
-{
+int openStation(Context& c) {
     Reporter& out = c.report;
     const QFileInfo fi(c.stationPath);
     if (!fi.exists() || !fi.isFile()) {
@@ -159,8 +140,7 @@ int openStation(Context& c)
         return 0;
     }
     if (!conn.readsAsDatabase(&why)) {
-        out.error({}, {}, {},
-                  QStringLiteral("%1 is not a database file (%2)").arg(quoted(c.stationPath), why));
+        out.error({}, {}, {}, QStringLiteral("%1 is not a database file (%2)").arg(quoted(c.stationPath), why));
         return 0;
     }
 
@@ -171,16 +151,14 @@ int openStation(Context& c)
     for (int i = 0; i < 6; ++i) {
         *targets[i] = conn.read(QLatin1String(kStationTables[i]));
         if (targets[i]->present) {
-            if (stillCounting)
-                ++stage;
+            if (stillCounting) ++stage;
         } else {
             stillCounting = false;
             ++missing;
         }
     }
     if (missing == 6 && !conn.tableName(QStringLiteral("circolazione")).isEmpty()) {
-        out.error({}, {}, {},
-                  QStringLiteral("%1 is a line database, not a station file").arg(quoted(c.stationPath)));
+        out.error({}, {}, {}, QStringLiteral("%1 is a line database, not a station file").arg(quoted(c.stationPath)));
         return stage;
     }
     for (int i = 0; i < 6; ++i) {
@@ -193,11 +171,9 @@ int openStation(Context& c)
 
 // The line database lies in the station file's folder under the name kept
 // in proprieta position 4; stored names use "\" as the folder separator.
-void openLine(Context& c)
-{
+void openLine(Context& c) {
     Reporter& out = c.report;
-    if (c.proprieta.rowCount() == 0)
-        return;
+    if (c.proprieta.rowCount() == 0) return;
     const QString key = QStringLiteral("Nome_stazione=%1").arg(c.stationName);
     const QString stored = c.proprieta.valueAt(0, 4).toString().trimmed();
     if (stored.isEmpty()) {
@@ -206,8 +182,7 @@ void openLine(Context& c)
     }
     QString relative = stored;
     relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    while (relative.startsWith(QLatin1Char('/')))
-        relative.remove(0, 1);
+    while (relative.startsWith(QLatin1Char('/'))) relative.remove(0, 1);
     c.linePath = QFileInfo(c.stationPath).absoluteDir().filePath(relative);
 
     if (!QFileInfo(c.linePath).isFile()) {
@@ -242,8 +217,7 @@ void openLine(Context& c)
     c.lineOpen = all;
 }
 
-void checkProperties(Context& c)
-{
+void checkProperties(Context& c) {
     const int n = c.proprieta.rowCount();
     if (n == 0) {
         c.report.error("proprieta", {}, {}, QStringLiteral("the table is empty; it must hold the station's one row"));
@@ -252,35 +226,26 @@ void checkProperties(Context& c)
     c.stationName = c.proprieta.valueAt(0, 0).toString().trimmed();
     const QString key = QStringLiteral("Nome_stazione=%1").arg(c.stationName);
     if (n > 1)
-        c.report.error("proprieta", {}, {},
-                       QStringLiteral("the table has %1 rows; it must hold exactly one (only the first is read)")
-                           .arg(n));
+        c.report.error(
+            "proprieta", {}, {},
+            QStringLiteral("the table has %1 rows; it must hold exactly one (only the first is read)").arg(n));
     if (c.stationName.isEmpty())
         c.report.error("proprieta", key, "Nome_stazione", QStringLiteral("the station has no name"));
 }
 
-} // namespace
+}  // namespace
 
-bool CheckResult::clean() const
-{
-    return errorCount() == 0;
-}
+bool CheckResult::clean() const { return errorCount() == 0; }
 
-int CheckResult::errorCount() const
-{
+int CheckResult::errorCount() const {
     int n = 0;
-    for (const Problem& p : problems)
-        n += p.severity == Problem::Severity::Error ? 1 : 0;
+    for (const Problem& p : problems) n += p.severity == Problem::Severity::Error ? 1 : 0;
     return n;
 }
 
-int CheckResult::warningCount() const
-{
-    return int(problems.size()) - errorCount();
-}
+int CheckResult::warningCount() const { return int(problems.size()) - errorCount(); }
 
-CheckResult checkStation(const QString& stationPath, const QString& programFolder, const CheckOptions& options)
-{
+CheckResult checkStation(const QString& stationPath, const QString& programFolder, const CheckOptions& options) {
     CheckResult result;
     Context c(result.problems);
     c.stationPath = QFileInfo(stationPath).absoluteFilePath();
@@ -288,8 +253,7 @@ CheckResult checkStation(const QString& stationPath, const QString& programFolde
     c.options = options;
 
     result.stage = openStation(c);
-    if (result.stage < 7)
-        return result;
+    if (result.stage < 7) return result;
 
     checkProperties(c);
     openLine(c);
@@ -306,34 +270,24 @@ CheckResult checkStation(const QString& stationPath, const QString& programFolde
     return result;
 }
 
-QString formatReport(const CheckResult& result)
-{
+QString formatReport(const CheckResult& result) {
     QString out;
     for (const Problem& p : result.problems) {
         QString where = p.table;
-        if (!p.key.isEmpty())
-            where += (where.isEmpty() ? QString() : QStringLiteral(" ")) + p.key;
-        if (!p.column.isEmpty())
-            where += (where.isEmpty() ? QString() : QStringLiteral(" ")) + p.column;
+        if (!p.key.isEmpty()) where += (where.isEmpty() ? QString() : QStringLiteral(" ")) + p.key;
+        if (!p.column.isEmpty()) where += (where.isEmpty() ? QString() : QStringLiteral(" ")) + p.column;
         out += p.severity == Problem::Severity::Error ? QStringLiteral("error: ") : QStringLiteral("warning: ");
-        if (!where.isEmpty())
-            out += where + QStringLiteral(": ");
+        if (!where.isEmpty()) out += where + QStringLiteral(": ");
         out += p.message + QLatin1Char('\n');
     }
     return out;
 }
 
-QString formatSummary(const CheckResult& result)
-{
+QString formatSummary(const CheckResult& result) {
     const int e = result.errorCount();
     const int w = result.warningCount();
-    if (e == 0 && w == 0)
-        return QStringLiteral("no problems found");
-    return QStringLiteral("%1 error%2, %3 warning%4")
-        .arg(e)
-        .arg(e == 1 ? "" : "s")
-        .arg(w)
-        .arg(w == 1 ? "" : "s");
+    if (e == 0 && w == 0) return QStringLiteral("no problems found");
+    return QStringLiteral("%1 error%2, %3 warning%4").arg(e).arg(e == 1 ? "" : "s").arg(w).arg(w == 1 ? "" : "s");
 }
 
-} // namespace orvanta::check
+}  // namespace orvanta::check

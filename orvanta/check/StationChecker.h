@@ -11,10 +11,10 @@ struct Problem {
     enum class Severity { Error, Warning };
 
     Severity severity = Severity::Error;
-    QString table;   // "enti", "itinerari", ... ; empty for the file itself
-    QString key;     // "ID=12", "Nome=01-IV", "Numero=2041 Stazione=Brenna"
-    QString column;  // column name, empty when the whole row or table is meant
-    QString message; // plain English
+    QString table;    // "enti", "itinerari", ... ; empty for the file itself
+    QString key;      // "ID=12", "Nome=01-IV", "Numero=2041 Stazione=Brenna"
+    QString column;   // column name, empty when the whole row or table is meant
+    QString message;  // plain English
 };
 
 struct CheckResult {
@@ -48,4 +48,4 @@ QString formatReport(const CheckResult& result);
 // "3 errors, 1 warning" (or "no problems found").
 QString formatSummary(const CheckResult& result);
 
-} // namespace orvanta::check
+}  // namespace orvanta::check

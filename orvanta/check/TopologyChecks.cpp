@@ -16,12 +16,10 @@ struct Neighbours {
 
 // Track-circuit numbers named by a neighbour column; "T" (buffer stop) and
 // an empty text (the line) name none.
-QList<int> checkNeighbourList(Context& c, int row, const char* column)
-{
+QList<int> checkNeighbourList(Context& c, int row, const char* column) {
     QList<int> result;
     const QString text = c.enti.text(row, column).trimmed();
-    if (text.isEmpty() || text.compare("T", Qt::CaseInsensitive) == 0)
-        return result;
+    if (text.isEmpty() || text.compare("T", Qt::CaseInsensitive) == 0) return result;
     const QStringList parts = text.split(QLatin1Char('|'));
     if (parts.size() > 2) {
         c.report.error(kTable, entiKey(c, row), column,
@@ -34,8 +32,7 @@ QList<int> checkNeighbourList(Context& c, int row, const char* column)
                            QStringLiteral("%1 is not a track-circuit number (nor 'T' for a buffer stop)")
                                .arg(quoted(p.trimmed())));
         } else if (!c.hasObject(PanelKind::TrackCircuit, int(*n))) {
-            c.report.error(kTable, entiKey(c, row), column,
-                           QStringLiteral("track circuit %1 does not exist").arg(*n));
+            c.report.error(kTable, entiKey(c, row), column, QStringLiteral("track circuit %1 does not exist").arg(*n));
         } else {
             result << int(*n);
         }
@@ -43,8 +40,7 @@ QList<int> checkNeighbourList(Context& c, int row, const char* column)
     return result;
 }
 
-void checkSwitchesInside(Context& c, int row, int neighbourCount)
-{
+void checkSwitchesInside(Context& c, int row, int neighbourCount) {
     const QString text = c.enti.text(row, "Numero_deviatoio").trimmed();
     if (text.isEmpty()) {
         if (neighbourCount > 0)
@@ -77,12 +73,10 @@ void checkSwitchesInside(Context& c, int row, int neighbourCount)
                        QStringLiteral("'*' marks the end of a crossover on one of two switches only"));
 }
 
-void checkTrackKind(Context& c, int row)
-{
+void checkTrackKind(Context& c, int row) {
     const QString text = c.enti.text(row, "Tipo_CDB").trimmed();
     const QString key = entiKey(c, row);
-    if (text.isEmpty() || text == QLatin1String("stazionamento") || text == QLatin1String("stazionamento DM"))
-        return;
+    if (text.isEmpty() || text == QLatin1String("stazionamento") || text == QLatin1String("stazionamento DM")) return;
     const QStringList w = words(text);
     if (w.first() == QLatin1String("blocco")) {
         const auto k = w.size() > 1 ? toInteger(w[1]) : std::nullopt;
@@ -90,10 +84,9 @@ void checkTrackKind(Context& c, int row)
             c.report.error(kTable, key, "Tipo_CDB",
                            QStringLiteral("%1 should be 'blocco' and a line-access number").arg(quoted(text)));
         else if (c.accessesKnown && (*k < 1 || *k > c.accessCount()))
-            c.report.error(kTable, key, "Tipo_CDB",
-                           QStringLiteral("line access %1 does not exist (the station has %2)")
-                               .arg(*k)
-                               .arg(c.accessCount()));
+            c.report.error(
+                kTable, key, "Tipo_CDB",
+                QStringLiteral("line access %1 does not exist (the station has %2)").arg(*k).arg(c.accessCount()));
         return;
     }
     if (text.startsWith(QLatin1String("immobilizzazione"))) {
@@ -108,8 +101,7 @@ void checkTrackKind(Context& c, int row)
     }
     if (w.first() == QLatin1String("cv")) {
         bool ok = w.size() == 6;
-        for (int i = 1; ok && i < 6; ++i)
-            ok = toInteger(w[i]).has_value();
+        for (int i = 1; ok && i < 6; ++i) ok = toInteger(w[i]).has_value();
         if (!ok) {
             c.report.error(kTable, key, "Tipo_CDB",
                            QStringLiteral("%1 should be 'cv', a track-circuit number and four speeds "
@@ -126,15 +118,13 @@ void checkTrackKind(Context& c, int row)
                          .arg(quoted(text)));
 }
 
-} // namespace
+}  // namespace
 
-void checkTopology(Context& c)
-{
+void checkTopology(Context& c) {
     QMap<int, Neighbours> links;
     QMap<int, int> rowOf;
     for (int r = 0; r < c.enti.rowCount(); ++r) {
-        if (c.entiKinds[r] != PanelKind::TrackCircuit)
-            continue;
+        if (c.entiKinds[r] != PanelKind::TrackCircuit) continue;
         const QString key = entiKey(c, r);
         Neighbours n;
         n.previous = checkNeighbourList(c, r, "CDB_precedente");
@@ -183,4 +173,4 @@ void checkTopology(Context& c)
     }
 }
 
-} // namespace orvanta::check
+}  // namespace orvanta::check

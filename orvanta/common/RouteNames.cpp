@@ -6,7 +6,7 @@ namespace {
 
 // Platform suffixes, tried in this order on the unchanged text; the last
 // one that matches decides what is left.
-const char* const kSuffixes[] = {"A",  "B",  "C",  "D",  "E",   "T",   "NO",   "SU",
+const char* const kSuffixes[] = {"A",  "B",  "C",  "D",   "E",   "T",    "NO",   "SU",
                                  "OV", "ES", "Tr", "SUD", "EST", "NORD", "OVEST"};
 
 const char* const kTens[] = {"", "X", "XX", "XXX", "XL", "L", "LX", "LXX", "LXXX", "XC"};

@@ -47,8 +47,8 @@ struct Stati {
     Table<bool> CdbLibero, CdbBloccato;
 
     // ---- signals -----------------------------------------------------------
-    Table<QString> AspettoSgn;        // main signals
-    Table<QString> AspettoSgnBasso;   // low signals
+    Table<QString> AspettoSgn;                       // main signals
+    Table<QString> AspettoSgnBasso;                  // low signals
     Table<bool> SgnRosso, SgnVia, SgnRav;            // every "sgn" row
     Table<bool> SgnAbilitato, SgnForzatoRav, SgnTz;  // up to the highest main signal
 
@@ -58,8 +58,7 @@ struct Stati {
 
     // ---- level crossings -------------------------------------------------
     Table<std::uint8_t> PLTempoManovra;
-    Table<bool> PLInManovra, PLAperto, PLChiuso, PLBloccato, PLChiusoDaLeva, PLEsclusoTcPL, PLEsclusoTIll,
-        SgnPLAcceso;
+    Table<bool> PLInManovra, PLAperto, PLChiuso, PLBloccato, PLChiusoDaLeva, PLEsclusoTcPL, PLEsclusoTIll, SgnPLAcceso;
     Table<QString> PLVerso;
 
     // ---- trailable-switch indicators -------------------------------------

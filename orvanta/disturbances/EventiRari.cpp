@@ -48,16 +48,26 @@ int EventiRari::N(int ProbabilitaGuasti) {
 
 QString EventiRari::nome(int tipo) {
     switch (tipo) {
-        case kBlocco: return QStringLiteral("guasto blocco");
-        case k48V: return QStringLiteral("mancanza 48 V");
-        case kDati: return QStringLiteral("guasto connessione dati");
-        case kTelefono: return QStringLiteral("guasto telefono di stazione");
-        case kDirigente: return QStringLiteral("segnalazione del dirigente centrale");
-        case kLavori: return QStringLiteral("fuori servizio per lavori");
-        case kInibizione: return QStringLiteral("divieto invio treni");
-        case kPerturbazione: return QStringLiteral("perturbazione presso stazione vicina");
-        case kUsura: return QStringLiteral("usura accelerata");
-        default: return QStringLiteral("nessuno");
+        case kBlocco:
+            return QStringLiteral("guasto blocco");
+        case k48V:
+            return QStringLiteral("mancanza 48 V");
+        case kDati:
+            return QStringLiteral("guasto connessione dati");
+        case kTelefono:
+            return QStringLiteral("guasto telefono di stazione");
+        case kDirigente:
+            return QStringLiteral("segnalazione del dirigente centrale");
+        case kLavori:
+            return QStringLiteral("fuori servizio per lavori");
+        case kInibizione:
+            return QStringLiteral("divieto invio treni");
+        case kPerturbazione:
+            return QStringLiteral("perturbazione presso stazione vicina");
+        case kUsura:
+            return QStringLiteral("usura accelerata");
+        default:
+            return QStringLiteral("nessuno");
     }
 }
 
@@ -75,8 +85,8 @@ EventiRari::Stato EventiRari::leggi() const {
 
 void EventiRari::scrivi(int tipo, int conto, const QString& parametro) {
     if (c_.tmrEventiRari)
-        c_.tmrEventiRari->tag = QString::number(tipo) + QLatin1Char(' ') + QString::number(conto) + QLatin1Char(' ') +
-                                parametro;
+        c_.tmrEventiRari->tag =
+            QString::number(tipo) + QLatin1Char(' ') + QString::number(conto) + QLatin1Char(' ') + parametro;
 }
 
 void EventiRari::scriviAttesa() { scrivi(0, static_cast<int>(vb::Int(rnd() * 10)), QString()); }
@@ -291,7 +301,8 @@ EventiRari::Esito EventiRari::inizia(int k, int accesso, QString* why) {
                     if (!rs.empty()) {
                         const int i = std::min(rs.rowCount() - 1, static_cast<int>(vb::Int(rnd() * rs.rowCount())));
                         const QVariant arr = rs.at(i, 3), par = rs.at(i, 4);
-                        if (!par.isNull() && !rs.text(i, 4).isEmpty() && (arr.isNull() || par.toLongLong() != arr.toLongLong())) {
+                        if (!par.isNull() && !rs.text(i, 4).isEmpty() &&
+                            (arr.isNull() || par.toLongLong() != arr.toLongLong())) {
                             const QString testo = QStringLiteral("A ") + c_.NomeStazione + QStringLiteral(" treno ") +
                                                   rs.text(i, 1) + QLatin1Char(' ') + rs.text(i, 0) +
                                                   QStringLiteral(" di ") + rs.text(i, 2) +
@@ -418,8 +429,8 @@ void EventiRari::termina(const Stato& s) {
                 st->BloccoTelefonico[x] = false;
                 fine = QStringLiteral(" riparato. Circolazione riattivata senza Blocco Telefonico.");
             }
-            telefonata(QStringLiteral("Dirigente centrale"), QStringLiteral("Dispisitivo di blocco ") + s.parametro + fine,
-                       kInformazione);
+            telefonata(QStringLiteral("Dirigente centrale"),
+                       QStringLiteral("Dispisitivo di blocco ") + s.parametro + fine, kInformazione);
             break;
         }
         case k48V:
@@ -451,7 +462,8 @@ void EventiRari::termina(const Stato& s) {
                        QStringLiteral("Riparazione/manutenzione"));
             break;
         case kInibizione:
-            telefonata(QStringLiteral("CS ") + vicino(x), QStringLiteral("Inviare liberamente treni."), kTipoInibizione);
+            telefonata(QStringLiteral("CS ") + vicino(x), QStringLiteral("Inviare liberamente treni."),
+                       kTipoInibizione);
             break;
         default:
             break;

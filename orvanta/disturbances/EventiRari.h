@@ -33,14 +33,14 @@ struct Stati;
 struct EventiRariContext {
     db::ConnectionPtr station, line;
     Stati* stati = nullptr;
-    corvel::cmdl1* lib = nullptr;           // CausaRitardo, RitardaTreno
-    StationLinks* links = nullptr;          // the data link and the station telephone
-    SimTimer* tmrEventiRari = nullptr;      // the main window's; its handler is set here
+    corvel::cmdl1* lib = nullptr;       // CausaRitardo, RitardaTreno
+    StationLinks* links = nullptr;      // the data link and the station telephone
+    SimTimer* tmrEventiRari = nullptr;  // the main window's; its handler is set here
     Random* random = nullptr;
-    const WallClock* clock = nullptr;       // the draw reseeds from it (a fixed seed ignores it)
+    const WallClock* clock = nullptr;  // the draw reseeds from it (a fixed seed ignores it)
     QString NomeStazione;
     std::function<int()> ProbabilitaGuasti;
-    std::function<std::int32_t()> ora;      // OraSimulazione
+    std::function<std::int32_t()> ora;  // OraSimulazione
     std::function<void(const QString& Testo, int Durata)> MostraAvviso;
     std::function<void(const QString& Chiamante, const QString& Testo, const QString& Tipo_messaggio)>
         RiceviComunicazione;
@@ -56,8 +56,8 @@ struct EventiRariContext {
 class EventiRari {
 public:
     static constexpr int kNessuno = 0;
-    static constexpr int kBlocco = 1, k48V = 2, kDati = 3, kTelefono = 4, kDirigente = 5, kLavori = 6,
-                         kInibizione = 7, kPerturbazione = 8, kUsura = 9;
+    static constexpr int kBlocco = 1, k48V = 2, kDati = 3, kTelefono = 4, kDirigente = 5, kLavori = 6, kInibizione = 7,
+                         kPerturbazione = 8, kUsura = 9;
 
     // Why a menu is off while a disturbance lasts (its tooltip).
     static const QString kMotivoSI;
@@ -67,11 +67,11 @@ public:
     struct Disturbo {
         int tipo = 0;
         std::int32_t inizio = 0;
-        std::int32_t fine = 0;     // 0 while in progress (and for kinds without an ending)
-        int accesso = 0;           // 0 when none
-        int durataTick = 0;        // the countdown drawn
-        QVariantMap parametri;     // what else was decided (neighbour, train, delays, ...)
-        bool interrotto = false;   // the station closed while it lasted (its ending never ran)
+        std::int32_t fine = 0;    // 0 while in progress (and for kinds without an ending)
+        int accesso = 0;          // 0 when none
+        int durataTick = 0;       // the countdown drawn
+        QVariantMap parametri;    // what else was decided (neighbour, train, delays, ...)
+        bool interrotto = false;  // the station closed while it lasted (its ending never ran)
     };
 
     explicit EventiRari(EventiRariContext c);

@@ -30,7 +30,7 @@ struct Arrivals::LineRow {
     std::optional<corvel::LineSection> section;
     bool singleTrack = false;
     bool parallelAllowed = false;
-    QString arrival;         // direction of an arriving train: "1_2" or "2_1"
+    QString arrival;  // direction of an arriving train: "1_2" or "2_1"
     Group normal, parallel;
 };
 
@@ -57,7 +57,8 @@ bool Arrivals::accepts(int k, const QString& train) {
     }
     if (!withheld_.contains(train)) {
         withheld_.insert(train);
-        log(QStringLiteral("Treno %1 trattenuto a %2: il PdS non può riceverlo ora").arg(train, ctx_.stati->AccessoPdsAdiacente[k]));
+        log(QStringLiteral("Treno %1 trattenuto a %2: il PdS non può riceverlo ora")
+                .arg(train, ctx_.stati->AccessoPdsAdiacente[k]));
     }
     return false;
 }
@@ -153,10 +154,11 @@ void Arrivals::startingTrains() {
         for (int r = 0; r < here.rowCount(); ++r) startedHere_.insert(static_cast<int>(here.integer(r, 0)));
     }
     const auto rs = ctx_.line->query(
-        QStringLiteral("SELECT c.Numero, c.Binario, c.Effettiva_partenza, g.Lunghezza FROM circolazione c "
-                       "INNER JOIN generalita_treni g ON g.Numero = c.Numero WHERE c.Stazione = ? "
-                       "AND c.Orario_arrivo IS NULL AND c.Orario_partenza IS NOT NULL "
-                       "AND c.Effettiva_partenza > ? AND c.Effettiva_partenza <= ? AND g.Posizione1 = ? AND g.Stato = ?"),
+        QStringLiteral(
+            "SELECT c.Numero, c.Binario, c.Effettiva_partenza, g.Lunghezza FROM circolazione c "
+            "INNER JOIN generalita_treni g ON g.Numero = c.Numero WHERE c.Stazione = ? "
+            "AND c.Orario_arrivo IS NULL AND c.Orario_partenza IS NOT NULL "
+            "AND c.Effettiva_partenza > ? AND c.Effettiva_partenza <= ? AND g.Posizione1 = ? AND g.Stato = ?"),
         {ctx_.NomeStazione, t - kPartenzaTardiva, t + kPreparazionePartenza, QStringLiteral("L"), QStringLiteral("0")});
     for (int r = 0; r < rs.rowCount(); ++r) {
         const int n = static_cast<int>(rs.integer(r, 0));
@@ -169,7 +171,7 @@ void Arrivals::startingTrains() {
                         .arg(rs.text(r, 1)));
             continue;
         }
-        QString instead;   // the track it is put on instead of its own
+        QString instead;  // the track it is put on instead of its own
         if (!platformFree(p.cdb) || (ctx_.binarioPartenza && !ctx_.binarioPartenza(n, p.cdb))) {
             // Held for long past a departure of this session (trains
             // waiting for a line that is out, say): another platform its
@@ -185,14 +187,18 @@ void Arrivals::startingTrains() {
         // Late (its platform was held): it leaves after the shortest dwell.
         const int dwell = std::max(kSostaMinima, static_cast<int>(rs.integer(r, 2) - t));
         const qint64 tail = std::llabs(p.length - rs.integer(r, 3));
-        ctx_.line->exec(QStringLiteral("UPDATE generalita_treni SET Posizione1 = ?, Posizione2 = ?, Stato = ?, Senso = ?, "
-                                       "Velocita = 0 WHERE Numero = ?"),
-                        {QStringLiteral("PdS|") + ctx_.NomeStazione, QStringLiteral("%1 0|%2").arg(p.cdb).arg(tail),
-                         QStringLiteral("20 %1").arg(dwell), p.senso ? 1 : 0, n});
-        s.CdbLibero[p.cdb] = false;   // the next train waits for the next free platform
+        ctx_.line->exec(
+            QStringLiteral("UPDATE generalita_treni SET Posizione1 = ?, Posizione2 = ?, Stato = ?, Senso = ?, "
+                           "Velocita = 0 WHERE Numero = ?"),
+            {QStringLiteral("PdS|") + ctx_.NomeStazione, QStringLiteral("%1 0|%2").arg(p.cdb).arg(tail),
+             QStringLiteral("20 %1").arg(dwell), p.senso ? 1 : 0, n});
+        s.CdbLibero[p.cdb] = false;  // the next train waits for the next free platform
         startedHere_.insert(n);
         if (instead.isEmpty())
-            log(QStringLiteral("Treno %1 in partenza: messo sul binario %2 (cdb %3)").arg(n).arg(rs.text(r, 1)).arg(p.cdb));
+            log(QStringLiteral("Treno %1 in partenza: messo sul binario %2 (cdb %3)")
+                    .arg(n)
+                    .arg(rs.text(r, 1))
+                    .arg(p.cdb));
         else
             problem(QStringLiteral("Treno %1 in partenza: messo sul cdb %3 (itinerario di partenza dal binario %2) "
                                    "invece che sul binario %4, occupato")
@@ -238,10 +244,10 @@ Arrivals::Platform Arrivals::platformOfRoute(const QString& route) {
                                  .split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (cdbs.isEmpty()) return p;
     // The route begins with the track circuit beyond the platform.
-    const auto rs = ctx_.station->query(
-        QStringLiteral("SELECT Numero, Lunghezza_reale, CDB_successivo, CDB_precedente FROM enti "
-                       "WHERE Tipo_ente LIKE ? AND Tipo_CDB LIKE ? ORDER BY Numero"),
-        {QStringLiteral("cdb%"), QStringLiteral("stazionamento%")});
+    const auto rs =
+        ctx_.station->query(QStringLiteral("SELECT Numero, Lunghezza_reale, CDB_successivo, CDB_precedente FROM enti "
+                                           "WHERE Tipo_ente LIKE ? AND Tipo_CDB LIKE ? ORDER BY Numero"),
+                            {QStringLiteral("cdb%"), QStringLiteral("stazionamento%")});
     for (int r = 0; r < rs.rowCount(); ++r) {
         const bool forwards = rs.text(r, 2).split(QLatin1Char('|')).contains(cdbs.at(0));
         if (!forwards && !rs.text(r, 3).split(QLatin1Char('|')).contains(cdbs.at(0))) continue;
@@ -263,11 +269,12 @@ std::optional<std::pair<QString, Arrivals::Platform>> Arrivals::otherPlatform(in
     if (exit == 0) return std::nullopt;
     // The departure routes by that exit: "<track>-<exit>", the track in
     // Roman numerals.
-    const auto routes = ctx_.station->query(QStringLiteral("SELECT Nome FROM itinerari WHERE Nome LIKE ? ORDER BY Nome"),
-                                            {QStringLiteral("%-") + dueCifre(exit)});
+    const auto routes =
+        ctx_.station->query(QStringLiteral("SELECT Nome FROM itinerari WHERE Nome LIKE ? ORDER BY Nome"),
+                            {QStringLiteral("%-") + dueCifre(exit)});
     for (int r = 0; r < routes.rowCount(); ++r) {
         const QString track = routes.text(r, 0).section(QLatin1Char('-'), 0, 0);
-        if (numeroArabo(track) == 0) continue;   // from a line access, not from a track
+        if (numeroArabo(track) == 0) continue;  // from a line access, not from a track
         const Platform p = platformOfRoute(routes.text(r, 0));
         if (p.cdb <= 0 || p.cdb == own || !platformFree(p.cdb)) continue;
         if (ctx_.binarioPartenza && !ctx_.binarioPartenza(train, p.cdb)) continue;
@@ -280,7 +287,8 @@ std::optional<std::pair<QString, Arrivals::Platform>> Arrivals::otherPlatform(in
 // the access list; such an access receives no trains.
 bool Arrivals::timingsOf(int k) {
     const Stati& s = *ctx_.stati;
-    if (s.TimeShiftAccesso.contains(k) && s.TimetableOffsetAccesso.contains(k) && s.TempoAccesso.contains(k)) return true;
+    if (s.TimeShiftAccesso.contains(k) && s.TimetableOffsetAccesso.contains(k) && s.TempoAccesso.contains(k))
+        return true;
     problem(QStringLiteral("Accesso %1 (%2): mancano i tempi dell'accesso in proprieta (GlobalTimeShift, "
                            "GlobalTimetableOffset, TempoAccessi); nessun treno arriva da questo accesso.")
                 .arg(k)
@@ -327,16 +335,12 @@ Arrivals::Step Arrivals::access(int k) {
     if (s.AttesaVerificaAccesso[k] == 0) lineEntry(k);
 
     // D. Announcement.
-    if (s.AttesaATAccesso[k] == 0)
-        announce(k);
-    else if (s.AttesaATAccesso[k] > 0)
-        countDown(s.AttesaATAccesso[k], 0);
+    if (s.AttesaATAccesso[k] == 0) announce(k);
+    else if (s.AttesaATAccesso[k] > 0) countDown(s.AttesaATAccesso[k], 0);
 
     // E. Station entry.
-    if (s.AttesaIngressoAccesso[k] == 0)
-        enter(k);
-    else if (s.AttesaIngressoAccesso[k] > 0)
-        countDown(s.AttesaIngressoAccesso[k], 0);
+    if (s.AttesaIngressoAccesso[k] == 0) enter(k);
+    else if (s.AttesaIngressoAccesso[k] > 0) countDown(s.AttesaIngressoAccesso[k], 0);
     return Step::Next;
 }
 
@@ -462,14 +466,15 @@ void Arrivals::askTurnBack(int k, const QString& train) {
             .arg(train, s.AccessoPdsAdiacente[k])
             .arg(i));
     if (ctx_.telefono)
-        ctx_.telefono(QStringLiteral("CS ") + s.AccessoPdsAdiacente[k],
-                      QStringLiteral("Treno %1 trattenuto: il binario di linea dello scudetto n° %2 è disposto verso %3. "
-                                     "Richiesta inversione del blocco (consenso con Cs-Rc/Lfs%4).")
-                          .arg(train)
-                          .arg(i)
-                          .arg(s.AccessoPdsAdiacente[k])
-                          .arg(i, 2, 10, QLatin1Char('0')),
-                      QStringLiteral("Informazione"));
+        ctx_.telefono(
+            QStringLiteral("CS ") + s.AccessoPdsAdiacente[k],
+            QStringLiteral("Treno %1 trattenuto: il binario di linea dello scudetto n° %2 è disposto verso %3. "
+                           "Richiesta inversione del blocco (consenso con Cs-Rc/Lfs%4).")
+                .arg(train)
+                .arg(i)
+                .arg(s.AccessoPdsAdiacente[k])
+                .arg(i, 2, 10, QLatin1Char('0')),
+            QStringLiteral("Informazione"));
 }
 
 // C: the train passes the line-entry point at the neighbour.
@@ -490,7 +495,7 @@ void Arrivals::lineEntry(int k) {
     const int heldBack = heldBack_.take(k);
     log(QStringLiteral("Verifica per punto %1 - treno %2").arg(k).arg(train));
     LineRow row;
-    if (!readLine(k, row)) return;   // the access keeps its countdown at 0 and stays quiet
+    if (!readLine(k, row)) return;  // the access keeps its countdown at 0 and stays quiet
 
     bool ready = false;
     bool moved = false;
@@ -511,7 +516,7 @@ void Arrivals::lineEntry(int k) {
             // train on the line, or stand at the home signal with the line
             // held while the trains in the station wait for that line.
             if (lineFree && row.normal.dir == row.arrival) {
-                row.normal.dir = row.parallel.dir = kNone;   // the direction set for it at 5 s
+                row.normal.dir = row.parallel.dir = kNone;  // the direction set for it at 5 s
                 writeLine(row);
             }
             delay(train, td + 30, now() - 1);
@@ -532,7 +537,8 @@ void Arrivals::lineEntry(int k) {
         row.normal.req = kNone;
         writeLine(row);
         ready = true;
-    } else if (turnedAway(row) && !(row.parallelAllowed && row.parallel.occ == kFree && row.parallel.dir == row.arrival)) {
+    } else if (turnedAway(row) &&
+               !(row.parallelAllowed && row.parallel.occ == kFree && row.parallel.dir == row.arrival)) {
         // The DM turned the normal track's block towards the neighbour: it
         // stays so until the DM consents to turning it back. The neighbour
         // keeps the train and, once the track is clear, asks for it; as
@@ -543,7 +549,7 @@ void Arrivals::lineEntry(int k) {
         heldBack_[k] += heldBack + td + 30;
         return;
     } else if (row.parallelAllowed && row.parallel.occ == kFree) {
-        ready = true;   // delayed by 65 s below instead of the not-ready delay
+        ready = true;  // delayed by 65 s below instead of the not-ready delay
         if (row.parallel.dir == row.arrival) {
             row.parallel.occ = kOccupied;
             row.parallel.req = kNone;
@@ -562,18 +568,19 @@ void Arrivals::lineEntry(int k) {
                     s.InversioneBABInCorso[j] = true;
                     s.InversioneBABVersoLinea[j] = true;
                     s.InversioneBABConsenso[j] = false;
-                    if (s.AttesaInversioneBAB.contains(j) && s.AttesaInversioneBAB[j] == 0) s.AttesaInversioneBAB[j] = 60;
+                    if (s.AttesaInversioneBAB.contains(j) && s.AttesaInversioneBAB[j] == 0)
+                        s.AttesaInversioneBAB[j] = 60;
                     if (ctx_.suoneriaFSInvBAB) ctx_.suoneriaFSInvBAB(false);
                     s.RichiestaLineaAttiva = true;
                     if (ctx_.tmrInvBAB) ctx_.tmrInvBAB->start();
                 }
                 bool ok = false;
                 const int n = train.toInt(&ok);
-                const int rows = ok ? ctx_.line->exec(
-                                          QStringLiteral("UPDATE generalita_treni SET Posizione2 = 'D', Senso = ? "
-                                                         "WHERE Numero = ?"),
-                                          {false, n})
-                                    : 0;
+                const int rows =
+                    ok ? ctx_.line->exec(QStringLiteral("UPDATE generalita_treni SET Posizione2 = 'D', Senso = ? "
+                                                        "WHERE Numero = ?"),
+                                         {false, n})
+                       : 0;
                 if (rows == 0)
                     problem(QStringLiteral("Treno %1: manca la riga in generalita_treni; non può essere spostato "
                                            "sul binario di destra (accesso %2).")
@@ -608,9 +615,11 @@ void Arrivals::lineEntry(int k) {
         bool isNumber = false;
         const int n = train.toInt(&isNumber);
         const QVariant expected =
-            isNumber ? ctx_.line->scalar(QStringLiteral("SELECT Effettivo_arrivo FROM circolazione WHERE Numero = ? AND Stazione = ?"),
-                                         {n, ctx_.NomeStazione})
-                     : QVariant();
+            isNumber
+                ? ctx_.line->scalar(
+                      QStringLiteral("SELECT Effettivo_arrivo FROM circolazione WHERE Numero = ? AND Stazione = ?"),
+                      {n, ctx_.NomeStazione})
+                : QVariant();
         if (expected.isValid() && !expected.isNull())
             from = std::min<std::int32_t>(from, static_cast<std::int32_t>(expected.toLongLong()) - 1);
         if (foundDue_.contains(k)) from = std::min(from, foundDue_.value(k) - 1);
@@ -641,15 +650,15 @@ void Arrivals::announce(int k) {
     if (ctx_.verificaAs && ctx_.verificaAs() && ctx_.autAsSintesiVocale) {
         bool ok = false;
         const int n = train.toInt(&ok);
-        const auto rs = ctx_.line->query(QStringLiteral("SELECT Orario_arrivo, Orario_partenza, Binario FROM circolazione "
-                                                        "WHERE Numero = ? AND Stazione = ?"),
-                                         {ok ? n : -1, ctx_.NomeStazione});
+        const auto rs =
+            ctx_.line->query(QStringLiteral("SELECT Orario_arrivo, Orario_partenza, Binario FROM circolazione "
+                                            "WHERE Numero = ? AND Stazione = ?"),
+                             {ok ? n : -1, ctx_.NomeStazione});
         if (rs.empty())
             problem(QStringLiteral("Treno %1: nell'orario manca la fermata di %2.").arg(train, ctx_.NomeStazione));
         else if (rs.at(0, 1).isNull() || rs.integer(0, 0) != rs.integer(0, 1) || rs.at(0, 0).isNull())
             ctx_.autAsSintesiVocale(train, QStringLiteral("Arrivo"), QString());
-        else
-            ctx_.autAsSintesiVocale(train, QStringLiteral("Transito"), rs.text(0, 2));
+        else ctx_.autAsSintesiVocale(train, QStringLiteral("Transito"), rs.text(0, 2));
     }
     s.AttesaIngressoAccesso[k] = s.TempoDistanziamento;
     s.AttesaATAccesso[k] = -1;
@@ -692,11 +701,12 @@ void Arrivals::enter(int k) {
         s.AttesaIngressoAccesso[k] = kAttesaAccessoOccupato;
         return;
     }
-    s.CdbLibero[cdb] = false;   // the train occupies it at once
+    s.CdbLibero[cdb] = false;  // the train occupies it at once
 
-    const auto cd = ctx_.station->query(QStringLiteral("SELECT Lunghezza_reale, CDB_successivo, CDB_precedente FROM enti "
-                                                       "WHERE Tipo_ente LIKE 'cdb%' AND Numero = ?"),
-                                        {cdb});
+    const auto cd =
+        ctx_.station->query(QStringLiteral("SELECT Lunghezza_reale, CDB_successivo, CDB_precedente FROM enti "
+                                           "WHERE Tipo_ente LIKE 'cdb%' AND Numero = ?"),
+                            {cdb});
     if (cd.empty()) {
         problem(QStringLiteral("Accesso %1: manca il circuito di binario %2 nella tabella enti.").arg(k).arg(cdb));
         return;
@@ -717,17 +727,16 @@ void Arrivals::enter(int k) {
                            "protezione n° %1 il treno %2 ma questo si trova già nel PdS in posizioni %3")
                 .arg(k)
                 .arg(train, tr.text(0, 3)));
-    ctx_.line->exec(QStringLiteral("UPDATE generalita_treni SET Velocita_max = ?, Velocita = ? WHERE Numero = ?"), {v, v, n});
+    ctx_.line->exec(QStringLiteral("UPDATE generalita_treni SET Velocita_max = ?, Velocita = ? WHERE Numero = ?"),
+                    {v, v, n});
 
     // The train runs away from the line: towards the side that has a
     // neighbouring track circuit.
     const bool noNext = cd.text(0, 1).trimmed().isEmpty();
     const bool noPrev = cd.text(0, 2).trimmed().isEmpty();
     bool senso = false;
-    if (noNext)
-        senso = false;
-    else if (noPrev)
-        senso = true;
+    if (noNext) senso = false;
+    else if (noPrev) senso = true;
     else {
         problem(QStringLiteral("Accesso %1: il circuito di binario %2 ha circuiti vicini da entrambi i lati; il treno "
                                "%3 non può entrare.")

@@ -39,12 +39,12 @@ struct ArrivalsContext {
     QString NomeStazione;
     // The panel's library object: ProssimoArrivo and RitardaTreno.
     corvel::cmdl1* lib = nullptr;
-    std::function<std::int32_t()> ora;                    // OraSimulazione
-    std::function<std::int32_t()> inizio;                 // InizioSimulazione (unset: 0)
-    std::function<void(const QString&)> log;              // ScriviLog
-    std::function<void(const QString&)> notice;           // MostraAvviso
-    std::function<void(bool tacita)> suoneriaAT;          // AT bell
-    std::function<void(bool tacita)> suoneriaFSInvBAB;    // FS / Inv BAB bell
+    std::function<std::int32_t()> ora;                  // OraSimulazione
+    std::function<std::int32_t()> inizio;               // InizioSimulazione (unset: 0)
+    std::function<void(const QString&)> log;            // ScriviLog
+    std::function<void(const QString&)> notice;         // MostraAvviso
+    std::function<void(bool tacita)> suoneriaAT;        // AT bell
+    std::function<void(bool tacita)> suoneriaFSInvBAB;  // FS / Inv BAB bell
     // Route automation: while tmrAutIt runs, an announced train is handed
     // to it instead of ringing the bell.
     SimTimer* tmrAutIt = nullptr;
@@ -158,7 +158,7 @@ private:
     // current line entry has been held back behind the previous train.
     QHash<int, QHash<QString, std::int32_t>> handedOver_;
     QHash<int, int> heldBack_;
-    QSet<QString> withheld_;   // trains the station has refused (logged once)
+    QSet<QString> withheld_;  // trains the station has refused (logged once)
     // Per access, the expected arrival of the train now counted down as it
     // was when the train was found: the next search starts no later, so
     // that a train due meanwhile is not passed over when the one before it
@@ -168,8 +168,8 @@ private:
     // prepared while a train was counted down or held).
     QHash<int, std::int32_t> searchFrom_;
     std::int32_t lastStartingLook_ = 0;
-    std::int32_t clockSeen_ = 0;   // latest simulated time seen by a tick
-    int elapsed_ = 1;              // simulated seconds since the previous tick
+    std::int32_t clockSeen_ = 0;  // latest simulated time seen by a tick
+    int elapsed_ = 1;             // simulated seconds since the previous tick
     void countDown(int& value, int stop) const;
     // Starting trains already put on their platform in this session: once
     // gone they are back on the line with their actual departure inside

@@ -34,9 +34,13 @@ void BlockProgression::guarded(int k, const char* what, F&& f) {
     try {
         f();
     } catch (const db::DbError& e) {
-        problem(QStringLiteral("%1, accesso %2: errore del database (%3).").arg(QLatin1String(what)).arg(k).arg(e.text()));
+        problem(
+            QStringLiteral("%1, accesso %2: errore del database (%3).").arg(QLatin1String(what)).arg(k).arg(e.text()));
     } catch (const VbError& e) {
-        problem(QStringLiteral("%1, accesso %2: %3.").arg(QLatin1String(what)).arg(k).arg(QString::fromStdString(e.what())));
+        problem(QStringLiteral("%1, accesso %2: %3.")
+                    .arg(QLatin1String(what))
+                    .arg(k)
+                    .arg(QString::fromStdString(e.what())));
     }
 }
 
@@ -60,10 +64,8 @@ void BlockProgression::tickBlocco() {
     db::Transaction txLine(ctx_.line);
     db::Transaction txStation(ctx_.station);
     for (int k = 1; k <= s->numeroAccessi(); ++k) {
-        if (s->AttesaSezioneBlocco[k] > 0)
-            --s->AttesaSezioneBlocco[k];
-        else if (s->AttesaSezioneBlocco[k] == 0)
-            guarded(k, "Blocco di linea", [&] { blocco(k); });
+        if (s->AttesaSezioneBlocco[k] > 0) --s->AttesaSezioneBlocco[k];
+        else if (s->AttesaSezioneBlocco[k] == 0) guarded(k, "Blocco di linea", [&] { blocco(k); });
     }
     txStation.commit();
     txLine.commit();
@@ -132,7 +134,7 @@ void BlockProgression::blocco(int k) {
         if (threeAspects) next = QStringLiteral("G");
         s.AttesaSezioneBlocco[k] = tempo;
     } else if (occ == QLatin1String("270")) {
-        occ = kFree;   // the countdown stays 0: the next tick resets
+        occ = kFree;  // the countdown stays 0: the next tick resets
         if (u) otherOcc = occ;
     } else {
         resetTlB(k);
@@ -152,11 +154,13 @@ void BlockProgression::blocco(int k) {
 void BlockProgression::resetTlB(int k) {
     ctx_.stati->AttesaSezioneBlocco[k] = -1;
     const auto rs = ctx_.station->query(
-        QStringLiteral("SELECT ID, Sottotipo, Altezza_visualizzatore FROM banco WHERE Tipo = 'TlB' AND Numero = ?"), {k});
+        QStringLiteral("SELECT ID, Sottotipo, Altezza_visualizzatore FROM banco WHERE Tipo = 'TlB' AND Numero = ?"),
+        {k});
     if (rs.empty()) return;
     const QString state = QStringLiteral("1") + rs.text(0, 1).mid(1);
     const int id = static_cast<int>(rs.integer(0, 0));
-    if (ctx_.desk) ctx_.desk->setPicture(id, pictureFile(ctx_.deskFolder, QStringLiteral("TlB") + state), rs.number(0, 2));
+    if (ctx_.desk)
+        ctx_.desk->setPicture(id, pictureFile(ctx_.deskFolder, QStringLiteral("TlB") + state), rs.number(0, 2));
     ctx_.station->exec(QStringLiteral("UPDATE banco SET Sottotipo = ? WHERE ID = ?"), {state, id});
 }
 
@@ -164,14 +168,16 @@ void BlockProgression::resetTlB(int k) {
 
 void BlockProgression::arrowPicture(int k, const QString& suffix) {
     const auto rs = ctx_.station->query(
-        QStringLiteral("SELECT ID, Tipo_ente, Sottotipo_ente FROM enti WHERE Tipo_ente LIKE 'IG%' AND Numero = ?"), {k});
+        QStringLiteral("SELECT ID, Tipo_ente, Sottotipo_ente FROM enti WHERE Tipo_ente LIKE 'IG%' AND Numero = ?"),
+        {k});
     if (rs.empty() || !ctx_.panel) return;
     const QString state = suffix.isEmpty() ? rs.text(0, 2) : suffix;
     ctx_.panel->setPicture(static_cast<int>(rs.integer(0, 0)), pictureFile(ctx_.panelFolder, rs.text(0, 1) + state));
 }
 
 void BlockProgression::fsLamp(int k, bool on) {
-    const auto rs = ctx_.station->query(QStringLiteral("SELECT ID FROM enti WHERE Tipo_ente = 'fs' AND Numero = ?"), {k});
+    const auto rs =
+        ctx_.station->query(QStringLiteral("SELECT ID FROM enti WHERE Tipo_ente = 'fs' AND Numero = ?"), {k});
     if (rs.empty() || !ctx_.panel) return;
     ctx_.panel->setPicture(static_cast<int>(rs.integer(0, 0)),
                            pictureFile(ctx_.panelFolder, on ? QStringLiteral("fsOn") : QStringLiteral("fsOff")));
@@ -188,8 +194,9 @@ void BlockProgression::bell(bool on) {
 // The track circuits at the line boundary of access k ("blocco k").
 void BlockProgression::setBoundaryCircuits(int k, bool libero) {
     Stati& s = *ctx_.stati;
-    const auto rs = ctx_.station->query(
-        QStringLiteral("SELECT Numero FROM enti WHERE Tipo_ente LIKE 'cdb%' AND Tipo_CDB = ?"), {QStringLiteral("blocco %1").arg(k)});
+    const auto rs =
+        ctx_.station->query(QStringLiteral("SELECT Numero FROM enti WHERE Tipo_ente LIKE 'cdb%' AND Tipo_CDB = ?"),
+                            {QStringLiteral("blocco %1").arg(k)});
     for (int r = 0; r < rs.rowCount(); ++r) {
         const int n = static_cast<int>(rs.integer(r, 0));
         if (s.CdbLibero.contains(n)) s.CdbLibero[n] = libero;
@@ -230,7 +237,8 @@ bool BlockProgression::invBAB(int k) {
     if (inCorso) {
         if (!consenso && attesa > 0) {
             // The neighbour asks: the CsRC device blinks and the bell rings.
-            const QString lamps = s.StatoCsRC[k].startsWith(QLatin1String("00")) ? QStringLiteral("10") : QStringLiteral("00");
+            const QString lamps =
+                s.StatoCsRC[k].startsWith(QLatin1String("00")) ? QStringLiteral("10") : QStringLiteral("00");
             device(k, QStringLiteral("CsRC") + lamps + rest);
             s.StatoCsRC[k] = lamps + rest;
             --attesa;
@@ -313,7 +321,7 @@ bool BlockProgression::invBAB(int k) {
         --attesa;
         return true;
     }
-    if (!neighbourAgrees(k)) return true;   // asked again at the next tick
+    if (!neighbourAgrees(k)) return true;  // asked again at the next tick
     if (!(sec = readSection(k))) {
         abandon();
         setBoundaryCircuits(k, true);
@@ -371,7 +379,7 @@ bool BlockProgression::fs(int k, bool* endTick) {
     const bool outOfService = s.RichiestaFuoriServizio[k];
     if (!outOfService && !s.RichiestaRiattivazione[k]) return false;
     if (ctx_.TipoStazione == QLatin1String("A") && !neighbourAgrees(k)) {
-        *endTick = true;   // asked again at the next tick
+        *endTick = true;  // asked again at the next tick
         return true;
     }
     auto settle = [&](bool inService) {
@@ -398,8 +406,7 @@ bool BlockProgression::fs(int k, bool* endTick) {
                 "Impossibile mettere fuori servizio il binario richiesto; al momento il binario non è sgombro.");
             if (ctx_.telefono)
                 ctx_.telefono(QStringLiteral("Dirigente Centrale"), text, QStringLiteral("Informazione"));
-            else if (ctx_.notice)
-                ctx_.notice(text);   // no telephone window: the notice line
+            else if (ctx_.notice) ctx_.notice(text);  // no telephone window: the notice line
             settle(true);
             *endTick = true;
             return true;

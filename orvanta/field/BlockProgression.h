@@ -42,8 +42,8 @@ struct BlockProgressionContext {
     db::ConnectionPtr station;
     db::ConnectionPtr line;
     QString NomeStazione;
-    QString TipoStazione;        // "A": the neighbour's consent is asked
-    QString panelFolder;         // from pictureFolder(): ends with "/"
+    QString TipoStazione;  // "A": the neighbour's consent is asked
+    QString panelFolder;   // from pictureFolder(): ends with "/"
     QString deskFolder;
     PanelView* panel = nullptr;  // IG arrows and fs lamps (may be null)
     DeskView* desk = nullptr;    // TlB indicators (may be null)
@@ -54,8 +54,8 @@ struct BlockProgressionContext {
     // RiceviComunicazione of the incoming-call window.
     std::function<void(const QString& caller, const QString& text, const QString& type)> telefono;
     std::function<void(bool tacita)> suoneriaFSInvBAB;
-    std::function<void(const QString&)> log;      // ScriviLog
-    std::function<void(const QString&)> notice;   // MostraAvviso
+    std::function<void(const QString&)> log;     // ScriviLog
+    std::function<void(const QString&)> notice;  // MostraAvviso
     SimTimer* tmrBlocco = nullptr;
     SimTimer* tmrInvBAB = nullptr;
     SimTimer* tmrFS = nullptr;
@@ -79,7 +79,7 @@ private:
     bool invBAB(int k);
     bool fs(int k, bool* endTick);
     void setBoundaryCircuits(int k, bool libero);
-    void arrowPicture(int k, const QString& suffix);   // "" = its current state
+    void arrowPicture(int k, const QString& suffix);  // "" = its current state
     void fsLamp(int k, bool on);
     void device(int k, const QString& name);
     void bell(bool on);

@@ -31,11 +31,9 @@
 namespace orv {
 
 namespace {
-constexpr int kLineLength = 32767;   // the line beyond the station, as a track circuit
+constexpr int kLineLength = 32767;  // the line beyond the station, as a track circuit
 
-int toInt(const QString& s, bool* ok) {
-    return s.trimmed().toInt(ok);
-}
+int toInt(const QString& s, bool* ok) { return s.trimmed().toInt(ok); }
 }  // namespace
 
 // ---- track data ----------------------------------------------------------
@@ -56,7 +54,7 @@ void TrackData::load(const db::Connection& st) {
         const int n = static_cast<int>(rs.integer(r, 0));
         if (n < 0) continue;
         Circuit& c = circuits_[static_cast<size_t>(n)];
-        if (c.exists) continue;   // the first row of a number counts
+        if (c.exists) continue;  // the first row of a number counts
         c.exists = true;
         c.tipoCdbNull = rs.at(r, 1).isNull();
         c.tipoCdb = rs.text(r, 1);
@@ -108,7 +106,7 @@ bool TrainRecord::parsePosition() {
     for (int i = 0; i < entries.size(); ++i) {
         const QString e = entries[i].trimmed();
         if (e == QLatin1String("L")) {
-            if (i != 0) return false;   // only the head may have left
+            if (i != 0) return false;  // only the head may have left
             chain.push_back(0);
             continue;
         }
@@ -165,8 +163,7 @@ bool Movement::occupiedByTrain(int n, int self) const {
 }
 
 bool Movement::switchNormal(int d) const {
-    const QVariant v =
-        ctx_.station->scalar(QStringLiteral("SELECT Posizione FROM deviatoi WHERE Numero = ?"), {d});
+    const QVariant v = ctx_.station->scalar(QStringLiteral("SELECT Posizione FROM deviatoi WHERE Numero = ?"), {d});
     if (!v.isValid() || v.isNull()) return true;
     return v.toLongLong() != 0;
 }
@@ -276,10 +273,8 @@ void Movement::tick() {
                         continue;
                     }
                     const QString& code = t.words[0];
-                    if (code == QLatin1String("0"))
-                        moveRunning(t);
-                    else
-                        waiting_->inStation(t);
+                    if (code == QLatin1String("0")) moveRunning(t);
+                    else waiting_->inStation(t);
                 } else if (t.pos1 == QLatin1String("L")) {
                     waiting_->onLine(t);
                 } else if (!t.pos1.startsWith(QLatin1String("PdS|"))) {
@@ -381,15 +376,13 @@ void Movement::moveRunning(TrainRecord& t) {
         t.pos2 = t.senso ? QStringLiteral("S") : QStringLiteral("D");
         if (ctx_.lib) ctx_.lib->noteLeftStation(t.numero);
         for (auto it = holders_.begin(); it != holders_.end();) {
-            if (it.value() == t.numero)
-                it = holders_.erase(it);
-            else
-                ++it;
+            if (it.value() == t.numero) it = holders_.erase(it);
+            else ++it;
         }
         return;
     }
     const int c = t.chain.front();
-    if (c == 0) {   // the head is out on the line, the tail still inside
+    if (c == 0) {  // the head is out on the line, the tail still inside
         // Stood (repaired after a failure out there): it moves off as from a
         // platform.
         move(t, t.velocita == 0 ? 10 : t.velocita, true, 0);
@@ -419,7 +412,7 @@ void Movement::moveRunning(TrainRecord& t) {
         target = vb::CInt(v - vb::Int(rnd() * 5));
     }
     const QString fwd = t.senso ? cc.succ : cc.prec;
-    if (fwd == QLatin1String("T")) {   // buffer stop: the train reverses
+    if (fwd == QLatin1String("T")) {  // buffer stop: the train reverses
         t.senso = !t.senso;
         return;
     }
@@ -498,7 +491,7 @@ void Movement::endOfCircuit(TrainRecord& t, int c, int x, int& v, int& target, b
                 t.stato = QStringLiteral("0");
                 t.velocitaMax = 30;
                 passed = true;
-                return;   // passes at once with the target of the track
+                return;  // passes at once with the target of the track
             }
             target = 0;
             if (platform || platformDM) {
@@ -511,11 +504,10 @@ void Movement::endOfCircuit(TrainRecord& t, int c, int x, int& v, int& target, b
                 }
                 const QVariant arr = row.at(0, 0), dep = row.at(0, 1);
                 if (dep.isNull()) {
-                    t.stato = QStringLiteral("4 ") + g;   // end of run
+                    t.stato = QStringLiteral("4 ") + g;  // end of run
                 } else if (!arr.isNull() && arr.toLongLong() == dep.toLongLong()) {
-                    t.stato = row.text(0, 3).trimmed().isEmpty()
-                                  ? QStringLiteral("10 %1 %2").arg(ctx_.AttesaSgn).arg(g)
-                                  : QStringLiteral("13");
+                    t.stato = row.text(0, 3).trimmed().isEmpty() ? QStringLiteral("10 %1 %2").arg(ctx_.AttesaSgn).arg(g)
+                                                                 : QStringLiteral("13");
                 } else {
                     t.stato = QStringLiteral("20 %1 %2").arg(row.integer(0, 2)).arg(g);
                     announce(QStringLiteral("Stazione"), ctx_.NomeStazione);
@@ -562,7 +554,7 @@ void Movement::endOfCircuit(TrainRecord& t, int c, int x, int& v, int& target, b
         } else if (!t.senso && a.startsWith(QLatin1String("RV-"))) {
             target = std::min(60, v);
         } else if (a.startsWith(QLatin1String("RV"))) {
-            target = 30;   // red over green: diverging route at reduced speed
+            target = 30;  // red over green: diverging route at reduced speed
         }
     }
     // A scheduled stop at a platform with the way ahead clear.
@@ -584,10 +576,8 @@ void Movement::endOfCircuit(TrainRecord& t, int c, int x, int& v, int& target, b
                 t.stato = QStringLiteral("20 %1").arg(row.integer(0, 2)) + gw;
                 target = 0;
             }
-            if (stop)
-                announce(QStringLiteral("Stazione"), ctx_.NomeStazione);
-            else
-                announce(QStringLiteral("Transito"), row.text(0, 3));
+            if (stop) announce(QStringLiteral("Stazione"), ctx_.NomeStazione);
+            else announce(QStringLiteral("Transito"), row.text(0, 3));
             if (dep.isNull()) {
                 t.stato = QStringLiteral("4") + gw;
                 target = 0;
@@ -629,7 +619,8 @@ void Movement::endOfCircuit(TrainRecord& t, int c, int x, int& v, int& target, b
             const QString cs = QString::number(c);
             const bool back = hasSwitch ? (e.first() == cs || e.last() == cs) : list == cs;
             if (back) t.senso = !t.senso;
-            log(QStringLiteral("CDB: senso selezionato %1").arg(t.senso ? QStringLiteral("True") : QStringLiteral("False")));
+            log(QStringLiteral("CDB: senso selezionato %1")
+                    .arg(t.senso ? QStringLiteral("True") : QStringLiteral("False")));
         }
     }
 }

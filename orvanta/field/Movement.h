@@ -36,13 +36,13 @@ struct FieldContext {
     Stati* stati = nullptr;
     db::ConnectionPtr station;
     db::ConnectionPtr line;
-    corvel::cmdl1* lib = nullptr;   // the panel's library object
+    corvel::cmdl1* lib = nullptr;  // the panel's library object
     Random* random = nullptr;
     PhoneLine* telephone = nullptr;
     QString NomeStazione;
-    std::function<std::int32_t()> ora;   // OraSimulazione
-    std::function<bool()> chiusura;      // the station is being closed
-    int intervalMs = 1000;               // the movement tick
+    std::function<std::int32_t()> ora;  // OraSimulazione
+    std::function<bool()> chiusura;     // the station is being closed
+    int intervalMs = 1000;              // the movement tick
 
     // Session settings.
     int AttesaSgn = 180;
@@ -67,7 +67,7 @@ public:
         bool exists = false;
         QString tipoCdb;
         bool tipoCdbNull = true;
-        QString prec, succ;   // neighbour lists ("" = the line, "T" = buffer stop)
+        QString prec, succ;  // neighbour lists ("" = the line, "T" = buffer stop)
         QString numDev;
         bool numDevNull = true;
         bool velNull = true;
@@ -111,7 +111,7 @@ struct TrainRecord {
     // The station chain, parsed from pos2 (head first; 0 stands for "L").
     std::vector<int> chain;
     double R = 0, T = 0;
-    QStringList words;   // stato split at blanks
+    QStringList words;  // stato split at blanks
 
     // Parses pos2 ("12|11 40|25"); false when it is not a position.
     bool parsePosition();
@@ -156,16 +156,15 @@ private:
     FieldContext ctx_;
     TrackData track_;
     std::unique_ptr<Waiting> waiting_;
-    QHash<int, QString> aside_;      // train -> the row text it was set aside with
-    QHash<int, int> holders_;        // circuit -> train standing on it, this tick
+    QHash<int, QString> aside_;  // train -> the row text it was set aside with
+    QHash<int, int> holders_;    // circuit -> train standing on it, this tick
     // The trains' rows, kept from tick to tick and refreshed from what changed.
     std::unique_ptr<db::TableReader> trainRows_;
     // The train table's generation when this tick read it, moved on by the
     // tick's own writes; 0 once another write came in between.
     quint64 tableAsRead_ = 0;
-    QHash<int, int> lastLeft_;       // train -> the last track circuit its tail left
+    QHash<int, int> lastLeft_;  // train -> the last track circuit its tail left
     QSet<int> warnedNoTimetable_;
 };
-
 
 }  // namespace orv

@@ -19,8 +19,8 @@ Occupation::Occupation(OccupationContext ctx) : ctx_(std::move(ctx)) {}
 // The layout of enti does not change during a session: read it once.
 void Occupation::load() {
     loaded_ = true;
-    const auto rs = ctx_.station->query(QStringLiteral(
-        "SELECT ID, Tipo_ente, Numero, Tipo_CDB, Stato_iniziale FROM enti ORDER BY ID"));
+    const auto rs = ctx_.station->query(
+        QStringLiteral("SELECT ID, Tipo_ente, Numero, Tipo_CDB, Stato_iniziale FROM enti ORDER BY ID"));
     for (int r = 0; r < rs.rowCount(); ++r) {
         const QString tipo = rs.text(r, 1);
         const int numero = static_cast<int>(rs.integer(r, 2));
@@ -51,7 +51,7 @@ void Occupation::load() {
         } else if (is("PL")) {
             bool known = false;
             for (const Crossing& c : crossings_) known = known || c.numero == numero;
-            if (known) continue;   // the first row of a crossing holds its list
+            if (known) continue;  // the first row of a crossing holds its list
             Crossing c{numero, {}, tc};
             for (const QString& e : tc.split(QLatin1Char('|'))) {
                 const int n = number(e, &ok);
@@ -113,16 +113,14 @@ void Occupation::run(DeskPainter& cycle) {
     }
     for (int n = s.CdbLibero.lbound(); n <= s.CdbLibero.ubound(); ++n) {
         const bool isListed = listed.contains(n);
-        if (s.CdbLibero[n] && isListed)
-            occupy(cycle, n);
-        else if (!s.CdbLibero[n] && !isListed)
-            release(cycle, n);
+        if (s.CdbLibero[n] && isListed) occupy(cycle, n);
+        else if (!s.CdbLibero[n] && !isListed) release(cycle, n);
     }
 }
 
 void Occupation::lever(DeskPainter& cycle, const QString& tipo, int numero, const QString& state) {
-    const QVariant id = ctx_.station->scalar(QStringLiteral("SELECT ID FROM banco WHERE Tipo = ? AND Numero = ?"),
-                                             {tipo, numero});
+    const QVariant id =
+        ctx_.station->scalar(QStringLiteral("SELECT ID FROM banco WHERE Tipo = ? AND Numero = ?"), {tipo, numero});
     if (id.isValid() && !id.isNull()) cycle.repaintDesk(id.toInt(), tipo, state);
 }
 
@@ -155,7 +153,7 @@ void Occupation::release(DeskPainter& cycle, int n) {
             s.PuntoOrigineLibero[p] = true;
             lever(cycle, QStringLiteral("TlTm"), p, QStringLiteral("0C"));
         }
-        break;   // the first shield watching n first
+        break;  // the first shield watching n first
     }
     for (int idx : shieldsOf_.value(n)) {
         const Shield& sh = shields_[static_cast<size_t>(idx)];
@@ -217,8 +215,8 @@ void Occupation::occupy(DeskPainter& cycle, int n) {
         backToRest(g);
         if (g.inFront <= 0) continue;
         for (const Signal& before : signalsBeyond_.value(g.inFront))
-            if (!before.low && before.inFront != n && before.numero != g.numero && s.AspettoSgn.contains(before.numero) &&
-                s.AspettoSgn[before.numero] != before.iniziale)
+            if (!before.low && before.inFront != n && before.numero != g.numero &&
+                s.AspettoSgn.contains(before.numero) && s.AspettoSgn[before.numero] != before.iniziale)
                 backToRest(before);
     }
     // Route points: origin released when the train stands on both watched
@@ -226,9 +224,7 @@ void Occupation::occupy(DeskPainter& cycle, int n) {
     for (int idx : shieldsOf_.value(n)) {
         const Shield& sh = shields_[static_cast<size_t>(idx)];
         const int p = sh.numero;
-        auto occupiedUnlocked = [&](int m) {
-            return s.CdbLibero.contains(m) && !s.CdbLibero[m] && !s.CdbBloccato[m];
-        };
+        auto occupiedUnlocked = [&](int m) { return s.CdbLibero.contains(m) && !s.CdbLibero[m] && !s.CdbBloccato[m]; };
         if (!occupiedUnlocked(sh.a) || !occupiedUnlocked(sh.b)) continue;
         if (s.PuntoOrigineBloccato.contains(p) && s.PuntoOrigineBloccato[p]) {
             s.PuntoOrigineBloccato[p] = false;
@@ -247,7 +243,8 @@ void Occupation::occupy(DeskPainter& cycle, int n) {
             s.AttesaSezioneBlocco[k] = s.TempoSezioneBlocco[k];
         if (ctx_.tmrBlocco) ctx_.tmrBlocco->start();
         const auto b = ctx_.station->query(
-            QStringLiteral("SELECT ID, Sottotipo, Numero, Altezza_visualizzatore FROM banco WHERE Tipo = 'TlB' AND Numero = ?"),
+            QStringLiteral(
+                "SELECT ID, Sottotipo, Numero, Altezza_visualizzatore FROM banco WHERE Tipo = 'TlB' AND Numero = ?"),
             {k});
         if (!b.empty() && b.text(0, 1).startsWith(QLatin1Char('1')))
             cycle.repaintDesk(static_cast<int>(b.integer(0, 0)), QStringLiteral("TlB"),

@@ -51,7 +51,7 @@ private:
         int numero;
         bool low;
         QString iniziale;
-        int inFront;   // the track circuit in front of the signal (-1 unknown)
+        int inFront;  // the track circuit in front of the signal (-1 unknown)
     };
     struct Shield {
         int numero;
@@ -67,7 +67,7 @@ private:
     void occupy(DeskPainter& cycle, int n);
     void backToRest(const Signal& g);
     bool freeAndUnlocked(int n) const;
-    int blockAccess(int n) const;   // access k of a "blocco k" track circuit, 0 when none
+    int blockAccess(int n) const;  // access k of a "blocco k" track circuit, 0 when none
     void writeLineOccupation(int k, const QString& code, bool freeDirection);
     void lever(DeskPainter& cycle, const QString& tipo, int numero, const QString& state);
 
@@ -76,13 +76,13 @@ private:
     // The trains' places, kept from tick to tick and refreshed from what changed.
     std::unique_ptr<db::TableReader> trainRows_;
     QStringList treni_;
-    QHash<int, QString> cdbTipo_;                 // cdb -> Tipo_CDB
-    QHash<int, QList<int>> immobilising_;         // switch -> its cdbs, in ID order
-    QHash<int, std::vector<Signal>> signalsBeyond_;   // cdb beyond the signal -> signals
+    QHash<int, QString> cdbTipo_;                    // cdb -> Tipo_CDB
+    QHash<int, QList<int>> immobilising_;            // switch -> its cdbs, in ID order
+    QHash<int, std::vector<Signal>> signalsBeyond_;  // cdb beyond the signal -> signals
     std::vector<Shield> shields_;
-    QHash<int, QList<int>> shieldsOf_;            // cdb -> shields watching it
+    QHash<int, QList<int>> shieldsOf_;  // cdb -> shields watching it
     std::vector<Crossing> crossings_;
-    QHash<int, QList<int>> crossingsOf_;          // cdb -> crossings listing it
+    QHash<int, QList<int>> crossingsOf_;  // cdb -> crossings listing it
 };
 
 }  // namespace orv

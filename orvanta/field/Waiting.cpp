@@ -61,8 +61,9 @@ void Waiting::inStation(TrainRecord& t) {
         if (c.lib) c.lib->RegistraEvento(QStringLiteral("Partenza"), n, now, c.NomeStazione);
     };
     auto effectiveDeparture = [&]() -> QVariant {
-        return c.line->scalar(QStringLiteral("SELECT Effettiva_partenza FROM circolazione WHERE Numero = ? AND Stazione = ?"),
-                              {n, c.NomeStazione});
+        return c.line->scalar(
+            QStringLiteral("SELECT Effettiva_partenza FROM circolazione WHERE Numero = ? AND Stazione = ?"),
+            {n, c.NomeStazione});
     };
 
     if (code == QLatin1String("10")) {
@@ -75,7 +76,7 @@ void Waiting::inStation(TrainRecord& t) {
             const QString h = headTipo();
             if (h == QLatin1String("stazionamento DM")) {
                 t.stato = QStringLiteral("12 %1").arg(g);
-                return;   // the speed is left as it is
+                return;  // the speed is left as it is
             }
             t.stato = QStringLiteral("0");
             t.velocita = 10;
@@ -140,9 +141,13 @@ void Waiting::inStation(TrainRecord& t) {
         if (!e.isValid()) return m_.putAside(t, QStringLiteral("manca l'orario del treno a %1").arg(c.NomeStazione));
         if (s <= 0) {
             if (!e.isNull() && e.toLongLong() > now)
-                t.stato = QStringLiteral("22 %1").arg(e.toLongLong() + static_cast<long long>(vb::Int(rnd() * 10)) - now) + gw;
+                t.stato =
+                    QStringLiteral("22 %1").arg(e.toLongLong() + static_cast<long long>(vb::Int(rnd() * 10)) - now) +
+                    gw;
             else
-                t.stato = QStringLiteral("21 %1").arg(static_cast<int>(vb::Int(rnd() * c.TempoMedioPreparazionePartenza))) + gw;
+                t.stato =
+                    QStringLiteral("21 %1").arg(static_cast<int>(vb::Int(rnd() * c.TempoMedioPreparazionePartenza))) +
+                    gw;
         } else {
             t.stato = QStringLiteral("20 %1").arg(s) + gw;
         }
@@ -165,9 +170,9 @@ void Waiting::inStation(TrainRecord& t) {
         s -= 1;
         const QString gw = g > 0 ? QStringLiteral(" %1").arg(g) : QString();
         if (s <= 0)
-            t.stato = QStringLiteral("21 %1").arg(static_cast<int>(vb::Int(rnd() * c.TempoMedioPreparazionePartenza))) + gw;
-        else
-            t.stato = QStringLiteral("22 %1").arg(s) + gw;
+            t.stato =
+                QStringLiteral("21 %1").arg(static_cast<int>(vb::Int(rnd() * c.TempoMedioPreparazionePartenza))) + gw;
+        else t.stato = QStringLiteral("22 %1").arg(s) + gw;
         t.velocita = 0;
     } else if (code == QLatin1String("21")) {
         int s = word(1, 0);
@@ -196,7 +201,8 @@ void Waiting::inStation(TrainRecord& t) {
         if (s <= 0) {
             t.stato = QStringLiteral("0");
             t.velocitaMax = 10;
-            call(QStringLiteral("PdC Treno %1").arg(n), QStringLiteral("Guasto riparato."), QStringLiteral("Informazione"));
+            call(QStringLiteral("PdC Treno %1").arg(n), QStringLiteral("Guasto riparato."),
+                 QStringLiteral("Informazione"));
         } else {
             t.stato = QStringLiteral("31 %1").arg(s);
         }

@@ -17,7 +17,7 @@ const QString kNome = QStringLiteral("NomeStazione");
 const QString kY = QStringLiteral("YStazione");
 // The hour properties and the hour label each one fills when read back.
 struct HourProperty {
-    const char* name;   // UTF-8
+    const char* name;  // UTF-8
     int label;
 };
 constexpr HourProperty kHours[] = {{"Ora", 0}, {"Orameno1", 2}, {"Orameno2", 1}, {"Orapiù1", 3}, {"Orapiù2", 4}};
@@ -77,7 +77,7 @@ void TrainGraph::setStoredProperty(const QString& name, const QVariant& value) {
     } else if (name == kNumero) {
         bool ok = false;
         const int n = value.toInt(&ok);
-        if (!ok || n < 0 || n > 255) return;   // an unsigned byte
+        if (!ok || n < 0 || n > 255) return;  // an unsigned byte
         v = n;
     } else if (!name.startsWith(kY)) {
         v = value.toString();
@@ -138,7 +138,7 @@ QPointF TrainGraph::toTwips(const QPointF& p) const {
 void TrainGraph::paintEvent(QPaintEvent*) {
     QPainter p(this);
     paintTrainGraph(p, layout_, QRectF(rect()));
-    if (!isEnabled()) p.fillRect(rect(), QColor(0, 0, 0, 110));   // greyed while it does not react
+    if (!isEnabled()) p.fillRect(rect(), QColor(0, 0, 0, 110));  // greyed while it does not react
 }
 
 void TrainGraph::mousePressEvent(QMouseEvent* e) {

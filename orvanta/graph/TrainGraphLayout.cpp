@@ -16,8 +16,8 @@ constexpr VbColour kRed = vbRGB(255, 0, 0);
 constexpr VbColour kDarkGrey = vbRGB(96, 96, 96);
 constexpr VbColour kDark = vbRGB(56, 56, 56);
 constexpr VbColour kGrey = vbRGB(128, 128, 128);
-constexpr double kRowsSpan = 5948;   // top of the last name label
-constexpr double kRowOffset = 106;   // a row lies this far below its label's top
+constexpr double kRowsSpan = 5948;  // top of the last name label
+constexpr double kRowOffset = 106;  // a row lies this far below its label's top
 constexpr double kLastRow = 5842;
 
 // The whole numbers of a plot text; anything that is not one counts as 0.
@@ -74,8 +74,7 @@ QString TrainGraphLayout::ImpostaNumeroPdS(int Numero, const QString& Nomi) {
 
     for (NameLabel& l : names_) l = NameLabel{};
     stationLines_.fill(kOutOfSight);
-    for (int k = 0; k < Numero; ++k)
-        names_[static_cast<size_t>(k)].top = k == 0 ? 0.0 : (kRowsSpan / (Numero - 1)) * k;
+    for (int k = 0; k < Numero; ++k) names_[static_cast<size_t>(k)].top = k == 0 ? 0.0 : (kRowsSpan / (Numero - 1)) * k;
     for (int k = 1; k <= Numero - 2; ++k)
         stationLines_[static_cast<size_t>(k - 1)] = names_[static_cast<size_t>(k)].top + kRowOffset;
     rows_.assign(static_cast<size_t>(Numero), 0.0);
@@ -202,7 +201,7 @@ void TrainGraphLayout::NuovoTracciato(const QString& Plots, VbColour Colore, int
     for (size_t k = first; k <= last; ++k) {
         const GraphLine& sg = segments_[k];
         if (!hasLength(sg)) continue;
-        if (!sloped(sg) && angle != 0) continue;   // level stops only for a run without a slope
+        if (!sloped(sg) && angle != 0) continue;  // level stops only for a run without a slope
         const int a = sloped(sg) ? labelAngle(sg) : 0;
         for (double f : {0.0, 1.0 / 3, 2.0 / 3}) {
             const LabelSpot sp{sg.x1 + (sg.x2 - sg.x1) * f, sg.y1 + (sg.y2 - sg.y1) * f, a};

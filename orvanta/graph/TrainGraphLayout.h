@@ -27,27 +27,27 @@ constexpr VbColour vbRGB(int r, int g, int b) {
 struct GraphLine {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // twips
     VbColour colour = 0;
-    double width = 1;    // pixels at 100 %
+    double width = 1;  // pixels at 100 %
     bool dashed = false;
     bool operator==(const GraphLine&) const = default;
 };
 
 // A place a run's label may take: its anchor and slope, as GraphText has them.
 struct LabelSpot {
-    double x = 0, y = 0;   // twips
-    int angle = 0;         // tenths of a degree
+    double x = 0, y = 0;  // twips
+    int angle = 0;        // tenths of a degree
     bool operator==(const LabelSpot&) const = default;
 };
 
 struct GraphText {
     enum class Anchor { TopLeft, TopCentre };
     QString text;
-    double x = 0, y = 0;    // the anchor (for a slanted text, the point it turns about), twips
-    double height = 0;      // font height, twips
+    double x = 0, y = 0;  // the anchor (for a slanted text, the point it turns about), twips
+    double height = 0;    // font height, twips
     VbColour colour = 0;
-    int angle = 0;          // tenths of a degree, anticlockwise
+    int angle = 0;  // tenths of a degree, anticlockwise
     Anchor anchor = Anchor::TopLeft;
-    double boxWidth = 0;    // > 0: the text is cut to this width
+    double boxWidth = 0;  // > 0: the text is cut to this width
     bool bold = false;
     bool operator==(const GraphText&) const = default;
 };
@@ -58,17 +58,17 @@ public:
     static constexpr double kWidth = 11535, kHeight = 7740;
     static constexpr double kNameRight = 1575, kNameHeight = 255;
     static constexpr double kPlotLeft = 1680, kPlotRight = 11280, kPlotBottom = 6960;
-    static constexpr double kOutOfSight = 8000;   // unused labels and lines are parked here
-    static constexpr double kTemplateY = 8160;    // a segment whose rows do not exist stays here
+    static constexpr double kOutOfSight = 8000;  // unused labels and lines are parked here
+    static constexpr double kTemplateY = 8160;   // a segment whose rows do not exist stays here
     static constexpr double kTwipsPerSecond = 1.32;
     static constexpr double kNowX = 6480, kHalfHourBeforeX = 4080, kHalfHourAfterX = 8880, kMarkStep = 400;
     static constexpr double kHourLabelsY = 7260;
-    static constexpr double kNameFont = 165;     // Courier New 8.25 pt
-    static constexpr double kNowFont = 240;      // the hour under the "now" line
-    static constexpr double kRunLabelFont = 240; // 16 pixels
+    static constexpr double kNameFont = 165;      // Courier New 8.25 pt
+    static constexpr double kNowFont = 240;       // the hour under the "now" line
+    static constexpr double kRunLabelFont = 240;  // 16 pixels
     static constexpr int kMaxStations = 10;
 
-    static const QString kFontFamily;   // "Courier New"
+    static const QString kFontFamily;  // "Courier New"
 
     // The control: two hours around an origin not yet set.
     TrainGraphLayout();
@@ -148,13 +148,13 @@ public:
 
 private:
     std::int32_t origin_ = 0;
-    double lead_ = 3600;   // seconds between the plot's left edge and the origin
+    double lead_ = 3600;  // seconds between the plot's left edge and the origin
     double twipsPerSecond_ = kTwipsPerSecond;
     double plotLeft_ = kPlotLeft, plotRight_ = kPlotRight, width_ = kWidth;
     bool period_ = false;
     bool window_ = false;
     std::int32_t periodEnd_ = 0;
-    std::int32_t now_ = 0;   // the window's present
+    std::int32_t now_ = 0;  // the window's present
     std::vector<double> rows_;
     std::array<NameLabel, kMaxStations> names_{};
     std::array<double, kMaxStations - 2> stationLines_{};

@@ -14,9 +14,9 @@ namespace orv {
 const QString TrainGraphLogic::kNessuno = QStringLiteral("--");
 const QString TrainGraphLogic::kPochiPdS =
     QStringLiteral("Impostazioni Train graph non valide: sono necessari almeno 2 PdS.");
-const QString TrainGraphLogic::kPdSRipetuti =
-    QStringLiteral("Impostazioni Train graph non valide: i nomi dei PdS visualizzati devo necessariamente essere "
-                   "differenti tra di loro.");
+const QString TrainGraphLogic::kPdSRipetuti = QStringLiteral(
+    "Impostazioni Train graph non valide: i nomi dei PdS visualizzati devo necessariamente essere "
+    "differenti tra di loro.");
 
 namespace {
 
@@ -141,11 +141,11 @@ void TrainGraphLogic::checkChoice() {
         seen.insert(key(n));
     }
     if (!missing.isEmpty()) {
-        messaggio_ = (missing.size() == 1
-                          ? QStringLiteral("Il PdS %1, scelto per il grafico, non esiste più nella linea.")
-                          : QStringLiteral("I PdS %1, scelti per il grafico, non esistono più nella linea."))
-                         .arg(missing.join(QStringLiteral(", "))) +
-                     kComeScegliere;
+        messaggio_ =
+            (missing.size() == 1 ? QStringLiteral("Il PdS %1, scelto per il grafico, non esiste più nella linea.")
+                                 : QStringLiteral("I PdS %1, scelti per il grafico, non esistono più nella linea."))
+                .arg(missing.join(QStringLiteral(", "))) +
+            kComeScegliere;
         return;
     }
     if (!twice.isEmpty()) {
@@ -217,8 +217,10 @@ bool TrainGraphLogic::impostaPdS(const QStringList& scelte, TrainGraphLayout& g)
     }
     checkChoice();
     if (saved) stored_ = joined;
-    else messaggio_ = QStringLiteral("La scelta dei PdS vale fino alla chiusura della finestra: il file della stazione "
-                                     "non ha potuto memorizzarla.");
+    else
+        messaggio_ = QStringLiteral(
+            "La scelta dei PdS vale fino alla chiusura della finestra: il file della stazione "
+            "non ha potuto memorizzarla.");
     applyChoice(g);
     DisegnaGrafico(g);
     return true;
@@ -280,13 +282,13 @@ bool TrainGraphLogic::drawPeriod(TrainGraphLayout& g, std::int32_t from, std::in
 VbColour TrainGraphLogic::colorePrevisto(const QString& classificazione, const QString& note) {
     if (note.startsWith(QLatin1String("TMP"))) return vbRGB(128, 128, 0);
     static const QSet<QString> passeggeri{QStringLiteral("ES*"), QStringLiteral("IC"), QStringLiteral("ICp"),
-                                          QStringLiteral("EXP"), QStringLiteral("D"),   QStringLiteral("IR"),
-                                          QStringLiteral("R"),   QStringLiteral("S"),   QStringLiteral("LOC"),
+                                          QStringLiteral("EXP"), QStringLiteral("D"),  QStringLiteral("IR"),
+                                          QStringLiteral("R"),   QStringLiteral("S"),  QStringLiteral("LOC"),
                                           QStringLiteral("RAP"), QStringLiteral("MET")};
     const QString c = classificazione.trimmed();
     if (passeggeri.contains(c)) return vbRGB(0, 128, 0);
     if (c == QLatin1String("LIS")) return vbRGB(255, 0, 0);
-    return vbRGB(0, 0, 255);   // EC, EN and every other
+    return vbRGB(0, 0, 255);  // EC, EN and every other
 }
 
 VbColour TrainGraphLogic::coloreEffettivo(const QString& classificazione, const QString& note) {
@@ -344,17 +346,17 @@ std::vector<TrainGraphRun> TrainGraphLogic::runs(std::int32_t T, std::int64_t pl
     // One statement for the whole picture (not one per train): every stop
     // at the graph's stations of the trains with a planned time inside the
     // planned window, or an expected time inside the actual one, there.
-    const QString sql =
-        QStringLiteral("SELECT c.Numero, c.Stazione, c.Orario_arrivo, c.Orario_partenza, c.Effettivo_arrivo, "
-                       "c.Effettiva_partenza, g.Classificazione, g.Note "
-                       "FROM circolazione c INNER JOIN generalita_treni g ON g.Numero = c.Numero "
-                       "WHERE c.Stazione IN (%1) AND c.Numero IN "
-                       "(SELECT Numero FROM circolazione WHERE Stazione IN (%1) "
-                       "AND ((Orario_arrivo < ? AND Orario_arrivo > ?) "
-                       "OR (Orario_partenza < ? AND Orario_partenza > ?) "
-                       "OR (Effettivo_arrivo < ? AND Effettivo_arrivo > ?) "
-                       "OR (Effettiva_partenza < ? AND Effettiva_partenza > ?))) ORDER BY c.Numero")
-            .arg(placeholders(n));
+    const QString sql = QStringLiteral(
+                            "SELECT c.Numero, c.Stazione, c.Orario_arrivo, c.Orario_partenza, c.Effettivo_arrivo, "
+                            "c.Effettiva_partenza, g.Classificazione, g.Note "
+                            "FROM circolazione c INNER JOIN generalita_treni g ON g.Numero = c.Numero "
+                            "WHERE c.Stazione IN (%1) AND c.Numero IN "
+                            "(SELECT Numero FROM circolazione WHERE Stazione IN (%1) "
+                            "AND ((Orario_arrivo < ? AND Orario_arrivo > ?) "
+                            "OR (Orario_partenza < ? AND Orario_partenza > ?) "
+                            "OR (Effettivo_arrivo < ? AND Effettivo_arrivo > ?) "
+                            "OR (Effettiva_partenza < ? AND Effettiva_partenza > ?))) ORDER BY c.Numero")
+                            .arg(placeholders(n));
     db::Params p = names;
     p.insert(p.end(), names.begin(), names.end());
     for (const auto& [to, from] : {std::pair{plannedTo, plannedFrom}, std::pair{std::int64_t(T), actualFrom}})
@@ -395,7 +397,7 @@ std::vector<TrainGraphRun> TrainGraphLogic::runs(std::int32_t T, std::int64_t pl
             if (isActual) actual.push_back({numero, cls, note, plotText(aa, ad)});
         }
     } catch (const std::exception&) {
-        return out;   // a line database that cannot be read leaves the graph empty
+        return out;  // a line database that cannot be read leaves the graph empty
     }
 
     // The planned runs thin, then the actual ones over them, labelled with

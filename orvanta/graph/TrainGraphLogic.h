@@ -29,7 +29,7 @@ class MainProgram;
 // What the logic works on. A missing library gives "--" as every delay.
 struct TrainGraphContext {
     db::ConnectionPtr station, line;
-    corvel::cmdl1* lib = nullptr;          // UnMkTime, RicavaRitardo
+    corvel::cmdl1* lib = nullptr;  // UnMkTime, RicavaRitardo
     QString NomeStazione;
     std::function<std::int32_t()> ora;     // OraSimulazione
     std::function<std::int32_t()> inizio;  // InizioSimulazione (unset: the present)
@@ -48,7 +48,7 @@ struct TrainGraphRun {
 class TrainGraphLogic {
 public:
     static constexpr int kRows = TrainGraphLayout::kMaxStations;
-    static const QString kNessuno;   // "--": no station in a combo
+    static const QString kNessuno;  // "--": no station in a combo
     // The notices of a refused choice.
     static const QString kPochiPdS;
     static const QString kPdSRipetuti;
@@ -137,10 +137,10 @@ private:
 
     TrainGraphContext ctx_;
     std::unique_ptr<corvel::cmdl1> ownLib_;
-    QString stored_;          // the column as read
+    QString stored_;  // the column as read
     QStringList elenco_;
     QStringList voci_;
-    QHash<QString, int> rowOf_;   // lower-case name -> row
+    QHash<QString, int> rowOf_;  // lower-case name -> row
     bool ok_ = false;
     QString messaggio_;
 };

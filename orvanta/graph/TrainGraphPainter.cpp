@@ -28,8 +28,8 @@ QColor colourOf(VbColour c) {
 
 struct Mapper {
     QRectF target;
-    double sx, sy, s;   // pixels per twip across, down, and for sizes
-    bool vector = false;   // the target keeps text as text (SVG)
+    double sx, sy, s;     // pixels per twip across, down, and for sizes
+    bool vector = false;  // the target keeps text as text (SVG)
     QPointF at(double x, double y) const { return {target.left() + x * sx, target.top() + y * sy}; }
     // A slope given in the graph's twips, in degrees on the target: a target
     // stretched more one way than the other turns it, so that a label keeps
@@ -95,7 +95,7 @@ bool apart(const QPolygonF& a, const QPolygonF& b) {
         for (int i = 0; i < n; ++i) {
             const QPointF e = poly->at((i + 1) % n) - poly->at(i);
             const QPointF axis(-e.y(), e.x());
-            if (std::abs(axis.x()) + std::abs(axis.y()) < 1e-9) continue;   // a closing point repeated
+            if (std::abs(axis.x()) + std::abs(axis.y()) < 1e-9) continue;  // a closing point repeated
             auto range = [&axis](const QPolygonF& p) {
                 double lo = 1e300, hi = -1e300;
                 for (const QPointF& q : p) {
@@ -274,7 +274,8 @@ bool writeTrainGraphPicture(const TrainGraphLayout& g, const QString& path, QSiz
     const QString cannot = QStringLiteral("Impossibile scrivere il file %1.").arg(QDir::toNativeSeparators(path));
 
     // Never through a link nor onto a device or a pipe.
-    if (const QString no = outputRefusal(path); !no.isEmpty()) return fail(cannot + QLatin1Char(' ') + no + QLatin1Char('.'));
+    if (const QString no = outputRefusal(path); !no.isEmpty())
+        return fail(cannot + QLatin1Char(' ') + no + QLatin1Char('.'));
     // Written whole or not at all.
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly)) return fail(cannot + QLatin1Char(' ') + out.errorString());

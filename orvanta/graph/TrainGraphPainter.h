@@ -15,7 +15,6 @@ class QPainter;
 
 namespace orv {
 
-
 // Smallest text height, pixels.
 constexpr double kGraphMinFontPx = 8;
 

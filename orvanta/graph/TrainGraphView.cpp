@@ -38,7 +38,8 @@ void TrainGraphView::scrollTo(std::int32_t, std::int64_t from) {
 void TrainGraphView::zoom(std::int32_t now, double factor, std::int64_t around) {
     if (!(factor > 0)) return;
     const auto [from, to] = shown(now);
-    const std::int32_t limit = std::max<std::int32_t>(kShortestSpan, std::min<std::int64_t>(kLongestSpan, std::int64_t(hi_) - lo_));
+    const std::int32_t limit =
+        std::max<std::int32_t>(kShortestSpan, std::min<std::int64_t>(kLongestSpan, std::int64_t(hi_) - lo_));
     const auto span = static_cast<std::int32_t>(std::clamp<double>(std::round(span_ * factor), kShortestSpan, limit));
     if (follows_) {
         span_ = span;

@@ -10,8 +10,8 @@ namespace orv {
 
 class TrainGraphView {
 public:
-    static constexpr std::int32_t kDesignedSpan = 7200;     // two hours
-    static constexpr std::int32_t kShortestSpan = 1800;     // half an hour
+    static constexpr std::int32_t kDesignedSpan = 7200;  // two hours
+    static constexpr std::int32_t kShortestSpan = 1800;  // half an hour
     static constexpr std::int32_t kLongestSpan = 2 * 86400;
 
     // The times [lo, hi] the trainee may look at.

@@ -94,8 +94,9 @@ frmTrainGraph::frmTrainGraph(std::unique_ptr<TrainGraphLogic> logic, TimerHost& 
     cmdAdesso_ = new QPushButton(QStringLiteral("Adesso"), this);
     cmdAdesso_->setObjectName(QStringLiteral("cmdAdesso"));
     cmdAdesso_->setToolTip(QStringLiteral("Torna alle due ore attorno all'ora attuale (tasto Fine)"));
-    graph_->setToolTip(QStringLiteral("Rotella o frecce: scorre nel tempo; Ctrl+rotella: ingrandisce o riduce; "
-                                      "Home: tutta la sessione; Fine: l'ora attuale"));
+    graph_->setToolTip(
+        QStringLiteral("Rotella o frecce: scorre nel tempo; Ctrl+rotella: ingrandisce o riduce; "
+                       "Home: tutta la sessione; Fine: l'ora attuale"));
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->setSpacing(2);
@@ -125,7 +126,8 @@ frmTrainGraph::frmTrainGraph(std::unique_ptr<TrainGraphLogic> logic, TimerHost& 
         if (onKeyReleased) onKeyReleased(key);
     });
     connect(graph_, &TrainGraph::KeyDown, this, &frmTrainGraph::keyDown);
-    connect(graph_, &TrainGraph::Wheel, this, [this](int delta, int shift, double x, double) { wheel(delta, shift, x); });
+    connect(graph_, &TrainGraph::Wheel, this,
+            [this](int delta, int shift, double x, double) { wheel(delta, shift, x); });
     connect(cmdAdesso_, &QPushButton::clicked, this, &frmTrainGraph::adesso);
     connect(timeBar_, &QScrollBar::valueChanged, this, [this](int minute) {
         if (syncing_) return;
@@ -174,9 +176,7 @@ void frmTrainGraph::showMessage() {
     lblMessaggio_->setVisible(!text.isEmpty());
 }
 
-void frmTrainGraph::aggiorna() {
-    draw();
-}
+void frmTrainGraph::aggiorna() { draw(); }
 
 void frmTrainGraph::draw() {
     setLimits();
@@ -207,8 +207,8 @@ void frmTrainGraph::syncTimeBar() {
     syncing_ = true;
     const auto [from, to] = view_.shown(logic_->ora());
     const int span = std::max(1, (to - from) / 60);
-    timeBar_->setRange(static_cast<int>(view_.lo() / 60), std::max(static_cast<int>(view_.lo() / 60),
-                                                                    static_cast<int>(view_.hi() / 60) - span));
+    timeBar_->setRange(static_cast<int>(view_.lo() / 60),
+                       std::max(static_cast<int>(view_.lo() / 60), static_cast<int>(view_.hi() / 60) - span));
     timeBar_->setPageStep(span);
     timeBar_->setSingleStep(std::max(1, span / 8));
     timeBar_->setValue(static_cast<int>(from / 60));
@@ -241,13 +241,26 @@ void frmTrainGraph::keyDown(int key, int shift) {
     const std::int64_t span = view_.span();
     if (shift & TrainGraph::kCtrl) return;
     switch (key) {
-        case Qt::Key_Left: scorri(-span / 8); break;
-        case Qt::Key_Right: scorri(span / 8); break;
-        case Qt::Key_PageUp: scorri(-span / 2); break;
-        case Qt::Key_PageDown: scorri(span / 2); break;
-        case Qt::Key_Home: adatta(); break;
-        case Qt::Key_End: adesso(); break;
-        default: break;
+        case Qt::Key_Left:
+            scorri(-span / 8);
+            break;
+        case Qt::Key_Right:
+            scorri(span / 8);
+            break;
+        case Qt::Key_PageUp:
+            scorri(-span / 2);
+            break;
+        case Qt::Key_PageDown:
+            scorri(span / 2);
+            break;
+        case Qt::Key_Home:
+            adatta();
+            break;
+        case Qt::Key_End:
+            adesso();
+            break;
+        default:
+            break;
     }
 }
 

@@ -70,7 +70,8 @@ void Banalizzazione::Imposta_comandi() {
         s.AttesaInversioneBAB[a] = 0;
         Riga r;
         r.accesso = a;
-        s.StatoTbfs[a] = s.SensoVersoLinea[a] && !s.SensoVersoStazione[a] ? QStringLiteral("01dx") : QStringLiteral("00C");
+        s.StatoTbfs[a] =
+            s.SensoVersoLinea[a] && !s.SensoVersoStazione[a] ? QStringLiteral("01dx") : QStringLiteral("00C");
         s.StatoCsRC[a] = QStringLiteral("00C");
         r.tbfs = QStringLiteral("TBfs") + s.StatoTbfs[a];
         r.csrc = QStringLiteral("CsRC00C");
@@ -175,13 +176,14 @@ QString Banalizzazione::button(int a, int b) {
         }
         QString why;
         if (inCorso && !s.StatoCsRC[a].endsWith(QLatin1String("dx")))
-            why = QStringLiteral("per dare il consenso all'inversione richiesta ruotare prima a destra la leva Cs/Rc%1").arg(n);
+            why = QStringLiteral("per dare il consenso all'inversione richiesta ruotare prima a destra la leva Cs/Rc%1")
+                      .arg(n);
         else if (inCorso || s.InversioneBABVersoLinea[a])
             why = QStringLiteral("un'inversione del blocco è già in corso");
-        else if (!s.SensoVersoStazione[a])
-            why = QStringLiteral("il blocco del binario è già orientato verso la linea");
+        else if (!s.SensoVersoStazione[a]) why = QStringLiteral("il blocco del binario è già orientato verso la linea");
         else
-            why = QStringLiteral("per richiedere l'inversione del blocco ruotare prima a destra la leva Cs/Rc%1").arg(n);
+            why =
+                QStringLiteral("per richiedere l'inversione del blocco ruotare prima a destra la leva Cs/Rc%1").arg(n);
         notice(QStringLiteral("Cs-Rc/Lfs%1: nessun effetto, %2.").arg(n, why));
         return QStringLiteral("nessun effetto: ") + why;
     }
@@ -214,9 +216,10 @@ QString Banalizzazione::button(int a, int b) {
     else if (s.BinarioFuoriServizio[a])
         why = QStringLiteral("per rimettere in servizio il binario ruotare prima a destra la leva TBfs%1").arg(n);
     else if (!s.StatoTbfs[a].startsWith(QLatin1String("01")))
-        why = QStringLiteral("il binario si mette fuori servizio con il blocco orientato verso la linea (TBfs%1 acceso)").arg(n);
-    else
-        why = QStringLiteral("per mettere fuori servizio il binario ruotare prima al centro la leva TBfs%1").arg(n);
+        why =
+            QStringLiteral("il binario si mette fuori servizio con il blocco orientato verso la linea (TBfs%1 acceso)")
+                .arg(n);
+    else why = QStringLiteral("per mettere fuori servizio il binario ruotare prima al centro la leva TBfs%1").arg(n);
     notice(QStringLiteral("Cs-Rc/Lfs%1: nessun effetto, %2.").arg(n, why));
     return QStringLiteral("nessun effetto: ") + why;
 }

@@ -25,14 +25,14 @@ class SimTimer;
 
 struct BanalizzazioneContext {
     Stati* stati = nullptr;
-    db::ConnectionPtr line;       // linea, accessi
+    db::ConnectionPtr line;  // linea, accessi
     QString NomeStazione;
-    QString TipoStazione;         // "A": longer random waits
-    QString deskFolder;           // from pictureFolder(): ends with "/"
-    MenuModel* menus = nullptr;   // the main window's entries of the devices
+    QString TipoStazione;        // "A": longer random waits
+    QString deskFolder;          // from pictureFolder(): ends with "/"
+    MenuModel* menus = nullptr;  // the main window's entries of the devices
     Random* random = nullptr;
-    std::function<void()> Randomize;   // reseeds the random numbers from the clock
-    SimTimer* tmrInvBAB = nullptr;   // the panel's reversal and out-of-service timers
+    std::function<void()> Randomize;  // reseeds the random numbers from the clock
+    SimTimer* tmrInvBAB = nullptr;    // the panel's reversal and out-of-service timers
     SimTimer* tmrFS = nullptr;
     std::function<void(bool tacita)> SuoneriaFSInvBAB;
     std::function<void(const QString& text)> MostraAvviso;
@@ -87,7 +87,7 @@ private:
 
     BanalizzazioneContext ctx_;
     int numero_ = 0;
-    std::vector<int> accessi_;   // AccessiBanalizzati: the access of each device set
+    std::vector<int> accessi_;  // AccessiBanalizzati: the access of each device set
     std::vector<Riga> righe_;
 };
 

@@ -48,14 +48,10 @@ bool DeskCommands::handle(int id, int button, bool down) {
     QString result;
     try {
         db::Transaction tx(env_.station);
-        if (c.tipo == QLatin1String("P"))
-            result = routeButton(c, button, down);
-        else if (c.tipo == QLatin1String("D"))
-            result = switchLever(c, button, down);
-        else if (c.tipo == QLatin1String("FD"))
-            result = fdLever(c, button, down);
-        else
-            result = crossingLever(c, button, down);
+        if (c.tipo == QLatin1String("P")) result = routeButton(c, button, down);
+        else if (c.tipo == QLatin1String("D")) result = switchLever(c, button, down);
+        else if (c.tipo == QLatin1String("FD")) result = fdLever(c, button, down);
+        else result = crossingLever(c, button, down);
         storeSottotipo(env_, c.id, c.code);
         tx.commit();
     } catch (const std::exception& e) {
@@ -65,8 +61,8 @@ bool DeskCommands::handle(int id, int button, bool down) {
         notice(env_, QStringLiteral("Comando rifiutato. ") + why);
         result = QStringLiteral("rifiutato: ") + why;
     }
-    journal(env_, c.id, c.tipo, c.numero, c.label, button, down ? QStringLiteral("premuto") : QStringLiteral("rilasciato"),
-            result);
+    journal(env_, c.id, c.tipo, c.numero, c.label, button,
+            down ? QStringLiteral("premuto") : QStringLiteral("rilasciato"), result);
     return true;
 }
 
@@ -111,7 +107,8 @@ QString DeskCommands::routeButton(Control& c, int button, bool down) {
         return QStringLiteral("rifiutato: ") + (why.isEmpty() ? QStringLiteral("non registrato") : why);
     }
     if (button == 2 && down && registered) {
-        const bool cancellable = t->enabled() && (t->tag.startsWith(QLatin1Char('A')) || t->tag.startsWith(QLatin1Char('Q')));
+        const bool cancellable =
+            t->enabled() && (t->tag.startsWith(QLatin1Char('A')) || t->tag.startsWith(QLatin1Char('Q')));
         if (cancellable || env_.stati->DistruzioneAbilitata) {
             t->tag = QStringLiteral("D1 ") + c.label;
             t->setInterval(routeInterval());
@@ -122,16 +119,16 @@ QString DeskCommands::routeButton(Control& c, int button, bool down) {
         // Stopped with the route's name only: an ordinary cancellation was
         // already refused because the train holds the key track circuit.
         if (!t->enabled() && t->tag.startsWith(QLatin1String("Q ")))
-            notice(env_, QStringLiteral("Itinerario %1 non annullabile: il treno occupa il cdb chiave (distruzione con la "
-                                        "levetta TlD).")
-                             .arg(c.label));
+            notice(env_,
+                   QStringLiteral("Itinerario %1 non annullabile: il treno occupa il cdb chiave (distruzione con la "
+                                  "levetta TlD).")
+                       .arg(c.label));
         // Lit with its timer idle: an ordinary cancellation has put the
         // signals back and left the rest locked.
         else if (!t->enabled() && t->tag.isEmpty())
             notice(env_, QStringLiteral("Itinerario %1 già annullato: resta bloccato (distruzione con la levetta TlD).")
                              .arg(c.label));
-        else
-            notice(env_, QStringLiteral("Itinerario %1 non annullabile mentre è in formazione.").arg(c.label));
+        else notice(env_, QStringLiteral("Itinerario %1 non annullabile mentre è in formazione.").arg(c.label));
         return QStringLiteral("rifiutato: itinerario non annullabile");
     }
     if (button == 2 && down) {
@@ -151,10 +148,13 @@ QString DeskCommands::switchLever(Control& c, int button, bool down) {
     const bool moving = s.DevTempoManovra[n] != 0;
 
     if (down) {
-        if (moving) return QStringLiteral("nessun effetto: deviatoio in manovra");   // said at the release
-        if (button == 1 && pos == QLatin1String("C")) deskPicture(env_, c.id, QStringLiteral("D") + lamps + QStringLiteral("sx"));
-        if (button == 2 && pos == QLatin1String("C")) deskPicture(env_, c.id, QStringLiteral("D") + lamps + QStringLiteral("dx"));
-        if (button == 2 && pos == QLatin1String("sx")) deskPicture(env_, c.id, QStringLiteral("D") + lamps + QStringLiteral("C"));
+        if (moving) return QStringLiteral("nessun effetto: deviatoio in manovra");  // said at the release
+        if (button == 1 && pos == QLatin1String("C"))
+            deskPicture(env_, c.id, QStringLiteral("D") + lamps + QStringLiteral("sx"));
+        if (button == 2 && pos == QLatin1String("C"))
+            deskPicture(env_, c.id, QStringLiteral("D") + lamps + QStringLiteral("dx"));
+        if (button == 2 && pos == QLatin1String("sx"))
+            deskPicture(env_, c.id, QStringLiteral("D") + lamps + QStringLiteral("C"));
         return QStringLiteral("leva mossa");
     }
 
@@ -270,7 +270,8 @@ QString DeskCommands::crossingLever(Control& c, int button, bool down) {
     const bool atRest = s.PLTempoManovra[n] == 0;
     if (down) {
         if (!atRest || !isLeverCode(c.code)) return QStringLiteral("nessun effetto");
-        deskPicture(env_, c.id, QStringLiteral("PL") + lamps + (button == 1 ? QStringLiteral("sx") : QStringLiteral("dx")));
+        deskPicture(env_, c.id,
+                    QStringLiteral("PL") + lamps + (button == 1 ? QStringLiteral("sx") : QStringLiteral("dx")));
         return QStringLiteral("leva mossa");
     }
     if (button == 1 && pos == QLatin1String("C")) {
@@ -282,7 +283,8 @@ QString DeskCommands::crossingLever(Control& c, int button, bool down) {
             return QStringLiteral("rifiutato: PL in manovra");
         }
         if (s.PLChiuso[n] || s.PLBloccato[n]) return QStringLiteral("tenuto chiuso");
-        const float state = env_.lib ? env_.lib->RicavaStatoManutenzione(QStringLiteral("PL"), static_cast<std::int16_t>(n), 0) : 1.0f;
+        const float state =
+            env_.lib ? env_.lib->RicavaStatoManutenzione(QStringLiteral("PL"), static_cast<std::int16_t>(n), 0) : 1.0f;
         if (state > 0) {
             s.PLTempoManovra[n] = static_cast<std::uint8_t>(15 + randomBelow(env_, 10));
             s.PLInManovra[n] = true;
@@ -300,8 +302,8 @@ QString DeskCommands::crossingLever(Control& c, int button, bool down) {
         s.PLChiusoDaLeva[n] = false;
         if (s.PLAperto[n] || !atRest || s.PLBloccato[n]) {
             const QString why = s.PLAperto[n] ? QStringLiteral("è già aperto")
-                                : !atRest   ? QStringLiteral("è in manovra")
-                                            : QStringLiteral("è bloccato da un itinerario");
+                                : !atRest     ? QStringLiteral("è in manovra")
+                                              : QStringLiteral("è bloccato da un itinerario");
             notice(env_, QStringLiteral("PL %1 non aperto: %2.").arg(n).arg(why));
             return QStringLiteral("rifiutato: PL aperto, in manovra o bloccato");
         }
@@ -327,7 +329,8 @@ DeskLogic::DeskLogic(DeskEnvironment env, TimerHost& timers) : env_(std::move(en
     routes_ = std::make_unique<RouteRegistration>(env_);
     tick_ = std::make_unique<DeskTick>(env_);
     commands_ = std::make_unique<DeskCommands>(env_, *routes_);
-    tmrIntermittenze_ = timers_.createTimer(QStringLiteral("tmrIntermittenze"), 1000, [this](SimTimer&) { tick_->tick(); });
+    tmrIntermittenze_ =
+        timers_.createTimer(QStringLiteral("tmrIntermittenze"), 1000, [this](SimTimer&) { tick_->tick(); });
     // Also in keypad mode: the level crossings' movements are counted here
     // in every mode, and the switches the verification cycle cannot move.
     tmrIntermittenze_->start();

@@ -29,18 +29,18 @@ struct DeskEnvironment {
     Stati* stati = nullptr;
     db::ConnectionPtr station;
     db::ConnectionPtr line;
-    corvel::cmdl1* lib = nullptr;   // the desk's own library object
+    corvel::cmdl1* lib = nullptr;  // the desk's own library object
     Random* random = nullptr;
     QString NomeStazione;
     QString appPath;
-    QString deskFolder;    // from pictureFolder(): ends with "/"
+    QString deskFolder;  // from pictureFolder(): ends with "/"
     QString panelFolder;
     DeskView* desk = nullptr;
     PanelView* panel = nullptr;
     // The panel's blinking-shield timer: its tag is the list of shields.
     SimTimer* tmrIntermittenzaScudetti = nullptr;
 
-    std::function<void(const QString& text)> MostraAvviso;   // duration 0
+    std::function<void(const QString& text)> MostraAvviso;  // duration 0
     std::function<void(bool tacita)> Cicalino;
     std::function<void(bool tacita)> SuoneriaAT;
     // Line-direction request of an access (line block commands).
@@ -83,8 +83,8 @@ void journal(const DeskEnvironment& env, int id, const QString& tipo, int numero
 // The track circuit of a switch: the first enti row whose Numero_deviatoio
 // names it alone or in a "|" list. Empty when there is none.
 struct SwitchCircuit {
-    int id = 0;        // enti ID
-    int numero = 0;    // track-circuit number
+    int id = 0;      // enti ID
+    int numero = 0;  // track-circuit number
     double manutenzione = 1;
     bool found = false;
 };

@@ -28,9 +28,10 @@ std::optional<DeskModel> DeskModel::load(const db::ConnectionPtr& station, QStri
         b.numero = static_cast<int>(rs.integer(r, 3));
         const auto pos = parsePosition(rs.text(r, 4));
         if (!pos)
-            return fail(QStringLiteral("nella tabella banco la posizione \"%1\" dell'ID %2 non è nella forma alto|sinistra.")
-                            .arg(rs.text(r, 4))
-                            .arg(b.id));
+            return fail(
+                QStringLiteral("nella tabella banco la posizione \"%1\" dell'ID %2 non è nella forma alto|sinistra.")
+                    .arg(rs.text(r, 4))
+                    .arg(b.id));
         b.top = pos->first;
         b.left = pos->second;
         b.width = rs.number(r, 5);

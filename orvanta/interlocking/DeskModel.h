@@ -15,15 +15,15 @@ struct DeskButton {
     int id = 0;
     QString tipo, sottotipo;
     int numero = 0;
-    double top = 0, left = 0, width = 0, height = 0;   // twips
+    double top = 0, left = 0, width = 0, height = 0;  // twips
     QString label;
     QString font;
-    long long colour = 0;   // 0x00BBGGRR
+    long long colour = 0;  // 0x00BBGGRR
     bool bold = false;
     double pointSize = 8;
     double labelTop = 0, labelLeft = 0;
     bool hasLabelPlace = false;
-    double labelHeight() const { return 30.0 * pointSize; }   // 30 twips per point
+    double labelHeight() const { return 30.0 * pointSize; }  // 30 twips per point
 };
 
 class DeskModel {

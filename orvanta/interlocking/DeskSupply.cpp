@@ -48,12 +48,15 @@ QString DeskSupply::held() const {
     const Stati& s = *env_.stati;
     if (s.AccensioneInCorso) {
         if (s.Mancanza48V) return QStringLiteral("Tacc: comando non eseguito, manca la Corrente Continua a 48 V.");
-        return QStringLiteral("Tacc: comando non eseguito, riconoscere prima l'allarme di alimentazione con la levetta Te.");
+        return QStringLiteral(
+            "Tacc: comando non eseguito, riconoscere prima l'allarme di alimentazione con la levetta Te.");
     }
     for (int i = s.DevTempoManovra.lbound(); i <= s.DevTempoManovra.ubound(); ++i)
-        if (s.DevTempoManovra[i] != 0) return QStringLiteral("Tacc: comando non eseguito, deviatoio %1 in manovra.").arg(i);
+        if (s.DevTempoManovra[i] != 0)
+            return QStringLiteral("Tacc: comando non eseguito, deviatoio %1 in manovra.").arg(i);
     for (int i = s.FdTempoManovra.lbound(); i <= s.FdTempoManovra.ubound(); ++i)
-        if (s.FdTempoManovra[i] != 0) return QStringLiteral("Tacc: comando non eseguito, deviatoio %1 in manovra.").arg(i);
+        if (s.FdTempoManovra[i] != 0)
+            return QStringLiteral("Tacc: comando non eseguito, deviatoio %1 in manovra.").arg(i);
     for (int i = s.PLTempoManovra.lbound(); i <= s.PLTempoManovra.ubound(); ++i)
         if (s.PLTempoManovra[i] != 0)
             return QStringLiteral("Tacc: comando non eseguito, passaggio a livello %1 in manovra.").arg(i);
@@ -62,7 +65,7 @@ QString DeskSupply::held() const {
 
 bool DeskSupply::accendi() {
     const Stati& s = *env_.stati;
-    if (s.BancoAcceso && !s.AccensioneInCorso) return false;   // already on
+    if (s.BancoAcceso && !s.AccensioneInCorso) return false;  // already on
     if (const QString why = held(); !why.isEmpty()) {
         notice(env_, why);
         return false;
@@ -72,7 +75,7 @@ bool DeskSupply::accendi() {
 
 bool DeskSupply::spegni() {
     const Stati& s = *env_.stati;
-    if (!s.BancoAcceso && !s.AccensioneInCorso) return false;   // already off
+    if (!s.BancoAcceso && !s.AccensioneInCorso) return false;  // already off
     if (const QString why = held(); !why.isEmpty()) {
         notice(env_, why);
         return false;
@@ -103,8 +106,8 @@ bool DeskSupply::sequence(bool on) {
             return abort(moving(QStringLiteral("deviatoio"), r.numero));
         QString lamps = QStringLiteral("00");
         if (on) {
-            const QVariant pos = env_.station->scalar(QStringLiteral("SELECT Posizione FROM deviatoi WHERE Numero = ?"),
-                                                      {r.numero});
+            const QVariant pos =
+                env_.station->scalar(QStringLiteral("SELECT Posizione FROM deviatoi WHERE Numero = ?"), {r.numero});
             lamps = pos.isNull() || pos.toInt() != 0 ? QStringLiteral("10") : QStringLiteral("01");
         }
         set(r, QStringLiteral("D"), lamps + positionOf(r.code));
@@ -114,8 +117,10 @@ bool DeskSupply::sequence(bool on) {
             return abort(moving(QStringLiteral("deviatoio"), r.numero));
         const QString pos = positionOf(r.code);
         QString lamps = QStringLiteral("00");
-        if (on) lamps = pos == QLatin1String("sx") ? QStringLiteral("10") : pos == QLatin1String("dx") ? QStringLiteral("01")
-                                                                                                       : QStringLiteral("00");
+        if (on)
+            lamps = pos == QLatin1String("sx")   ? QStringLiteral("10")
+                    : pos == QLatin1String("dx") ? QStringLiteral("01")
+                                                 : QStringLiteral("00");
         set(r, QStringLiteral("FD"), lamps + pos);
     }
     auto plMoving = [&](int p) { return s.PLTempoManovra.contains(p) && s.PLTempoManovra[p] != 0; };
@@ -143,9 +148,11 @@ bool DeskSupply::sequence(bool on) {
     env_.station->exec(QStringLiteral("UPDATE proprieta SET Banco_acceso = ?"), {on ? 1 : 0});
     for (const char* kind : {"TcD", "TbD"}) {
         const auto levers = rows(QLatin1String(kind));
-        if (levers.size() == 1) set(levers.front(), QLatin1String(kind), on ? QStringLiteral("1C") : QStringLiteral("0C"));
+        if (levers.size() == 1)
+            set(levers.front(), QLatin1String(kind), on ? QStringLiteral("1C") : QStringLiteral("0C"));
     }
-    for (const Row& r : rows(QStringLiteral("Tacc"))) set(r, QStringLiteral("Tacc"), on ? QStringLiteral("0dx") : QStringLiteral("1C"));
+    for (const Row& r : rows(QStringLiteral("Tacc")))
+        set(r, QStringLiteral("Tacc"), on ? QStringLiteral("0dx") : QStringLiteral("1C"));
     s.AccensioneInCorso = false;
     return true;
 }
@@ -159,7 +166,8 @@ void DeskSupply::MancanzaAlimentazione48V() {
     s.Mancanza48V = true;
     s.Alimentazione48VRipristinata = false;
     try {
-        const auto te = env_.station->query(QStringLiteral("SELECT ID, Altezza FROM banco WHERE Tipo = 'Te' ORDER BY ID"));
+        const auto te =
+            env_.station->query(QStringLiteral("SELECT ID, Altezza FROM banco WHERE Tipo = 'Te' ORDER BY ID"));
         if (!te.empty()) deskPicture(env_, static_cast<int>(te.integer(0, 0)), QStringLiteral("Te1C"), te.number(0, 1));
     } catch (const db::DbError&) {
     }
@@ -218,7 +226,8 @@ bool DeskSupply::mouseDown(int id, int button, int) {
     QString tipo, label, code;
     int numero = 0;
     try {
-        const auto rs = env_.station->query(QStringLiteral("SELECT Tipo, Sottotipo, Numero, Etichetta FROM banco WHERE ID = ?"), {id});
+        const auto rs = env_.station->query(
+            QStringLiteral("SELECT Tipo, Sottotipo, Numero, Etichetta FROM banco WHERE ID = ?"), {id});
         if (rs.empty()) return false;
         tipo = rs.text(0, 0);
         code = rs.text(0, 1);

@@ -45,8 +45,8 @@ public:
     // for other controls.
     QString position(int id) const;
 
-    static const QString kAllarme48V;      // "Allarme Alimentazione: ..."
-    static const QString kRipristino48V;   // "Corrente Continua a 48 V ristabilita."
+    static const QString kAllarme48V;     // "Allarme Alimentazione: ..."
+    static const QString kRipristino48V;  // "Corrente Continua a 48 V ristabilita."
 
 private:
     struct Row {

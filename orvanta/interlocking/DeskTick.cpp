@@ -44,10 +44,11 @@ void DeskTick::switches() {
         // In keypad mode the verification cycle moves a switch through the
         // track circuit that holds it alone; one without such a circuit (a
         // crossover sharing its circuit) is moved here, or never would be.
-        if (keypad && !env_.station
-                            ->query(QStringLiteral("SELECT ID FROM enti WHERE Tipo_ente LIKE 'cdb%' AND Numero_deviatoio = ?"),
-                                    {QString::number(n)})
-                            .empty())
+        if (keypad &&
+            !env_.station
+                 ->query(QStringLiteral("SELECT ID FROM enti WHERE Tipo_ente LIKE 'cdb%' AND Numero_deviatoio = ?"),
+                         {QString::number(n)})
+                 .empty())
             continue;
         const QString tipo = n > 100 ? QStringLiteral("FD") : QStringLiteral("D");
         if (s.DevTempoManovra[n] != 0) {
@@ -90,8 +91,7 @@ void DeskTick::levelCrossings() {
         if (s.PLInManovra[n] && s.PLVerso[n] == QLatin1String("A") && running) {
             if (code.endsWith(QLatin1String("sx")))
                 code = code == QLatin1String("00sx") ? QStringLiteral("10sx") : QStringLiteral("00sx");
-            else
-                code = code == QLatin1String("00C") ? QStringLiteral("10C") : QStringLiteral("00C");
+            else code = code == QLatin1String("00C") ? QStringLiteral("10C") : QStringLiteral("00C");
             storeSottotipo(env_, id, code);
             deskPicture(env_, id, QStringLiteral("PL") + code);
         } else if (s.PLVerso[n] == QLatin1String("C") && running) {
@@ -125,7 +125,9 @@ void DeskTick::ManovraDev(int Numero, const QString& NuovaPosizione) {
         const auto lever = env_.station->query(
             QStringLiteral("SELECT ID, Sottotipo FROM banco WHERE Tipo = ? AND Numero = ?"), {tipo, Numero});
         if (!lever.empty()) {
-            const QString lamps = !s.BancoAcceso ? QStringLiteral("00") : normal ? QStringLiteral("10") : QStringLiteral("01");
+            const QString lamps = !s.BancoAcceso ? QStringLiteral("00")
+                                  : normal       ? QStringLiteral("10")
+                                                 : QStringLiteral("01");
             const QString code = lamps + lever.text(0, 1).mid(2);
             const int id = static_cast<int>(lever.integer(0, 0));
             deskPicture(env_, id, tipo + code);
@@ -164,7 +166,9 @@ void DeskTick::ManovraPL(int Numero) {
         const int id = static_cast<int>(lever.integer(0, 0));
         const QString old = lever.text(0, 1);
         const QString pos = old.endsWith(QLatin1String("sx")) ? QStringLiteral("sx") : QStringLiteral("C");
-        const QString lamps = !s.BancoAcceso ? QStringLiteral("00") : closing ? QStringLiteral("10") : QStringLiteral("01");
+        const QString lamps = !s.BancoAcceso ? QStringLiteral("00")
+                              : closing      ? QStringLiteral("10")
+                                             : QStringLiteral("01");
         if (old.endsWith(QLatin1String("sx")) || old.endsWith(QLatin1String("C"))) {
             deskPicture(env_, id, QStringLiteral("PL") + lamps + pos);
             storeSottotipo(env_, id, lamps + pos);

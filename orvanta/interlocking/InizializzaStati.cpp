@@ -24,8 +24,8 @@ void Stati::destroyRouteTimers() {
 
 namespace {
 
-const QString kMainSignals = QStringLiteral(
-    "(Tipo_ente LIKE 'sgn1%' OR Tipo_ente LIKE 'sgn2%' OR Tipo_ente LIKE 'sgn3%')");
+const QString kMainSignals =
+    QStringLiteral("(Tipo_ente LIKE 'sgn1%' OR Tipo_ente LIKE 'sgn2%' OR Tipo_ente LIKE 'sgn3%')");
 
 std::vector<int> numbers(const db::ConnectionPtr& c, const QString& sql, const db::Params& p = {}) {
     const auto rs = c->query(sql, p);
@@ -55,7 +55,8 @@ QString checkSequence(const QString& table, const QString& kind, std::vector<int
     }
     for (size_t i = 0; i < nums.size(); ++i)
         if (nums[i] != first + static_cast<int>(i))
-            return refused(table, QStringLiteral("manca il numero %1 di %2").arg(first + static_cast<int>(i)).arg(kind));
+            return refused(table,
+                           QStringLiteral("manca il numero %1 di %2").arg(first + static_cast<int>(i)).arg(kind));
     return {};
 }
 
@@ -72,7 +73,9 @@ QString checkWithin(const QString& table, const QString& kind, const std::vector
     return {};
 }
 
-QStringList splitBlank(const QString& s) { return s.trimmed().isEmpty() ? QStringList() : s.trimmed().split(QLatin1Char(' ')); }
+QStringList splitBlank(const QString& s) {
+    return s.trimmed().isEmpty() ? QStringList() : s.trimmed().split(QLatin1Char(' '));
+}
 
 int toInt(const QString& s) {
     bool ok = false;
@@ -101,14 +104,18 @@ QString VerificaNumerazione(const db::ConnectionPtr& st, const db::ConnectionPtr
     };
     const QString tEnti = QStringLiteral("enti"), tBanco = QStringLiteral("banco");
 
-    ORV_CHECK(checkSequence(tEnti, QStringLiteral("circuito di binario (cdb)"), enti(QStringLiteral("Tipo_ente LIKE 'cdb%'"))));
+    ORV_CHECK(checkSequence(tEnti, QStringLiteral("circuito di binario (cdb)"),
+                            enti(QStringLiteral("Tipo_ente LIKE 'cdb%'"))));
     const auto mainSgn = enti(kMainSignals);
     ORV_CHECK(checkSequence(tEnti, QStringLiteral("segnale (sgn1, sgn2, sgn3)"), mainSgn));
-    ORV_CHECK(checkSequence(tEnti, QStringLiteral("segnale basso (sgnbasso)"), enti(QStringLiteral("Tipo_ente LIKE 'sgnbasso%'"))));
+    ORV_CHECK(checkSequence(tEnti, QStringLiteral("segnale basso (sgnbasso)"),
+                            enti(QStringLiteral("Tipo_ente LIKE 'sgnbasso%'"))));
     const auto sc = enti(QStringLiteral("Tipo_ente LIKE 'sc%'"));
     ORV_CHECK(checkSequence(tEnti, QStringLiteral("scudetto (sc)"), sc));
-    ORV_CHECK(checkSequence(tEnti, QStringLiteral("indicatore di intallonabilità (Int)"), enti(QStringLiteral("Tipo_ente = 'Int'"))));
-    ORV_CHECK(checkSequence(tEnti, QStringLiteral("freccia di senso (IG)"), enti(QStringLiteral("Tipo_ente LIKE 'IG%'"))));
+    ORV_CHECK(checkSequence(tEnti, QStringLiteral("indicatore di intallonabilità (Int)"),
+                            enti(QStringLiteral("Tipo_ente = 'Int'"))));
+    ORV_CHECK(
+        checkSequence(tEnti, QStringLiteral("freccia di senso (IG)"), enti(QStringLiteral("Tipo_ente LIKE 'IG%'"))));
 
     const auto tltm = banco(QStringLiteral("TlTm"));
     ORV_CHECK(checkSequence(tBanco, QStringLiteral("leva TlTm"), tltm));
@@ -125,20 +132,25 @@ QString VerificaNumerazione(const db::ConnectionPtr& st, const db::ConnectionPtr
         ORV_CHECK(checkSequence(tEnti, QStringLiteral("passaggio a livello (PLsu)"), plsu));
         plBound = static_cast<int>(plsu.size());
     }
-    ORV_CHECK(checkWithin(tEnti, QStringLiteral("passaggio a livello (PL)"), enti(QStringLiteral("Tipo_ente LIKE 'PL%'")), plBound,
+    ORV_CHECK(checkWithin(tEnti, QStringLiteral("passaggio a livello (PL)"),
+                          enti(QStringLiteral("Tipo_ente LIKE 'PL%'")), plBound,
                           QStringLiteral("numero dei passaggi a livello")));
-    ORV_CHECK(checkWithin(tEnti, QStringLiteral("segnale di PL (sgnPL)"), enti(QStringLiteral("Tipo_ente LIKE 'sgnPL%'")), plBound,
+    ORV_CHECK(checkWithin(tEnti, QStringLiteral("segnale di PL (sgnPL)"),
+                          enti(QStringLiteral("Tipo_ente LIKE 'sgnPL%'")), plBound,
                           QStringLiteral("numero dei passaggi a livello")));
 
     // Signal levers address the signal tables.
-    const int sgnBound = std::max<int>(static_cast<int>(mainSgn.size()),
-                                       static_cast<int>(banco(QStringLiteral("Tz")).size()));
-    ORV_CHECK(checkWithin(tBanco, QStringLiteral("leva Tz"), banco(QStringLiteral("Tz")), sgnBound, QStringLiteral("numero dei segnali")));
-    ORV_CHECK(checkWithin(tBanco, QStringLiteral("leva TbS"), banco(QStringLiteral("TbS")), sgnBound, QStringLiteral("numero dei segnali")));
+    const int sgnBound =
+        std::max<int>(static_cast<int>(mainSgn.size()), static_cast<int>(banco(QStringLiteral("Tz")).size()));
+    ORV_CHECK(checkWithin(tBanco, QStringLiteral("leva Tz"), banco(QStringLiteral("Tz")), sgnBound,
+                          QStringLiteral("numero dei segnali")));
+    ORV_CHECK(checkWithin(tBanco, QStringLiteral("leva TbS"), banco(QStringLiteral("TbS")), sgnBound,
+                          QStringLiteral("numero dei segnali")));
     const int devBound = fd.empty() ? static_cast<int>(dev.size()) : 100 + static_cast<int>(fd.size());
     ORV_CHECK(checkWithin(tBanco, QStringLiteral("leva D"), banco(QStringLiteral("D")), static_cast<int>(dev.size()),
                           QStringLiteral("numero dei deviatoi")));
-    ORV_CHECK(checkWithin(tBanco, QStringLiteral("leva FD"), banco(QStringLiteral("FD")), devBound, QStringLiteral("numero dei deviatoi")));
+    ORV_CHECK(checkWithin(tBanco, QStringLiteral("leva FD"), banco(QStringLiteral("FD")), devBound,
+                          QStringLiteral("numero dei deviatoi")));
 
     // Accesses and their line sections.
     QString err;
@@ -147,17 +159,20 @@ QString VerificaNumerazione(const db::ConnectionPtr& st, const db::ConnectionPtr
     const int nAcc = static_cast<int>(acc->size());
     for (const AccessPart& a : *acc)
         if (!corvel::LineSection::find(*line, nome, a.neighbour))
-            return QStringLiteral("Il PdS non può essere aperto: nella tabella linea manca la sezione tra %1 e %2 "
-                                  "(accesso %3).")
+            return QStringLiteral(
+                       "Il PdS non può essere aperto: nella tabella linea manca la sezione tra %1 e %2 "
+                       "(accesso %3).")
                 .arg(nome, a.neighbour)
                 .arg(a.number);
     const QString accWhat = QStringLiteral("numero degli accessi di linea");
-    ORV_CHECK(checkWithin(tEnti, QStringLiteral("freccia di senso (IG)"), enti(QStringLiteral("Tipo_ente LIKE 'IG%'")), nAcc, accWhat));
-    ORV_CHECK(checkWithin(tEnti, QStringLiteral("lampada AT"), enti(QStringLiteral("Tipo_ente = 'AT'")), nAcc, accWhat));
-    ORV_CHECK(checkWithin(tEnti, QStringLiteral("lampada fs"), enti(QStringLiteral("Tipo_ente = 'fs'")), nAcc, accWhat));
+    ORV_CHECK(checkWithin(tEnti, QStringLiteral("freccia di senso (IG)"), enti(QStringLiteral("Tipo_ente LIKE 'IG%'")),
+                          nAcc, accWhat));
+    ORV_CHECK(
+        checkWithin(tEnti, QStringLiteral("lampada AT"), enti(QStringLiteral("Tipo_ente = 'AT'")), nAcc, accWhat));
+    ORV_CHECK(
+        checkWithin(tEnti, QStringLiteral("lampada fs"), enti(QStringLiteral("Tipo_ente = 'fs'")), nAcc, accWhat));
     ORV_CHECK(checkWithin(tBanco, QStringLiteral("leva TmRCs"), banco(QStringLiteral("TmRCs")), nAcc, accWhat));
-    if (!tlb.empty())
-        ORV_CHECK(checkWithin(tBanco, QStringLiteral("leva TlB"), tlb, nAcc, accWhat));
+    if (!tlb.empty()) ORV_CHECK(checkWithin(tBanco, QStringLiteral("leva TlB"), tlb, nAcc, accWhat));
 #undef ORV_CHECK
     return {};
 }
@@ -176,9 +191,11 @@ StatiResult InizializzaStati(Stati& s, const InizializzaStatiContext& ctx) {
 
         // 2.-4. Switches.
         const auto devAll = st->query(QStringLiteral("SELECT * FROM deviatoi"));
-        const int m = static_cast<int>(st->scalar(QStringLiteral("SELECT COUNT(*) FROM deviatoi WHERE Numero > 100")).toInt());
+        const int m =
+            static_cast<int>(st->scalar(QStringLiteral("SELECT COUNT(*) FROM deviatoi WHERE Numero > 100")).toInt());
         const int devUpper = m > 0 ? m + 100 : devAll.rowCount();
-        for (Table<bool>* t : {&s.DevNormale, &s.DevRovescio, &s.DevComandoNormale, &s.DevComandoRovescio, &s.DevBloccato})
+        for (Table<bool>* t :
+             {&s.DevNormale, &s.DevRovescio, &s.DevComandoNormale, &s.DevComandoRovescio, &s.DevBloccato})
             t->redim(devUpper, false);
         s.DevTempoManovra.redim(devUpper, 0);
         if (m > 0) {
@@ -197,7 +214,8 @@ StatiResult InizializzaStati(Stati& s, const InizializzaStatiContext& ctx) {
         // 5.-6. Route origin points.
         auto origins = st->query(QStringLiteral("SELECT * FROM banco WHERE Tipo = 'TlTm'"));
         if (origins.empty()) origins = st->query(QStringLiteral("SELECT * FROM enti WHERE Tipo_ente LIKE 'sc%'"));
-        for (Table<bool>* t : {&s.PuntoOrigineLibero, &s.PuntoOrigineBloccato, &s.PuntoOrigineBloccatoMan, &s.TlTmManuale})
+        for (Table<bool>* t :
+             {&s.PuntoOrigineLibero, &s.PuntoOrigineBloccato, &s.PuntoOrigineBloccatoMan, &s.TlTmManuale})
             t->redim(origins.rowCount(), false);
         s.PuntoOrigineLibero.fill(true);
         for (int r = 0; r < origins.rowCount(); ++r) {
@@ -215,7 +233,8 @@ StatiResult InizializzaStati(Stati& s, const InizializzaStatiContext& ctx) {
         int sgnUpper = st->scalar(QStringLiteral("SELECT COUNT(*) FROM banco WHERE Tipo = 'Tz'")).toInt();
         if (sgnUpper == 0)
             sgnUpper = st->scalar(QStringLiteral("SELECT COUNT(*) FROM enti WHERE ") + kMainSignals).toInt();
-        sgnUpper = std::max(sgnUpper, st->scalar(QStringLiteral("SELECT MAX(Numero) FROM enti WHERE ") + kMainSignals).toInt());
+        sgnUpper = std::max(sgnUpper,
+                            st->scalar(QStringLiteral("SELECT MAX(Numero) FROM enti WHERE ") + kMainSignals).toInt());
         s.SgnAbilitato.redim(sgnUpper, true);
         s.SgnForzatoRav.redim(sgnUpper, false);
         s.SgnTz.redim(sgnUpper, false);
@@ -226,7 +245,8 @@ StatiResult InizializzaStati(Stati& s, const InizializzaStatiContext& ctx) {
 
         // 9. Line blocks.
         int blocks = st->scalar(QStringLiteral("SELECT COUNT(*) FROM banco WHERE Tipo = 'TlB'")).toInt();
-        if (blocks == 0) blocks = st->scalar(QStringLiteral("SELECT COUNT(*) FROM enti WHERE Tipo_ente LIKE 'IG%'")).toInt();
+        if (blocks == 0)
+            blocks = st->scalar(QStringLiteral("SELECT COUNT(*) FROM enti WHERE Tipo_ente LIKE 'IG%'")).toInt();
         for (Table<bool>* t : {&s.LineaOccupata, &s.BloccoGuasto, &s.BloccoTelefonico, &s.InversioneBABInCorso})
             t->redim(blocks, false);
         s.TrenoViaLiberaBT.redim(blocks, 0);
@@ -235,17 +255,18 @@ StatiResult InizializzaStati(Stati& s, const InizializzaStatiContext& ctx) {
         QString err;
         const auto acc = readAccessi(ctx.line, ctx.NomeStazione, &err);
         const int n = static_cast<int>(acc->size());
-        for (Table<QString>* t : {&s.AccessoPdsAdiacente, &s.AccessoBinario, &s.AccessoCdb, &s.VelocitaLineaRangoA,
-                                  &s.VelocitaLineaRangoB, &s.VelocitaLineaRangoC, &s.VelocitaLineaRangoP,
-                                  &s.TrenoInArrivoAccesso, &s.TrenoAnnunciatoAccesso})
+        for (Table<QString>* t :
+             {&s.AccessoPdsAdiacente, &s.AccessoBinario, &s.AccessoCdb, &s.VelocitaLineaRangoA, &s.VelocitaLineaRangoB,
+              &s.VelocitaLineaRangoC, &s.VelocitaLineaRangoP, &s.TrenoInArrivoAccesso, &s.TrenoAnnunciatoAccesso})
             t->redim(n);
-        for (Table<bool>* t : {&s.SensoVersoStazione, &s.SensoVersoLinea, &s.RichiestaSensoInCorso,
-                               &s.BinarioFuoriServizio, &s.RichiestaFuoriServizio, &s.RichiestaRiattivazione,
-                               &s.FuoriServizioEsterno, &s.RiattivazioneEsterna, &s.InversioneBABVersoLinea,
-                               &s.InversioneBABConsenso, &s.ATAcceso})
+        for (Table<bool>* t :
+             {&s.SensoVersoStazione, &s.SensoVersoLinea, &s.RichiestaSensoInCorso, &s.BinarioFuoriServizio,
+              &s.RichiestaFuoriServizio, &s.RichiestaRiattivazione, &s.FuoriServizioEsterno, &s.RiattivazioneEsterna,
+              &s.InversioneBABVersoLinea, &s.InversioneBABConsenso, &s.ATAcceso})
             t->redim(n, false);
         s.BinarioInServizio.redim(n, true);
-        for (Table<int>* t : {&s.AttesaVerificaAccesso, &s.AttesaATAccesso, &s.AttesaIngressoAccesso, &s.AttesaSezioneBlocco})
+        for (Table<int>* t :
+             {&s.AttesaVerificaAccesso, &s.AttesaATAccesso, &s.AttesaIngressoAccesso, &s.AttesaSezioneBlocco})
             t->redim(n, -1);
         {
             db::Transaction tx(ctx.line);
@@ -255,7 +276,7 @@ StatiResult InizializzaStati(Stati& s, const InizializzaStatiContext& ctx) {
                 s.AccessoBinario[k] = a.track;
                 s.AccessoCdb[k] = a.cdb;
                 auto sec = corvel::LineSection::find(*ctx.line, ctx.NomeStazione, a.neighbour);
-                if (!sec)   // VerificaNumerazione has refused the station already
+                if (!sec)  // VerificaNumerazione has refused the station already
                     throw db::DbError(QStringLiteral("nella tabella linea manca la sezione tra %1 e %2")
                                           .arg(ctx.NomeStazione, a.neighbour));
                 const QStringList v = sec->velocita().split(QLatin1Char('|'));
@@ -299,8 +320,8 @@ StatiResult InizializzaStati(Stati& s, const InizializzaStatiContext& ctx) {
         if (pl.empty()) pl = st->query(QStringLiteral("SELECT * FROM enti WHERE Tipo_ente = 'PLsu'"));
         const int nPl = pl.rowCount();
         s.PLTempoManovra.redim(nPl, 0);
-        for (Table<bool>* t : {&s.PLInManovra, &s.PLChiuso, &s.PLBloccato, &s.PLChiusoDaLeva, &s.PLEsclusoTcPL,
-                               &s.PLEsclusoTIll})
+        for (Table<bool>* t :
+             {&s.PLInManovra, &s.PLChiuso, &s.PLBloccato, &s.PLChiusoDaLeva, &s.PLEsclusoTcPL, &s.PLEsclusoTIll})
             t->redim(nPl, false);
         s.PLAperto.redim(nPl, true);
         s.SgnPLAcceso.redim(nPl, true);
@@ -314,20 +335,25 @@ StatiResult InizializzaStati(Stati& s, const InizializzaStatiContext& ctx) {
         s.RichiestaLineaAttiva = false;
 
         // 13. Track circuits: free and unlocked.
-        const int cdbUpper = st->scalar(QStringLiteral("SELECT MAX(Numero) FROM enti WHERE Tipo_ente LIKE 'cdb%'")).toInt();
+        const int cdbUpper =
+            st->scalar(QStringLiteral("SELECT MAX(Numero) FROM enti WHERE Tipo_ente LIKE 'cdb%'")).toInt();
         s.CdbLibero.redim(cdbUpper, true);
         s.CdbBloccato.redim(cdbUpper, false);
 
         // 14. Aspects.
         const auto mainSgn = st->query(QStringLiteral("SELECT Numero, Stato_iniziale FROM enti WHERE ") + kMainSignals);
         s.AspettoSgn.redim(mainSgn.rowCount());
-        for (int r = 0; r < mainSgn.rowCount(); ++r) s.AspettoSgn[static_cast<int>(mainSgn.integer(r, 0))] = mainSgn.text(r, 1);
-        const auto low = st->query(QStringLiteral("SELECT Numero, Stato_iniziale FROM enti WHERE Tipo_ente LIKE 'sgnbasso%'"));
+        for (int r = 0; r < mainSgn.rowCount(); ++r)
+            s.AspettoSgn[static_cast<int>(mainSgn.integer(r, 0))] = mainSgn.text(r, 1);
+        const auto low =
+            st->query(QStringLiteral("SELECT Numero, Stato_iniziale FROM enti WHERE Tipo_ente LIKE 'sgnbasso%'"));
         s.AspettoSgnBasso.redim(low.rowCount());
-        for (int r = 0; r < low.rowCount(); ++r) s.AspettoSgnBasso[static_cast<int>(low.integer(r, 0))] = low.text(r, 1);
+        for (int r = 0; r < low.rowCount(); ++r)
+            s.AspettoSgnBasso[static_cast<int>(low.integer(r, 0))] = low.text(r, 1);
 
         // 15. Trailable-switch indicators; failed ones blink all session.
-        const auto ints = st->query(QStringLiteral("SELECT ID, Numero, Stato_manutenzione FROM enti WHERE Tipo_ente = 'Int'"));
+        const auto ints =
+            st->query(QStringLiteral("SELECT ID, Numero, Stato_manutenzione FROM enti WHERE Tipo_ente = 'Int'"));
         s.IntallonabilitaAttiva.redim(ints.rowCount(), false);
         s.IntallonabilitaGuasti.clear();
         for (int r = 0; r < ints.rowCount(); ++r)
@@ -360,10 +386,10 @@ StatiResult InizializzaStati(Stati& s, const InizializzaStatiContext& ctx) {
         if (ctx.timers) {
             for (int i : routeIndexes) {
                 auto tick = ctx.routeTick;
-                s.tmrRegItin[i] = ctx.timers->createTimer(QStringLiteral("tmrRegItin(%1)").arg(i), 1000,
-                                                          [tick, i](SimTimer& t) {
-                                                              if (tick) tick(i, t);
-                                                          });
+                s.tmrRegItin[i] =
+                    ctx.timers->createTimer(QStringLiteral("tmrRegItin(%1)").arg(i), 1000, [tick, i](SimTimer& t) {
+                        if (tick) tick(i, t);
+                    });
             }
         }
 
@@ -374,12 +400,14 @@ StatiResult InizializzaStati(Stati& s, const InizializzaStatiContext& ctx) {
         s.SgnRav.redim(allSgn, false);
 
         // 18. Timing tables.
-        const auto t = st->query(QStringLiteral("SELECT GlobalTimeShift, GlobalTimetableOffset, GlobalTmpAccessi, "
-                                                "Global_TempoDistanziamento, TempoAccessi FROM proprieta"));
+        const auto t =
+            st->query(QStringLiteral("SELECT GlobalTimeShift, GlobalTimetableOffset, GlobalTmpAccessi, "
+                                     "Global_TempoDistanziamento, TempoAccessi FROM proprieta"));
         const QStringList shift = splitBlank(t.empty() ? QString() : t.text(0, 0));
         const QStringList offset = splitBlank(t.empty() ? QString() : t.text(0, 1));
         const QStringList tmp = splitBlank(t.empty() ? QString() : t.text(0, 2));
-        const QStringList acc2 = t.empty() || t.text(0, 4).isEmpty() ? QStringList() : t.text(0, 4).split(QLatin1Char('|'));
+        const QStringList acc2 =
+            t.empty() || t.text(0, 4).isEmpty() ? QStringList() : t.text(0, 4).split(QLatin1Char('|'));
         const int parts = static_cast<int>(shift.size());
         for (Table<int>* tab : {&s.TimeShiftAccesso, &s.TimetableOffsetAccesso, &s.TempoSezioneBlocco, &s.TempoAccesso})
             tab->redim(parts, 0);
@@ -406,9 +434,11 @@ StatiResult InizializzaStati(Stati& s, const InizializzaStatiContext& ctx) {
         }
         return {};
     } catch (const db::DbError& e) {
-        return StatiResult::failure(QStringLiteral("Il PdS non può essere aperto: errore del database (%1).").arg(e.text()));
+        return StatiResult::failure(
+            QStringLiteral("Il PdS non può essere aperto: errore del database (%1).").arg(e.text()));
     } catch (const VbError& e) {
-        return StatiResult::failure(QStringLiteral("Il PdS non può essere aperto: %1.").arg(QString::fromStdString(e.what())));
+        return StatiResult::failure(
+            QStringLiteral("Il PdS non può essere aperto: %1.").arg(QString::fromStdString(e.what())));
     }
 }
 

@@ -14,10 +14,10 @@ class SimTimer;
 class TimerHost;
 
 struct InizializzaStatiContext {
-    db::ConnectionPtr station;   // the main program's connections
+    db::ConnectionPtr station;  // the main program's connections
     db::ConnectionPtr line;
     QString NomeStazione;
-    TimerHost* timers = nullptr;         // owner of the route timers
+    TimerHost* timers = nullptr;            // owner of the route timers
     SimTimer* tmrIntallDeviatoi = nullptr;  // the panel's failed-indicator list
     // Tick of the route timer with that index (route registration).
     std::function<void(int index, SimTimer& timer)> routeTick;
@@ -33,7 +33,7 @@ struct InizializzaStatiContext {
 
 struct StatiResult {
     bool ok = true;
-    QString error;   // why the station cannot be opened
+    QString error;  // why the station cannot be opened
     explicit operator bool() const { return ok; }
     static StatiResult failure(QString e) { return {false, std::move(e)}; }
 };

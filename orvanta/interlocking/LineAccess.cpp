@@ -14,8 +14,9 @@ std::optional<std::vector<AccessPart>> parseAccessi(const QString& list, QString
         const int k = f.value(0).trimmed().toInt(&ok);
         if (f.size() != 4 || !ok || k != i + 1 || f[1].trimmed().isEmpty()) {
             if (error)
-                *error = QStringLiteral("Tabella accessi: la parte %1 (\"%2\") non è nella forma "
-                                        "numero|stazione|binario|cdb con numeri 1, 2, 3 … in ordine.")
+                *error = QStringLiteral(
+                             "Tabella accessi: la parte %1 (\"%2\") non è nella forma "
+                             "numero|stazione|binario|cdb con numeri 1, 2, 3 … in ordine.")
                              .arg(i + 1)
                              .arg(parts[i]);
             return std::nullopt;

@@ -11,10 +11,10 @@
 namespace orv {
 
 struct AccessPart {
-    int number = 0;        // 1, 2, 3 … in order
-    QString neighbour;     // neighbouring station
-    QString track;         // "S", "D" or "U"
-    QString cdb;           // access track circuit
+    int number = 0;     // 1, 2, 3 … in order
+    QString neighbour;  // neighbouring station
+    QString track;      // "S", "D" or "U"
+    QString cdb;        // access track circuit
 };
 
 // Splits the access list ("k|name|track|cdb" parts joined by two blanks).

@@ -20,8 +20,7 @@ const QString LineBlock::kTitoloSpiombamento = QStringLiteral("Spiombamento nece
 
 namespace {
 
-const QString kNull = QStringLiteral("NULL"),
-              kLibera = QStringLiteral("270SV"), kOccupata = QStringLiteral("AC");
+const QString kNull = QStringLiteral("NULL"), kLibera = QStringLiteral("270SV"), kOccupata = QStringLiteral("AC");
 
 using corvel::GroupColumn;
 using corvel::LineGroup;
@@ -131,7 +130,8 @@ void LineBlock::PSenBA(int a) {
         const LineGroup own = row.departureGroup();
         const QString away = row.awayDirection();
         const QString towards = row.towardsDirection();
-        if (code(row, own, GroupColumn::Senso) == away && code(row, own, GroupColumn::StatoRichieste) == towards && free) {
+        if (code(row, own, GroupColumn::Senso) == away && code(row, own, GroupColumn::StatoRichieste) == towards &&
+            free) {
             if (!row.consensoInversione()) {
                 warning = kAvvisoConsenso;
                 return Round::Warning;
@@ -179,10 +179,8 @@ void LineBlock::PSenBA(int a) {
     }
 
     // Shown after the line file is released: a message box may stay open.
-    if (!warning.isEmpty())
-        warnOnce(a, warning);
-    else
-        warned_.remove(a);
+    if (!warning.isEmpty()) warnOnce(a, warning);
+    else warned_.remove(a);
 }
 
 void LineBlock::warnOnce(int a, const QString& text) {
@@ -230,11 +228,12 @@ void LineBlock::TmRCsMouseDown(int id, int button) {
             setLever(l, QStringLiteral("01dx"));
             if (!s.SensoVersoLinea[n]) {
                 s.RichiestaSensoInCorso[n] = true;
-                warned_.remove(n);   // the operator's own command answers again
+                warned_.remove(n);  // the operator's own command answers again
                 PSenBA(n);
                 tellPending(n);
             } else {
-                notice(QStringLiteral("Senso di blocco verso %1 già stabilito: nessuna richiesta.").arg(s.AccessoPdsAdiacente[n]));
+                notice(QStringLiteral("Senso di blocco verso %1 già stabilito: nessuna richiesta.")
+                           .arg(s.AccessoPdsAdiacente[n]));
             }
         } else if (button == 1 && l.sottotipo == QLatin1String("01dx")) {
             setLever(l, QStringLiteral("00C"));
@@ -270,12 +269,9 @@ void LineBlock::tellPending(int a) {
         // ends, the others at the access's own track.
         const bool bca = row->blockKind() == QLatin1String("BCA");
         const LineGroup g = bca ? LineGroup::G12 : row->trackGroup(s.AccessoBinario[a]);
-        if (code(*row, g, GroupColumn::Occupazione) != kLibera)
-            why = QStringLiteral("linea occupata");
-        else if (s.SensoVersoStazione[a])
-            why = QStringLiteral("senso stabilito verso la stazione");
-        else if (row->accettazioneCasuale())
-            why = QStringLiteral("in attesa dell'accettazione di %1").arg(other);
+        if (code(*row, g, GroupColumn::Occupazione) != kLibera) why = QStringLiteral("linea occupata");
+        else if (s.SensoVersoStazione[a]) why = QStringLiteral("senso stabilito verso la stazione");
+        else if (row->accettazioneCasuale()) why = QStringLiteral("in attesa dell'accettazione di %1").arg(other);
     }
     notice(QStringLiteral("Richiesta di senso verso %1 non ancora accolta: %2.").arg(other, why));
 }
@@ -289,8 +285,8 @@ void LineBlock::TlBMouseDown(int id, int button) {
         if (button == 1) {
             if (l.sottotipo.mid(1) == QLatin1String("C")) {
                 // The question is asked with no database work pending.
-                const bool yes = ctx_.op && ctx_.op->askYesNo(
-                                                QStringLiteral("Spiombare levetta TlBca n° %1?").arg(n), kTitoloSpiombamento);
+                const bool yes = ctx_.op && ctx_.op->askYesNo(QStringLiteral("Spiombare levetta TlBca n° %1?").arg(n),
+                                                              kTitoloSpiombamento);
                 if (yes) setLever(l, d + QStringLiteral("Csp"));
             } else if (l.sottotipo.mid(1) == QLatin1String("Csp")) {
                 setLever(l, QStringLiteral("0sx"));

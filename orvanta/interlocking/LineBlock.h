@@ -26,23 +26,23 @@ class TimerHost;
 
 struct LineBlockContext {
     Stati* stati = nullptr;
-    db::ConnectionPtr station;   // banco: lever state codes
-    db::ConnectionPtr line;      // linea
+    db::ConnectionPtr station;  // banco: lever state codes
+    db::ConnectionPtr line;     // linea
     QString NomeStazione;
-    QString deskFolder;          // from pictureFolder(): ends with "/"
-    DeskView* desk = nullptr;    // may be null (keypad mode, tests)
+    QString deskFolder;        // from pictureFolder(): ends with "/"
+    DeskView* desk = nullptr;  // may be null (keypad mode, tests)
     Operator* op = nullptr;
     Random* random = nullptr;
-    TimerHost* timers = nullptr;   // owner of tmrTlB
+    TimerHost* timers = nullptr;  // owner of tmrTlB
     // Status-bar notice (MostraAvviso).
     std::function<void(const QString& text, int seconds)> MostraAvviso;
 };
 
 class LineBlock {
 public:
-    static const QString kAvvisoInversione;          // BAc: own-initiative reversal
-    static const QString kAvvisoConsenso;            // BAB: no controller's consent
-    static const QString kAvvisoTipoBlocco;          // any other block type
+    static const QString kAvvisoInversione;  // BAc: own-initiative reversal
+    static const QString kAvvisoConsenso;    // BAB: no controller's consent
+    static const QString kAvvisoTipoBlocco;  // any other block type
     static const QString kTitoloSpiombamento;
 
     explicit LineBlock(LineBlockContext ctx);

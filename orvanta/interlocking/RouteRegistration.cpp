@@ -29,7 +29,8 @@ SimTimer* RouteRegistration::timer(int index) const {
 void RouteRegistration::tick(int index, SimTimer& t) {
     if (!env_.stati || !env_.station) return;
     if (env_.lib) {
-        if (env_.ProbabilitaGuasti) env_.lib->Global_ProbabilitaGuasti = static_cast<std::int16_t>(env_.ProbabilitaGuasti());
+        if (env_.ProbabilitaGuasti)
+            env_.lib->Global_ProbabilitaGuasti = static_cast<std::int16_t>(env_.ProbabilitaGuasti());
         env_.lib->App_path = env_.appPath;
     }
     const QStringList f = t.tag.split(QLatin1Char(' '));
@@ -52,7 +53,7 @@ void RouteRegistration::tick(int index, SimTimer& t) {
         else if (phase == QLatin1String("S")) phaseS(t, f);
         else if (phase == QLatin1String("Q")) phaseQ(t, f);
         else if (phase == QLatin1String("D1")) phaseD1(t, f);
-        else t.stop();   // an empty tag: nothing to do
+        else t.stop();  // an empty tag: nothing to do
         if (txLine) txLine->commit();
         tx.commit();
         lastProblem_.remove(&t);
@@ -137,7 +138,8 @@ QString RouteRegistration::validate(const Route& r) const {
     for (const QString& p : r.pl) {
         const int n = num(p, &ok);
         if (!ok || n < 1 || !s.PLTempoManovra.contains(n) || !s.PLBloccato.contains(n) ||
-            env_.station->query(QStringLiteral("SELECT ID FROM enti WHERE Tipo_ente LIKE 'PL%' AND Numero = ?"), {n}).empty())
+            env_.station->query(QStringLiteral("SELECT ID FROM enti WHERE Tipo_ente LIKE 'PL%' AND Numero = ?"), {n})
+                .empty())
             return QStringLiteral("passaggio a livello %1 inesistente").arg(p);
     }
     for (const QString& i : r.intallonabilita) {
@@ -155,13 +157,15 @@ QString RouteRegistration::validate(const Route& r) const {
     }
     for (const QString& b : r.bassi) {
         const int n = num(b, &ok);
-        if (!ok || n < 1 || !s.AspettoSgnBasso.contains(n)) return QStringLiteral("segnale basso %1 inesistente").arg(b);
+        if (!ok || n < 1 || !s.AspettoSgnBasso.contains(n))
+            return QStringLiteral("segnale basso %1 inesistente").arg(b);
     }
     for (const QString& e : r.collegati) {
         const QStringList p = e.split(QLatin1Char('|'));
         const QStringList sigs = p.value(1).split(QLatin1Char(','));
         const QStringList asps = p.value(2).split(QLatin1Char(','));
-        if (p.size() != 3 || sigs.size() != asps.size()) return QStringLiteral("segnali collegati \"%1\" illeggibili").arg(e);
+        if (p.size() != 3 || sigs.size() != asps.size())
+            return QStringLiteral("segnali collegati \"%1\" illeggibili").arg(e);
         for (const QString& sg : sigs) {
             if (sg.isEmpty()) continue;
             const int n = num(sg, &ok);
@@ -170,8 +174,9 @@ QString RouteRegistration::validate(const Route& r) const {
     }
     if (!r.accesso.isEmpty()) {
         const int a = num(r.accesso, &ok);
-        if (!ok || a < 1 || a > s.numeroAccessi()) return QStringLiteral("accesso di linea %1 inesistente").arg(r.accesso);
-        section(a);   // throws naming the missing line section
+        if (!ok || a < 1 || a > s.numeroAccessi())
+            return QStringLiteral("accesso di linea %1 inesistente").arg(r.accesso);
+        section(a);  // throws naming the missing line section
     }
     return QString();
 }
@@ -181,13 +186,15 @@ corvel::LineSection RouteRegistration::section(int access) const {
     const QString other = env_.stati->AccessoPdsAdiacente[access];
     auto sec = corvel::LineSection::find(*env_.line, me, other);
     if (!sec)
-        throw DeskDataError(QStringLiteral("manca la sezione di linea tra %1 e %2 (accesso %3)").arg(me, other).arg(access));
+        throw DeskDataError(
+            QStringLiteral("manca la sezione di linea tra %1 e %2 (accesso %3)").arg(me, other).arg(access));
     return *sec;
 }
 
 QString RouteRegistration::shieldId(int point, QString* tipo) const {
     const auto rs = env_.station->query(
-        QStringLiteral("SELECT ID, Tipo_ente FROM enti WHERE Tipo_ente LIKE 'sc%' AND Numero = ? ORDER BY ID"), {point});
+        QStringLiteral("SELECT ID, Tipo_ente FROM enti WHERE Tipo_ente LIKE 'sc%' AND Numero = ? ORDER BY ID"),
+        {point});
     if (rs.empty()) return QString();
     if (tipo) *tipo = rs.text(0, 1);
     return rs.text(0, 0);
@@ -206,7 +213,8 @@ void RouteRegistration::removeShield(const QString& id) const {
 
 double RouteRegistration::maintenance(int entiId) const {
     if (env_.lib) return env_.lib->RicavaStatoManutenzione(QString(), 0, static_cast<std::int16_t>(entiId));
-    const QVariant v = env_.station->scalar(QStringLiteral("SELECT Stato_manutenzione FROM enti WHERE ID = ?"), {entiId});
+    const QVariant v =
+        env_.station->scalar(QStringLiteral("SELECT Stato_manutenzione FROM enti WHERE ID = ?"), {entiId});
     return v.isNull() ? 1.0 : v.toDouble();
 }
 
@@ -233,13 +241,12 @@ void RouteRegistration::abandon(SimTimer& t, const Route& r, const QStringList& 
 
 void RouteRegistration::tellWaiting(SimTimer& t, const QString& route, int a, bool onlyWithReason) {
     const Stati& s = *env_.stati;
-    QString why = QStringLiteral("Itinerario %1 in attesa del senso di blocco verso %2").arg(route, s.AccessoPdsAdiacente[a]);
+    QString why =
+        QStringLiteral("Itinerario %1 in attesa del senso di blocco verso %2").arg(route, s.AccessoPdsAdiacente[a]);
     if (s.SensoVersoStazione.contains(a) && s.SensoVersoStazione[a])
         why += QStringLiteral(": senso stabilito verso la stazione");
-    else if (s.LineaOccupata.contains(a) && s.LineaOccupata[a])
-        why += QStringLiteral(": linea occupata");
-    else if (onlyWithReason)
-        return;   // a request the next look at the line settles
+    else if (s.LineaOccupata.contains(a) && s.LineaOccupata[a]) why += QStringLiteral(": linea occupata");
+    else if (onlyWithReason) return;  // a request the next look at the line settles
     why += QLatin1Char('.');
     if (waitingTold_.value(&t) == why) return;
     waitingTold_.insert(&t, why);
@@ -317,10 +324,12 @@ void RouteRegistration::phaseI(int index, SimTimer& t, const QStringList& f) {
             // its tag, and every route excluded by this one would then be
             // dropped for ever.)
             outcome(name, QStringLiteral("annullato: senso del blocco già stabilito"));
-            const QString why =
-                s.SensoVersoStazione[a]
-                    ? QStringLiteral("Itinerario %1 annullato: senso di blocco stabilito verso la stazione, treno in arrivo da %2.")
-                    : QStringLiteral("Itinerario %1 annullato: senso di blocco verso %2 già stabilito, linea non ancora liberata.");
+            const QString why = s.SensoVersoStazione[a] ? QStringLiteral(
+                                                              "Itinerario %1 annullato: senso di blocco stabilito "
+                                                              "verso la stazione, treno in arrivo da %2.")
+                                                        : QStringLiteral(
+                                                              "Itinerario %1 annullato: senso di blocco verso %2 già "
+                                                              "stabilito, linea non ancora liberata.");
             const QString text = why.arg(name, s.AccessoPdsAdiacente[a]);
             // The automation asks again by itself: only a request of the DM is answered.
             if (!fromKeypad || typed) notice(env_, text);
@@ -344,7 +353,7 @@ void RouteRegistration::phaseI(int index, SimTimer& t, const QStringList& f) {
 
     if (const QString busy = circuitsBusy(); !busy.isEmpty()) {
         refusals_.insert(index, {busy, false});
-        return;   // retried at the next tick while the button is held
+        return;  // retried at the next tick while the button is held
     }
     QStringList lockedCdb, lockedSwitches;
     for (const QString& c : r.cdb) {
@@ -390,7 +399,8 @@ void RouteRegistration::phaseI(int index, SimTimer& t, const QStringList& f) {
         const int n = p.toInt();
         if (s.PLTempoManovra[n] == 0 && !s.PLBloccato[n] && (s.PLAperto[n] || s.PLEsclusoTcPL[n])) {
             const auto row = env_.station->query(
-                QStringLiteral("SELECT ID, Stato_manutenzione FROM enti WHERE Tipo_ente LIKE 'PL%' AND Numero = ? ORDER BY ID"),
+                QStringLiteral(
+                    "SELECT ID, Stato_manutenzione FROM enti WHERE Tipo_ente LIKE 'PL%' AND Numero = ? ORDER BY ID"),
                 {n});
             const int id = static_cast<int>(row.integer(0, 0));
             if (!(row.number(0, 1) > 0) || !(maintenance(id) > 0))
@@ -408,7 +418,8 @@ void RouteRegistration::phaseI(int index, SimTimer& t, const QStringList& f) {
 
     // Registered: the button lights.
     if (!fromKeypad) {
-        const auto b = env_.station->query(QStringLiteral("SELECT ID FROM banco WHERE Etichetta = ? ORDER BY ID"), {name});
+        const auto b =
+            env_.station->query(QStringLiteral("SELECT ID FROM banco WHERE Etichetta = ? ORDER BY ID"), {name});
         const int id = b.empty() ? buttonId.toInt() : static_cast<int>(b.integer(0, 0));
         if (deskInUse(env_)) deskPicture(env_, id, QStringLiteral("P11"));
         storeSottotipo(env_, id, QStringLiteral("01"));
@@ -451,10 +462,11 @@ void RouteRegistration::phaseE(SimTimer& t, const QStringList& f) {
                 // once, as the route waits for it.
                 if (!inPosition && s.DevBloccato[n] && s.DevTempoManovra[n] == 0 && !s.DevComandoNormale[n] &&
                     !s.DevComandoRovescio[n]) {
-                    const QString why = QStringLiteral("Itinerario %1 in attesa: deviatoio %2 bloccato in posizione %3.")
-                                            .arg(name)
-                                            .arg(n)
-                                            .arg(normal ? QStringLiteral("rovescia") : QStringLiteral("normale"));
+                    const QString why =
+                        QStringLiteral("Itinerario %1 in attesa: deviatoio %2 bloccato in posizione %3.")
+                            .arg(name)
+                            .arg(n)
+                            .arg(normal ? QStringLiteral("rovescia") : QStringLiteral("normale"));
                     if (heldTold_.value(&t) != why) notice(env_, why);
                     heldTold_.insert(&t, why);
                 }
@@ -495,7 +507,8 @@ void RouteRegistration::phaseE(SimTimer& t, const QStringList& f) {
         outcome(name, QStringLiteral("interrotto: itinerario incompatibile in corso"));
         // A request from the desk carries its button's ID as last field.
         if (!field(f, 5).isEmpty())
-            notice(env_, QStringLiteral("Itinerario %1 annullato: è in corso l'itinerario incompatibile %2.").arg(name, excluding));
+            notice(env_, QStringLiteral("Itinerario %1 annullato: è in corso l'itinerario incompatibile %2.")
+                             .arg(name, excluding));
         return finish(t);
     }
     SimTimer* blink = env_.tmrIntermittenzaScudetti;
@@ -566,7 +579,7 @@ void RouteRegistration::phaseB(SimTimer& t, const QStringList& f) {
             QStringLiteral("SELECT ID FROM enti WHERE Tipo_ente = 'Int' AND Numero = ? ORDER BY ID"), {n});
         if (row.empty() || !(maintenance(static_cast<int>(row.integer(0, 0))) > 0)) {
             notice(env_, QStringLiteral("Guasto al dispositivo di intallonabilità ") + i);
-            return;   // retried at the next tick
+            return;  // retried at the next tick
         }
         s.IntallonabilitaAttiva[n] = true;
     }
@@ -600,7 +613,7 @@ void RouteRegistration::phaseJ(SimTimer& t, const QStringList& f) {
             if (!occupied && !s.RichiestaSensoInCorso[a]) s.RichiestaSensoInCorso[a] = true;
         } else if (s.SensoVersoStazione[a] || !s.SensoVersoLinea[a]) {
             tellWaiting(t, r.name, a, false);
-            return;   // the direction is not ours yet: retried
+            return;  // the direction is not ours yet: retried
         }
         if (env_.PSenBA) env_.PSenBA(a);
     }
@@ -617,8 +630,7 @@ void RouteRegistration::phaseL(SimTimer& t, const QStringList& f) {
     }
     if (env_.stati->SensoVersoLinea[r.accesso.toInt()])
         t.tag = QStringLiteral("A ") + r.name + QLatin1Char(' ') + r.accesso;
-    else
-        tellWaiting(t, r.name, r.accesso.toInt(), true);
+    else tellWaiting(t, r.name, r.accesso.toInt(), true);
 }
 
 // ---- phase A: clear the signals -----------------------------------------------------------
@@ -659,7 +671,8 @@ void RouteRegistration::phaseA(SimTimer& t, const QStringList& f) {
                 env_.lib->Aspetto_sgn.clear();
                 env_.lib->C_Sgn(r.name, QString::number(sg));
                 // No result (nothing known of the signal ahead): unchanged.
-                aspect = env_.lib->Aspetto_sgn.isEmpty() ? s.AspettoSgn[sg] : env_.lib->Aspetto_sgn.section(QLatin1Char('|'), 1);
+                aspect = env_.lib->Aspetto_sgn.isEmpty() ? s.AspettoSgn[sg]
+                                                         : env_.lib->Aspetto_sgn.section(QLatin1Char('|'), 1);
             }
             s.AspettoSgn[sg] = aspect;
         } else if (k == 0 && !ownPassed) {
@@ -670,7 +683,7 @@ void RouteRegistration::phaseA(SimTimer& t, const QStringList& f) {
     }
     if (!counting && env_.lib) restricted = env_.lib->Ric_sgn;
     if (env_.lib) env_.lib->Ric_sgn = restricted;
-    if (!allEnabled) return;   // a signal held at danger by its lever: retried
+    if (!allEnabled) return;  // a signal held at danger by its lever: retried
     if (restricted) {
         const int next = counting ? k - 1 : randomBelow(env_, 30);
         t.tag = QStringLiteral("S %1 %2 %3").arg(r.name, a).arg(next);
@@ -687,7 +700,8 @@ void RouteRegistration::phaseS(SimTimer& t, const QStringList& f) {
     for (const QString& e : r.collegati) {
         const QStringList p = e.split(QLatin1Char('|'));
         const QString other = p.value(0);
-        if (!anyTimerTag([&](const QStringList& tf) { return tf.value(0) == QLatin1String("Q") && tf.value(1) == other; }))
+        if (!anyTimerTag(
+                [&](const QStringList& tf) { return tf.value(0) == QLatin1String("Q") && tf.value(1) == other; }))
             continue;
         // The other route's train has passed its signal (back at danger)
         // and only waits for its origin point to be freed: nothing to raise.
@@ -711,7 +725,7 @@ bool RouteRegistration::heldWithoutTrain(const Route& r) const {
     bool locked = false;
     for (const QString& c : r.cdb) {
         const int n = c.toInt();
-        if (s.CdbLibero.contains(n) && !s.CdbLibero[n]) return false;   // a train is on it
+        if (s.CdbLibero.contains(n) && !s.CdbLibero[n]) return false;  // a train is on it
         if (s.CdbBloccato.contains(n) && s.CdbBloccato[n]) locked = true;
     }
     return locked;
@@ -726,9 +740,10 @@ bool RouteRegistration::ownSignalPassed(const Route& r) const {
 
 QString RouteRegistration::restAspect(int sg) const {
     return env_.station
-        ->scalar(QStringLiteral("SELECT Stato_iniziale FROM enti WHERE (Tipo_ente LIKE 'sgn1%' OR Tipo_ente LIKE 'sgn2%' "
-                                "OR Tipo_ente LIKE 'sgn3%') AND Numero = ? ORDER BY ID"),
-                 {sg})
+        ->scalar(
+            QStringLiteral("SELECT Stato_iniziale FROM enti WHERE (Tipo_ente LIKE 'sgn1%' OR Tipo_ente LIKE 'sgn2%' "
+                           "OR Tipo_ente LIKE 'sgn3%') AND Numero = ? ORDER BY ID"),
+            {sg})
         .toString();
 }
 
@@ -736,7 +751,7 @@ QString RouteRegistration::restAspect(int sg) const {
 
 void RouteRegistration::phaseQ(SimTimer& t, const QStringList& f) {
     if (f.size() < 3 || field(f, 2).isEmpty()) {
-        t.stop();   // an ordinary cancellation was refused: only a forced one can act
+        t.stop();  // an ordinary cancellation was refused: only a forced one can act
         return;
     }
     Stati& s = *env_.stati;
@@ -776,7 +791,8 @@ void RouteRegistration::phaseD1(SimTimer& t, const QStringList& f) {
         try {
             body();
         } catch (const std::exception& e) {
-            notice(env_, QStringLiteral("Itinerario %1: %2: %3").arg(name, QString::fromUtf8(what), QString::fromUtf8(e.what())));
+            notice(env_, QStringLiteral("Itinerario %1: %2: %3")
+                             .arg(name, QString::fromUtf8(what), QString::fromUtf8(e.what())));
         }
     };
 
@@ -786,7 +802,8 @@ void RouteRegistration::phaseD1(SimTimer& t, const QStringList& f) {
             const QString other = p.value(0);
             // The other route while it is being signalled or is set.
             if (!anyTimerTag([&](const QStringList& tf) {
-                    return (tf.value(0) == QLatin1String("S") || tf.value(0) == QLatin1String("Q")) && tf.value(1) == other;
+                    return (tf.value(0) == QLatin1String("S") || tf.value(0) == QLatin1String("Q")) &&
+                           tf.value(1) == other;
                 }))
                 continue;
             const QStringList sigs = p.value(1).split(QLatin1Char(','));
@@ -881,9 +898,9 @@ void RouteRegistration::phaseD1(SimTimer& t, const QStringList& f) {
     step("passaggi a livello", [&] {
         for (const QString& p : r.pl) {
             const int n = p.toInt();
-            const auto row = env_.station->query(
-                QStringLiteral("SELECT Tipo_CDB, Stato_manutenzione FROM enti WHERE Tipo_ente LIKE 'PL%' AND Numero = ? ORDER BY ID"),
-                {n});
+            const auto row = env_.station->query(QStringLiteral("SELECT Tipo_CDB, Stato_manutenzione FROM enti WHERE "
+                                                                "Tipo_ente LIKE 'PL%' AND Numero = ? ORDER BY ID"),
+                                                 {n});
             const bool working = !row.empty() && row.number(0, 1) > 0;
             if (s.PLTempoManovra[n] == 0 && s.PLBloccato[n] && !s.PLChiusoDaLeva[n] &&
                 (!s.PLAperto[n] || s.PLEsclusoTcPL[n]) && working) {
@@ -897,10 +914,8 @@ void RouteRegistration::phaseD1(SimTimer& t, const QStringList& f) {
         }
     });
     step("pulsante", [&] {
-        if (deskInUse(env_))
-            routeButton(name, QStringLiteral("P00"), QStringLiteral("00"), true);
-        else
-            s.DistruzioneAbilitata = false;
+        if (deskInUse(env_)) routeButton(name, QStringLiteral("P00"), QStringLiteral("00"), true);
+        else s.DistruzioneAbilitata = false;
     });
     outcome(name, QStringLiteral("distrutto"));
     notice(env_, QStringLiteral("Itinerario %1 distrutto.").arg(name));

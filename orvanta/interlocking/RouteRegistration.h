@@ -110,11 +110,11 @@ private:
         bool told = false;
     };
     DeskEnvironment& env_;
-    int index_ = 0;   // the route timer of the tick under way
+    int index_ = 0;  // the route timer of the tick under way
     QHash<int, Refusal> refusals_;
-    QHash<int, QString> keypadRequests_;   // route timer -> route typed on the keypad
+    QHash<int, QString> keypadRequests_;  // route timer -> route typed on the keypad
     QHash<SimTimer*, QString> waitingTold_;
-    QHash<SimTimer*, QString> heldTold_;   // a switch held the other way, said once
+    QHash<SimTimer*, QString> heldTold_;  // a switch held the other way, said once
     QHash<SimTimer*, QString> lastProblem_;
 };
 

@@ -52,8 +52,8 @@ QList<SealedLevers::ZoneDevice> SealedLevers::zone(const QString& dati, bool* ok
         const QStringList w = entry.simplified().split(QLatin1Char(' '));
         bool number = false;
         ZoneDevice d{w.value(0).toUpper(), w.value(1).toInt(&number)};
-        if (w.size() != 2 || !number || (d.kind != QLatin1String("D") && d.kind != QLatin1String("FD") &&
-                                         d.kind != QLatin1String("PL"))) {
+        if (w.size() != 2 || !number ||
+            (d.kind != QLatin1String("D") && d.kind != QLatin1String("FD") && d.kind != QLatin1String("PL"))) {
             *ok = false;
             return {};
         }
@@ -76,17 +76,21 @@ QString SealedLevers::missingData(const Lever& l) const {
         if (!ok) return QStringLiteral("zona di manovra \"%1\" illeggibile").arg(l.dati);
         for (const ZoneDevice& d : devices) {
             const bool isSwitch = d.kind != QLatin1String("PL");
-            bool exists = isSwitch ? (d.kind == QLatin1String("FD") ? d.numero > 100 && s.FdLiberato.contains(d.numero)
-                                                                    : d.numero >= 1 && d.numero <= 100) &&
-                                         s.DevBloccato.contains(d.numero)
-                                   : d.numero >= 1 && s.PLBloccato.contains(d.numero) && s.PLTempoManovra.contains(d.numero);
+            bool exists = isSwitch
+                              ? (d.kind == QLatin1String("FD") ? d.numero > 100 && s.FdLiberato.contains(d.numero)
+                                                               : d.numero >= 1 && d.numero <= 100) &&
+                                    s.DevBloccato.contains(d.numero)
+                              : d.numero >= 1 && s.PLBloccato.contains(d.numero) && s.PLTempoManovra.contains(d.numero);
             // The switch tables reach past the last D switch when the
             // station has FD switches: the station file says which exist.
             if (exists && isSwitch)
-                exists = !env_.station->query(QStringLiteral("SELECT Numero FROM deviatoi WHERE Numero = ?"), {d.numero}).empty();
+                exists =
+                    !env_.station->query(QStringLiteral("SELECT Numero FROM deviatoi WHERE Numero = ?"), {d.numero})
+                         .empty();
             if (!exists)
                 return QStringLiteral("%1 %2 della zona di manovra inesistente")
-                    .arg(d.kind == QLatin1String("PL") ? QStringLiteral("passaggio a livello") : QStringLiteral("deviatoio"))
+                    .arg(d.kind == QLatin1String("PL") ? QStringLiteral("passaggio a livello")
+                                                       : QStringLiteral("deviatoio"))
                     .arg(d.numero);
         }
         return {};
@@ -99,12 +103,13 @@ QString SealedLevers::missingData(const Lever& l) const {
             return QStringLiteral("secondo segnale \"%1\" inesistente").arg(l.dati);
         return {};
     }
-    if (is(l.tipo, "Tz")) return n >= 1 && s.SgnTz.contains(n) ? QString() : QStringLiteral("segnale %1 inesistente").arg(n);
+    if (is(l.tipo, "Tz"))
+        return n >= 1 && s.SgnTz.contains(n) ? QString() : QStringLiteral("segnale %1 inesistente").arg(n);
     if (is(l.tipo, "TcPL") || is(l.tipo, "TIll"))
         return n >= 1 && s.PLEsclusoTcPL.contains(n) && s.PLEsclusoTIll.contains(n)
                    ? QString()
                    : QStringLiteral("passaggio a livello %1 inesistente").arg(n);
-    return {};   // TlD, TcD, TbD: no object of their own
+    return {};  // TlD, TcD, TbD: no object of their own
 }
 
 bool SealedLevers::unseal(const QString& question) { return op_ && op_->askYesNo(question, kTitoloSpiombamento); }
@@ -173,10 +178,8 @@ void SealedLevers::unlockZone(const Lever& l) {
     Stati& s = *env_.stati;
     bool ok = false;
     for (const ZoneDevice& d : zone(l.dati, &ok)) {
-        if (d.kind == QLatin1String("PL"))
-            s.PLBloccato[d.numero] = false;
-        else
-            s.DevBloccato[d.numero] = false;
+        if (d.kind == QLatin1String("PL")) s.PLBloccato[d.numero] = false;
+        else s.DevBloccato[d.numero] = false;
     }
 }
 
@@ -192,7 +195,8 @@ QString SealedLevers::tlTm(Lever& l, int button, bool down) {
         QString result = QStringLiteral("nessun effetto");
         if (s.PuntoOrigineBloccato[n] && !s.PuntoOrigineBloccatoMan[n]) {
             // Artificial release of a point blocked by a route.
-            if (!unseal(QStringLiteral("Spiombare levetta Tl/Tm n° %1?").arg(n))) return QStringLiteral("sigillo mantenuto");
+            if (!unseal(QStringLiteral("Spiombare levetta Tl/Tm n° %1?").arg(n)))
+                return QStringLiteral("sigillo mantenuto");
             s.TlTmManuale[n] = true;
             show(l, QStringLiteral("TlTm0sx"));
             setFree();
@@ -217,7 +221,8 @@ QString SealedLevers::tlTm(Lever& l, int button, bool down) {
         if (!s.PuntoOrigineLibero[n] || s.PuntoOrigineBloccatoMan[n]) {
             if (s.PuntoOrigineBloccatoMan[n]) return QStringLiteral("zona di manovra già concessa");
             const QString text =
-                QStringLiteral("Zona di manovra Tl/Tm n° %1 non concessa: il punto di origine è bloccato da un itinerario.")
+                QStringLiteral(
+                    "Zona di manovra Tl/Tm n° %1 non concessa: il punto di origine è bloccato da un itinerario.")
                     .arg(n);
             refuse(text);
             return QStringLiteral("rifiutato: ") + text;
@@ -243,10 +248,8 @@ QString SealedLevers::tlTm(Lever& l, int button, bool down) {
             s.PuntoOrigineLibero[n] = false;
             s.PuntoOrigineBloccato[n] = true;
             for (const ZoneDevice& d : devices) {
-                if (d.kind == QLatin1String("PL"))
-                    s.PLBloccato[d.numero] = true;
-                else
-                    s.DevBloccato[d.numero] = true;
+                if (d.kind == QLatin1String("PL")) s.PLBloccato[d.numero] = true;
+                else s.DevBloccato[d.numero] = true;
             }
         }
         show(l, QStringLiteral("TlTm0dx"));
@@ -303,7 +306,8 @@ QString SealedLevers::tbS(Lever& l, int button) {
         return QStringLiteral("segnale a via impedita");
     }
     if (button == 1 && l.code == QLatin1String("C")) {
-        if (!unseal(QStringLiteral("Spiombare levetta Tb/S n° %1?").arg(sg))) return QStringLiteral("sigillo mantenuto");
+        if (!unseal(QStringLiteral("Spiombare levetta Tb/S n° %1?").arg(sg)))
+            return QStringLiteral("sigillo mantenuto");
         show(l, QStringLiteral("TbSsx"));
         store(l, QStringLiteral("sx"));
         s.SgnForzatoRav[sg] = true;

@@ -22,7 +22,7 @@ class Operator;
 
 class SealedLevers {
 public:
-    static const QString kTitoloSpiombamento;   // "Spiombamento necessario"
+    static const QString kTitoloSpiombamento;  // "Spiombamento necessario"
 
     SealedLevers(DeskEnvironment& env, Operator* op) : env_(env), op_(op) {}
 
@@ -76,7 +76,7 @@ private:
     };
     static QList<ZoneDevice> zone(const QString& dati, bool* ok);
     void unlockZone(const Lever& l);
-    int secondSignal(const Lever& l) const;   // 0 when none
+    int secondSignal(const Lever& l) const;  // 0 when none
 
     DeskEnvironment& env_;
     Operator* op_;

@@ -9,12 +9,11 @@ namespace orv {
 using namespace desk;
 
 const QStringList& Tabulatore::keys() {
-    static const QStringList k{QStringLiteral("It"),  QStringLiteral("dIt"), QStringLiteral("D"),
-                               QStringLiteral("C/N"), QStringLiteral("A/R"), QStringLiteral("CE"),
-                               QStringLiteral("C"),   QStringLiteral("0"),   QStringLiteral("1"),
-                               QStringLiteral("2"),   QStringLiteral("3"),   QStringLiteral("4"),
-                               QStringLiteral("5"),   QStringLiteral("6"),   QStringLiteral("7"),
-                               QStringLiteral("8"),   QStringLiteral("9")};
+    static const QStringList k{QStringLiteral("It"),  QStringLiteral("dIt"), QStringLiteral("D"), QStringLiteral("C/N"),
+                               QStringLiteral("A/R"), QStringLiteral("CE"),  QStringLiteral("C"), QStringLiteral("0"),
+                               QStringLiteral("1"),   QStringLiteral("2"),   QStringLiteral("3"), QStringLiteral("4"),
+                               QStringLiteral("5"),   QStringLiteral("6"),   QStringLiteral("7"), QStringLiteral("8"),
+                               QStringLiteral("9")};
     return k;
 }
 
@@ -67,8 +66,7 @@ void Tabulatore::cancelLast() {
     if (display_.endsWith(QLatin1String("dIt")) || display_.endsWith(QLatin1String("C/N")) ||
         display_.endsWith(QLatin1String("A/R")))
         n = 3;
-    else if (display_.endsWith(QLatin1String("It")))
-        n = 2;
+    else if (display_.endsWith(QLatin1String("It"))) n = 2;
     display_.chop(n);
     changed();
 }
@@ -107,7 +105,8 @@ void Tabulatore::execute() {
             return incomplete(QStringLiteral("con dIt, il punto di origine (due cifre) e C/N"));
         done = cancelRoute(number(d.mid(3, 2)));
     } else if (first == QLatin1Char('D')) {
-        if (d.size() != 6 || !digits(d.mid(1, 2)) || !(d.endsWith(QLatin1String("C/N")) || d.endsWith(QLatin1String("A/R"))))
+        if (d.size() != 6 || !digits(d.mid(1, 2)) ||
+            !(d.endsWith(QLatin1String("C/N")) || d.endsWith(QLatin1String("A/R"))))
             return incomplete(QStringLiteral("con D, il numero del deviatoio (due cifre) e C/N o A/R"));
         done = moveSwitch(d.mid(1, 2).toInt(), d.endsWith(QLatin1String("C/N")));
     } else {
@@ -180,7 +179,7 @@ bool Tabulatore::cancelRoute(const QString& origin) {
             if (!pending && originOf(f.value(2)) == origin) pending = t;
         } else if (phase != QLatin1String("I") && phase != QLatin1String("D1") && !pending &&
                    originOf(f.value(1)) == origin) {
-            pending = t;   // being set: cancelled by force like a set one
+            pending = t;  // being set: cancelled by force like a set one
         }
     }
     SimTimer* t = set ? set : pending;
@@ -240,10 +239,12 @@ bool Tabulatore::moveSwitch(int n, bool toNormal) {
     if (!s.CdbLibero[t.numero] && !s.TbDAttivo) why = QStringLiteral("il cdb %1 è occupato").arg(t.numero);
     else if (s.DevTempoManovra[n] != 0) why = QStringLiteral("è in manovra");
     else if (s.DevBloccato[n] && (s.CdbBloccato[t.numero] || inZone))
-        why = inZone ? QStringLiteral("è in una zona di manovra concessa") : QStringLiteral("è bloccato da un itinerario");
+        why = inZone ? QStringLiteral("è in una zona di manovra concessa")
+                     : QStringLiteral("è bloccato da un itinerario");
     else if (s.DevBloccato[n])
-        why = QStringLiteral("è bloccato dal comando precedente (lo liberano il passaggio di un treno o la distruzione "
-                             "con dIt di un itinerario che lo percorre)");
+        why = QStringLiteral(
+            "è bloccato dal comando precedente (lo liberano il passaggio di un treno o la distruzione "
+            "con dIt di un itinerario che lo percorre)");
     else if (inPosition && !s.TcDAttivo)
         why = toNormal ? QStringLiteral("è già in posizione normale") : QStringLiteral("è già in posizione rovescia");
     if (!why.isEmpty()) {
@@ -262,8 +263,9 @@ bool Tabulatore::moveSwitch(int n, bool toNormal) {
     buzzer(env_, false);
     s.DevBloccato[n] = true;
     if (env_.lib) env_.lib->DecrementaManutenzione(QString(), 0, static_cast<std::int16_t>(t.id));
-    esito_ = QStringLiteral("deviatoio %1 comandato %2").arg(n).arg(toNormal ? QStringLiteral("normale")
-                                                                              : QStringLiteral("rovescio"));
+    esito_ = QStringLiteral("deviatoio %1 comandato %2")
+                 .arg(n)
+                 .arg(toNormal ? QStringLiteral("normale") : QStringLiteral("rovescio"));
     journal(env_, 0, QStringLiteral("Tabulatore"), n, QString(), 0, QStringLiteral("comando"), esito_);
     return true;
 }

@@ -19,7 +19,7 @@ namespace orv {
 
 namespace {
 
-constexpr double kTwips = 15.0;   // twips per pixel at 100 %
+constexpr double kTwips = 15.0;  // twips per pixel at 100 %
 
 class ButtonItem : public QGraphicsPixmapItem {
 public:
@@ -111,12 +111,12 @@ frmBanco::frmBanco(const DeskModel& model, PictureStore& pictures, QString deskF
         // never drawn below its size.
         f.setPixelSize(std::max(1, static_cast<int>(std::ceil(b.pointSize * 20.0 / kTwips - 1e-9))));
         f.setBold(b.bold);
-        auto* label = new DeskLabel(b.label, f, colourFromStored(b.colour),
-                                    QSizeF(b.width / kTwips, b.labelHeight() / kTwips));
+        auto* label =
+            new DeskLabel(b.label, f, colourFromStored(b.colour), QSizeF(b.width / kTwips, b.labelHeight() / kTwips));
         const double top = b.hasLabelPlace ? b.labelTop : b.top + b.height;
         const double left = b.hasLabelPlace ? b.labelLeft : b.left;
         label->setPos(left / kTwips, top / kTwips);
-        label->setZValue(2);   // labels in front of the pictures
+        label->setZValue(2);  // labels in front of the pictures
         scene_->addItem(label);
         captions_.insert(b.id, label);
     }

@@ -16,7 +16,7 @@ namespace orv {
 
 namespace {
 
-constexpr double kTwips = 15.0;   // twips per pixel at 100 %
+constexpr double kTwips = 15.0;  // twips per pixel at 100 %
 using D = Banalizzazione::Dispositivo;
 
 class DeviceItem : public QGraphicsPixmapItem {

@@ -60,8 +60,9 @@ frmTabulatore::frmTabulatore(Tabulatore& logic, PictureStore& pictures, const QS
     display_->setMinimumHeight(38);
     display_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     display_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    display_->setStyleSheet(QStringLiteral("QLabel { background: #10200f; color: #7cff6a; border: 2px inset #505850;"
-                                           " font: bold 18px 'DejaVu Sans Mono'; padding: 2px 6px; }"));
+    display_->setStyleSheet(
+        QStringLiteral("QLabel { background: #10200f; color: #7cff6a; border: 2px inset #505850;"
+                       " font: bold 18px 'DejaVu Sans Mono'; padding: 2px 6px; }"));
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(8, 8, 8, 8);
@@ -124,19 +125,28 @@ void frmTabulatore::clicked(const QString& caption) {
 int frmTabulatore::codiceTasto(int k) {
     if (k >= Qt::Key_0 && k <= Qt::Key_9) return 96 + (k - Qt::Key_0);
     switch (k) {
-    case Qt::Key_Asterisk: return 106;
-    case Qt::Key_Plus: return 107;
-    case Qt::Key_Minus: return 109;
-    case Qt::Key_Period:
-    case Qt::Key_Comma:
-    case Qt::Key_Backspace:
-    case Qt::Key_Delete: return 110;
-    case Qt::Key_Slash: return 111;
-    case Qt::Key_D: return 68;
-    case Qt::Key_I: return 73;
-    case Qt::Key_Enter:
-    case Qt::Key_Return: return 43;
-    default: return 0;
+        case Qt::Key_Asterisk:
+            return 106;
+        case Qt::Key_Plus:
+            return 107;
+        case Qt::Key_Minus:
+            return 109;
+        case Qt::Key_Period:
+        case Qt::Key_Comma:
+        case Qt::Key_Backspace:
+        case Qt::Key_Delete:
+            return 110;
+        case Qt::Key_Slash:
+            return 111;
+        case Qt::Key_D:
+            return 68;
+        case Qt::Key_I:
+            return 73;
+        case Qt::Key_Enter:
+        case Qt::Key_Return:
+            return 43;
+        default:
+            return 0;
     }
 }
 

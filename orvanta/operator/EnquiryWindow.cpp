@@ -28,7 +28,9 @@ QLabel* label(const QString& text, QWidget* parent, const QRect& r, const char* 
 EnquiryWindow::EnquiryWindow(Operator& op, const Layout& layout, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      op_(op), layout_(layout), baseHeightTwips_(layout.baseHeightTwips) {
+      op_(op),
+      layout_(layout),
+      baseHeightTwips_(layout.baseHeightTwips) {
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     setAutoFillBackground(true);
@@ -92,8 +94,8 @@ void EnquiryWindow::addRow() {
     std::vector<QLabel*> row(5, nullptr);
     for (int c = 0; c < 5; ++c) {
         if (layout_.left[c] <= 0) continue;
-        QLabel* l = label(QString(), this, QRect(layout_.left[c] / kTwipsPerPixel, y, kCellWidthPx[c], kRowPx),
-                          kCellNames[c]);
+        QLabel* l =
+            label(QString(), this, QRect(layout_.left[c] / kTwipsPerPixel, y, kCellWidthPx[c], kRowPx), kCellNames[c]);
         l->setProperty("row", r);
         l->show();
         l->raise();

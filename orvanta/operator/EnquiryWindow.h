@@ -34,9 +34,9 @@ public:
         int baseHeightTwips;
         // Left edges (twips) of the cells; 0 for a cell the window lacks.
         int left[5];
-        int bandTopPx;       // top of the band, pixels from the window's top
-        QStringList heading; // heading line over the columns (station, planned, actual)
-        QString columnHeads; // the words over the time columns, one for each
+        int bandTopPx;        // top of the band, pixels from the window's top
+        QStringList heading;  // heading line over the columns (station, planned, actual)
+        QString columnHeads;  // the words over the time columns, one for each
     };
 
     void centreOver(const QWidget* main);

@@ -20,7 +20,7 @@ struct GridRow {
     // What a click on a column header sorts by, per column; an invalid value
     // sorts by the text.
     std::vector<QVariant> sortKeys;
-    QColor background;   // invalid: the grid's own
+    QColor background;  // invalid: the grid's own
 };
 
 class GridModel : public QAbstractTableModel {

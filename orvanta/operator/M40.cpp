@@ -19,16 +19,36 @@ bool M40Form::hasBlank(int which, int row) const {
 
 const M40Form& M40Form::of(M40Kind k) {
     static const M40Form forms[] = {
-        {M40Kind::DLBANBA, QStringLiteral("frmM40DLBANBA"), QStringLiteral("M 40 D.L./BAN (B.A.)"),
-         QStringLiteral("M40DLBANBA.gif"), 20, {1, 2, 3, 4, 5, 6, 9, 10, 11, 12, 13, 15, 17, 18, 19, 20},
-         {3, 4, 5, 10, 11, 13}, {5}, QStringLiteral("13 "), {}},
-        {M40Kind::DLdbBA, QStringLiteral("frmM40DLdbBA"), QStringLiteral("M 40 D.L./d.b. (B.A.)"),
-         QStringLiteral("M40DLdbBA.gif"), 22, {1, 2, 3, 4, 7, 8, 9, 10, 11, 13, 15, 16, 17, 20, 21, 22},
-         {3, 4, 8, 9, 10, 15}, {15}, QStringLiteral("12 "), {}},
-        {M40Kind::DLdbBmBcaBTel, QStringLiteral("frmM40DLdbBmBcaBTel"),
-         QStringLiteral("M 40 D.L./d.b. (B.m./B.ca./b.tel.)"), QStringLiteral("M40DLdbBmBcaBTel.gif"), 22,
-         {1, 2, 3, 4, 7, 9, 10, 11, 12, 13, 14, 15, 18, 19, 20, 21, 22}, {3, 4, 9, 10, 13}, {13},
-         QStringLiteral("12 "), {}},
+        {M40Kind::DLBANBA,
+         QStringLiteral("frmM40DLBANBA"),
+         QStringLiteral("M 40 D.L./BAN (B.A.)"),
+         QStringLiteral("M40DLBANBA.gif"),
+         20,
+         {1, 2, 3, 4, 5, 6, 9, 10, 11, 12, 13, 15, 17, 18, 19, 20},
+         {3, 4, 5, 10, 11, 13},
+         {5},
+         QStringLiteral("13 "),
+         {}},
+        {M40Kind::DLdbBA,
+         QStringLiteral("frmM40DLdbBA"),
+         QStringLiteral("M 40 D.L./d.b. (B.A.)"),
+         QStringLiteral("M40DLdbBA.gif"),
+         22,
+         {1, 2, 3, 4, 7, 8, 9, 10, 11, 13, 15, 16, 17, 20, 21, 22},
+         {3, 4, 8, 9, 10, 15},
+         {15},
+         QStringLiteral("12 "),
+         {}},
+        {M40Kind::DLdbBmBcaBTel,
+         QStringLiteral("frmM40DLdbBmBcaBTel"),
+         QStringLiteral("M 40 D.L./d.b. (B.m./B.ca./b.tel.)"),
+         QStringLiteral("M40DLdbBmBcaBTel.gif"),
+         22,
+         {1, 2, 3, 4, 7, 9, 10, 11, 12, 13, 14, 15, 18, 19, 20, 21, 22},
+         {3, 4, 9, 10, 13},
+         {13},
+         QStringLiteral("12 "),
+         {}},
     };
     return forms[static_cast<int>(k)];
 }
@@ -55,7 +75,8 @@ M40::M40(M40Kind kind, M40Context c) : form_(M40Form::of(kind)), c_(std::move(c)
     }
     firmaAbilitata_ = !treni_.isEmpty();
     if (c_.timers) {
-        tmrConsegna_ = c_.timers->createTimer(QStringLiteral("tmrConsegna"), 1000, [this](SimTimer&) { tickConsegna(); });
+        tmrConsegna_ =
+            c_.timers->createTimer(QStringLiteral("tmrConsegna"), 1000, [this](SimTimer&) { tickConsegna(); });
         tmrConsegna_->tag = QStringLiteral("5");
     }
 }
@@ -94,8 +115,8 @@ QString M40::validate(std::int32_t* numero) const {
         return QStringLiteral("Operazione annullata. \"") + treno.trimmed() +
                QStringLiteral("\" non è un numero di treno: scegliere il treno dall'elenco.");
     try {
-        if (!c_.line || c_.line->query(QStringLiteral("SELECT Numero FROM generalita_treni WHERE Numero = ?"), {*n})
-                            .empty())
+        if (!c_.line ||
+            c_.line->query(QStringLiteral("SELECT Numero FROM generalita_treni WHERE Numero = ?"), {*n}).empty())
             return QStringLiteral("Operazione annullata. Il treno %1 non esiste.").arg(*n);
     } catch (const std::exception& e) {
         return QStringLiteral("Operazione annullata. ") + QString::fromLocal8Bit(e.what());
@@ -181,8 +202,8 @@ void M40::consegna() {
             // second of an order already given ("12 s", "13 s"), none for a
             // running train.
             QString signal = w2;
-            if (signal.isEmpty() && (w0 == QLatin1String("12") || w0 == QLatin1String("13") ||
-                                     w0 == QLatin1String("4")))
+            if (signal.isEmpty() &&
+                (w0 == QLatin1String("12") || w0 == QLatin1String("13") || w0 == QLatin1String("4")))
                 signal = w.value(1);
             if (signal.isEmpty() && form_.holdCode.startsWith(QLatin1String("12"))) {
                 if (c_.avvisa)
@@ -204,8 +225,7 @@ void M40::consegna() {
                       QString::fromLocal8Bit(e.what()));
         return;
     }
-    if (c_.MostraAvviso)
-        c_.MostraAvviso(QStringLiteral("Modulo M40 consegnato al PdM e PdB del treno ") + numero);
+    if (c_.MostraAvviso) c_.MostraAvviso(QStringLiteral("Modulo M40 consegnato al PdM e PdB del treno ") + numero);
     consegnato_ = true;
     if (onConsegnato) onConsegnato();
 }

@@ -32,12 +32,12 @@ enum class M40Kind { DLBANBA, DLdbBA, DLdbBmBcaBTel };
 
 struct M40Form {
     M40Kind kind;
-    QString window;    // frmM40DLBANBA ...
-    QString caption;   // "M 40 D.L./BAN (B.A.)" ...
-    QString picture;   // file in the forms folder
+    QString window;   // frmM40DLBANBA ...
+    QString caption;  // "M 40 D.L./BAN (B.A.)" ...
+    QString picture;  // file in the forms folder
     int rows;
-    std::set<int> p1, p2, p3;   // rows with a first, second, third blank
-    QString holdCode;           // "13 " or "12 "
+    std::set<int> p1, p2, p3;  // rows with a first, second, third blank
+    QString holdCode;          // "13 " or "12 "
     // The printed text of each prescription (row 1 first); "___" marks a blank.
     QStringList prescrizioni;
     bool hasBlank(int which, int row) const;
@@ -46,12 +46,12 @@ struct M40Form {
 
 struct M40Context {
     db::ConnectionPtr line;
-    std::shared_ptr<corvel::cmdl1> lib;   // UnMkTime
+    std::shared_ptr<corvel::cmdl1> lib;  // UnMkTime
     QString NomeStazione;
-    std::function<std::int32_t()> ora;    // OraSimulazione
-    TimerHost* timers = nullptr;          // tmrConsegna
+    std::function<std::int32_t()> ora;  // OraSimulazione
+    TimerHost* timers = nullptr;        // tmrConsegna
     Random* random = nullptr;
-    const WallClock* clock = nullptr;     // reseeding
+    const WallClock* clock = nullptr;  // reseeding
     std::function<void(const QString&)> MostraAvviso;
     // A refusal or a remark for the DM (message box).
     std::function<void(const QString&)> avvisa;
@@ -59,7 +59,7 @@ struct M40Context {
 
 class M40 {
 public:
-    static const QString kNumeroTreno;   // the train list before a choice
+    static const QString kNumeroTreno;  // the train list before a choice
 
     M40(M40Kind kind, M40Context c);
     ~M40();
@@ -68,9 +68,9 @@ public:
 
     const M40Form& form() const { return form_; }
     QString caption() const { return caption_; }
-    QString data() const { return data_; }                 // "d/mm/yyyy"
+    QString data() const { return data_; }  // "d/mm/yyyy"
     QString NomeStazione() const { return c_.NomeStazione; }
-    const QStringList& treni() const { return treni_; }    // standing in the station
+    const QStringList& treni() const { return treni_; }  // standing in the station
     bool firmaAbilitata() const { return firmaAbilitata_; }
 
     // The form's contents, as the window edits them.

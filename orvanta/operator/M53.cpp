@@ -7,8 +7,8 @@ namespace orv {
 
 const std::array<QString, M53::kColumns>& M53::headers() {
     static const std::array<QString, kColumns> h = {
-        QStringLiteral("Treno"),          QStringLiteral("Classificazione"), QStringLiteral("Corsa"),
-        QStringLiteral("Orario Arrivo"),  QStringLiteral("Orario Partenza"), QStringLiteral("Binario"),
+        QStringLiteral("Treno"),         QStringLiteral("Classificazione"), QStringLiteral("Corsa"),
+        QStringLiteral("Orario Arrivo"), QStringLiteral("Orario Partenza"), QStringLiteral("Binario"),
         QStringLiteral("Note")};
     return h;
 }
@@ -49,8 +49,13 @@ void M53::ElaborazioneContenuti() {
             row.numero = static_cast<std::int32_t>(rs.integer(i, 0));
             if (!rs.at(i, 3).isNull()) row.arrivo = static_cast<std::int32_t>(rs.integer(i, 3));
             if (!rs.at(i, 4).isNull()) row.partenza = static_cast<std::int32_t>(rs.integer(i, 4));
-            row.cells = {QString::number(row.numero), rs.text(i, 1) + QStringLiteral(" - ") + rs.text(i, 2),
-                         lib.CorsaTreno(row.numero), hm(rs.at(i, 3)), hm(rs.at(i, 4)), rs.text(i, 5), rs.text(i, 6)};
+            row.cells = {QString::number(row.numero),
+                         rs.text(i, 1) + QStringLiteral(" - ") + rs.text(i, 2),
+                         lib.CorsaTreno(row.numero),
+                         hm(rs.at(i, 3)),
+                         hm(rs.at(i, 4)),
+                         rs.text(i, 5),
+                         rs.text(i, 6)};
             rows_.push_back(std::move(row));
         }
     } catch (const std::exception& e) {

@@ -22,15 +22,15 @@ namespace orv {
 
 struct M53Context {
     db::ConnectionPtr line;
-    std::shared_ptr<corvel::cmdl1> lib;   // the register's own library object
+    std::shared_ptr<corvel::cmdl1> lib;  // the register's own library object
     QString NomeStazione;
-    std::function<std::int32_t()> ora;    // OraSimulazione
+    std::function<std::int32_t()> ora;  // OraSimulazione
 };
 
 struct M53Row {
     std::int32_t numero = 0;
     std::array<QString, 7> cells;
-    std::optional<std::int32_t> arrivo, partenza;   // planned time stamps
+    std::optional<std::int32_t> arrivo, partenza;  // planned time stamps
 };
 
 class M53 {

@@ -48,10 +48,17 @@ QString percentuale(double stato) {
 
 // Names of the kinds as the desk's notices use them, longest code first.
 constexpr Kind kNames[] = {
-    {"sgnbasso", "segnale basso"}, {"sgnPL", "segnale lato strada PL"}, {"sgnctl", "controllo lampade"},
-    {"sgn", "segnale"},            {"cdb", "cdb"},                      {"AT", "AT"},
-    {"IG", "IG"},                  {"sc", "scudetto"},                  {"Int", "Int"},
-    {"PL", "PL"},                  {"fs", "fs"},
+    {"sgnbasso", "segnale basso"},
+    {"sgnPL", "segnale lato strada PL"},
+    {"sgnctl", "controllo lampade"},
+    {"sgn", "segnale"},
+    {"cdb", "cdb"},
+    {"AT", "AT"},
+    {"IG", "IG"},
+    {"sc", "scudetto"},
+    {"Int", "Int"},
+    {"PL", "PL"},
+    {"fs", "fs"},
 };
 
 }  // namespace
@@ -101,9 +108,7 @@ QString Manutenzione::prefisso(const QString& tipo) {
 
 bool Manutenzione::inCorso() const { return c_.tmrManutenzione && c_.tmrManutenzione->enabled(); }
 
-int Manutenzione::secondiRimasti() const {
-    return c_.tmrManutenzione ? c_.tmrManutenzione->tag.trimmed().toInt() : 0;
-}
+int Manutenzione::secondiRimasti() const { return c_.tmrManutenzione ? c_.tmrManutenzione->tag.trimmed().toInt() : 0; }
 
 Manutenzione::Found Manutenzione::trova(const QString& tipo, const QString& numero) const {
     Found f;
@@ -139,8 +144,7 @@ QString Manutenzione::VisualizzaStato(const QString& tipo, const QString& numero
     if (numero.isEmpty()) return {};
     const Found f = trova(tipo, numero);
     if (!f.refused.isEmpty()) return f.refused;
-    if (!f.error.isEmpty())
-        return QStringLiteral("Stato di manutenzione non leggibile: ") + f.error;
+    if (!f.error.isEmpty()) return QStringLiteral("Stato di manutenzione non leggibile: ") + f.error;
     if (!f.ok) return kNessunEnte;
     // A station file without wear values: say so rather than show 0 %.
     bool number = false;
@@ -176,8 +180,9 @@ QString Manutenzione::EffettuaManutenzioneId(int id) {
 
 QString Manutenzione::avvia(int id, const QString& nome) {
     if (inCorso())
-        return QStringLiteral("Impossibile eseguire manutenzione. E' già in corso un intervento di manutenzione "
-                              "all'enteEnte ") +
+        return QStringLiteral(
+                   "Impossibile eseguire manutenzione. E' già in corso un intervento di manutenzione "
+                   "all'enteEnte ") +
                ente(EnteManutenzione, nomeManutenzione_) + QLatin1Char('.');
     if (!c_.tmrManutenzione) return QStringLiteral("Manutenzione non disponibile: nessuna squadra di manutenzione.");
     EnteManutenzione = id;

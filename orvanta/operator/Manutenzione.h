@@ -20,9 +20,9 @@ class SimTimer;
 
 struct ManutenzioneContext {
     db::ConnectionPtr station;
-    SimTimer* tmrManutenzione = nullptr;   // the main window's; its handler is set by Manutenzione
+    SimTimer* tmrManutenzione = nullptr;  // the main window's; its handler is set by Manutenzione
     Random* random = nullptr;
-    std::function<int()> DurataGuasti;     // seconds, 1 to 7200
+    std::function<int()> DurataGuasti;  // seconds, 1 to 7200
     // The worker's call when the intervention ends.
     std::function<void(const QString& Chiamante, const QString& Testo, const QString& Tipo_messaggio)>
         RiceviComunicazione;
@@ -32,8 +32,8 @@ struct ManutenzioneContext {
 
 class Manutenzione {
 public:
-    static const QString kNessunEnte;      // no object with that kind and number
-    static const QString kOperaio;         // who calls when the work is done
+    static const QString kNessunEnte;  // no object with that kind and number
+    static const QString kOperaio;     // who calls when the work is done
 
     explicit Manutenzione(ManutenzioneContext c);
     ~Manutenzione();
@@ -72,10 +72,10 @@ private:
     struct Found {
         bool ok = false;
         int id = 0;
-        QString nome;   // "PL 1"
+        QString nome;  // "PL 1"
         QVariant stato;
-        QString error;   // the query failed
-        QString refused; // the kind is not one of the list
+        QString error;    // the query failed
+        QString refused;  // the kind is not one of the list
     };
     Found trova(const QString& tipo, const QString& numero) const;
     QString avvia(int id, const QString& nome);

@@ -58,13 +58,15 @@ QStringList Telephone::risposteDi(const QString& tipo) {
     if (is("Soppressione")) return {QStringLiteral("Inteso soppressione treno")};
     if (is("Treno Straordinario")) return {QStringLiteral("Inteso effettuazione treno straordinario")};
     if (is("Incrocio/precedenza"))
-        return {QStringLiteral("Accettazione incrocio/precedenza treno"), QStringLiteral("Rifiuto incrocio/precedenza treno")};
+        return {QStringLiteral("Accettazione incrocio/precedenza treno"),
+                QStringLiteral("Rifiuto incrocio/precedenza treno")};
     if (is("Attesa segnale"))
         return {QStringLiteral("Attendere 2 minuti"), QStringLiteral("Attendere 5 minuti"),
                 QStringLiteral("Attendere 10 minuti"),
                 QStringLiteral("Attendere Dirigente Movimento per consegna prescrizioni")};
     if (is("Attesa nulla osta DM"))
-        return {QStringLiteral("Attendere 2 minuti per nulla osta DM"), QStringLiteral("Attendere 5 minuti per nulla osta DM"),
+        return {QStringLiteral("Attendere 2 minuti per nulla osta DM"),
+                QStringLiteral("Attendere 5 minuti per nulla osta DM"),
                 QStringLiteral("Attendere 10 minuti per nulla osta DM")};
     if (is("Guasto")) return {QStringLiteral("Inteso guasto al treno.")};
     if (is("Riparazione/manutenzione")) return {QStringLiteral("Inteso conclusione lavori")};
@@ -129,7 +131,7 @@ void Telephone::AccodaMessaggio(const QString& Chiamante, const QString& Testo, 
 bool Telephone::Invia(const QString& risposta) {
     if (!current_) return false;
     const PhoneMessage m = *current_;
-    current_.reset();   // free: a reply of the answer itself is shown at once
+    current_.reset();  // free: a reply of the answer itself is shown at once
     answers_.push_back({m, risposta});
     if (onAnswered) onAnswered();
     applyAnswer(m, risposta);
@@ -153,9 +155,7 @@ void Telephone::answered() {
     changed();
 }
 
-void Telephone::ripristinato() {
-    ProssimaComunicazione();
-}
+void Telephone::ripristinato() { ProssimaComunicazione(); }
 
 void Telephone::ProssimaComunicazione() {
     if (queue_.empty() || current_ || (outOfOrder && outOfOrder())) return;
@@ -171,8 +171,9 @@ void Telephone::applyAnswer(const PhoneMessage& m, const QString& risposta) {
         const qlonglong n = lastWord(m.Chiamante).toLongLong(&ok);
         if (!ok || !ctx_.line) return;
         try {
-            const QVariant v = ctx_.line->scalar(QStringLiteral("SELECT Stato FROM generalita_treni WHERE Numero = ?"), {n});
-            if (!v.isValid()) return;   // no such train
+            const QVariant v =
+                ctx_.line->scalar(QStringLiteral("SELECT Stato FROM generalita_treni WHERE Numero = ?"), {n});
+            if (!v.isValid()) return;  // no such train
             const QStringList words = v.toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
             if (words.isEmpty()) return;
             if (words.size() == 1 && words.at(0) == QLatin1String("0")) {
@@ -231,14 +232,15 @@ int ordineAvanzamentoMarcia(const db::ConnectionPtr& line, const QString& NomeSt
     try {
         db::Transaction tx(line);
         const QString here = QStringLiteral("PdS|") + NomeStazione;
-        int n = line->exec(
-            QStringLiteral("UPDATE generalita_treni SET Velocita = 10, Stato = '0' WHERE Numero = ? "
-                           "AND (Stato LIKE '0%' OR Stato LIKE '15%') AND Posizione1 = ? AND Velocita = 0"),
-            {numero, here});
+        int n =
+            line->exec(QStringLiteral("UPDATE generalita_treni SET Velocita = 10, Stato = '0' WHERE Numero = ? "
+                                      "AND (Stato LIKE '0%' OR Stato LIKE '15%') AND Posizione1 = ? AND Velocita = 0"),
+                       {numero, here});
         // A train waiting for its operations: they are done, it goes on to
         // wait for its signal.
         const auto rs = line->query(
-            QStringLiteral("SELECT Stato FROM generalita_treni WHERE Numero = ? AND Posizione1 = ? AND Stato LIKE '13%'"),
+            QStringLiteral(
+                "SELECT Stato FROM generalita_treni WHERE Numero = ? AND Posizione1 = ? AND Stato LIKE '13%'"),
             {numero, here});
         const QString next = rs.empty() ? QString() : fineAttesaOperazioni(rs.text(0, 0), attesaSgn);
         if (!next.isEmpty())

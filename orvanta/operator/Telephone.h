@@ -43,10 +43,10 @@ struct PhoneMessage {
 // missing one makes the actions that need it fail cleanly.
 struct TelephoneContext {
     db::ConnectionPtr station, line;
-    Stati* stati = nullptr;             // BloccoTelefonico, AccessoPdsAdiacente, TrenoViaLiberaBT
-    corvel::cmdl1* lib = nullptr;       // delays, precedence, train position
+    Stati* stati = nullptr;        // BloccoTelefonico, AccessoPdsAdiacente, TrenoViaLiberaBT
+    corvel::cmdl1* lib = nullptr;  // delays, precedence, train position
     Random* random = nullptr;
-    Operator* op = nullptr;             // input boxes and error messages of the outgoing side
+    Operator* op = nullptr;  // input boxes and error messages of the outgoing side
     QString NomeStazione;
     std::function<std::int32_t()> ora;  // OraSimulazione
     std::function<int()> AttesaSgn;
@@ -58,7 +58,7 @@ struct TelephoneContext {
 
 class Telephone : public PhoneLine {
 public:
-    static const QString kSelezionaRisposta;   // the answer combo before any message
+    static const QString kSelezionaRisposta;  // the answer combo before any message
 
     Telephone() = default;
     // Rings through the main program: TEL panel, telephone bell, notice;
@@ -117,8 +117,8 @@ public:
     bool RiscaldamentoAghi = false;
 
     // Overridable behaviour (set by the constructor from the main program).
-    std::function<bool()> outOfOrder;          // telephone failure
-    std::function<void()> ring;                // bell + TEL panel
+    std::function<bool()> outOfOrder;  // telephone failure
+    std::function<void()> ring;        // bell + TEL panel
     std::function<void(const QString&)> notice;
     // The shown message was answered (TEL panel and "Rispondi..." off).
     std::function<void()> onAnswered;

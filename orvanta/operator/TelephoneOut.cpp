@@ -41,7 +41,8 @@ const QString kPdM = QStringLiteral("PdM Treno <Numero Treno>");
 
 const QString kInibizione = QStringLiteral("Inibizione invio treni verso questo PdS per <Minuti durata>");
 const QString kBT = QStringLiteral("Blocco Telefonico: Richiesta consenso invio treno <Numero Treno>");
-const QString kRitenzione = QStringLiteral("Richiesta ritenzione <Numero primo Treno> per incrociare <Numero secondo Treno>");
+const QString kRitenzione =
+    QStringLiteral("Richiesta ritenzione <Numero primo Treno> per incrociare <Numero secondo Treno>");
 const QString kSuccessione = QStringLiteral("Successione: <Numero primo Treno> precede <Numero secondo Treno>");
 const QString kDeviazione = QStringLiteral("Deviazione: <Numero Treno> oggi deviato");
 const QString kCTRitardo = QStringLiteral("Richiesta ritardo treno");
@@ -81,11 +82,12 @@ QStringList words(const QString& s) { return s.split(QLatin1Char(' '), Qt::SkipE
 // One send: values asked in order, database work, the reply.
 class Send {
 public:
-    Send(Telephone& phone, const std::optional<QStringList>& valori) : phone_(phone), c_(phone.context()), valori_(valori) {}
+    Send(Telephone& phone, const std::optional<QStringList>& valori)
+        : phone_(phone), c_(phone.context()), valori_(valori) {}
 
     TelephoneOut::Esito esito;
     std::optional<PhoneMessage> reply;
-    std::function<void()> afterCommit;   // state-table changes, once the databases are written
+    std::function<void()> afterCommit;  // state-table changes, once the databases are written
 
     std::optional<QString> ask(const QString& prompt) {
         if (valori_) {
@@ -114,7 +116,8 @@ public:
         const auto v = ask(TelephoneOut::kChiediStazione);
         const QString typed = v ? v->trimmed() : QString();
         if (typed.isEmpty())
-            throw Refusal{QStringLiteral("Operazione annullata. Non è stata indicata la stazione destinataria del messaggio.")};
+            throw Refusal{
+                QStringLiteral("Operazione annullata. Non è stata indicata la stazione destinataria del messaggio.")};
         QStringList neighbours;
         if (c_.stati) {
             for (int a = 1; a <= c_.stati->numeroAccessi(); ++a) neighbours << c_.stati->AccessoPdsAdiacente[a];
@@ -124,7 +127,8 @@ public:
         }
         for (const QString& n : neighbours)
             if (!n.isEmpty() && n.compare(typed, Qt::CaseInsensitive) == 0) return n;
-        throw Refusal{QStringLiteral("Operazione annullata. La stazione %1 non è adiacente a %2.").arg(typed, c_.NomeStazione)};
+        throw Refusal{
+            QStringLiteral("Operazione annullata. La stazione %1 non è adiacente a %2.").arg(typed, c_.NomeStazione)};
     }
 
     const db::Connection& line() const {
@@ -137,7 +141,9 @@ public:
     }
     std::int32_t ora() const { return c_.ora ? c_.ora() : 0; }
     QString qui() const { return QStringLiteral("PdS|") + c_.NomeStazione; }
-    void rispondi(const QString& chi, const QString& testo, const QString& tipo) { reply = PhoneMessage{chi, testo, tipo}; }
+    void rispondi(const QString& chi, const QString& testo, const QString& tipo) {
+        reply = PhoneMessage{chi, testo, tipo};
+    }
     int exec(const QString& sql, const db::Params& p) {
         const int n = line().exec(sql, p);
         esito.righe += n;
@@ -194,7 +200,8 @@ void Send::ct(const QString& m) {
         rispondi(QStringLiteral("CT %1").arg(n), QStringLiteral("Viaggiamo con %1 minuti.").arg(d), kRitardo);
     } else if (m == kCTSollecito) {
         const std::int32_t n = askTrain(TelephoneOut::kChiediTreno);
-        const auto rs = line().query(QStringLiteral("SELECT Stato, Posizione1 FROM generalita_treni WHERE Numero = ?"), {n});
+        const auto rs =
+            line().query(QStringLiteral("SELECT Stato, Posizione1 FROM generalita_treni WHERE Numero = ?"), {n});
         if (!rs.empty() && rs.text(0, 1) == qui()) {
             QStringList w = words(rs.text(0, 0));
             const QString code = w.value(0);
@@ -205,7 +212,8 @@ void Send::ct(const QString& m) {
                 // A quarter of the dwell, or half of the preparation, is saved.
                 const double part = code == QLatin1String("20") ? 4.0 : 2.0;
                 w[1] = QString::number(left - static_cast<qlonglong>(vb::Int(static_cast<double>(left) / part)));
-                exec(QStringLiteral("UPDATE generalita_treni SET Stato = ? WHERE Numero = ?"), {w.mid(0, 3).join(' '), n});
+                exec(QStringLiteral("UPDATE generalita_treni SET Stato = ? WHERE Numero = ?"),
+                     {w.mid(0, 3).join(' '), n});
             }
         }
     } else {
@@ -226,7 +234,8 @@ void Send::pdm(const QString& m) {
              {QStringLiteral("15 %1").arg(attesa), n, qui()});
     } else if (m == kInversione) {
         const std::int32_t n = askTrain(TelephoneOut::kChiediTreno);
-        const auto t = line().query(QStringLiteral("SELECT Senso, Posizione2 FROM generalita_treni WHERE Numero = ?"), {n});
+        const auto t =
+            line().query(QStringLiteral("SELECT Senso, Posizione2 FROM generalita_treni WHERE Numero = ?"), {n});
         const bool senso = t.yes(0, 0);
         const QString c = t.text(0, 1).section(QLatin1Char(' '), 0, 0);
         bool single = false;
@@ -285,8 +294,8 @@ void Send::cs(const QString& m) {
     } else if (m == kSuccessione) {
         const std::int32_t a = askTrain(TelephoneOut::kChiediPrimoTreno);
         const std::int32_t b = askTrain(TelephoneOut::kChiediSecondoTreno);
-        rispondi(QStringLiteral("CS ") + s, QStringLiteral("Intesa successione: treno %1 segue treno %2.").arg(a).arg(b),
-                 kInformazione);
+        rispondi(QStringLiteral("CS ") + s,
+                 QStringLiteral("Intesa successione: treno %1 segue treno %2.").arg(a).arg(b), kInformazione);
     } else if (m == kDeviazione) {
         const std::int32_t n = askTrain(TelephoneOut::kChiediPrimoTreno);
         rispondi(QStringLiteral("CS ") + s, QStringLiteral("Inteso deviato oggi treno %1.").arg(n), kInformazione);
@@ -304,20 +313,23 @@ void Send::cs(const QString& m) {
 void Send::inibizione(const QString& s) {
     const std::int32_t m = askNumber(TelephoneOut::kChiediMinuti);
     if (m <= 0 || m > 1440)
-        throw Refusal{QStringLiteral("Operazione annullata. La durata dell'inibizione va indicata in minuti, da 1 a 1440.")};
+        throw Refusal{
+            QStringLiteral("Operazione annullata. La durata dell'inibizione va indicata in minuti, da 1 a 1440.")};
     const qint64 shift = 60LL * m;
     const auto rows = line().query(QStringLiteral("SELECT Numero FROM circolazione WHERE Stazione = ? AND "
                                                   "Effettiva_partenza > ? ORDER BY Orario_arrivo, Numero"),
                                    {s, ora()});
     for (int r = 0; r < rows.rowCount(); ++r) {
         const qlonglong n = rows.integer(r, 0);
-        const auto run = line().query(QStringLiteral("SELECT Stazione FROM circolazione WHERE Numero = ? ORDER BY "
-                                                     "CASE WHEN Orario_arrivo IS NULL THEN 0 ELSE 1 END, Orario_arrivo, "
-                                                     "Orario_partenza"),
-                                      {n});
+        const auto run =
+            line().query(QStringLiteral("SELECT Stazione FROM circolazione WHERE Numero = ? ORDER BY "
+                                        "CASE WHEN Orario_arrivo IS NULL THEN 0 ELSE 1 END, Orario_arrivo, "
+                                        "Orario_partenza"),
+                         {n});
         int at = 0;
         while (at < run.rowCount() && run.text(at, 0).compare(s, Qt::CaseInsensitive) != 0) ++at;
-        if (at + 1 >= run.rowCount() || run.text(at + 1, 0).compare(c_.NomeStazione, Qt::CaseInsensitive) != 0) continue;
+        if (at + 1 >= run.rowCount() || run.text(at + 1, 0).compare(c_.NomeStazione, Qt::CaseInsensitive) != 0)
+            continue;
         exec(QStringLiteral("UPDATE circolazione SET Effettiva_partenza = Effettiva_partenza + ? WHERE Numero = ? AND "
                             "Stazione = ?"),
              {shift, n, run.text(at, 0)});
@@ -326,8 +338,8 @@ void Send::inibizione(const QString& s) {
                                 "Effettiva_partenza = Effettiva_partenza + ? WHERE Numero = ? AND Stazione = ?"),
                  {shift, shift, n, run.text(next, 0)});
     }
-    rispondi(QStringLiteral("CS ") + s, QStringLiteral("Intesa inibizione immissione treni in linea per %1 minuti.").arg(m),
-             kInformazione);
+    rispondi(QStringLiteral("CS ") + s,
+             QStringLiteral("Intesa inibizione immissione treni in linea per %1 minuti.").arg(m), kInformazione);
 }
 
 void Send::bloccoTelefonico(const QString& s) {
@@ -433,7 +445,8 @@ TelephoneOut::Esito TelephoneOut::Invia(const QString& destinatario, const QStri
         if (tx) tx->commit();
     } catch (const SendError& e) {
         send.esito = {};
-        send.esito.errore = kErroreInvio + QStringLiteral("\nNumero errore: %1. Descrizione: %2").arg(e.numero).arg(e.descrizione);
+        send.esito.errore =
+            kErroreInvio + QStringLiteral("\nNumero errore: %1. Descrizione: %2").arg(e.numero).arg(e.descrizione);
     } catch (const Refusal& r) {
         send.esito = {};
         send.esito.errore = r.testo;
@@ -445,10 +458,13 @@ TelephoneOut::Esito TelephoneOut::Invia(const QString& destinatario, const QStri
         return send.esito;
     } catch (const VbError& e) {
         send.esito = {};
-        send.esito.errore = kErroreInvio + QStringLiteral("\nNumero errore: %1. Descrizione: %2").arg(e.code()).arg(QString::fromUtf8(e.what()));
+        send.esito.errore =
+            kErroreInvio +
+            QStringLiteral("\nNumero errore: %1. Descrizione: %2").arg(e.code()).arg(QString::fromUtf8(e.what()));
     } catch (const db::DbError& e) {
         send.esito = {};
-        send.esito.errore = kErroreInvio + QStringLiteral("\nNumero errore: %1. Descrizione: %2").arg(440).arg(e.text());
+        send.esito.errore =
+            kErroreInvio + QStringLiteral("\nNumero errore: %1. Descrizione: %2").arg(440).arg(e.text());
     }
     if (!send.esito.errore.isEmpty()) {
         show(send.esito.errore);

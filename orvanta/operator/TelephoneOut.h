@@ -16,11 +16,11 @@ class Telephone;
 
 class TelephoneOut {
 public:
-    static const QString kSelezionaDestinatario;   // recipient combo before a choice
-    static const QString kSelezionaMessaggio;      // message combo before a choice
-    static const QString kScritteModificate;       // a "CS" message not of the list
-    static const QString kErroreInvio;             // first line of a failed send
-    static const QString kUnSoloCdb;               // notice: the train stands on several circuits
+    static const QString kSelezionaDestinatario;  // recipient combo before a choice
+    static const QString kSelezionaMessaggio;     // message combo before a choice
+    static const QString kScritteModificate;      // a "CS" message not of the list
+    static const QString kErroreInvio;            // first line of a failed send
+    static const QString kUnSoloCdb;              // notice: the train stands on several circuits
     // The input boxes' prompts.
     static const QString kChiediTreno, kChiediPrimoTreno, kChiediSecondoTreno, kChiediStazione, kChiediMinuti;
 
@@ -34,12 +34,12 @@ public:
     explicit TelephoneOut(Telephone& phone) : phone_(phone) {}
 
     struct Esito {
-        bool eseguito = false;   // a message of the list was carried out
-        bool chiudi = true;      // the window closes after the send
-        QString errore;          // the message box shown (error icon), if any
-        QString avviso;          // the notice shown, if any
-        QString risposta;        // the reply delivered to the incoming side, if any
-        int righe = 0;           // database rows changed
+        bool eseguito = false;  // a message of the list was carried out
+        bool chiudi = true;     // the window closes after the send
+        QString errore;         // the message box shown (error icon), if any
+        QString avviso;         // the notice shown, if any
+        QString risposta;       // the reply delivered to the incoming side, if any
+        int righe = 0;          // database rows changed
     };
     // The values asked for: nullopt asks the context's operator with input
     // boxes; a list gives them in order (a missing one counts as a

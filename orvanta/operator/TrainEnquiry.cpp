@@ -49,9 +49,7 @@ bool parse(const QString& typed, A& a) {
 
 }  // namespace
 
-QString enquiryBadNumberText() {
-    return QStringLiteral("Il numero di treno inserito non è correttamente formattato!");
-}
+QString enquiryBadNumberText() { return QStringLiteral("Il numero di treno inserito non è correttamente formattato!"); }
 
 // ------------------------------------------------------ running enquiry
 
@@ -124,10 +122,10 @@ InfoCircolazione::Answer InfoCircolazione::invia(const QString& typed) {
 
 const std::array<QString, InfoConvogli::kCharacteristics>& InfoConvogli::labels() {
     static const std::array<QString, kCharacteristics> l = {
-        QStringLiteral("Numero treno:"),       QStringLiteral("Classificazione:"),
-        QStringLiteral("Impresa ferroviaria:"), QStringLiteral("Composizione:"),
+        QStringLiteral("Numero treno:"),         QStringLiteral("Classificazione:"),
+        QStringLiteral("Impresa ferroviaria:"),  QStringLiteral("Composizione:"),
         QStringLiteral("Giorni di esercizio*:"), QStringLiteral("Note al treno:"),
-        QStringLiteral("Marcia prioritaria:"), QStringLiteral("Lunghezza fuori respingenti:"),
+        QStringLiteral("Marcia prioritaria:"),   QStringLiteral("Lunghezza fuori respingenti:"),
         QStringLiteral("Rango di velocità:")};
     return l;
 }

@@ -25,7 +25,7 @@ struct TrainEnquiryContext {
     // The enquiry's own library object (its StartTime is the session start).
     std::shared_ptr<corvel::cmdl1> lib;
     QString NomeStazione;
-    std::function<std::int32_t()> ora;   // OraSimulazione
+    std::function<std::int32_t()> ora;  // OraSimulazione
 };
 
 // One station of the run; empty texts are blank labels.
@@ -35,11 +35,11 @@ struct EnquiryStop {
 
 struct EnquiryAnswer {
     enum class Esito {
-        Mostrato,        // the train's run is shown
-        NonNumerico,     // the text is not a train number: nothing changes
+        Mostrato,          // the train's run is shown
+        NonNumerico,       // the text is not a train number: nothing changes
         TrenoSconosciuto,  // no such train on the line: nothing changes
-        SenzaOrario,     // the train has no timetable rows: an empty timetable
-        Errore,          // the line database could not be read: nothing changes
+        SenzaOrario,       // the train has no timetable rows: an empty timetable
+        Errore,            // the line database could not be read: nothing changes
     };
     Esito esito = Esito::Mostrato;
     std::int32_t numero = 0;
@@ -57,7 +57,7 @@ class InfoCircolazione {
 public:
     explicit InfoCircolazione(TrainEnquiryContext c) : c_(std::move(c)) {}
     struct Answer : EnquiryAnswer {
-        QString info;   // the running sentence ("Ultima rilevazione")
+        QString info;  // the running sentence ("Ultima rilevazione")
     };
     // "Invia": the enquiry for the typed number at the simulated time.
     Answer invia(const QString& typed);
@@ -75,7 +75,7 @@ public:
     static QString giorniTooltip();
     struct Answer : EnquiryAnswer {
         std::array<QString, kCharacteristics> info;
-        QString noteTooltip;   // the whole note when it was cut
+        QString noteTooltip;  // the whole note when it was cut
     };
     Answer invia(const QString& typed);
 

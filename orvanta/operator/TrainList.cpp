@@ -36,10 +36,10 @@ bool sameStation(const QString& a, const QString& b) { return a.compare(b, Qt::C
 
 const std::array<QString, TrainList::kColumns>& TrainList::headers() {
     static const std::array<QString, kColumns> h = {
-        QStringLiteral("Treno"),     QStringLiteral("Classific."), QStringLiteral("Corsa"),
-        QStringLiteral("Arrivo"),    QStringLiteral("Partenza"),   QStringLiteral("Ritardo"),
-        QStringLiteral("Causa Rit."), QStringLiteral("Bin."),      QStringLiteral("M. P. (marcia prioritaria)"),
-        QStringLiteral("Operaz."),   QStringLiteral("Stato"),      QStringLiteral("Posizione")};
+        QStringLiteral("Treno"),      QStringLiteral("Classific."), QStringLiteral("Corsa"),
+        QStringLiteral("Arrivo"),     QStringLiteral("Partenza"),   QStringLiteral("Ritardo"),
+        QStringLiteral("Causa Rit."), QStringLiteral("Bin."),       QStringLiteral("M. P. (marcia prioritaria)"),
+        QStringLiteral("Operaz."),    QStringLiteral("Stato"),      QStringLiteral("Posizione")};
     return h;
 }
 
@@ -156,7 +156,7 @@ void TrainList::rebuild() {
         if (inside(i)) order.push_back(i);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         const auto ka = key(a), kb = key(b);
-        if (ka != kb) return ka < kb;   // a missing time first, as the database sorts it
+        if (ka != kb) return ka < kb;  // a missing time first, as the database sorts it
         return rs.integer(a, 0) < rs.integer(b, 0);
     });
 
@@ -193,8 +193,8 @@ void TrainList::rebuild() {
                 const auto newMin = delayMinutes(D);
                 const auto when = row.arrivo ? row.arrivo : row.partenza;
                 // Into a higher five-minute step: the old delay rounded, the new one cut.
-                const bool grown = oldMin && newMin &&
-                                   vb::CInt(std::abs(*oldMin) / 5.0) < vb::Int(std::abs(*newMin) / 5.0);
+                const bool grown =
+                    oldMin && newMin && vb::CInt(std::abs(*oldMin) / 5.0) < vb::Int(std::abs(*newMin) / 5.0);
                 if (grown && !cell[Arrivo].isEmpty() && when && *when > T && c_.annunciaRitardo)
                     c_.annunciaRitardo(n, T);
             }
@@ -214,12 +214,10 @@ void TrainList::rebuild() {
         const QString pos1 = rs.text(i, 10);
         const bool inStation = sameStation(pos1, here);
         if (inStation)
-            cell[Stato] = stateText(stato) + QStringLiteral(" - ") + QString::number(rs.integer(i, 9)) +
-                          QStringLiteral("km/h");
-        else if (code == QLatin1String("0") && pos1 == QLatin1String("L"))
-            cell[Stato] = approachText(n);
-        else
-            cell[Stato] = stateText(stato);
+            cell[Stato] =
+                stateText(stato) + QStringLiteral(" - ") + QString::number(rs.integer(i, 9)) + QStringLiteral("km/h");
+        else if (code == QLatin1String("0") && pos1 == QLatin1String("L")) cell[Stato] = approachText(n);
+        else cell[Stato] = stateText(stato);
         if (inStation) {
             const QString chain = rs.text(i, 11).section(QLatin1Char(' '), 0, 0);
             cell[Posizione] = QStringLiteral("cdb ") + chain.split(QLatin1Char('|')).join(QStringLiteral(", "));

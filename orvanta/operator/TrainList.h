@@ -33,7 +33,7 @@ struct TrainListContext {
     // None: a train on the line is never shown as approaching.
     const Stati* stati = nullptr;
     QString NomeStazione;
-    std::function<std::int32_t()> ora;   // OraSimulazione
+    std::function<std::int32_t()> ora;  // OraSimulazione
     // The train running enquiry is available (its menu entry is enabled):
     // exact delays and the position of trains outside the station. Unset:
     // not available.
@@ -49,9 +49,9 @@ struct TrainListContext {
 // How a row stands out in the window (the strongest reason wins).
 enum class TrainListMark {
     None,
-    Due,        // its next arrival or departure here is due within ten minutes
-    Late,       // five minutes late or more
-    AtSignal,   // stopped in front of a signal at danger
+    Due,       // its next arrival or departure here is due within ten minutes
+    Late,      // five minutes late or more
+    AtSignal,  // stopped in front of a signal at danger
 };
 
 struct TrainListRow {
@@ -66,8 +66,20 @@ class TrainList {
 public:
     static constexpr int kColumns = 12;
     static constexpr int kUpdateMs = 60000;
-    enum Column { Treno, Classificazione, Corsa, Arrivo, Partenza, Ritardo, Causa, Binario, MarciaPrioritaria,
-                  Operazioni, Stato, Posizione };
+    enum Column {
+        Treno,
+        Classificazione,
+        Corsa,
+        Arrivo,
+        Partenza,
+        Ritardo,
+        Causa,
+        Binario,
+        MarciaPrioritaria,
+        Operazioni,
+        Stato,
+        Posizione
+    };
     // Header texts and design widths (twips) of the twelve columns.
     static const std::array<QString, kColumns>& headers();
     static const std::array<int, kColumns>& widthsTwips();

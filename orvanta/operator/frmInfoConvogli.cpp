@@ -31,7 +31,8 @@ frmInfoConvogli::frmInfoConvogli(InfoConvogli enquiry, Operator& op, QWidget* pa
     titolo->setFont(bold);
     // The values start right of the longest caption.
     int captionWidth = 0;
-    for (const QString& c : InfoConvogli::labels()) captionWidth = std::max(captionWidth, fontMetrics().horizontalAdvance(c));
+    for (const QString& c : InfoConvogli::labels())
+        captionWidth = std::max(captionWidth, fontMetrics().horizontalAdvance(c));
     const int valueLeft = 24 + captionWidth + 12;
     for (int i = 0; i < InfoConvogli::kCharacteristics; ++i) {
         const int y = 76 + i * 18;
@@ -56,7 +57,8 @@ void frmInfoConvogli::clearAnswer() {
 void frmInfoConvogli::invia() {
     const InfoConvogli::Answer a = enquiry_.invia(searchField()->text());
     if (refused(a)) return;
-    for (int i = 0; i < InfoConvogli::kCharacteristics; ++i) lblInfo_[static_cast<size_t>(i)]->setText(a.info[static_cast<size_t>(i)]);
+    for (int i = 0; i < InfoConvogli::kCharacteristics; ++i)
+        lblInfo_[static_cast<size_t>(i)]->setText(a.info[static_cast<size_t>(i)]);
     lblInfo_[5]->setToolTip(a.noteTooltip);
     showStops(a.fermate);
     setMessage(a.messaggio, a.esito == EnquiryAnswer::Esito::SenzaOrario);

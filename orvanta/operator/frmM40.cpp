@@ -67,8 +67,8 @@ frmM40::frmM40(std::unique_ptr<M40> logic, const QString& picturePath, QWidget* 
     const QString blankStyle = QStringLiteral(
         "QLineEdit { background: rgba(255,255,255,150); border: none; border-bottom: 1px dotted #9aa4bc;"
         " color: #10206a; padding: 0 1px; }");
-    const QString greyStyle = QStringLiteral(
-        "QLineEdit { background: #C0C0C0; border: none; color: #10206a; padding: 0 1px; }");
+    const QString greyStyle =
+        QStringLiteral("QLineEdit { background: #C0C0C0; border: none; color: #10206a; padding: 0 1px; }");
 
     lblStazione_ = new QLabel(QString(), this);
     lblStazione_->setObjectName(QStringLiteral("lblStazione"));
@@ -99,9 +99,8 @@ frmM40::frmM40(std::unique_ptr<M40> logic, const QString& picturePath, QWidget* 
             c->setToolTip(side ? QStringLiteral("Prescrizione %1: ricevuta dal personale del treno").arg(r)
                                : QStringLiteral("Prescrizione %1: disposta dal DM").arg(r));
             (side ? ag_ : dm_)[r] = c;
-            connect(c, &QCheckBox::toggled, this, [this, r, side](bool on) {
-                (side ? logic_->prescrizioniAG : logic_->prescrizioniDM)[r] = on;
-            });
+            connect(c, &QCheckBox::toggled, this,
+                    [this, r, side](bool on) { (side ? logic_->prescrizioniAG : logic_->prescrizioniDM)[r] = on; });
         }
         const int h = std::min(17, int(pitch) - 2);
         for (int which = 1; which <= 3; ++which) {
@@ -176,10 +175,8 @@ void frmM40::sync() {
     cmdFirma_->setEnabled(can);
     if (!logic_->firmaAbilitata())
         cmdFirma_->setToolTip(QStringLiteral("Nessun treno fermo in stazione: non c'è a chi consegnare il modulo."));
-    else if (logic_->firmato())
-        cmdFirma_->setToolTip(QStringLiteral("Modulo firmato: consegna in corso."));
-    else
-        cmdFirma_->setToolTip(QStringLiteral("Firma il modulo e lo consegna al personale del treno scelto."));
+    else if (logic_->firmato()) cmdFirma_->setToolTip(QStringLiteral("Modulo firmato: consegna in corso."));
+    else cmdFirma_->setToolTip(QStringLiteral("Firma il modulo e lo consegna al personale del treno scelto."));
 }
 
 void frmM40::lock() {
@@ -193,14 +190,14 @@ void frmM40::lock() {
 void frmM40::firma() {
     logic_->treno = cmbNumTreno_->currentText();
     switch (logic_->FirmaEConsegna()) {
-    case M40::Firma::NessunTreno:
-        cmbNumTreno_->setFocus();
-        break;
-    case M40::Firma::Rifiutata:
-        break;
-    case M40::Firma::Avviata:
-        lock();
-        break;
+        case M40::Firma::NessunTreno:
+            cmbNumTreno_->setFocus();
+            break;
+        case M40::Firma::Rifiutata:
+            break;
+        case M40::Firma::Avviata:
+            lock();
+            break;
     }
     sync();
     // The button goes off and the focus moves on: nothing to select there.
@@ -223,9 +220,12 @@ void frmM40::centreOver(const QWidget* main) {
 frmM40* makeM40Window(std::unique_ptr<M40> logic, const QString& picturePath, QWidget* parent,
                       std::function<void(const QString&)> notice) {
     switch (logic->form().kind) {
-    case M40Kind::DLBANBA: return new frmM40DLBANBA(std::move(logic), picturePath, parent, std::move(notice));
-    case M40Kind::DLdbBA: return new frmM40DLdbBA(std::move(logic), picturePath, parent, std::move(notice));
-    case M40Kind::DLdbBmBcaBTel: break;
+        case M40Kind::DLBANBA:
+            return new frmM40DLBANBA(std::move(logic), picturePath, parent, std::move(notice));
+        case M40Kind::DLdbBA:
+            return new frmM40DLdbBA(std::move(logic), picturePath, parent, std::move(notice));
+        case M40Kind::DLdbBmBcaBTel:
+            break;
     }
     return new frmM40DLdbBmBcaBTel(std::move(logic), picturePath, parent, std::move(notice));
 }

@@ -42,7 +42,7 @@ public:
     QComboBox* cmbNumTreno() const { return cmbNumTreno_; }
     QCheckBox* chkPrescrizioniDM(int i) const;
     QCheckBox* chkPrescrizioniAG(int i) const;
-    QLineEdit* txtParametro(int which, int row) const;   // nullptr where the form has no blank
+    QLineEdit* txtParametro(int which, int row) const;  // nullptr where the form has no blank
     QPushButton* cmdFirma() const { return cmdFirma_; }
     QProgressBar* pbConsegna() const { return pbConsegna_; }
 

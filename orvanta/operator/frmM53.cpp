@@ -20,8 +20,7 @@ QStringList headerList() {
 
 }  // namespace
 
-frmM53::frmM53(std::unique_ptr<M53> registro, QWidget* parent)
-    : QWidget(parent), registro_(std::move(registro)) {
+frmM53::frmM53(std::unique_ptr<M53> registro, QWidget* parent) : QWidget(parent), registro_(std::move(registro)) {
     setObjectName(QStringLiteral("frmM53"));
     setWindowTitle(QStringLiteral("M-53"));
     auto* box = new QVBoxLayout(this);

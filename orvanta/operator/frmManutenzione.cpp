@@ -17,7 +17,7 @@ namespace {
 const QString kNumero = QStringLiteral("Numero");
 const QString kTipoEnte = QStringLiteral("Tipo Ente");
 const QString kScegliNumero = QStringLiteral("Scrivere il numero dell'ente per abilitare il pulsante.");
-}
+}  // namespace
 
 frmManutenzione::frmManutenzione(Manutenzione& logic, QWidget* parent) : QDialog(parent), logic_(logic) {
     setObjectName(QStringLiteral("frmManutenzione"));
@@ -85,8 +85,7 @@ frmManutenzione::frmManutenzione(Manutenzione& logic, QWidget* parent) : QDialog
 bool frmManutenzione::eventFilter(QObject* o, QEvent* e) {
     // A click in the number field (or reaching it with the keyboard) clears
     // the "Numero" hint and makes both buttons available.
-    if (o == txtNumero_ && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::FocusIn))
-        numeroToccato();
+    if (o == txtNumero_ && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::FocusIn)) numeroToccato();
     return QDialog::eventFilter(o, e);
 }
 

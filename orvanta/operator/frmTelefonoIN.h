@@ -41,12 +41,12 @@ protected:
 private:
     void invia();
 
-    Telephone* phone_;   // null once the telephone is gone
+    Telephone* phone_;  // null once the telephone is gone
     QLabel* lblChiamante_;
     QLabel* lblTesto_;
     QComboBox* cmbMessaggio_;
     QPushButton* cmdInvia_;
-    QPoint placedAt_;      // where placement last put it
+    QPoint placedAt_;  // where placement last put it
     bool placed_ = false;
 };
 

@@ -71,7 +71,7 @@ frmTelefonoOUT::frmTelefonoOUT(Telephone& phone, QWidget* parent) : QWidget(pare
     grid->addWidget(lblMessaggioScelto_, 2, 0, 1, 2);
     grid->addWidget(cmdInvia_, 3, 1, Qt::AlignRight);
     grid->setColumnStretch(1, 1);
-    grid->setRowStretch(2, 1);   // the chosen message takes the height the window grows by
+    grid->setRowStretch(2, 1);  // the chosen message takes the height the window grows by
     resize(kWidthTwips / kTwipsPerPixel, kHeightTwips / kTwipsPerPixel);
     connect(cmbDestinatario_, &QComboBox::activated, this, &frmTelefonoOUT::destinatarioScelto);
     // Picking a message from the list (click or scroll) enables "Invia".

@@ -39,7 +39,7 @@ private:
     Telephone& phone_;
     QComboBox* cmbDestinatario_;
     QComboBox* cmbMessaggio_;
-    QLabel* lblMessaggioScelto_;   // the chosen message whole: the box shows its start only
+    QLabel* lblMessaggioScelto_;  // the chosen message whole: the box shows its start only
     QPushButton* cmdInvia_;
     TelephoneOut::Esito esito_;
 };

@@ -48,8 +48,7 @@ QColor frmTrainList::markColour(TrainListMark mark) {
     return {};
 }
 
-frmTrainList::frmTrainList(std::unique_ptr<TrainList> list, QWidget* parent)
-    : QWidget(parent), list_(std::move(list)) {
+frmTrainList::frmTrainList(std::unique_ptr<TrainList> list, QWidget* parent) : QWidget(parent), list_(std::move(list)) {
     setObjectName(QStringLiteral("frmTrainList"));
     setWindowTitle(QStringLiteral("Lista treni"));
     auto* box = new QVBoxLayout(this);
@@ -120,7 +119,8 @@ void frmTrainList::showRows(const TrainList& list) {
 
     QString why;
     if (!list.lastError().isEmpty())
-        why = QStringLiteral("Lista treni non aggiornata: errore nella lettura della linea (%1).").arg(list.lastError());
+        why =
+            QStringLiteral("Lista treni non aggiornata: errore nella lettura della linea (%1).").arg(list.lastError());
     banner_->setText(why);
     banner_->setVisible(!why.isEmpty());
 }

@@ -34,8 +34,8 @@ void Blinking::connect(PanelTimers& t) {
 }
 
 void Blinking::disconnect(PanelTimers& t) {
-    for (SimTimer* s : {t.tmrIntermittenzaLuci, t.tmrIntermittenzaSgnB, t.tmrIntermittenzaScudetti,
-                        t.tmrIntallDeviatoi, t.tmrIntermittenzaIG})
+    for (SimTimer* s : {t.tmrIntermittenzaLuci, t.tmrIntermittenzaSgnB, t.tmrIntermittenzaScudetti, t.tmrIntallDeviatoi,
+                        t.tmrIntermittenzaIG})
         s->setHandler({});
 }
 
@@ -48,8 +48,8 @@ bool Blinking::signalSuffixes(const QString& aspect, QString* lit, QString* dark
     static const struct {
         const char *aspect, *lit, *dark;
     } table[] = {
-        {"Gx", "G", "-"},        {"RGx", "RG", "R-"},     {"Ravvx", "Ravv", "R"}, {"RavvBx", "RavvB", "R"},
-        {"(GV)x", "GV", "--"},   {"R(GV)x", "RGV", "R"},  {"GxVx", "-V", "G-"},   {"RGxVx", "R-V", "RG-"},
+        {"Gx", "G", "-"},      {"RGx", "RG", "R-"},    {"Ravvx", "Ravv", "R"}, {"RavvBx", "RavvB", "R"},
+        {"(GV)x", "GV", "--"}, {"R(GV)x", "RGV", "R"}, {"GxVx", "-V", "G-"},   {"RGxVx", "R-V", "RG-"},
     };
     for (const auto& e : table)
         if (aspect == QLatin1String(e.aspect)) {
@@ -129,15 +129,13 @@ void Blinking::tickFrecce() {
                     const QString tipo = arrow.text(0, 1);
                     const QString o = arrow.text(0, 6);
                     if (kind != 0)
-                        show(id, on ? tipo + QStringLiteral("BF") + (kind == 1 ? o : opposite(o)) : tipo + QStringLiteral("B"));
-                    else
-                        show(id, tipo + arrow.text(0, 2));   // the request is over: the arrow's own state again
+                        show(id, on ? tipo + QStringLiteral("BF") + (kind == 1 ? o : opposite(o))
+                                    : tipo + QStringLiteral("B"));
+                    else show(id, tipo + arrow.text(0, 2));  // the request is over: the arrow's own state again
                 }
             }
-            if (kind != 0)
-                blinkingArrows_.insert(k);
-            else
-                blinkingArrows_.remove(k);
+            if (kind != 0) blinkingArrows_.insert(k);
+            else blinkingArrows_.remove(k);
         } catch (const db::DbError&) {
             // A missing section or arrow is a data problem the checker reports.
         }

@@ -29,10 +29,10 @@ class PanelTimers;
 
 struct BlinkingContext {
     Stati* stati = nullptr;
-    db::ConnectionPtr station;   // enti: the arrows
-    db::ConnectionPtr line;      // linea: pending requests
+    db::ConnectionPtr station;  // enti: the arrows
+    db::ConnectionPtr line;     // linea: pending requests
     QString NomeStazione;
-    QString panelFolder;         // from pictureFolder(): ends with "/"
+    QString panelFolder;  // from pictureFolder(): ends with "/"
     PanelView* panel = nullptr;
     // The desk's direction-request procedure, run after each access.
     std::function<void(int access)> PSenBA;
@@ -47,11 +47,11 @@ public:
     // Clears the handlers set by connect.
     static void disconnect(PanelTimers& timers);
 
-    void tickLuci(const QString& list);        // tmrIntermittenzaLuci
-    void tickSgnBasso(const QString& list);    // tmrIntermittenzaSgnB
-    void tickScudetti(const QString& list);    // tmrIntermittenzaScudetti
-    void tickDeviatoi(const QString& list);    // tmrIntallDeviatoi
-    void tickFrecce();                         // tmrIntermittenzaIG
+    void tickLuci(const QString& list);      // tmrIntermittenzaLuci
+    void tickSgnBasso(const QString& list);  // tmrIntermittenzaSgnB
+    void tickScudetti(const QString& list);  // tmrIntermittenzaScudetti
+    void tickDeviatoi(const QString& list);  // tmrIntallDeviatoi
+    void tickFrecce();                       // tmrIntermittenzaIG
 
     enum Timer { Luci, SgnBasso, Scudetti, Deviatoi, Frecce, TimerCount };
     bool phase(Timer t) const { return phase_[t]; }
@@ -67,7 +67,7 @@ private:
 
     BlinkingContext ctx_;
     bool phase_[TimerCount] = {false, false, false, false, false};
-    QSet<int> blinkingArrows_;   // accesses whose arrow blinked at the last tick
+    QSet<int> blinkingArrows_;  // accesses whose arrow blinked at the last tick
     // The line's sections, kept from tick to tick and refreshed from what changed.
     std::unique_ptr<corvel::LineSectionTable> sections_;
 };

@@ -76,7 +76,8 @@ std::optional<PanelModel> PanelModel::load(const db::ConnectionPtr& station, QSt
         m.maxId_ = id;
     }
     m.index_.assign(static_cast<size_t>(m.maxId_ + 1), -1);
-    for (size_t i = 0; i < m.objects_.size(); ++i) m.index_[static_cast<size_t>(m.objects_[i].id)] = static_cast<int>(i);
+    for (size_t i = 0; i < m.objects_.size(); ++i)
+        m.index_[static_cast<size_t>(m.objects_[i].id)] = static_cast<int>(i);
     return m;
 }
 

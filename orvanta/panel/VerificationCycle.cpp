@@ -13,7 +13,9 @@ namespace {
 
 const QString kO = QStringLiteral("O"), kB = QStringLiteral("B"), kL = QStringLiteral("L"), kR = QStringLiteral("R");
 
-bool startsWith(const QString& s, const char* prefix) { return s.startsWith(QLatin1String(prefix), Qt::CaseInsensitive); }
+bool startsWith(const QString& s, const char* prefix) {
+    return s.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
+}
 
 // Entries of a blinking list ("a b c", blanks between) whose first
 // "|"-field is not `id`.
@@ -59,8 +61,12 @@ VerificationCycle::Kind VerificationCycle::kindOf(const QString& t) {
     return Kind::Other;
 }
 
-QString VerificationCycle::panelFile(const QString& name) const { return ctx_.panelFolder + name + QStringLiteral(".gif"); }
-QString VerificationCycle::deskFile(const QString& name) const { return ctx_.deskFolder + name + QStringLiteral(".gif"); }
+QString VerificationCycle::panelFile(const QString& name) const {
+    return ctx_.panelFolder + name + QStringLiteral(".gif");
+}
+QString VerificationCycle::deskFile(const QString& name) const {
+    return ctx_.deskFolder + name + QStringLiteral(".gif");
+}
 
 void VerificationCycle::problem(const QString& text) {
     if (reported_.contains(text)) return;
@@ -134,7 +140,7 @@ void VerificationCycle::readRows() {
     const QString enti = QStringLiteral("enti");
     const quint64 g = ctx_.station->generation(enti);
     if (g == rowsGeneration_) {
-        if (!rowsFlushed_)   // the last tick stopped half-way
+        if (!rowsFlushed_)  // the last tick stopped half-way
             for (Row& r : rows_) r.sub = r.stored;
         rowsFlushed_ = false;
         return;
@@ -151,7 +157,8 @@ void VerificationCycle::readRows() {
     }
     rowsGeneration_ = g;
     rowsFlushed_ = false;
-    const auto rs = ctx_.station->query(QStringLiteral("SELECT ") + kRowColumns + QStringLiteral(" FROM enti ORDER BY ID"));
+    const auto rs =
+        ctx_.station->query(QStringLiteral("SELECT ") + kRowColumns + QStringLiteral(" FROM enti ORDER BY ID"));
     rows_.clear();
     rows_.reserve(static_cast<size_t>(rs.rowCount()));
     for (auto& v : byKind_) v.clear();
@@ -256,12 +263,9 @@ void VerificationCycle::ruleW(Row& r, bool* pictureChanged) {
     } else {
         bool ok = false;
         const int d = toInt(r.numDev, &ok);
-        if (ok && s.DevNormale.contains(d) && s.DevNormale[d])
-            picture(r, QStringLiteral("nB"));
-        else if (ok && s.DevRovescio.contains(d) && s.DevRovescio[d])
-            picture(r, QStringLiteral("rB"));
-        else
-            *pictureChanged = false;   // moving: the blinking step shows it
+        if (ok && s.DevNormale.contains(d) && s.DevNormale[d]) picture(r, QStringLiteral("nB"));
+        else if (ok && s.DevRovescio.contains(d) && s.DevRovescio[d]) picture(r, QStringLiteral("rB"));
+        else *pictureChanged = false;  // moving: the blinking step shows it
     }
 }
 
@@ -296,19 +300,22 @@ void VerificationCycle::stepTrackCircuits() {
             repaint(r, kO);
         }
     }
-    if (interval && ctx_.tmrVerifica && ctx_.tmrVerifica->interval() != interval) ctx_.tmrVerifica->setInterval(interval);
+    if (interval && ctx_.tmrVerifica && ctx_.tmrVerifica->interval() != interval)
+        ctx_.tmrVerifica->setInterval(interval);
 }
 
 void VerificationCycle::stepArrows() {
     Stati& s = *ctx_.stati;
     std::vector<int> arrows = byKind_[static_cast<int>(Kind::Arrow)];
-    std::stable_sort(arrows.begin(), arrows.end(),
-                     [&](int a, int b) { return rows_[static_cast<size_t>(a)].numero < rows_[static_cast<size_t>(b)].numero; });
+    std::stable_sort(arrows.begin(), arrows.end(), [&](int a, int b) {
+        return rows_[static_cast<size_t>(a)].numero < rows_[static_cast<size_t>(b)].numero;
+    });
     for (size_t pos = 0; pos < arrows.size(); ++pos) {
         Row& r = rows_[static_cast<size_t>(arrows[pos])];
         const int k = static_cast<int>(pos) + 1;
         if (!s.BloccoGuasto.contains(k) || !s.BinarioInServizio.contains(k)) {
-            problem(QStringLiteral("La freccia di senso %1 (ID %2) non ha un accesso di linea.").arg(r.numero).arg(r.id));
+            problem(
+                QStringLiteral("La freccia di senso %1 (ID %2) non ha un accesso di linea.").arg(r.numero).arg(r.id));
             continue;
         }
         if (s.BloccoGuasto[k]) {
@@ -319,12 +326,10 @@ void VerificationCycle::stepArrows() {
             const QString c = s.LineaOccupata[k] ? kR : kB;
             const bool igs = r.tipo == QLatin1String("IGs");
             QString state;
-            if (s.SensoVersoLinea[k] && !s.SensoVersoStazione[k])
-                state = igs ? c : c + QLatin1Char('f') + r.tipoCdb;
+            if (s.SensoVersoLinea[k] && !s.SensoVersoStazione[k]) state = igs ? c : c + QLatin1Char('f') + r.tipoCdb;
             else if (s.SensoVersoStazione[k] && !s.SensoVersoLinea[k])
                 state = igs ? c : c + QLatin1Char('f') + opposite(r.tipoCdb);
-            else if (!s.SensoVersoStazione[k] && !s.SensoVersoLinea[k])
-                state = kB;
+            else if (!s.SensoVersoStazione[k] && !s.SensoVersoLinea[k]) state = kB;
             if (!state.isEmpty() && r.sub != state) repaint(r, state);
         }
     }
@@ -335,10 +340,8 @@ void VerificationCycle::stepApproachLamps() {
     for (int i : byKind_[static_cast<int>(Kind::AT)]) {
         Row& r = rows_[static_cast<size_t>(i)];
         if (!s.ATAcceso.contains(r.numero)) continue;
-        if (r.sub == QLatin1String("Off") && s.ATAcceso[r.numero])
-            repaint(r, QStringLiteral("On"));
-        else if (r.sub == QLatin1String("On") && !s.ATAcceso[r.numero])
-            repaint(r, QStringLiteral("Off"));
+        if (r.sub == QLatin1String("Off") && s.ATAcceso[r.numero]) repaint(r, QStringLiteral("On"));
+        else if (r.sub == QLatin1String("On") && !s.ATAcceso[r.numero]) repaint(r, QStringLiteral("Off"));
     }
 }
 
@@ -368,7 +371,9 @@ void VerificationCycle::stepMainSignals() {
             if (luci->tag.isEmpty()) luci->stop();
             if (r.sub.endsWith(QLatin1Char('x'))) {
                 luci->start();
-                luci->tag += QLatin1Char(' ') + QStringList{QString::number(r.id), r.tipo, r.sub, r.width, r.height}.join(QLatin1Char('|'));
+                luci->tag +=
+                    QLatin1Char(' ') +
+                    QStringList{QString::number(r.id), r.tipo, r.sub, r.width, r.height}.join(QLatin1Char('|'));
             }
         }
     }
@@ -380,10 +385,8 @@ void VerificationCycle::stepTz() {
         Row& r = rows_[static_cast<size_t>(i)];
         if (!s.SgnTz.contains(r.numero) || !s.SgnTz[r.numero]) continue;
         QString target;
-        if (r.tipo.endsWith(QLatin1String("tzB")))
-            target = QStringLiteral("Rav");
-        else if (r.tipo.endsWith(QLatin1String("tzb")))
-            target = QStringLiteral("Ravv");
+        if (r.tipo.endsWith(QLatin1String("tzB"))) target = QStringLiteral("Rav");
+        else if (r.tipo.endsWith(QLatin1String("tzb"))) target = QStringLiteral("Ravv");
         if (!target.isEmpty() && r.sub != target) repaint(r, target);
     }
 }
@@ -444,7 +447,7 @@ void VerificationCycle::stepLevelCrossings() {
         if (!s.PLAperto.contains(n) || n == 0) continue;
         const bool a = s.PLAperto[n], c = s.PLChiuso[n];
         if (!a && !c) {
-            repaint(r, QStringLiteral("AC"));   // loaded every tick while moving
+            repaint(r, QStringLiteral("AC"));  // loaded every tick while moving
         } else if (a && !c && r.sub != QLatin1String("A")) {
             repaint(r, QStringLiteral("A"));
         } else if (c && !a && r.sub != QLatin1String("C")) {
@@ -460,10 +463,8 @@ void VerificationCycle::stepLevelCrossingSignals() {
         const int n = r.numero;
         if (!s.SgnPLAcceso.contains(n) || n == 0 || !s.SgnPLAcceso[n]) continue;
         const bool open = s.PLAperto[n] && !s.PLChiuso[n];
-        if (!open && r.sub != QLatin1String("On"))
-            repaint(r, QStringLiteral("On"));
-        else if (open && r.sub != QLatin1String("Off"))
-            repaint(r, QStringLiteral("Off"));
+        if (!open && r.sub != QLatin1String("On")) repaint(r, QStringLiteral("On"));
+        else if (open && r.sub != QLatin1String("Off")) repaint(r, QStringLiteral("Off"));
     }
 }
 
@@ -496,10 +497,8 @@ void VerificationCycle::stepIndicators() {
         Row& r = rows_[static_cast<size_t>(i)];
         if (!(r.manut > 0) || !s.IntallonabilitaAttiva.contains(r.numero)) continue;
         const bool on = s.IntallonabilitaAttiva[r.numero];
-        if (r.sub == QLatin1String("Off") && on)
-            repaint(r, QStringLiteral("On"));
-        else if (r.sub == QLatin1String("On") && !on)
-            repaint(r, QStringLiteral("Off"));
+        if (r.sub == QLatin1String("Off") && on) repaint(r, QStringLiteral("On"));
+        else if (r.sub == QLatin1String("On") && !on) repaint(r, QStringLiteral("Off"));
     }
 }
 
@@ -514,7 +513,8 @@ void VerificationCycle::stepLineDirection() {
         const QString& other = s.AccessoPdsAdiacente[k];
         const auto sec = sections_->find(me, other);
         if (!sec) {
-            problem(QStringLiteral("Nella tabella linea manca la sezione tra %1 e %2 (accesso %3).").arg(me, other).arg(k));
+            problem(
+                QStringLiteral("Nella tabella linea manca la sezione tra %1 e %2 (accesso %3).").arg(me, other).arg(k));
             continue;
         }
         // The access's own track.

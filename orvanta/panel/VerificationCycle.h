@@ -29,15 +29,15 @@ struct VerificationContext {
     db::ConnectionPtr station;
     db::ConnectionPtr line;
     QString NomeStazione;
-    QString panelFolder;   // from pictureFolder(): ends with "/"
+    QString panelFolder;  // from pictureFolder(): ends with "/"
     QString deskFolder;
     PanelView* panel = nullptr;
     DeskView* desk = nullptr;
     SimTimer* tmrVerifica = nullptr;
     SimTimer* tmrIntermittenzaLuci = nullptr;
     SimTimer* tmrIntermittenzaSgnB = nullptr;
-    std::function<bool()> chiusura;      // the station is being closed
-    std::function<bool()> keypadMode;    // the route keypad works the station
+    std::function<bool()> chiusura;    // the station is being closed
+    std::function<bool()> keypadMode;  // the route keypad works the station
     // Completes a switch movement ("N" or "R"): the desk's ManovraDev.
     std::function<void(int switchNumber, const QString& position)> ManovraDev;
     // Maintenance state of an object by ID (0 = failed). Unset: the value of
@@ -82,7 +82,7 @@ private:
     void readRows();
     static bool fillRow(const db::Recordset& rs, int i, Row& r);
     bool readChangedRows(const std::vector<qint64>& ids);
-    void repaint(Row& r, const QString& suffix);     // picture and state code
+    void repaint(Row& r, const QString& suffix);        // picture and state code
     void picture(const Row& r, const QString& suffix);  // picture only
     void ruleW(Row& r, bool* pictureChanged);
     void problem(const QString& text);
@@ -108,13 +108,13 @@ private:
     VerificationContext ctx_;
     int fase_ = 0;
     std::vector<Row> rows_;
-    quint64 rowsGeneration_ = 0;   // enti's generation that rows_ reflect (0: none)
-    bool rowsFlushed_ = true;      // sub == stored in every row
+    quint64 rowsGeneration_ = 0;  // enti's generation that rows_ reflect (0: none)
+    bool rowsFlushed_ = true;     // sub == stored in every row
     std::vector<int> byKind_[13];
-    QHash<int, int> ctlByNumero_;   // sgnctl Numero -> row
-    QHash<int, int> rowById_;       // ID -> row
-    std::unique_ptr<corvel::LineSectionTable> sections_;   // linea, refreshed from what changed
-    QHash<int, QString> staged_;    // pictures of this tick, last one wins
+    QHash<int, int> ctlByNumero_;                         // sgnctl Numero -> row
+    QHash<int, int> rowById_;                             // ID -> row
+    std::unique_ptr<corvel::LineSectionTable> sections_;  // linea, refreshed from what changed
+    QHash<int, QString> staged_;                          // pictures of this tick, last one wins
     std::vector<int> stagedOrder_;
     QSet<QString> reported_;
 };

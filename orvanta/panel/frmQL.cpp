@@ -72,7 +72,10 @@ private:
 
 frmQL::frmQL(const PanelModel& model, PictureStore& pictures, QString panelFolder, db::ConnectionPtr station,
              db::ConnectionPtr line, QWidget* parent)
-    : QWidget(parent), pictures_(pictures), folder_(std::move(panelFolder)), station_(std::move(station)),
+    : QWidget(parent),
+      pictures_(pictures),
+      folder_(std::move(panelFolder)),
+      station_(std::move(station)),
       line_(std::move(line)) {
     setObjectName(QStringLiteral("frmQL"));
     setWindowTitle(QStringLiteral("Quadro Luminoso"));
@@ -134,14 +137,16 @@ void frmQL::measureRoom() {
     // Track circuits may run beside a label as closely as they like: the
     // signals, lamps and other labels may not be covered.
     for (auto it = items_.constBegin(); it != items_.constEnd(); ++it)
-        if (!objects_.value(it.key()).tipo.startsWith(QLatin1String("cdb"))) obstacles.push_back(it.value()->sceneBoundingRect());
+        if (!objects_.value(it.key()).tipo.startsWith(QLatin1String("cdb")))
+            obstacles.push_back(it.value()->sceneBoundingRect());
     const std::vector<double> room = roomToGrow(texts, origins, obstacles, 1.5);
     for (size_t i = 0; i < numbers.size(); ++i) room_.insert(numbers[i], room[i]);
 }
 
 void frmQL::growLabels() {
     for (auto it = labels_.constBegin(); it != labels_.constEnd(); ++it)
-        it.value()->setScale(std::min(room_.value(it.key(), 1.0), view_->readableScale(it.value()->font().pixelSize())));
+        it.value()->setScale(
+            std::min(room_.value(it.key(), 1.0), view_->readableScale(it.value()->font().pixelSize())));
 }
 
 frmQL::~frmQL() = default;
@@ -157,7 +162,8 @@ void frmQL::setPicture(int id, const QString& file) {
     QGraphicsPixmapItem* item = items_.value(id);
     if (!item || files_.value(id) == file) return;
     const PanelObject& o = objects_[id];
-    const QPixmap pm = pictures_.pixmap(file, QSize(o.width > 0 ? qRound(o.width) : 16, o.height > 0 ? qRound(o.height) : 16));
+    const QPixmap pm =
+        pictures_.pixmap(file, QSize(o.width > 0 ? qRound(o.width) : 16, o.height > 0 ? qRound(o.height) : 16));
     item->setPixmap(pm);
     place(item, o, pm);
     files_.insert(id, file);
@@ -189,7 +195,8 @@ void frmQL::paddleClick(QPoint viewPos) {
     std::vector<std::pair<int, QRectF>> circuits;
     for (auto it = objects_.cbegin(); it != objects_.cend(); ++it)
         if (it->tipo.startsWith(QLatin1String("cdb"), Qt::CaseInsensitive))
-            if (QGraphicsPixmapItem* item = items_.value(it.key())) circuits.emplace_back(it.key(), item->sceneBoundingRect());
+            if (QGraphicsPixmapItem* item = items_.value(it.key()))
+                circuits.emplace_back(it.key(), item->sceneBoundingRect());
     const int id = cdbPiuVicino(circuits, p, kPaddleReachPx / scale);
     if (id > 0) lastClicked_ = id;
     paddleOrderOn(id);

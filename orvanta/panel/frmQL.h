@@ -40,8 +40,8 @@ public:
     QGraphicsSimpleTextItem* label(int numero) const { return labels_.value(numero); }
     int lastClicked() const { return lastClicked_; }
 
-    std::function<void(int key)> onKeyReleased;   // keypad mode forwards keys
-    std::function<void()> onClosed;                // the window was closed
+    std::function<void(int key)> onKeyReleased;  // keypad mode forwards keys
+    std::function<void()> onClosed;              // the window was closed
     // The departure order of a paddle click on object `id` (set by whoever
     // owns the paddle); returns the trains released.
     std::function<int(int id)> paddleOrder;
@@ -79,11 +79,10 @@ private:
     QHash<int, QString> files_;
     QHash<int, PanelObject> objects_;
     QHash<int, QGraphicsSimpleTextItem*> labels_;
-    QHash<int, double> room_;   // how far each label may grow
+    QHash<int, double> room_;  // how far each label may grow
     bool paddle_ = false;
     int lastClicked_ = 1;
     int lastClickedLabel_ = 0;
 };
-
 
 }  // namespace orv

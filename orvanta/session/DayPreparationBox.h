@@ -18,9 +18,9 @@ public:
     DayPreparationBox(const DayPreparationBox&) = delete;
     DayPreparationBox& operator=(const DayPreparationBox&) = delete;
 
-    void begin();                 // shows the box at 0 %
-    void progress(int percent);   // keeps it drawn while the work goes on
-    void end();                   // closes it for good
+    void begin();                // shows the box at 0 %
+    void progress(int percent);  // keeps it drawn while the work goes on
+    void end();                  // closes it for good
 
     QProgressDialog* box() const { return box_; }
 

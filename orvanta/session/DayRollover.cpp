@@ -58,13 +58,14 @@ void DayRollover::tick(std::int32_t now) {
             waiting_ = runs.waiting;
             if (!runs.prepared.empty() || !runs.skipped.empty()) {
                 corvel::NextRuns done = runs;
-                done.waiting.clear();   // told once, when they began to wait
+                done.waiting.clear();  // told once, when they began to wait
                 deliver(done, now);
             }
         }
     } catch (const std::exception& e) {
         // Nothing was written (one transaction); tried again at the next retry.
-        note(QStringLiteral("Orario: preparazione dei treni successivi non riuscita (%1)").arg(QString::fromUtf8(e.what())));
+        note(QStringLiteral("Orario: preparazione dei treni successivi non riuscita (%1)")
+                 .arg(QString::fromUtf8(e.what())));
         nextRetry_ = nextAttempt_ = now + kRetry;
     }
 }
@@ -80,17 +81,16 @@ void DayRollover::deliver(const corvel::NextRuns& runs, std::int32_t now) {
                  .arg(lib_.UnMkTime(r.partenza).toString(QStringLiteral("dd/MM/yyyy HH:mm"))));
         // The DM hears of it as of a cancellation.
         const QDate day = lib_.UnMkTime(r.partenza).date();
-        lib_.callWindow().RiceviComunicazione(
-            QStringLiteral("Dirigente centrale"),
-            day == lib_.UnMkTime(now).date()
-                ? QStringLiteral("Oggi il treno %1 è soppresso.").arg(r.numero)
-                : QStringLiteral("Il treno %1 del %2 è soppresso.").arg(r.numero).arg(day.toString(QStringLiteral("dd/MM"))));
+        lib_.callWindow().RiceviComunicazione(QStringLiteral("Dirigente centrale"),
+                                              day == lib_.UnMkTime(now).date()
+                                                  ? QStringLiteral("Oggi il treno %1 è soppresso.").arg(r.numero)
+                                                  : QStringLiteral("Il treno %1 del %2 è soppresso.")
+                                                        .arg(r.numero)
+                                                        .arg(day.toString(QStringLiteral("dd/MM"))));
     }
     for (const auto& m : runs.messages) {
-        if (m.at > now)
-            held_.push_back(m);
-        else
-            lib_.callWindow().RiceviComunicazione(m.caller, m.text);
+        if (m.at > now) held_.push_back(m);
+        else lib_.callWindow().RiceviComunicazione(m.caller, m.text);
     }
     if (onStation) onStation(runs);
     if (onPrepared) onPrepared(runs);

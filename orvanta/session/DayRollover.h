@@ -30,8 +30,8 @@ public:
     // The first preparation takes tomorrow's trains leaving before this
     // long ahead of the start's time of day.
     static constexpr std::int32_t kFirstWindowEnd = kDay - 3660;
-    static constexpr std::int32_t kLead = 3600;     // prepared this long before they are needed
-    static constexpr std::int32_t kRetry = 300;     // waiting trains looked at again
+    static constexpr std::int32_t kLead = 3600;  // prepared this long before they are needed
+    static constexpr std::int32_t kRetry = 300;  // waiting trains looked at again
 
     explicit DayRollover(corvel::cmdl1& lib);
 
@@ -63,9 +63,9 @@ private:
     bool running_ = false;
     std::int32_t until_ = 0;
     std::int32_t nextRetry_ = 0;
-    std::int32_t nextAttempt_ = 0;   // after a failed preparation
+    std::int32_t nextAttempt_ = 0;  // after a failed preparation
     std::vector<corvel::NextRun> waiting_;
-    std::vector<corvel::NextRuns::Message> held_;   // messages for a later day
+    std::vector<corvel::NextRuns::Message> held_;  // messages for a later day
 };
 
 }  // namespace orv

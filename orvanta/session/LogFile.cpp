@@ -16,9 +16,8 @@ bool LogFile::ScriviLog(const QString& Testo) const {
     QString lines;
     // The log was cut off: a line of it may have been left half written.
     if (lost_ > 0)
-        lines = QStringLiteral("\r\n") + entry(QStringLiteral("Registro interrotto: %1 righe non scritte (%2).")
-                                                  .arg(lost_)
-                                                  .arg(failure_));
+        lines = QStringLiteral("\r\n") +
+                entry(QStringLiteral("Registro interrotto: %1 righe non scritte (%2).").arg(lost_).arg(failure_));
     lines += entry(Testo);
     QString why;
     if (!appendToFile(path_, lines.toUtf8(), &why)) {

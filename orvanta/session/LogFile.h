@@ -22,7 +22,7 @@ public:
 private:
     QString path_;
     const WallClock& clock_;
-    mutable int lost_ = 0;   // entries dropped since the last one written
+    mutable int lost_ = 0;  // entries dropped since the last one written
     mutable QString failure_;
 };
 

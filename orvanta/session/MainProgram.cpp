@@ -16,9 +16,10 @@ const QString MainProgram::kNotADatabase =
     QStringLiteral("Il file selezionato non è un database Microsoft Access 2000 valido.");
 const QString MainProgram::kNotAStation =
     QStringLiteral("Il file selezionato non è un PdS utilizzabile in questo programma.") + QLatin1Char('\n') +
-    QStringLiteral("Probabilmente è stato selezionato un database di linea. Si tratta di database coaudiuvanti dei "
-                   "database dei Posti di Servizio, che forniscono le informazioni per l'esercizio dei treni e "
-                   "contengono gli orari dei treni circolanti.");
+    QStringLiteral(
+        "Probabilmente è stato selezionato un database di linea. Si tratta di database coaudiuvanti dei "
+        "database dei Posti di Servizio, che forniscono le informazioni per l'esercizio dei treni e "
+        "contengono gli orari dei treni circolanti.");
 
 namespace {
 const QString kAutItNone = QStringLiteral("Automazione Itinerari (non presente)");
@@ -35,10 +36,15 @@ const QString kAutItNotHere = QStringLiteral("Automazione Itinerari non presente
 
 QString MainProgram::stationFileFilter() { return QStringLiteral("Pds O R V A N T A 2 (*.sqlite)"); }
 
-MainProgram::MainProgram(Operator& op, TimerHost& timers, const WallClock& clock, Random& random,
-                         AudioBackend& audio, QString appPath)
-    : op_(op), timers_(timers), clock_(clock), random_(random), appPath_(std::move(appPath)),
-      menus_(MenuModel::mainMenu()), log_(QDir(appPath_).filePath(QStringLiteral("Log.txt")), clock),
+MainProgram::MainProgram(Operator& op, TimerHost& timers, const WallClock& clock, Random& random, AudioBackend& audio,
+                         QString appPath)
+    : op_(op),
+      timers_(timers),
+      clock_(clock),
+      random_(random),
+      appPath_(std::move(appPath)),
+      menus_(MenuModel::mainMenu()),
+      log_(QDir(appPath_).filePath(QStringLiteral("Log.txt")), clock),
       suonerie_(audio, op, appPath_) {
     lib_.App_path = appPath_;
     // The next days are drawn from the session's own random numbers: a fixed
@@ -65,9 +71,7 @@ MainProgram::MainProgram(Operator& op, TimerHost& timers, const WallClock& clock
         t.stop();
         refresh();
     });
-    menus_.changed = [this](const QString&) {
-        refresh();
-    };
+    menus_.changed = [this](const QString&) { refresh(); };
     // A tick that fails (a database that cannot be written) stops the
     // session instead of the program.
     timers_.tickFailed = [this](const std::exception& e) {
@@ -200,7 +204,8 @@ void MainProgram::openStationFile(const QString& path) {
         QString holder;
         stationLock_ = FileLock::take(path, &holder);
         if (!stationLock_) {
-            op_.error(QStringLiteral("Il PdS non può essere aperto: il file %1 è già in uso, lo tiene aperto %2.").arg(path, holder));
+            op_.error(QStringLiteral("Il PdS non può essere aperto: il file %1 è già in uso, lo tiene aperto %2.")
+                          .arg(path, holder));
             return;
         }
     }
@@ -285,8 +290,8 @@ void MainProgram::startSession(int routeMode, int infoMode) {
         case 1:
             menus_.setEnabled(QStringLiteral("mnuAutomazioniIt"), true);
             menus_.setEnabled(QStringLiteral("mnuAutomazioniItAttiva"), true);
-            for (const char* n : {"mnuAutomazioniItDisattiva", "mnuAutomazioniItEscludiTreno",
-                                  "mnuAutomazioniItTogliesclusione"})
+            for (const char* n :
+                 {"mnuAutomazioniItDisattiva", "mnuAutomazioniItEscludiTreno", "mnuAutomazioniItTogliesclusione"})
                 menus_.setEnabled(QLatin1String(n), false);
             setPanel(4, nullptr, &kAutItOff, &no);
             tmrAutIt_->setEnabled(false);
@@ -294,8 +299,8 @@ void MainProgram::startSession(int routeMode, int infoMode) {
         case 2:
             menus_.setEnabled(QStringLiteral("mnuAutomazioniIt"), true);
             menus_.setEnabled(QStringLiteral("mnuAutomazioniItAttiva"), false);
-            for (const char* n : {"mnuAutomazioniItDisattiva", "mnuAutomazioniItEscludiTreno",
-                                  "mnuAutomazioniItTogliesclusione"})
+            for (const char* n :
+                 {"mnuAutomazioniItDisattiva", "mnuAutomazioniItEscludiTreno", "mnuAutomazioniItTogliesclusione"})
                 menus_.setEnabled(QLatin1String(n), true);
             setPanel(4, nullptr, &kAutItOn, &yes);
             tmrAutIt_->setEnabled(true);
@@ -328,10 +333,10 @@ void MainProgram::startSession(int routeMode, int infoMode) {
     if (buildStation) buildStation();
     if (hooks.showPanelAndDesk) hooks.showPanelAndDesk();
 
-    for (const char* n : {"mnuVisualizzaQuadroLuminoso", "mnuVisualizzaBancoDiManovra", "mnuVisualizzaListaTreni",
-                          "mnuVisualizzaM53", "mnuTacitazioniAT", "mnuChiudiPds", "mnuTelefonoChiama",
-                          "mnuStrumentiModulistica", "mnuStrumentiPaletta", "mnuSIStatoManutenzione",
-                          "mnuSICambianumerotreno", "mnuSIInserisciCausaRitardo", "mnuSICambiaBinarioTreno"})
+    for (const char* n :
+         {"mnuVisualizzaQuadroLuminoso", "mnuVisualizzaBancoDiManovra", "mnuVisualizzaListaTreni", "mnuVisualizzaM53",
+          "mnuTacitazioniAT", "mnuChiudiPds", "mnuTelefonoChiama", "mnuStrumentiModulistica", "mnuStrumentiPaletta",
+          "mnuSIStatoManutenzione", "mnuSICambianumerotreno", "mnuSIInserisciCausaRitardo", "mnuSICambiaBinarioTreno"})
         menus_.setEnabled(QLatin1String(n), true);
 
     tmrEventiRari_->setEnabled(true);
@@ -374,13 +379,27 @@ void MainProgram::closeStation() {
 
     menus_.setEnabled(QStringLiteral("mnuChiudiPds"), false);
     menus_.setEnabled(QStringLiteral("mnuApriPds"), true);
-    for (const char* n :
-         {"mnuVisualizzaQuadroLuminoso", "mnuVisualizzaBancoDiManovra", "mnuVisualizzaDispositiviDiBanalizzazione",
-          "mnuVisualizzaM53", "mnuVisualizzaListaTreni", "mnuTacitazioniAT", "mnuTacitazioniSuoneriaBAB",
-          "mnuTelefonoRispondi", "mnuSIInfoCircolazione", "mnuSIInfoConvogli", "mnuTelefonoChiama",
-          "mnuStrumentiModulistica", "mnuStrumentiModulisticaM40BanBa", "mnuStrumentiPaletta",
-          "mnuSIStatoManutenzione", "mnuSITrainGraph", "mnuSICambianumerotreno", "mnuSIInserisciCausaRitardo",
-          "mnuSICambiaBinarioTreno", "mnuAutomazioniIt", "mnuAutomazioniAs"})
+    for (const char* n : {"mnuVisualizzaQuadroLuminoso",
+                          "mnuVisualizzaBancoDiManovra",
+                          "mnuVisualizzaDispositiviDiBanalizzazione",
+                          "mnuVisualizzaM53",
+                          "mnuVisualizzaListaTreni",
+                          "mnuTacitazioniAT",
+                          "mnuTacitazioniSuoneriaBAB",
+                          "mnuTelefonoRispondi",
+                          "mnuSIInfoCircolazione",
+                          "mnuSIInfoConvogli",
+                          "mnuTelefonoChiama",
+                          "mnuStrumentiModulistica",
+                          "mnuStrumentiModulisticaM40BanBa",
+                          "mnuStrumentiPaletta",
+                          "mnuSIStatoManutenzione",
+                          "mnuSITrainGraph",
+                          "mnuSICambianumerotreno",
+                          "mnuSIInserisciCausaRitardo",
+                          "mnuSICambiaBinarioTreno",
+                          "mnuAutomazioniIt",
+                          "mnuAutomazioniAs"})
         menus_.setEnabled(QLatin1String(n), false);
     links_.reset();
 
@@ -414,8 +433,9 @@ QString MainProgram::filesMoved() const {
         struct stat st {};
         if (::stat(QFile::encodeName(f.path).constData(), &st) != 0 || static_cast<quint64>(st.st_dev) != f.dev ||
             static_cast<quint64>(st.st_ino) != f.ino)
-            return QStringLiteral("Sessione interrotta: il file %1 è stato rimosso o sostituito durante la sessione; "
-                                  "quanto la sessione vi scrive andrebbe perso.")
+            return QStringLiteral(
+                       "Sessione interrotta: il file %1 è stato rimosso o sostituito durante la sessione; "
+                       "quanto la sessione vi scrive andrebbe perso.")
                 .arg(f.path);
     }
     return {};
@@ -435,7 +455,7 @@ void MainProgram::stopSession(const QString& why) {
     // Resumed, the session finds a lasting fault again at its next write.
     db::clearStorageFailure();
     if (hooks.pause) hooks.pause();
-    else tmrOra_->setEnabled(false);   // nobody would resume it
+    else tmrOra_->setEnabled(false);  // nobody would resume it
     if (!again) ScriviLog(why);
     op_.error(why);
 }
@@ -508,8 +528,8 @@ void MainProgram::toggleRouteAutomation() {
     tmrAutIt_->setEnabled(panels_[3].enabled);
     panels_[3].tooltip = wasActive ? kAutItOff : kAutItOn;
     menus_.setEnabled(QStringLiteral("mnuAutomazioniItAttiva"), wasActive);
-    for (const char* n : {"mnuAutomazioniItDisattiva", "mnuAutomazioniItEscludiTreno",
-                          "mnuAutomazioniItTogliesclusione"})
+    for (const char* n :
+         {"mnuAutomazioniItDisattiva", "mnuAutomazioniItEscludiTreno", "mnuAutomazioniItTogliesclusione"})
         menus_.setEnabled(QLatin1String(n), !wasActive);
     refresh();
 }
@@ -587,8 +607,7 @@ void MainProgram::togliEsclusioneAutIt() {
     }
     const QString t = QString::number(*train);
     EsclusioniAutIt = senzaTreno(EsclusioniAutIt, t);
-    MostraAvviso(QStringLiteral("Riattivata automazione registrazione itinerari per il treno ") + t +
-                     QLatin1Char('.'),
+    MostraAvviso(QStringLiteral("Riattivata automazione registrazione itinerari per il treno ") + t + QLatin1Char('.'),
                  0);
 }
 

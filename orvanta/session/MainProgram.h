@@ -41,26 +41,26 @@ struct StatusPanel {
 // served by a window hook is shown disabled, with a tooltip saying it is not
 // available, while its hook is unset.
 struct MainViewHooks {
-    std::function<void()> showStartup;            // initial settings, after a station opens
-    std::function<void()> showPanelAndDesk;       // session start: panel, then desk on top
-    std::function<void()> unloadChildWindows;     // close station: every window but the main one
+    std::function<void()> showStartup;         // initial settings, after a station opens
+    std::function<void()> showPanelAndDesk;    // session start: panel, then desk on top
+    std::function<void()> unloadChildWindows;  // close station: every window but the main one
     // Close station: the library's call window goes with its messages.
     std::function<void()> unloadLibraryCalls;
     // Every notice shown on the notice line, as it is shown.
     std::function<void(const QString& text)> noticeShown;
-    std::function<void()> refresh;                // menus, status bar or caption changed
-    std::function<void()> pause;                  // a fault stopped the session: pause the simulation
+    std::function<void()> refresh;  // menus, status bar or caption changed
+    std::function<void()> pause;    // a fault stopped the session: pause the simulation
 
     // "Visualizza": show the window (restored if minimised, brought back if
     // closed), bring it to the front and give it the focus.
-    std::function<void()> showPanel;              // "Quadro Luminoso", frmQL
-    std::function<void()> showDesk;               // "Banco di manovra", frmBanco
-    std::function<void()> showKeypad;             // "Tabulatore comandi itinerari", frmTabulatore
-    std::function<void()> showLineDevices;        // "Dispositivi di banalizzazione", frmDispBanalizz
+    std::function<void()> showPanel;        // "Quadro Luminoso", frmQL
+    std::function<void()> showDesk;         // "Banco di manovra", frmBanco
+    std::function<void()> showKeypad;       // "Tabulatore comandi itinerari", frmTabulatore
+    std::function<void()> showLineDevices;  // "Dispositivi di banalizzazione", frmDispBanalizz
     // The telephone: the incoming-call window with the waiting call
     // ("Rispondi..." and the TEL double-click), the outgoing-call window.
     std::function<void()> showIncomingCall;
-    std::function<void()> showOutgoingCall;       // "Chiama..."
+    std::function<void()> showOutgoingCall;  // "Chiama..."
     // "Train Graph...": the train graph window (an open one comes to the front).
     std::function<void()> showTrainGraph;
     // The command paddle was taken (true) or put down: the panel's pointer
@@ -93,17 +93,17 @@ public:
     ~MainProgram();
 
     // ---- commands ------------------------------------------------------
-    void openStation();                   // "Apri Pds...": asks for the file
+    void openStation();                         // "Apri Pds...": asks for the file
     void openStationFile(const QString& path);  // the same, with the file chosen
     // Starts the running session once the initial settings are confirmed;
     // the automation modes are the first and last characters of
     // proprieta.Automazioni as numbers.
     void startSession(int routeAutomationMode, int passengerInfoMode);
-    void closeStation();                  // "Chiudi PdS"
-    void exitProgram();                   // "Esci" or the window's close box
-    void toggleRouteAutomation();         // "Attiva"/"Disattiva" and panel 4 double-click
-    void escludiTrenoAutIt();             // "Escludi treno..."
-    void togliEsclusioneAutIt();          // "Togli esclusione..."
+    void closeStation();           // "Chiudi PdS"
+    void exitProgram();            // "Esci" or the window's close box
+    void toggleRouteAutomation();  // "Attiva"/"Disattiva" and panel 4 double-click
+    void escludiTrenoAutIt();      // "Escludi treno..."
+    void togliEsclusioneAutIt();   // "Togli esclusione..."
     // Aut-Info, "Attiva"/"Disattiva creazione file esportazione per SSI":
     // the export timer starts or stops and the two entries swap.
     void setPassengerExport(bool on);
@@ -122,12 +122,12 @@ public:
     void answerCall();
     // Status-bar panel 4 (route automation): text and tooltip.
     void setRouteAutomationPanel(const QString& text, const QString& tooltip);
-    void panelClicked(int panel);         // 1-based status-bar panel
+    void panelClicked(int panel);  // 1-based status-bar panel
     // TEL answers a waiting call, "Aut-It" toggles route automation; with
     // nothing to do (no call, no session, no automation in the station) the
     // notice line says why.
     void panelDoubleClicked(int panel);
-    void clockTick();                     // tmrOra
+    void clockTick();  // tmrOra
     // The session stopped by a fault of its files (a full disk, a tick
     // that failed, the station or line database removed or renamed): the
     // reason is told and logged and the simulation paused (hooks.pause).
@@ -273,7 +273,7 @@ private:
     SessionJournal journal_;
     std::unique_ptr<TrafficCommands> traffic_;
     bool exportFailing_ = false;
-    int routeAutomationMode_ = 0;   // first character of proprieta.Automazioni
+    int routeAutomationMode_ = 0;  // first character of proprieta.Automazioni
     DayRollover rollover_{lib_};
     // The open files, as they were at opening: a tick that finds another
     // file (or none) under their names stops the session.

@@ -39,8 +39,8 @@ QString pageBody(const QString& html) {
     body.remove(repeated);
     const QList<ManualDrawing> ds = ManualPages::drawings(body);
     for (auto it = ds.crbegin(); it != ds.crend(); ++it)
-        body.replace(it->start, it->length, QStringLiteral("<p>") + it->description.toHtmlEscaped() +
-                                                 QStringLiteral("</p>"));
+        body.replace(it->start, it->length,
+                     QStringLiteral("<p>") + it->description.toHtmlEscaped() + QStringLiteral("</p>"));
     return body;
 }
 
@@ -80,9 +80,9 @@ QString ManualPages::fold(const QString& text) {
 }
 
 QString ManualPages::pageTitle(const QString& html) {
-    static const QRegularExpression re(QStringLiteral("<title>(.*?)</title>"),
-                                       QRegularExpression::DotMatchesEverythingOption |
-                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(
+        QStringLiteral("<title>(.*?)</title>"),
+        QRegularExpression::DotMatchesEverythingOption | QRegularExpression::CaseInsensitiveOption);
     QString t = plain(re.match(html).captured(1));
     static const QRegularExpression product(QStringLiteral("^Orvanta\\s*2\\s*-\\s*"),
                                             QRegularExpression::CaseInsensitiveOption);
@@ -92,9 +92,8 @@ QString ManualPages::pageTitle(const QString& html) {
 
 QList<ManualDrawing> ManualPages::drawings(const QString& html) {
     QList<ManualDrawing> out;
-    static const QRegularExpression open(
-        QStringLiteral("<div class=\"scroll\">\\s*(<div class=\"(ql|banco)\"[^>]*>)"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression open(QStringLiteral("<div class=\"scroll\">\\s*(<div class=\"(ql|banco)\"[^>]*>)"),
+                                         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression close(QStringLiteral("</div>\\s*</div>"));
     static const QRegularExpression item(
         QStringLiteral("<img\\b[^>]*>|<span class=\"lbl\"([^>]*)>(.*?)</span>"),
@@ -211,7 +210,8 @@ QList<ManualHit> ManualPages::search(const QString& query) const {
         if (h.excerpt.isEmpty()) h.excerpt = s.heading;
         hits << h;
     }
-    std::stable_sort(hits.begin(), hits.end(), [](const ManualHit& a, const ManualHit& b) { return a.score > b.score; });
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const ManualHit& a, const ManualHit& b) { return a.score > b.score; });
     return hits;
 }
 

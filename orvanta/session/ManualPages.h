@@ -14,11 +14,11 @@ namespace orv {
 // One section of a page: from a heading with an id to the next one (the
 // text before the first such heading is a section with an empty anchor).
 struct ManualSection {
-    QString page;      // file name in the manual folder, "banco.htm"
-    QString anchor;    // id of the heading, empty for the page's opening
-    QString heading;   // the heading's text, or the page title
-    QString pageTitle; // "Banco di manovra"
-    QString text;      // plain text of the section
+    QString page;       // file name in the manual folder, "banco.htm"
+    QString anchor;     // id of the heading, empty for the page's opening
+    QString heading;    // the heading's text, or the page title
+    QString pageTitle;  // "Banco di manovra"
+    QString text;       // plain text of the section
 };
 
 struct ManualHit {
@@ -34,16 +34,16 @@ struct ManualHit {
 struct ManualDrawing {
     struct Item {
         bool label = false;
-        QString source;    // picture path as written in the page
-        QString text;      // label text
-        QRectF place;      // top/left, and width/height where given
-        QString colour;    // label colour, "#rrggbb"
+        QString source;  // picture path as written in the page
+        QString text;    // label text
+        QRectF place;    // top/left, and width/height where given
+        QString colour;  // label colour, "#rrggbb"
         double pointSize = 0;
         bool bold = false;
         bool centred = false;  // a label with a width is centred in it
     };
-    QString cssClass;    // "ql" or "banco": the background
-    QString description; // the drawing's aria-label
+    QString cssClass;     // "ql" or "banco": the background
+    QString description;  // the drawing's aria-label
     double width = 0, height = 0;
     QList<Item> items;
     int start = 0, length = 0;  // where the drawing stands in the page text

@@ -61,13 +61,13 @@ void MenuModel::setVisible(const QString& name, bool on) {
     if (changed) changed(name);
 }
 
-const QString MenuModel::kNotInThisVersion =
-    QStringLiteral("Non ancora disponibile in questa versione del programma.");
+const QString MenuModel::kNotInThisVersion = QStringLiteral("Non ancora disponibile in questa versione del programma.");
 
 MenuModel MenuModel::mainMenu() {
     MenuModel m;
     auto top = [&](const char* name, const char* caption) {
-        m.add({QString::fromLatin1(name), QString::fromUtf8(caption), QString(), true, true, false, QString(), QString()});
+        m.add({QString::fromLatin1(name), QString::fromUtf8(caption), QString(), true, true, false, QString(),
+               QString()});
     };
     auto it = [&](const char* parent, const char* name, const char* caption, bool enabled, bool visible = true,
                   bool sep = false) {
@@ -141,8 +141,7 @@ MenuModel MenuModel::mainMenu() {
     it("mnuQuestion", "mnuQuestionInformazioniSu", "&Informazioni su...", true, true, true);
 
     // The web pages of the two hidden help entries are none.
-    for (const char* n : {"mnuQuestionAttualmenteInLavorazione",
-                          "mnuQuestionVerificaAggiornamenti"})
+    for (const char* n : {"mnuQuestionAttualmenteInLavorazione", "mnuQuestionVerificaAggiornamenti"})
         m.items_[static_cast<size_t>(m.find(QLatin1String(n)))].unavailable = kNotInThisVersion;
     return m;
 }

@@ -12,7 +12,7 @@ namespace orv {
 struct MenuItem {
     QString name;
     QString caption;
-    QString parent;            // empty for a top-level menu
+    QString parent;  // empty for a top-level menu
     bool enabled = true;
     bool visible = true;
     bool separatorBefore = false;

@@ -15,14 +15,14 @@ namespace orv {
 class SessionJournal {
 public:
     struct Entry {
-        std::int32_t OraSimulazione = 0;   // simulated time stamp
-        int id = 0;                        // banco ID of the control (0: none)
-        QString tipo;                      // banco Tipo ("P", "D", "FD", "PL" …)
-        int numero = 0;                    // banco Numero
-        QString etichetta;                 // label (route name for "P")
-        int button = 0;                    // 1 left, 2 right, 0 not a press
-        QString evento;                    // "premuto", "rilasciato", "esito"
-        QString esito;                     // "registrato", "rifiutato: …", "annullato" …
+        std::int32_t OraSimulazione = 0;  // simulated time stamp
+        int id = 0;                       // banco ID of the control (0: none)
+        QString tipo;                     // banco Tipo ("P", "D", "FD", "PL" …)
+        int numero = 0;                   // banco Numero
+        QString etichetta;                // label (route name for "P")
+        int button = 0;                   // 1 left, 2 right, 0 not a press
+        QString evento;                   // "premuto", "rilasciato", "esito"
+        QString esito;                    // "registrato", "rifiutato: …", "annullato" …
     };
 
     // Set: every entry is handed to it instead of being kept here (a long

@@ -115,8 +115,8 @@ StartupSettings::Outcome StartupSettings::ok(QString* why) {
     const bool deferred = optOraData == 1;
     std::int32_t start = 0, startOfDay = 0;
     try {
-        start = lib_.MkTime(txtOre.toInt(), txtMinuti.toInt(), now.time().second(), txtGiorno.toInt(),
-                            txtMese.toInt(), txtAnno.toInt());
+        start = lib_.MkTime(txtOre.toInt(), txtMinuti.toInt(), now.time().second(), txtGiorno.toInt(), txtMese.toInt(),
+                            txtAnno.toInt());
         startOfDay = lib_.MkTime(0, 0, 0, txtGiorno.toInt(), txtMese.toInt(), txtAnno.toInt());
     } catch (const std::exception& e) {
         if (why) *why = QString::fromUtf8(e.what());

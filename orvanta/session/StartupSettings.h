@@ -25,13 +25,13 @@ public:
     bool load();
 
     // Slider positions (as the dialog shows them) and list selection.
-    int sldProbabilitaSoppressione = 0;   // -10000..0: minus the value
-    int sldProbabilitaRitardi = 0;        // 0..10000
-    int sldPuntualita = 0;                // -600..0: minus the value
-    int sldGuasti = 0;                    // 0..100
-    int sldDurataManutenzione = 1;        // 1..7200
+    int sldProbabilitaSoppressione = 0;         // -10000..0: minus the value
+    int sldProbabilitaRitardi = 0;              // 0..10000
+    int sldPuntualita = 0;                      // -600..0: minus the value
+    int sldGuasti = 0;                          // 0..100
+    int sldDurataManutenzione = 1;              // 1..7200
     int sldTempoMedioPreparazionePartenza = 5;  // 5..120
-    int lstAttesaSgn = -1;                // index 0..4, -1 none
+    int lstAttesaSgn = -1;                      // index 0..4, -1 none
 
     // Moving a slider or picking a list item stores the value at once.
     void setSoppressione(int slider);

@@ -44,9 +44,13 @@ QString notWritable(const QString& what, const QString& path) {
 // cancellation probability of 0 every train of the day is cancelled. A
 // negative headway never runs out: no train would ever enter.
 QString badSetting(const db::Recordset& proprieta) {
-    static const char* const kNumbers[] = {"ProbabilitaSoppressione", "ProbabilitaRitardi", "Puntualita",
-                                           "ProbabilitaGuasti", "DurataGuasti",
-                                           "Global_TempoMedioPreparazionePartenza", "Global_AttesaSgn",
+    static const char* const kNumbers[] = {"ProbabilitaSoppressione",
+                                           "ProbabilitaRitardi",
+                                           "Puntualita",
+                                           "ProbabilitaGuasti",
+                                           "DurataGuasti",
+                                           "Global_TempoMedioPreparazionePartenza",
+                                           "Global_AttesaSgn",
                                            "Global_TempoDistanziamento"};
     for (const char* column : kNumbers) {
         const int at = proprieta.indexOf(QLatin1String(column));
@@ -56,15 +60,17 @@ QString badSetting(const db::Recordset& proprieta) {
         if (v.isNull() || text.isEmpty()) continue;
         bool ok = false;
         qlonglong n = text.toLongLong(&ok);
-        if (!ok) {   // a whole number stored as a real ("100.0")
+        if (!ok) {  // a whole number stored as a real ("100.0")
             const double d = text.toDouble(&ok);
             ok = ok && d > -2147483649.0 && d < 2147483648.0 && d == static_cast<double>(static_cast<qlonglong>(d));
             n = ok ? static_cast<qlonglong>(d) : 0;
         }
         if (!ok || n < INT32_MIN || n > INT32_MAX)
-            return QStringLiteral("il valore \"%1\" di proprieta.%2 non è un numero intero.").arg(text, QLatin1String(column));
+            return QStringLiteral("il valore \"%1\" di proprieta.%2 non è un numero intero.")
+                .arg(text, QLatin1String(column));
         if (n < 0 && QLatin1String(column) == QLatin1String("Global_TempoDistanziamento"))
-            return QStringLiteral("proprieta.Global_TempoDistanziamento è negativo (%1): nessun treno entrerebbe mai.").arg(n);
+            return QStringLiteral("proprieta.Global_TempoDistanziamento è negativo (%1): nessun treno entrerebbe mai.")
+                .arg(n);
     }
     return {};
 }
@@ -72,8 +78,9 @@ QString badSetting(const db::Recordset& proprieta) {
 // The first of the tables a session writes that is a view, or empty.
 QString viewAmong(const db::ConnectionPtr& c, std::initializer_list<const char*> tables) {
     for (const char* t : tables) {
-        const auto rs = c->query(
-            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'view' AND lower(name) = ?"), {QString::fromLatin1(t)});
+        const auto rs =
+            c->query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'view' AND lower(name) = ?"),
+                     {QString::fromLatin1(t)});
         if (!rs.empty()) return rs.text(0, 0);
     }
     return {};
@@ -90,7 +97,8 @@ QString overlongText(const db::ConnectionPtr& c, std::initializer_list<const cha
             for (int f = 0; f < rs.fieldCount(); ++f) {
                 const QVariant& v = rs.at(r, f);
                 if (v.typeId() == QMetaType::QString && v.toString().size() > kLongestText)
-                    return QStringLiteral("il campo %1 della riga %2 della tabella %3 è lungo %4 caratteri (al massimo %5).")
+                    return QStringLiteral(
+                               "il campo %1 della riga %2 della tabella %3 è lungo %4 caratteri (al massimo %5).")
                         .arg(rs.fieldNames().at(f))
                         .arg(r + 1)
                         .arg(QLatin1String(t))
@@ -113,8 +121,7 @@ QString badLength(const db::ConnectionPtr& c, const QString& sql, long long most
         const QString v = rs.text(r, 1).trimmed();
         bool ok = false;
         const long long m = v.toLongLong(&ok);
-        if (!ok || m <= 0 || m > most)
-            return what.arg(rs.text(r, 0), v).arg(most);
+        if (!ok || m <= 0 || m > most) return what.arg(rs.text(r, 0), v).arg(most);
     }
     return {};
 }
@@ -127,11 +134,30 @@ struct Columns {
 };
 const Columns kStationColumns[] = {
     {"proprieta",
-     {"Nome_stazione", "Cartella_immagini_QL", "Cartella_immagini_banco", "Nome_linea", "DB_linea", "Banco_acceso",
-      "Tipo_stazione", "ProbabilitaSoppressione", "ProbabilitaRitardi", "Puntualita", "ProbabilitaGuasti",
-      "DurataGuasti", "Informazioni", "Global_TempoMedioPreparazionePartenza", "Global_AttesaSgn", "Automazioni",
-      "ColoreSfondo", "TrainGraph", "GlobalTimeShift", "GlobalTimetableOffset", "GlobalTmpAccessi", "TempoAccessi",
-      "Global_TempoDistanziamento", "NumeriBinari"}},
+     {"Nome_stazione",
+      "Cartella_immagini_QL",
+      "Cartella_immagini_banco",
+      "Nome_linea",
+      "DB_linea",
+      "Banco_acceso",
+      "Tipo_stazione",
+      "ProbabilitaSoppressione",
+      "ProbabilitaRitardi",
+      "Puntualita",
+      "ProbabilitaGuasti",
+      "DurataGuasti",
+      "Informazioni",
+      "Global_TempoMedioPreparazionePartenza",
+      "Global_AttesaSgn",
+      "Automazioni",
+      "ColoreSfondo",
+      "TrainGraph",
+      "GlobalTimeShift",
+      "GlobalTimetableOffset",
+      "GlobalTmpAccessi",
+      "TempoAccessi",
+      "Global_TempoDistanziamento",
+      "NumeriBinari"}},
     {"enti",
      {"ID", "Tipo_ente", "Sottotipo_ente", "Numero", "Posizione", "Lunghezza_reale", "Tipo_CDB", "CDB_precedente",
       "CDB_successivo", "Velocita_max", "Larghezza", "Altezza", "In_primo_piano", "Numero_deviatoio", "Descrizione",
@@ -161,13 +187,15 @@ const Columns kLineColumns[] = {
 template <size_t N>
 QString missingColumn(const db::ConnectionPtr& c, const Columns (&tables)[N], const QString& whose) {
     for (const Columns& t : tables) {
-        const auto rs = c->query(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {QString::fromLatin1(t.table)});
+        const auto rs =
+            c->query(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {QString::fromLatin1(t.table)});
         QStringList have;
         for (int r = 0; r < rs.rowCount(); ++r) have << rs.text(r, 0).toLower();
-        if (have.isEmpty()) continue;   // a missing table is told elsewhere
+        if (have.isEmpty()) continue;  // a missing table is told elsewhere
         for (const char* name : t.names)
             if (!have.contains(QString::fromLatin1(name).toLower()))
-                return QStringLiteral("la tabella %1 %2 non ha la colonna %3.").arg(QLatin1String(t.table), whose, QLatin1String(name));
+                return QStringLiteral("la tabella %1 %2 non ha la colonna %3.")
+                    .arg(QLatin1String(t.table), whose, QLatin1String(name));
     }
     return {};
 }
@@ -192,7 +220,8 @@ QString whyStationNotWorkable(const QString& path, const StationProbe& probe, QS
     // SQLite keeps a file's journal beside the name it was given: written
     // through a link, the file would be found without it by its own name.
     if (fileKindOf(path) == FileKind::Link)
-        return cannotOpen(QStringLiteral("il file del PdS %1 è un collegamento: aprire il file a cui conduce.").arg(path));
+        return cannotOpen(
+            QStringLiteral("il file del PdS %1 è un collegamento: aprire il file a cui conduce.").arg(path));
     const int stage = corvel::cmdl1().VerificaDB(path, QStringLiteral("PdS"));
     if (stage == 0) return MainProgram::kNotADatabase;
     if (stage < 7) return MainProgram::kNotAStation;
@@ -205,7 +234,8 @@ QString whyStationNotWorkable(const QString& path, const StationProbe& probe, QS
         const auto rs = station->query(QStringLiteral("SELECT * FROM proprieta"));
         if (rs.empty()) return cannotOpen(QStringLiteral("la tabella proprieta non ha alcuna riga."));
         if (rs.fieldCount() <= 4 || rs.text(0, 4).trimmed().isEmpty())
-            return cannotOpen(QStringLiteral("il PdS non indica il suo database di linea (proprieta.DB_linea è vuoto)."));
+            return cannotOpen(
+                QStringLiteral("il PdS non indica il suo database di linea (proprieta.DB_linea è vuoto)."));
         if (const QString bad = badSetting(rs); !bad.isEmpty()) return cannotOpen(bad);
         if (const QString v = viewAmong(station, {"proprieta", "enti", "banco", "itinerari", "deviatoi", "finestre"});
             !v.isEmpty())
@@ -217,7 +247,8 @@ QString whyStationNotWorkable(const QString& path, const StationProbe& probe, QS
         const QFileInfo li(line);
         if (fileKindOf(line) == FileKind::Link)
             return cannotOpen(QStringLiteral("il database di linea %1 è un collegamento: il PdS deve indicare il file "
-                                             "stesso.").arg(line));
+                                             "stesso.")
+                                  .arg(line));
         if (!li.exists()) return cannotOpen(QStringLiteral("il database di linea %1 non esiste.").arg(line));
         if (!li.isFile()) return cannotOpen(QStringLiteral("il database di linea %1 non è un file.").arg(line));
         if (!db::Connection::looksLikeDatabase(line))
@@ -229,12 +260,14 @@ QString whyStationNotWorkable(const QString& path, const StationProbe& probe, QS
                 try {
                     lineDb->query(QStringLiteral("SELECT * FROM %1 LIMIT 1").arg(QLatin1String(t)));
                 } catch (const db::DbError&) {
-                    return cannotOpen(QStringLiteral("il database di linea %1 non ha la tabella %2.").arg(line, QLatin1String(t)));
+                    return cannotOpen(
+                        QStringLiteral("il database di linea %1 non ha la tabella %2.").arg(line, QLatin1String(t)));
                 }
             }
             if (const QString d = damaged(lineDb, QStringLiteral("il database di linea ") + line); !d.isEmpty())
                 return cannotOpen(d);
-            if (const QString m = missingColumn(lineDb, kLineColumns, QStringLiteral("del database di linea")); !m.isEmpty())
+            if (const QString m = missingColumn(lineDb, kLineColumns, QStringLiteral("del database di linea"));
+                !m.isEmpty())
                 return cannotOpen(m);
             if (const QString v = viewAmong(lineDb, {"circolazione", "generalita_treni", "linea"}); !v.isEmpty())
                 return cannotOpen(
@@ -271,7 +304,8 @@ QString whyStationNotWorkable(const QString& path, const StationProbe& probe, QS
             !bad.isEmpty())
             return cannotOpen(bad);
         if (const QString w = notWritable(QStringLiteral("il file del PdS"), path); !w.isEmpty()) return cannotOpen(w);
-        if (const QString w = notWritable(QStringLiteral("il database di linea"), line); !w.isEmpty()) return cannotOpen(w);
+        if (const QString w = notWritable(QStringLiteral("il database di linea"), line); !w.isEmpty())
+            return cannotOpen(w);
         // The station's own tables, read before anything is written, so that
         // a station the panel or the desk would refuse is left as it was.
         if (probe)

@@ -10,9 +10,7 @@ Suonerie::Suonerie(AudioBackend& audio, Operator& op, QString programFolder)
 
 Suonerie::~Suonerie() = default;
 
-QString Suonerie::soundPath(const QString& file) const {
-    return QDir(folder_).filePath(QStringLiteral("snd/") + file);
-}
+QString Suonerie::soundPath(const QString& file) const { return QDir(folder_).filePath(QStringLiteral("snd/") + file); }
 
 bool Suonerie::check(const QString& file) {
     const QString path = soundPath(file);

@@ -46,9 +46,9 @@ struct TrainRow {
 };
 
 std::optional<TrainRow> readTrain(const db::Connection& ln, const QString& numero) {
-    const auto rs = ln.query(
-        QStringLiteral("SELECT Posizione1, Posizione2, Stato, Senso FROM generalita_treni WHERE Numero = ?"),
-        {numero.toLongLong()});
+    const auto rs =
+        ln.query(QStringLiteral("SELECT Posizione1, Posizione2, Stato, Senso FROM generalita_treni WHERE Numero = ?"),
+                 {numero.toLongLong()});
     if (rs.empty()) return std::nullopt;
     return TrainRow{rs.text(0, 0), rs.text(0, 1), rs.text(0, 2), rs.yes(0, 3), rs.at(0, 3)};
 }
@@ -106,8 +106,9 @@ void TrafficCommands::cambiaNumeroTreno() {
 
         // Standing, alone on one track circuit of this station.
         const QString notOnOne = QStringLiteral("Operazione annullata. Il treno ") + *a +
-                                 QStringLiteral(" non è fermo su un solo CDB. Per cambiare numero ad un treno è "
-                                                "necessario che esso sia fermo e su un solo CDB.");
+                                 QStringLiteral(
+                                     " non è fermo su un solo CDB. Per cambiare numero ad un treno è "
+                                     "necessario che esso sia fermo e su un solo CDB.");
         const QString chain = trainA->pos2.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
         if (chain.contains(QLatin1Char('|'))) return op.error(notOnOne);
         QStringList stato = words(trainA->stato);
@@ -116,8 +117,8 @@ void TrafficCommands::cambiaNumeroTreno() {
             // A train that stands (the train list shows it at 0 km/h) is not
             // told it is moving: it is told what it waits for.
             if (const QString motivo = fermoPer(code); !motivo.isEmpty())
-                return op.error(QStringLiteral("Operazione annullata. Il treno ") + *a + QStringLiteral(" è fermo ma ") +
-                                motivo +
+                return op.error(QStringLiteral("Operazione annullata. Il treno ") + *a +
+                                QStringLiteral(" è fermo ma ") + motivo +
                                 QStringLiteral(": si può cambiare numero solo a un treno fermo a un segnale, in "
                                                "servizio viaggiatori o a fine corsa."));
             return op.error(QStringLiteral("Operazione annullata. Il treno ") + *a +
@@ -171,15 +172,14 @@ void TrafficCommands::cambiaNumeroTreno() {
         const QString update = QStringLiteral(
             "UPDATE generalita_treni SET Posizione1 = ?, Posizione2 = ?, Stato = ?, Senso = ? WHERE Numero = ?");
         ln->exec(update, {trainA->pos1, trainA->pos2, newState, sensoB, b->toLongLong()});
-        if (*a != *b)
-            ln->exec(update, {trainB->pos1, trainB->pos2, trainB->stato, trainB->sensoRaw, a->toLongLong()});
+        if (*a != *b) ln->exec(update, {trainB->pos1, trainB->pos2, trainB->stato, trainB->sensoRaw, a->toLongLong()});
         // A train that had ended its run starts its service under the new
         // number and dwells until its departure.
         const QStringList nuovo = words(newState);
         if (nuovo.value(0) == QLatin1String("4")) {
-            const QVariant d = ln->scalar(
-                QStringLiteral("SELECT Orario_partenza FROM circolazione WHERE Numero = ? AND Stazione = ?"),
-                {b->toLongLong(), main_.NomeStazione});
+            const QVariant d =
+                ln->scalar(QStringLiteral("SELECT Orario_partenza FROM circolazione WHERE Numero = ? AND Stazione = ?"),
+                           {b->toLongLong(), main_.NomeStazione});
             if (d.isValid() && !d.isNull()) {
                 long long wait = d.toLongLong() - main_.OraSimulazione;
                 if (wait < 0) wait = 5;
@@ -252,7 +252,7 @@ void TrafficCommands::cambioBinario(const QString& train, const QString& nuovo, 
 // to 99 and a known suffix), or as the routes name it, "IV": its Roman
 // numeral, or empty.
 QString TrafficCommands::numeraleBinario(const QString& binario) {
-    static const char* const kSuffixes[] = {"A", "B", "C", "D", "E", "T", "NO", "SU",
+    static const char* const kSuffixes[] = {"A",  "B",  "C",  "D",   "E",   "T",    "NO",   "SU",
                                             "OV", "ES", "Tr", "SUD", "EST", "NORD", "OVEST"};
     static const char* const kTens[] = {"", "X", "XX", "XXX", "XL", "L", "LX", "LXX", "LXXX", "XC"};
     static const char* const kUnits[] = {"", "I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX"};
@@ -271,8 +271,9 @@ QString TrafficCommands::binarioNonValido(const QString& train, const QString& b
     const QString annullata = QStringLiteral("Operazione annullata. ");
     const QString roman = numeraleBinario(binario);
     if (roman.isEmpty())
-        return annullata + QStringLiteral("\"%1\" non è un binario: un numero da 1 a 99, con un eventuale suffisso, "
-                                          "o il suo numero romano (4, 4A, IV).")
+        return annullata + QStringLiteral(
+                               "\"%1\" non è un binario: un numero da 1 a 99, con un eventuale suffisso, "
+                               "o il suo numero romano (4, 4A, IV).")
                                .arg(binario.left(40));
     if (!main_.lineConnection || !main_.stationConnection) return annullata + QStringLiteral("Nessun PdS aperto.");
     try {
@@ -280,7 +281,8 @@ QString TrafficCommands::binarioNonValido(const QString& train, const QString& b
                 ->query(QStringLiteral("SELECT Numero FROM circolazione WHERE Numero = ? AND Stazione = ?"),
                         {train.toLongLong(), main_.NomeStazione})
                 .empty())
-            return annullata + QStringLiteral("Il treno %1 non circola nella stazione di %2.").arg(train, main_.NomeStazione);
+            return annullata +
+                   QStringLiteral("Il treno %1 non circola nella stazione di %2.").arg(train, main_.NomeStazione);
         const auto routes = main_.stationConnection->query(QStringLiteral("SELECT Nome FROM itinerari"));
         for (int r = 0; r < routes.rowCount(); ++r)
             for (const QString& part : routes.text(r, 0).split(QLatin1Char('-')))
@@ -288,8 +290,8 @@ QString TrafficCommands::binarioNonValido(const QString& train, const QString& b
     } catch (const db::DbError& e) {
         return annullata + e.text();
     }
-    return annullata + QStringLiteral("Il binario %1 non è un binario della stazione: nessun itinerario vi conduce.")
-                           .arg(binario);
+    return annullata +
+           QStringLiteral("Il binario %1 non è un binario della stazione: nessun itinerario vi conduce.").arg(binario);
 }
 
 // --------------------------------------------------------- insert delay cause
@@ -375,9 +377,9 @@ int ordinePalettaCdb(const db::ConnectionPtr& line, const QString& NomeStazione,
     const QString circuit = QString::number(cdb);
     try {
         db::Transaction tx(line);
-        const auto rs = line->query(
-            QStringLiteral("SELECT Numero, Posizione2, Stato FROM generalita_treni WHERE Posizione1 = ?"),
-            {QStringLiteral("PdS|") + NomeStazione});
+        const auto rs =
+            line->query(QStringLiteral("SELECT Numero, Posizione2, Stato FROM generalita_treni WHERE Posizione1 = ?"),
+                        {QStringLiteral("PdS|") + NomeStazione});
         int released = 0;
         for (int r = 0; r < rs.rowCount(); ++r) {
             const QString code = words(rs.text(r, 2)).value(0);
@@ -414,8 +416,9 @@ int ordinePalettaEnte(const db::ConnectionPtr& station, const db::ConnectionPtr&
 
 QString TrafficCommands::avvisoPaletta(int cdb, int licenziati) {
     if (cdb <= 0)
-        return QStringLiteral("Paletta di Comando: nessun circuito di binario nel punto indicato. Fare clic su un "
-                              "circuito di binario.");
+        return QStringLiteral(
+            "Paletta di Comando: nessun circuito di binario nel punto indicato. Fare clic su un "
+            "circuito di binario.");
     const QString su = QStringLiteral("Paletta di Comando sul CdB %1: ").arg(cdb);
     if (licenziati <= 0) return su + QStringLiteral("nessun treno in attesa di licenziamento del DM.");
     if (licenziati == 1) return su + QStringLiteral("ordine di partenza dato, 1 treno licenziato.");
@@ -429,7 +432,8 @@ int TrafficCommands::ordinePaletta(int cdb) {
 
 int TrafficCommands::ordinePalettaEnte(int id) {
     if (!palettaPresa()) return 0;
-    return orv::ordinePalettaEnte(main_.stationConnection, main_.lineConnection, main_.NomeStazione, id, main_.AttesaSgn);
+    return orv::ordinePalettaEnte(main_.stationConnection, main_.lineConnection, main_.NomeStazione, id,
+                                  main_.AttesaSgn);
 }
 
 }  // namespace orv

@@ -61,14 +61,14 @@ class TrafficCommands {
 public:
     explicit TrafficCommands(MainProgram& main) : main_(main) {}
 
-    void cambiaNumeroTreno();       // "Cambia numero treno"
-    void cambiaBinarioTreno();      // "Cambia binario di ricevimento treno"
+    void cambiaNumeroTreno();   // "Cambia numero treno"
+    void cambiaBinarioTreno();  // "Cambia binario di ricevimento treno"
     // What the command does once answered, also for a track chosen by the
     // route automation: the passenger-information export takes the new
     // track, the notice line says so and, with announcements on, the
     // change is announced (`originario`: the track first assigned).
     void cambioBinario(const QString& treno, const QString& nuovo, const QString& originario);
-    void inserisciCausaRitardo();   // "Inserisci causa ritardo"
+    void inserisciCausaRitardo();  // "Inserisci causa ritardo"
 
     // "Paletta di comando (prendi)" / "(posa)": takes or puts down the
     // paddle; the panel's pointer follows through MainProgram's setPaddle.
@@ -93,7 +93,7 @@ public:
     // clicked (0: none under or near the pointer) and the trains released.
     static QString avvisoPaletta(int cdb, int licenziati);
 
-    static const QString kPalettaPrendi;   // menu captions, with their access key
+    static const QString kPalettaPrendi;  // menu captions, with their access key
     static const QString kPalettaPosa;
 
     // The Roman numeral of a platform track ("4A" -> "IV"), or empty.

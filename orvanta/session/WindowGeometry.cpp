@@ -40,9 +40,9 @@ bool finestreWriteOrAdd(const db::ConnectionPtr& station, const QString& window,
     if (!station) return false;
     if (finestreRead(station, window)) return finestreWrite(station, window, p);
     try {
-        const int n = station->exec(QStringLiteral("INSERT INTO finestre VALUES (?, ?, ?, ?, ?)"),
-                                    {window, double(float(p.top)), double(float(p.left)), double(float(p.width)),
-                                     double(float(p.height))});
+        const int n = station->exec(
+            QStringLiteral("INSERT INTO finestre VALUES (?, ?, ?, ?, ?)"),
+            {window, double(float(p.top)), double(float(p.left)), double(float(p.width)), double(float(p.height))});
         return n > 0;
     } catch (const std::exception&) {
         return false;

@@ -75,9 +75,8 @@ QImage paintDrawing(const ManualDrawing& d, const QUrl& page) {
 // The page's elements that the viewer does not know become blocks with a
 // class of the same name, and the style sheet follows.
 QString plainBlocks(QString html) {
-    static const QRegularExpression tag(
-        QStringLiteral("<(/?)(header|nav|main|footer|figure|figcaption)\\b([^>]*)>"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tag(QStringLiteral("<(/?)(header|nav|main|footer|figure|figcaption)\\b([^>]*)>"),
+                                        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression cls(QStringLiteral("\\bclass=\"([^\"]*)\""));
     QString out;
     qsizetype from = 0;
@@ -91,8 +90,8 @@ QString plainBlocks(QString html) {
         }
         QString attrs = m.captured(3);
         const auto c = cls.match(attrs);
-        if (c.hasMatch()) attrs.replace(c.capturedStart(), c.capturedLength(),
-                                        QStringLiteral("class=\"%1\"").arg(c.captured(1)));
+        if (c.hasMatch())
+            attrs.replace(c.capturedStart(), c.capturedLength(), QStringLiteral("class=\"%1\"").arg(c.captured(1)));
         else attrs += QStringLiteral(" class=\"%1\"").arg(m.captured(2));
         out += QStringLiteral("<div") + attrs + QLatin1Char('>');
     }
@@ -158,7 +157,8 @@ frmGuida::frmGuida(const QString& folder, std::function<bool(const QUrl&)> openE
         bar->addWidget(b);
         return b;
     };
-    cmdIndietro_ = tool("cmdIndietro", QStringLiteral("◀ Indietro"), QStringLiteral("Pagina precedente (Alt+Sinistra)"));
+    cmdIndietro_ =
+        tool("cmdIndietro", QStringLiteral("◀ Indietro"), QStringLiteral("Pagina precedente (Alt+Sinistra)"));
     cmdAvanti_ = tool("cmdAvanti", QStringLiteral("Avanti ▶"), QStringLiteral("Pagina successiva (Alt+Destra)"));
     cmdIndice_ = tool("cmdIndice", QStringLiteral("Indice"), QStringLiteral("Inizio del manuale"));
     cmdSupporto_ = tool("cmdSupporto", QStringLiteral("Supporto tecnico"), QStringLiteral("Prima di chiedere aiuto"));
@@ -221,10 +221,10 @@ frmGuida::frmGuida(const QString& folder, std::function<bool(const QUrl&)> openE
     connect(results_, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) { showHit(results_->row(it)); });
     connect(cmdBrowser_, &QToolButton::clicked, this, [this] {
         const QUrl page = browser_->source();
-        if (openExternal_ && openExternal_(page))
-            say(QStringLiteral("Pagina aperta con il browser del computer."));
+        if (openExternal_ && openExternal_(page)) say(QStringLiteral("Pagina aperta con il browser del computer."));
         else
-            say(QStringLiteral("Nessun browser disponibile su questo computer: il manuale resta consultabile in "
+            say(
+                QStringLiteral("Nessun browser disponibile su questo computer: il manuale resta consultabile in "
                                "questa finestra."));
     });
     resize(1100, 760);
@@ -235,9 +235,7 @@ frmGuida::~frmGuida() = default;
 
 QToolButton* frmGuida::button(const QString& name) const { return findChild<QToolButton*>(name); }
 
-void frmGuida::say(const QString& text) {
-    lblStato_->setText(text);
-}
+void frmGuida::say(const QString& text) { lblStato_->setText(text); }
 
 void frmGuida::updateButtons() {
     cmdIndietro_->setEnabled(browser_->isBackwardAvailable());
@@ -247,7 +245,7 @@ void frmGuida::updateButtons() {
     static const QRegularExpression product(QStringLiteral("^Orvanta\\s*2\\s*-\\s*"));
     t.remove(product);
     setWindowTitle(t.isEmpty() || t == QLatin1String("Manuale utente") ? QStringLiteral("Manuale utente")
-                                                                          : QStringLiteral("Manuale utente - ") + t);
+                                                                       : QStringLiteral("Manuale utente - ") + t);
 }
 
 void frmGuida::showPage(const QString& page, const QString& anchor) {
@@ -320,10 +318,9 @@ void frmGuida::search(const QString& words) {
         say(QStringLiteral("Nessuna pagina del manuale contiene «%1».").arg(lastSearch_));
         return;
     }
-    say(hits.size() == 1 ? QStringLiteral("Una sezione contiene «%1».").arg(lastSearch_)
-                         : QStringLiteral("%1 sezioni contengono «%2»: la prima è mostrata.")
-                               .arg(hits.size())
-                               .arg(lastSearch_));
+    say(hits.size() == 1
+            ? QStringLiteral("Una sezione contiene «%1».").arg(lastSearch_)
+            : QStringLiteral("%1 sezioni contengono «%2»: la prima è mostrata.").arg(hits.size()).arg(lastSearch_));
     results_->setCurrentRow(0);
 }
 
@@ -356,7 +353,7 @@ void frmGuida::showHit(int row) {
 }
 
 void frmGuida::scrollToHit(int headingAt, const QTextCursor& word) {
-    if (browser_->textCursor() != word) return;   // another page or hit since
+    if (browser_->textCursor() != word) return;  // another page or hit since
     QTextCursor heading(browser_->document());
     heading.setPosition(headingAt);
     QScrollBar* bar = browser_->verticalScrollBar();

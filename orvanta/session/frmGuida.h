@@ -29,7 +29,7 @@ public:
     QVariant loadResource(int type, const QUrl& name) override;
 
 private:
-    QUrl page_;   // the page being read: its style sheet and pictures are beside it
+    QUrl page_;  // the page being read: its style sheet and pictures are beside it
 };
 
 class frmGuida : public QWidget {

@@ -10,8 +10,10 @@
 namespace orv {
 
 QString frmInformazioniSu::versionText() {
-    return QStringLiteral("Versione %1.%2 Revisione %3").arg(ORVANTA_VERSION_MAJOR).arg(ORVANTA_VERSION_MINOR).arg(
-        ORVANTA_VERSION_PATCH);
+    return QStringLiteral("Versione %1.%2 Revisione %3")
+        .arg(ORVANTA_VERSION_MAJOR)
+        .arg(ORVANTA_VERSION_MINOR)
+        .arg(ORVANTA_VERSION_PATCH);
 }
 
 frmInformazioniSu::frmInformazioniSu(QWidget* parent) : QDialog(parent) {

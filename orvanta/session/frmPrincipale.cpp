@@ -133,8 +133,9 @@ void frmPrincipale::showSpeed() {
     const bool paused = host_ && host_->paused();
     const QString factor = QStringLiteral("×%1").arg(speed);
     speedPanel_->setText(paused ? QStringLiteral("Pausa") : factor);
-    speedPanel_->setToolTip(paused ? QStringLiteral("Simulazione in pausa (velocità %1; Ctrl+0 riprende)").arg(factor)
-                                   : QStringLiteral("Velocità della simulazione %1 (Ctrl+0 pausa, Ctrl+1…6 velocità)").arg(factor));
+    speedPanel_->setToolTip(
+        paused ? QStringLiteral("Simulazione in pausa (velocità %1; Ctrl+0 riprende)").arg(factor)
+               : QStringLiteral("Velocità della simulazione %1 (Ctrl+0 pausa, Ctrl+1…6 velocità)").arg(factor));
     if (QAction* a = actions_.value(QStringLiteral("mnuVelocitaPausa"))) a->setChecked(paused);
     for (int s : kSpeeds)
         if (QAction* a = actions_.value(QStringLiteral("mnuVelocita%1").arg(s))) a->setChecked(!paused && speed == s);
@@ -172,8 +173,9 @@ void frmPrincipale::refresh() {
             if (why.isEmpty() && !it.enabled) why = it.disabledReason;
             if (why.isEmpty() && !it.enabled && program_.state() == SessionState::Running &&
                 it.name == QLatin1String("mnuStrumentiModulisticaM40BanBa"))
-                why = QStringLiteral("Modulo per le linee banalizzate: la stazione non ha dispositivi di "
-                                     "banalizzazione.");
+                why = QStringLiteral(
+                    "Modulo per le linee banalizzate: la stazione non ha dispositivi di "
+                    "banalizzazione.");
             a->setToolTip(why);
             a->setStatusTip(why);
         }
@@ -186,7 +188,7 @@ void frmPrincipale::refresh() {
         // A disabled panel is drawn greyed but still takes clicks.
         QPalette pal = l->palette();
         pal.setColor(QPalette::WindowText, p.enabled ? palette().color(QPalette::WindowText)
-                                                      : palette().color(QPalette::Disabled, QPalette::WindowText));
+                                                     : palette().color(QPalette::Disabled, QPalette::WindowText));
         l->setPalette(pal);
     }
     setWindowTitle(program_.caption());

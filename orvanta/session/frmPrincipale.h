@@ -73,7 +73,7 @@ private:
     std::array<QLabel*, 4> panels_{};
     QLabel* speedPanel_ = nullptr;
     QtTimerHost* host_ = nullptr;
-    frmGuida* guida_ = nullptr;   // a window of its own, deleted with this one
+    frmGuida* guida_ = nullptr;  // a window of its own, deleted with this one
     bool closing_ = false;
 };
 

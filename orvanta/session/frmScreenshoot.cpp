@@ -56,7 +56,8 @@ QPixmap splashPicture() {
 
 frmScreenshoot::frmScreenshoot(Random& random, std::function<void()> showMain, QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      random_(random), showMain_(std::move(showMain)) {
+      random_(random),
+      showMain_(std::move(showMain)) {
     setObjectName(QStringLiteral("frmScreenshoot"));
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 8);

@@ -15,7 +15,7 @@ class Random;
 // The bar's arithmetic, kept apart from the widget.
 struct SplashProgress {
     int value = 0;
-    int interval = 0;   // ms; drawn as Int(Rnd * 500), at least 1 ms in use
+    int interval = 0;  // ms; drawn as Int(Rnd * 500), at least 1 ms in use
     bool mainShown = false;
     bool finished = false;
     // One tick; draw() returns a new random interval.

@@ -76,7 +76,8 @@ QLineEdit* makeBox(QWidget* parent, const char* name, int maxLen, const QString&
 
 frmStartup::frmStartup(MainProgram& program, std::unique_ptr<StartupSettings> settings, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      program_(program), settings_(std::move(settings)) {
+      program_(program),
+      settings_(std::move(settings)) {
     setObjectName(QStringLiteral("frmStartup"));
     setWindowTitle(QStringLiteral("Impostazioni iniziali"));
     StartupSettings& s = *settings_;
@@ -87,8 +88,8 @@ frmStartup::frmStartup(MainProgram& program, std::unique_ptr<StartupSettings> se
     auto* tl = new QVBoxLayout(timeBox);
     optOraData_ = new QButtonGroup(this);
     optOraData_->setExclusive(true);
-    auto* real = new QRadioButton(QStringLiteral("Simulazione in tempo reale: utilizza ora e data attuali del computer"),
-                                  timeBox);
+    auto* real = new QRadioButton(
+        QStringLiteral("Simulazione in tempo reale: utilizza ora e data attuali del computer"), timeBox);
     real->setObjectName(QStringLiteral("optOraData0"));
     auto* deferred =
         new QRadioButton(QStringLiteral("Simulazione in tempo differito: utilizza i seguenti parametri:"), timeBox);
@@ -125,8 +126,12 @@ frmStartup::frmStartup(MainProgram& program, std::unique_ptr<StartupSettings> se
     // ---- options
     auto* optBox = new QGroupBox(QStringLiteral("Impostazione opzioni:"), this);
     auto* grid = new QGridLayout(optBox);
-    struct SliderRow { const char* label; QSlider* slider; };
-    const char* tipRitardi = "Regola quanti eventi di ritardo si verificano in 60 minuti di sessione di utilizzo del simulatore.";
+    struct SliderRow {
+        const char* label;
+        QSlider* slider;
+    };
+    const char* tipRitardi =
+        "Regola quanti eventi di ritardo si verificano in 60 minuti di sessione di utilizzo del simulatore.";
     SliderRow rows[] = {
         {"Probabilità di soppressione treni:",
          makeSlider(optBox, "sldProbabilitaSoppressione", -10000, 0, s.sldProbabilitaSoppressione,
@@ -251,7 +256,8 @@ void frmStartup::pressOk() {
     QString why;
     // The dialog closes before the session starts: hide now, decide after.
     switch (settings_->ok(&why)) {
-        case StartupSettings::Outcome::Ignored: return;
+        case StartupSettings::Outcome::Ignored:
+            return;
         case StartupSettings::Outcome::Refused:
             program_.op().warn(why);
             return;

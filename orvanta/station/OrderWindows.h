@@ -23,8 +23,8 @@ class OrderWindows {
 public:
     struct Context {
         MainProgram* main = nullptr;
-        QWidget* host = nullptr;       // the main window
-        TimerHost* timers = nullptr;   // tmrConsegna
+        QWidget* host = nullptr;      // the main window
+        TimerHost* timers = nullptr;  // tmrConsegna
         std::function<Manutenzione*()> manutenzione;
     };
 

@@ -26,11 +26,11 @@ class ZoomView;
 class PanelDeskArrangement : public QObject {
 public:
     struct Member {
-        QWidget* frame = nullptr;     // the sub-window (or the window itself)
-        QWidget* content = nullptr;   // the window inside it
+        QWidget* frame = nullptr;    // the sub-window (or the window itself)
+        QWidget* content = nullptr;  // the window inside it
         ZoomView* view = nullptr;
         WindowPlaceKeeper* keeper = nullptr;
-        QString name;                 // its `finestre` row
+        QString name;  // its `finestre` row
     };
     PanelDeskArrangement(QMdiArea* area, db::ConnectionPtr station, Member panel, Member desk);
     // A small window that goes with them (the keypad, the line devices):
@@ -59,10 +59,10 @@ protected:
 private:
     struct State : Member {
         bool own = false;
-        QRect filled;   // where the arrangement put it last
+        QRect filled;  // where the arrangement put it last
     };
     void storeSoon();
-    std::vector<State> m_;   // the panel, the desk, the companions
+    std::vector<State> m_;  // the panel, the desk, the companions
     QPointer<QMdiArea> area_;
     db::ConnectionPtr station_;
     QTimer* storeTimer_ = nullptr;

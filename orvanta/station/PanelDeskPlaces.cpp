@@ -16,8 +16,8 @@ PanelDeskPlaces fillArea(QSize area, QSizeF panelDrawing, QSizeF deskDrawing, QS
     const bool desk = !deskDrawing.isEmpty();
     const int contentWidth = area.width() - frame.width();
     // The panel as wide as the area: its height follows from its proportions.
-    int panelHeight = static_cast<int>(std::ceil(contentWidth * panelDrawing.height() / panelDrawing.width())) +
-                      frame.height();
+    int panelHeight =
+        static_cast<int>(std::ceil(contentWidth * panelDrawing.height() / panelDrawing.width())) + frame.height();
     const int most = desk ? static_cast<int>(area.height() * panelShareMax) : area.height();
     panelHeight = std::min(panelHeight, most);
     out.panel = QRect(0, 0, area.width(), panelHeight);

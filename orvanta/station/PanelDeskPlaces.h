@@ -10,8 +10,8 @@
 namespace orv {
 
 struct PanelDeskPlaces {
-    QRect panel, desk;             // frames in the area's coordinates; desk empty without a desk
-    double panelScale = 0, deskScale = 0;   // drawing units to pixels once fitted
+    QRect panel, desk;                     // frames in the area's coordinates; desk empty without a desk
+    double panelScale = 0, deskScale = 0;  // drawing units to pixels once fitted
 };
 
 // `area`: the size of the main window's area; `panelDrawing`, `deskDrawing`:
@@ -19,8 +19,7 @@ struct PanelDeskPlaces {
 // `frame`: what a child window's borders and title take around its
 // content. The panel never takes more than `panelShareMax` of the height
 // when there is a desk.
-PanelDeskPlaces fillArea(QSize area, QSizeF panelDrawing, QSizeF deskDrawing, QSize frame,
-                         double panelShareMax = 0.5);
+PanelDeskPlaces fillArea(QSize area, QSizeF panelDrawing, QSizeF deskDrawing, QSize frame, double panelShareMax = 0.5);
 
 // The scale at which a drawing fits a content box, keeping its proportions.
 double fittedScale(QSizeF drawing, QSizeF box);

@@ -23,7 +23,7 @@ struct SessionProgress {
 };
 
 struct SessionSetup : SessionProgress {
-    corvel::CallWindow* callWindow = nullptr;        // where the library's messages go; none: kept
+    corvel::CallWindow* callWindow = nullptr;  // where the library's messages go; none: kept
 };
 
 void configureSession(StartupSettings& s, MainProgram& program, const SessionSetup& setup);

@@ -33,8 +33,7 @@ bool StationSession::buildSimulation() {
     buildError_.clear();
     if (sim_.build(program_, timers_, &buildError_)) return true;
     // Closing while it was built is no refusal.
-    if (buildError_.isEmpty() && !program_.ChiusuraPdS)
-        buildError_ = QStringLiteral("Il PdS non può essere aperto.");
+    if (buildError_.isEmpty() && !program_.ChiusuraPdS) buildError_ = QStringLiteral("Il PdS non può essere aperto.");
     return false;
 }
 

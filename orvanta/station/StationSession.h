@@ -35,8 +35,8 @@ struct SessionServices {
     TimerHost& timers;
     const WallClock& clock;
     AudioBackend& audio;
-    QString programFolder;                 // DB/, the pictures, Log.txt
-    std::optional<std::uint64_t> seed;     // none: the run's numbers from the system's entropy
+    QString programFolder;              // DB/, the pictures, Log.txt
+    std::optional<std::uint64_t> seed;  // none: the run's numbers from the system's entropy
 };
 
 class StationSession {

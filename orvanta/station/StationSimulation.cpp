@@ -29,10 +29,8 @@ StationSimulation::StationSimulation() = default;
 StationSimulation::~StationSimulation() { unload(); }
 
 void StationSimulation::notice(const QString& text) {
-    if (onNotice)
-        onNotice(text);
-    else
-        qWarning().noquote() << text;
+    if (onNotice) onNotice(text);
+    else qWarning().noquote() << text;
 }
 
 void StationSimulation::setOccupationHook(std::function<void(VerificationCycle&)> hook) {
@@ -124,9 +122,10 @@ bool StationSimulation::load(MainProgram& main, TimerHost& timers, QString* erro
         if (!deskModel_) return fail(why);
     }
     autIt_ = std::make_unique<AutIt>(main, *stati_);
-    if (SimTimer* t = main.tmrAutIt()) t->setHandler([this](SimTimer&) {
-        if (autIt_) autIt_->tick();
-    });
+    if (SimTimer* t = main.tmrAutIt())
+        t->setHandler([this](SimTimer&) {
+            if (autIt_) autIt_->tick();
+        });
     // Passenger announcements go through the main program (its library
     // object holds the session's platform changes and the voice).
     autIt_->VerificaAs = [m = &main] { return m->VerificaAs(); };
@@ -297,7 +296,8 @@ void StationSimulation::attachField(MainProgram& main, TimerHost& timers, PanelV
     onDeskKind(QStringLiteral("TmRCs"), {[this](int id, int b, int) {
                                              if (lineBlock_) lineBlock_->TmRCsMouseDown(id, b);
                                          },
-                                         {}, {}});
+                                         {},
+                                         {}});
     onDeskKind(QStringLiteral("TlB"), {[this](int id, int b, int) {
                                            if (lineBlock_) lineBlock_->TlBMouseDown(id, b);
                                        },
@@ -337,7 +337,7 @@ void StationSimulation::attachField(MainProgram& main, TimerHost& timers, PanelV
     // Announcements of trains at the platforms: standing, ready, leaving, passing.
     trains_->movement().context().VerificaAs = [m = &main] { return m->VerificaAs(); };
     trains_->movement().context().AutAsSintesiVocale = [m = &main](int numero, const QString& procedura,
-                                                                  const QString& p1, const QString& p2) {
+                                                                   const QString& p1, const QString& p2) {
         m->AutAsSintesiVocale(numero, procedura, p1, p2);
     };
     // A train about to leave its platform asks the route automation for its route.
@@ -415,11 +415,11 @@ void StationSimulation::detachField() {
     devices_.reset();     // over the desk logic
     deskLogic_.reset();   // before the state tables it works on
     trains_.reset();
-    manutenzione_.reset();   // calls the telephone
+    manutenzione_.reset();  // calls the telephone
     telephone_.reset();
     if (blinking_ && timers_) Blinking::disconnect(*timers_);
     blinking_.reset();
-    lineBlock_.reset();   // destroys tmrTlB
+    lineBlock_.reset();  // destroys tmrTlB
     deskInput_ = DeskInput{};
     host_ = nullptr;
     refusedPresses_.clear();
@@ -434,7 +434,8 @@ void StationSimulation::routeDeskInput() {
         if (host_ && host_->paused()) {
             refusedPresses_.insert(id);
             if (main_)
-                main_->MostraAvviso(QStringLiteral("Simulazione in pausa: comando non eseguito (Ctrl+0 per riprendere)."), 0);
+                main_->MostraAvviso(
+                    QStringLiteral("Simulazione in pausa: comando non eseguito (Ctrl+0 per riprendere)."), 0);
             return;
         }
         if (const DeskKindHandlers* h = deskKind(id); h && h->mouseDown) h->mouseDown(id, b, sh);
@@ -473,7 +474,7 @@ void StationSimulation::unload() {
     autIt_.reset();
     arrivals_.reset();
     block_.reset();
-    stati_.reset();   // destroys the route timers
+    stati_.reset();  // destroys the route timers
     timers_.reset();
     panelLib_.reset();
     deskLib_.reset();

@@ -163,7 +163,7 @@ private:
     std::function<void(VerificationCycle&)> occupation_;
     DeskInput deskInput_;
     std::map<QString, DeskKindHandlers> deskKinds_;
-    TimerHost* host_ = nullptr;   // of the attached field: tells a paused simulation
+    TimerHost* host_ = nullptr;  // of the attached field: tells a paused simulation
     QSet<int> refusedPresses_;
     // Destroyed in reverse order: the desk logic before the trains, both
     // before the line block (whose timer the desk may use).
@@ -173,8 +173,8 @@ private:
     std::unique_ptr<Manutenzione> manutenzione_;
     std::unique_ptr<StationTrains> trains_;
     std::unique_ptr<DeskLogic> deskLogic_;
-    std::unique_ptr<DeskDevices> devices_;   // over the desk logic: dropped first
-    std::unique_ptr<EventiRari> eventiRari_;   // uses the telephone and the desk's supply
+    std::unique_ptr<DeskDevices> devices_;    // over the desk logic: dropped first
+    std::unique_ptr<EventiRari> eventiRari_;  // uses the telephone and the desk's supply
 };
 
 }  // namespace orv

@@ -47,18 +47,15 @@ namespace orv {
 
 StationWindows::StationWindows(StationSession& session)
     : pictures_(std::make_unique<PictureStore>()), session_(session), sim_(session.simulation()) {
-    pictures_->setMissingHandler([this](const QString& path) {
-        notice(QStringLiteral("Immagine mancante: %1").arg(path));
-    });
+    pictures_->setMissingHandler(
+        [this](const QString& path) { notice(QStringLiteral("Immagine mancante: %1").arg(path)); });
 }
 
 StationWindows::~StationWindows() { unload(); }
 
 void StationWindows::notice(const QString& text) {
-    if (onNotice)
-        onNotice(text);
-    else
-        qWarning().noquote() << text;
+    if (onNotice) onNotice(text);
+    else qWarning().noquote() << text;
 }
 
 void StationWindows::setOccupationHook(std::function<void(VerificationCycle&)> hook) {
@@ -138,7 +135,8 @@ bool StationWindows::load(QMdiArea* mdi, QString* error) {
         PanelDeskArrangement::Member d;
         if (desk_) d = {deskFrame_, desk_, desk_->view(), deskPlace_, QStringLiteral("frmBanco")};
         arrangement_ = new PanelDeskArrangement(mdi, st, p, d);
-        if (keypadFrame_) arrangement_->addCompanion({keypadFrame_, keypad_, nullptr, keypadPlace_, QStringLiteral("frmTabulatore")});
+        if (keypadFrame_)
+            arrangement_->addCompanion({keypadFrame_, keypad_, nullptr, keypadPlace_, QStringLiteral("frmTabulatore")});
         if (lineDevicesFrame_)
             arrangement_->addCompanion(
                 {lineDevicesFrame_, lineDevices_, nullptr, lineDevicesPlace_, QStringLiteral("frmDispBanalizz")});
@@ -203,9 +201,10 @@ void StationWindows::loadDeviceWindows() {
 void StationWindows::showKeypad() {
     if (!keypad_) {
         if (main_ && main_->state() == SessionState::Running)
-            main_->MostraAvviso(QStringLiteral("Il PdS si manovra dal banco di manovra: il tabulatore comandi itinerari "
-                                               "non è in uso."),
-                                0);
+            main_->MostraAvviso(
+                QStringLiteral("Il PdS si manovra dal banco di manovra: il tabulatore comandi itinerari "
+                               "non è in uso."),
+                0);
         return;
     }
     if (mainWindow_) mainWindow_->bringBack(keypad_);
@@ -310,7 +309,7 @@ frmTrainGraph* StationWindows::trainGraph() const { return trainGraph_; }
 
 void StationWindows::showTrainGraph() {
     if (!main_ || !sim_.loaded() || !timers_) return;
-    if (trainGraph_) {   // one window: the open one comes forward
+    if (trainGraph_) {  // one window: the open one comes forward
         if (mainWindow_) mainWindow_->bringBack(trainGraph_);
         else trainGraph_->raise();
         return;
@@ -377,7 +376,7 @@ QPoint StationWindows::callWindowPlace(const QSize& size) const {
 void StationWindows::openOutgoingCall() {
     Telephone* phone = telephone();
     if (!phone) return;
-    if (phoneOut_) {   // one send at a time: the window already open comes forward
+    if (phoneOut_) {  // one send at a time: the window already open comes forward
         phoneOut_->raise();
         phoneOut_->activateWindow();
         return;
@@ -390,7 +389,7 @@ void StationWindows::openOutgoingCall() {
 
 void StationWindows::unload() {
     traffic_.closeAll();
-    orders_.closeAll();   // before the maintenance logic their window shows
+    orders_.closeAll();  // before the maintenance logic their window shows
     if (trainGraph_) {
         if (trainGraphPlace_ && trainGraph_->isVisible()) trainGraphPlace_->store();
         if (trainGraphFrame_) {
@@ -400,9 +399,9 @@ void StationWindows::unload() {
             delete trainGraph_.data();
         }
     }
-    trainGraphPlace_ = nullptr;   // owned by its frame
+    trainGraphPlace_ = nullptr;  // owned by its frame
     if (phoneOut_) delete phoneOut_.data();
-    delete phoneIn_;   // the queue goes with the station
+    delete phoneIn_;  // the queue goes with the station
     phoneIn_ = nullptr;
     dropDeviceWindows();
     sim_.attachViews(nullptr, nullptr);
@@ -410,7 +409,7 @@ void StationWindows::unload() {
     delete arrangement_.data();
     if (panelPlace_ && panel_ && panel_->isVisible()) panelPlace_->store();
     if (deskPlace_ && desk_ && desk_->isVisible()) deskPlace_->store();
-    panelPlace_ = deskPlace_ = nullptr;   // owned by their frames
+    panelPlace_ = deskPlace_ = nullptr;  // owned by their frames
     if (panel_) panel_->onClosed = nullptr;
     drop(panelFrame_, panel_);
     drop(deskFrame_, desk_);
@@ -421,7 +420,7 @@ void StationWindows::unload() {
 void StationWindows::drop(QMdiSubWindow*& frame, QWidget* w) {
     if (frame) {
         if (mdi_) mdi_->removeSubWindow(frame);
-        delete frame;   // deletes the window inside
+        delete frame;  // deletes the window inside
     } else {
         delete w;
     }
@@ -433,7 +432,7 @@ void StationWindows::dropDeviceWindows() {
     if (Banalizzazione* b = sim_.lineDevices()) b->onPicture = nullptr;
     drop(keypadFrame_, keypad_);
     drop(lineDevicesFrame_, lineDevices_);
-    keypadPlace_ = lineDevicesPlace_ = nullptr;   // owned by their frames
+    keypadPlace_ = lineDevicesPlace_ = nullptr;  // owned by their frames
     keypad_ = nullptr;
     lineDevices_ = nullptr;
 }

@@ -143,7 +143,7 @@ private:
     WindowPlaceKeeper* panelPlace_ = nullptr;
     WindowPlaceKeeper* deskPlace_ = nullptr;
     QPointer<PanelDeskArrangement> arrangement_;
-    QWidget* host_ = nullptr;   // the main window, parent of the telephone windows
+    QWidget* host_ = nullptr;  // the main window, parent of the telephone windows
     frmTabulatore* keypad_ = nullptr;
     frmDispBanalizz* lineDevices_ = nullptr;
     QMdiSubWindow* keypadFrame_ = nullptr;
@@ -163,7 +163,6 @@ private:
     QPointer<frmTrainGraph> trainGraph_;
     QPointer<QMdiSubWindow> trainGraphFrame_;
     QPointer<WindowPlaceKeeper> trainGraphPlace_;
-
 };
 
 }  // namespace orv

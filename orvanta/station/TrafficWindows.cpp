@@ -177,8 +177,7 @@ void TrafficWindows::showInfoCircolazione() {
     }
     if (!open()) return;
     try {
-        infoCircolazione_ =
-            new frmInfoCircolazione(InfoCircolazione(enquiryContext(*c_.main)), c_.main->op(), c_.host);
+        infoCircolazione_ = new frmInfoCircolazione(InfoCircolazione(enquiryContext(*c_.main)), c_.main->op(), c_.host);
     } catch (const std::exception& e) {
         report(QStringLiteral("Informazioni circolazione non disponibili: %1").arg(QString::fromStdString(e.what())));
         return;

@@ -30,7 +30,8 @@ inline WindowPlaceStore finestreStoreIfUnique(db::ConnectionPtr station, QString
     auto unique = [station, window] {
         try {
             return station &&
-                   station->scalar(QStringLiteral("SELECT count(*) FROM finestre WHERE Nome = ?"), {window}).toInt() == 1;
+                   station->scalar(QStringLiteral("SELECT count(*) FROM finestre WHERE Nome = ?"), {window}).toInt() ==
+                       1;
         } catch (const std::exception&) {
             return false;
         }

@@ -94,7 +94,7 @@ QString nextToken(const QString& sql, int& pos) {
     }
     const int start = pos;
     while (pos < n && (sql[pos].isLetterOrNumber() || sql[pos] == QLatin1Char('_'))) ++pos;
-    if (pos == start) ++pos;   // a lone punctuation character
+    if (pos == start) ++pos;  // a lone punctuation character
     return sql.mid(start, pos - start);
 }
 
@@ -170,7 +170,7 @@ struct Connection::StatementCache {
         std::vector<std::pair<quint64, qint64>> rows;
     };
     quint64 clock = 1;
-    quint64 allChanged = 1;   // anything may have changed at this tick
+    quint64 allChanged = 1;  // anything may have changed at this tick
     QHash<QString, TableLog> tables;
     quint64 rowHooks = 0;
     // Triggers can make a write to one table change others.
@@ -179,7 +179,8 @@ struct Connection::StatementCache {
 
     StatementCache(QSqlDatabase d) : db(std::move(d)) {
         const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
-        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) handle = *static_cast<sqlite3* const*>(h.constData());
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+            handle = *static_cast<sqlite3* const*>(h.constData());
         if (handle) sqlite3_update_hook(handle, &StatementCache::onRowChanged, this);
         readTriggers();
     }
@@ -393,10 +394,8 @@ ConnectionPtr Connection::open(const QString& path) { return open(path, Options{
 
 ConnectionPtr Connection::open(const QString& path, Options opts) {
     QFileInfo fi(path);
-    if (path.isEmpty() || !fi.exists() || !fi.isFile())
-        throw DbError(QStringLiteral("file not found: %1").arg(path));
-    if (!looksLikeDatabase(path))
-        throw DbError(QStringLiteral("not a database file: %1").arg(path));
+    if (path.isEmpty() || !fi.exists() || !fi.isFile()) throw DbError(QStringLiteral("file not found: %1").arg(path));
+    if (!looksLikeDatabase(path)) throw DbError(QStringLiteral("not a database file: %1").arg(path));
 
     const QString key = canonicalKey(path);
     auto& reg = registry();
@@ -452,7 +451,7 @@ ConnectionPtr Connection::open(const QString& path, Options opts) {
 }
 
 Connection::~Connection() {
-    cache_.reset();   // the prepared statements before the connection
+    cache_.reset();  // the prepared statements before the connection
     {
         QSqlDatabase db = handle(name_);
         if (db.isValid()) {
@@ -567,7 +566,7 @@ void Connection::releaseSavepoint() {
 
 void Connection::rollbackSavepoint() {
     if (depth_ <= 0) return;
-    touchAll();   // what the rolled-back statements wrote is gone again
+    touchAll();  // what the rolled-back statements wrote is gone again
     run(name_, QStringLiteral("ROLLBACK TO SAVEPOINT orv_%1").arg(depth_), {});
     run(name_, QStringLiteral("RELEASE SAVEPOINT orv_%1").arg(depth_), {});
     --depth_;

@@ -96,7 +96,7 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     struct Options {
-        bool readOnly = false;   // never writes, never changes journal mode
+        bool readOnly = false;  // never writes, never changes journal mode
     };
 
     // Opens (or shares) the connection to an existing SQLite file.

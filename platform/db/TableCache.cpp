@@ -19,7 +19,7 @@ TableCache::TableCache(ConnectionPtr connection, QString table, QString columns)
 }
 
 std::shared_ptr<TableCache> TableCache::shared(const ConnectionPtr& connection, const QString& table,
-                                              const QString& columns) {
+                                               const QString& columns) {
     if (!connection) throw DbError(QStringLiteral("no connection"));
     using Key = std::tuple<const Connection*, QString, QString>;
     static std::mutex lock;

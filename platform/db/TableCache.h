@@ -70,7 +70,7 @@ private:
     ConnectionPtr conn_;
     QString table_;
     QString selectAll_, selectOne_, selectSome_;
-    quint64 generation_ = 0;   // 0: never read
+    quint64 generation_ = 0;  // 0: never read
     std::map<qint64, Row> rows_;
     bool whole_ = false;
     std::vector<qint64> changed_;
@@ -81,7 +81,7 @@ private:
     // row by row: beyond that the next refresh is a whole read, which
     // empties it.
     quint64 serial_ = 0;
-    quint64 wholeSerial_ = 0;   // serial of the last whole read
+    quint64 wholeSerial_ = 0;  // serial of the last whole read
     std::vector<std::pair<quint64, qint64>> log_;
 };
 
@@ -112,7 +112,7 @@ public:
 
 private:
     std::shared_ptr<TableCache> cache_;
-    quint64 seen_ = 0;   // the cache's serial at this reader's last refresh
+    quint64 seen_ = 0;  // the cache's serial at this reader's last refresh
     bool whole_ = false;
     std::vector<qint64> changed_;
 };

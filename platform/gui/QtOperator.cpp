@@ -10,10 +10,17 @@ namespace orv {
 void QtOperator::message(const QString& text, Icon icon, const QString& title) {
     QMessageBox::Icon i = QMessageBox::Information;
     switch (icon) {
-        case Icon::Warning: i = QMessageBox::Warning; break;
-        case Icon::Error: i = QMessageBox::Critical; break;
-        case Icon::Question: i = QMessageBox::Question; break;
-        default: break;
+        case Icon::Warning:
+            i = QMessageBox::Warning;
+            break;
+        case Icon::Error:
+            i = QMessageBox::Critical;
+            break;
+        case Icon::Question:
+            i = QMessageBox::Question;
+            break;
+        default:
+            break;
     }
     QMessageBox box(i, title, text, QMessageBox::Ok, parent_);
     box.exec();
@@ -27,9 +34,12 @@ bool QtOperator::askYesNo(const QString& text, const QString& title) {
 Operator::Answer QtOperator::askYesNoCancel(const QString& text, const QString& title) {
     switch (QMessageBox::question(parent_, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                                   QMessageBox::Yes)) {
-        case QMessageBox::Yes: return Answer::Yes;
-        case QMessageBox::No: return Answer::No;
-        default: return Answer::Cancel;
+        case QMessageBox::Yes:
+            return Answer::Yes;
+        case QMessageBox::No:
+            return Answer::No;
+        default:
+            return Answer::Cancel;
     }
 }
 

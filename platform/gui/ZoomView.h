@@ -64,7 +64,7 @@ protected:
 
 private:
     void fit();
-    void scrollable();   // the user's own zoom: scroll bars as needed
+    void scrollable();  // the user's own zoom: scroll bars as needed
     bool fitted_ = true;
     void centreAgain();
     bool pendingCentre_ = false;

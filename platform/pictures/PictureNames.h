@@ -14,6 +14,8 @@ inline QString pictureFolder(const QString& appPath, const QString& stored) {
 }
 
 // Folder (from pictureFolder) + name + ".gif".
-inline QString pictureFile(const QString& folder, const QString& name) { return folder + name + QStringLiteral(".gif"); }
+inline QString pictureFile(const QString& folder, const QString& name) {
+    return folder + name + QStringLiteral(".gif");
+}
 
 }  // namespace orv

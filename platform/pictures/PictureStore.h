@@ -49,9 +49,9 @@ private:
     const QHash<QString, QString>& listing(const QString& dir);
     QString resolveUncached(const QString& path);
 
-    QHash<QString, QImage> images_;       // key: normalised path asked for
+    QHash<QString, QImage> images_;  // key: normalised path asked for
     QHash<QString, QPixmap> pixmaps_;
-    QHash<QString, QString> resolved_;    // normalised path -> existing file or ""
+    QHash<QString, QString> resolved_;  // normalised path -> existing file or ""
     QHash<QString, QHash<QString, QString>> listings_;
     QSet<QString> missing_;
     MissingHandler onMissing_;

@@ -49,8 +49,7 @@ bool QtSpeechEngine::ready(QString* why) {
             }
         }
     }
-    if (tts_ && tts_->state() == QTextToSpeech::Error)
-        why_ = QStringLiteral("servizio di sintesi vocale in errore");
+    if (tts_ && tts_->state() == QTextToSpeech::Error) why_ = QStringLiteral("servizio di sintesi vocale in errore");
     if (why) *why = why_;
     return why_.isEmpty();
 }

@@ -53,9 +53,9 @@ private:
     bool enabled_ = false;
     bool running_ = false;
     Handler handler_;
-    std::uint64_t order_ = 0;   // creation order, breaks ties
-    std::int64_t due_ = 0;      // virtual host: next due time
-    QTimer* qt_ = nullptr;      // Qt host: the backing timer
+    std::uint64_t order_ = 0;  // creation order, breaks ties
+    std::int64_t due_ = 0;     // virtual host: next due time
+    QTimer* qt_ = nullptr;     // Qt host: the backing timer
 };
 
 class TimerHost {
@@ -75,8 +75,8 @@ public:
 
 protected:
     friend class SimTimer;
-    virtual void onSchedule(SimTimer& t) = 0;     // enabled or interval changed
-    virtual void onUnschedule(SimTimer& t) = 0;   // disabled or destroyed
+    virtual void onSchedule(SimTimer& t) = 0;    // enabled or interval changed
+    virtual void onUnschedule(SimTimer& t) = 0;  // disabled or destroyed
     virtual void onDestroy(SimTimer&) {}
     std::vector<std::unique_ptr<SimTimer>> timers_;
     std::uint64_t nextOrder_ = 0;

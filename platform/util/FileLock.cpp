@@ -23,7 +23,7 @@ QString hostName() {
 }  // namespace
 
 FileLock::~FileLock() {
-    if (fd_ >= 0) ::close(fd_);   // closing drops the lock
+    if (fd_ >= 0) ::close(fd_);  // closing drops the lock
 }
 
 std::unique_ptr<FileLock> FileLock::take(const QString& path, QString* holder) {
@@ -58,8 +58,10 @@ QString FileLock::holderOf(const QString& path) {
         if (w.size() < 6 || w.value(1) != QLatin1String("FLOCK") || w.value(5) != file) continue;
         const QString pid = w.value(4);
         QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
-        const QString name = comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll()).trimmed() : QString();
-        return QStringLiteral("il processo %1%2 su %3").arg(pid, name.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(name), hostName());
+        const QString name =
+            comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll()).trimmed() : QString();
+        return QStringLiteral("il processo %1%2 su %3")
+            .arg(pid, name.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(name), hostName());
     }
     return who;
 }

@@ -23,11 +23,13 @@ QString outputRefusal(const QString& path) {
     switch (fileKindOf(path)) {
         case FileKind::Link:
             return QStringLiteral("%1 è un collegamento: il programma non scrive attraverso i collegamenti").arg(path);
-        case FileKind::Folder: return QStringLiteral("%1 è una cartella").arg(path);
+        case FileKind::Folder:
+            return QStringLiteral("%1 è una cartella").arg(path);
         case FileKind::Special:
             return QStringLiteral("%1 non è un file ordinario (è un dispositivo, una pipe o un socket)").arg(path);
         case FileKind::None:
-        case FileKind::Regular: break;
+        case FileKind::Regular:
+            break;
     }
     return {};
 }
@@ -51,8 +53,8 @@ bool appendToFile(const QString& path, const QByteArray& bytes, QString* why) {
         if (why) *why = w;
         return false;
     };
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC |
-                                                                    O_NONBLOCK, 0644);
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0) {
         const int e = errno;
         if (e == ELOOP) return fail(outputRefusal(path));

@@ -12,10 +12,10 @@ class WallClock;
 
 class Random {
 public:
-    Random();                        // seeded from the system's entropy
+    Random();  // seeded from the system's entropy
     explicit Random(std::uint64_t seed);
 
-    double next();                   // uniform in [0, 1)
+    double next();  // uniform in [0, 1)
     // Whole number in [0, n): Int(next() * n).
     int below(int n);
     // Whole number in [lo, hi] inclusive.

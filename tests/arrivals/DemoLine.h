@@ -61,12 +61,12 @@ struct DemoLine {
     QStringList log, notices;
     orv::RecordingPanelView panel;
     orv::RecordingDeskView desk;
-    QHash<int, QString> devices;      // access -> last CsRC/Tbfs picture name
-    QStringList deviceLog;            // every device picture, "k:name"
-    QStringList phone;                // "caller|text|type"
+    QHash<int, QString> devices;  // access -> last CsRC/Tbfs picture name
+    QStringList deviceLog;        // every device picture, "k:name"
+    QStringList phone;            // "caller|text|type"
     bool neighbourAgrees = true;
-    bool atBell = false;   // the AT bell rings
-    bool fsBell = false;   // the FS / Inv BAB bell rings
+    bool atBell = false;  // the AT bell rings
+    bool fsBell = false;  // the FS / Inv BAB bell rings
 
     // One simulated second per tick of this timer (1000 ms; the program's
     // clock ticks every 800 ms in deferred time).
@@ -78,7 +78,7 @@ struct DemoLine {
     std::unique_ptr<orv::Arrivals> arrivals;
     std::unique_ptr<orv::BlockProgression> block;
 
-    static const QString kStation;     // "Roccaverde"
+    static const QString kStation;  // "Roccaverde"
     static const QString kCastelmarzo;
     static const QString kValderio;
 };

@@ -57,7 +57,8 @@ TEST(Arrivals, ATrainFromTheBabSideIsAnnouncedAndPlacedOnTheAccessTrackCircuitAt
     const int length = d.trainText(train, "Lunghezza").toInt();
     EXPECT_EQ(d.trainText(train, "Posizione2"), QStringLiteral("1 %1|0").arg(1000 - length));
     EXPECT_EQ(d.trainText(train, "Stato"), "0");
-    EXPECT_TRUE(d.prog->lineConnection->scalar("SELECT Senso FROM generalita_treni WHERE Numero = ?", {train}).toBool());
+    EXPECT_TRUE(
+        d.prog->lineConnection->scalar("SELECT Senso FROM generalita_treni WHERE Numero = ?", {train}).toBool());
     const QString rank = d.trainText(train, "Rango");
     const QString speed = rank == "A"   ? d.stati.VelocitaLineaRangoA[1]
                           : rank == "B" ? d.stati.VelocitaLineaRangoB[1]
@@ -82,7 +83,8 @@ TEST(Arrivals, TheTrainIsOnTimeWhenTheClockRunsFasterThanTheTicks) {
     ASSERT_GT(train, 0);
     ASSERT_GT(wait, 300) << "a countdown long enough to show the drift";
     const qint64 due = d.expectedArrival(train);
-    ASSERT_TRUE(d.runUntil(wait + 600, [&] { return d.trainText(train, "Posizione1") == QLatin1String("PdS|Roccaverde"); }));
+    ASSERT_TRUE(
+        d.runUntil(wait + 600, [&] { return d.trainText(train, "Posizione1") == QLatin1String("PdS|Roccaverde"); }));
     EXPECT_NEAR(d.prog->OraSimulazione, due - 60, 3);
     EXPECT_EQ(d.expectedArrival(train), due) << "no delay on a free line";
     EXPECT_FALSE(d.stati.ATAcceso[1]);
@@ -125,7 +127,7 @@ TEST(Arrivals, ASingleTrackTrainWaitsForTheLineDirection) {
 TEST(Arrivals, ASingleTrackTrainTheStationCannotReceiveIsKeptByTheNeighbour) {
     struct Case {
         const char* what;
-        bool refuseAtFive;   // refused at the 5-second point, else only at line entry
+        bool refuseAtFive;  // refused at the 5-second point, else only at line entry
     };
     for (const Case c : {Case{"refused at the 5-second point", true}, Case{"refused at line entry", false}}) {
         DemoLine d;
@@ -260,7 +262,8 @@ TEST(Arrivals, ATrackReversedTowardsTheNeighbourStaysSoUntilTheDmConsents) {
     ASSERT_TRUE(d.runUntil(30, [&] { return d.lineText("12_senso", C, R) == "2_1"; }));
     ASSERT_TRUE(d.stati.SensoVersoLinea[1]);
 
-    ASSERT_TRUE(d.runUntil(wait, [&] { return d.logged(QStringLiteral("Verifica per punto 1 - treno %1").arg(train)); }));
+    ASSERT_TRUE(
+        d.runUntil(wait, [&] { return d.logged(QStringLiteral("Verifica per punto 1 - treno %1").arg(train)); }));
     EXPECT_EQ(d.lineText("12_senso", C, R), "2_1");
     EXPECT_EQ(d.lineText("12_occupazione", C, R), "270SV");
     EXPECT_NE(d.stati.TrenoAnnunciatoAccesso[1].toInt(), train);
@@ -338,24 +341,29 @@ TEST(Arrivals, BadDataIsReportedOnceAndTheOtherAccessesGoOn) {
         const char* notice;
     };
     const Case cases[] = {
-        {"line section deleted", {},
+        {"line section deleted",
+         {},
          [](DemoLine& d) {
              d.prog->lineConnection->exec("DELETE FROM linea WHERE Estremo1 = ? AND Estremo2 = ?",
                                           {DemoLine::kStation, DemoLine::kValderio});
          },
-         1, "manca la sezione tra Roccaverde e Valderio"},
+         1,
+         "manca la sezione tra Roccaverde e Valderio"},
         {"timing lists shorter than the accesses",
          [](MainProgram& p) {
              p.stationConnection->exec("UPDATE proprieta SET GlobalTimeShift = ?", {QStringLiteral("0 0")});
          },
-         {}, 1, "Accesso 3 (Valderio): mancano i tempi"},
+         {},
+         1,
+         "Accesso 3 (Valderio): mancano i tempi"},
         {"train without its row",
          {},
          [](DemoLine& d) {
              d.prog->lineConnection->exec("DELETE FROM generalita_treni WHERE Numero = ?",
                                           {d.stati.TrenoInArrivoAccesso[1].toInt()});
          },
-         3, "manca la riga in generalita_treni"},
+         3,
+         "manca la riga in generalita_treni"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -418,7 +426,8 @@ TEST(Arrivals, ATrainStartingItsRunHereComesToItsPlatformBeforeItsDeparture) {
     ASSERT_TRUE(d.runUntil(4000, [&] { return d.trainText(4202, "Posizione1") == QLatin1String("PdS|Roccaverde"); }));
     EXPECT_GE(d.prog->OraSimulazione, departure - Arrivals::kPreparazionePartenza);
     EXPECT_LE(d.prog->OraSimulazione, departure - Arrivals::kPreparazionePartenza + Arrivals::kGiroPartenze + 1);
-    EXPECT_TRUE(d.trainText(4202, "Posizione2").startsWith(QStringLiteral("17 0|"))) << d.trainText(4202, "Posizione2").toStdString() << " " << d.trainText(4202, "Stato").toStdString();
+    EXPECT_TRUE(d.trainText(4202, "Posizione2").startsWith(QStringLiteral("17 0|")))
+        << d.trainText(4202, "Posizione2").toStdString() << " " << d.trainText(4202, "Stato").toStdString();
     const QStringList stato = d.trainText(4202, "Stato").split(' ');
     EXPECT_EQ(stato.value(0), QStringLiteral("20"));
     EXPECT_NEAR(stato.value(1).toInt(), departure - d.prog->OraSimulazione, 2);
@@ -442,7 +451,7 @@ TEST(Arrivals, ATrainStartingItsRunHereComesToItsPlatformBeforeItsDeparture) {
 // A platform held by another train keeps the starting train away.
 TEST(Arrivals, AStartingTrainWaitsForItsPlatformToBeFree) {
     DemoLine d({}, 6, 45);
-    d.stati.CdbBloccato[17] = true;   // a route over track III
+    d.stati.CdbBloccato[17] = true;  // a route over track III
     d.run(3900);
     EXPECT_EQ(d.trainText(4202, "Posizione1"), QStringLiteral("L"));
     d.stati.CdbBloccato[17] = false;
@@ -460,8 +469,9 @@ TEST(Arrivals, AStartingTrainHeldFromItsPlatformTakesAnotherOne) {
         d.prog->lineConnection
             ->scalar("SELECT Effettiva_partenza FROM circolazione WHERE Numero = 4202 AND Stazione = 'Roccaverde'")
             .toLongLong();
-    d.stati.CdbBloccato[17] = true;   // track III stays held
-    ASSERT_TRUE(d.runUntil(3 * 3600, [&] { return d.trainText(4202, "Posizione1") == QLatin1String("PdS|Roccaverde"); }));
+    d.stati.CdbBloccato[17] = true;  // track III stays held
+    ASSERT_TRUE(
+        d.runUntil(3 * 3600, [&] { return d.trainText(4202, "Posizione1") == QLatin1String("PdS|Roccaverde"); }));
     EXPECT_GE(d.prog->OraSimulazione, departure + Arrivals::kAltroBinario);
     EXPECT_LE(d.prog->OraSimulazione, departure + Arrivals::kAltroBinario + Arrivals::kGiroPartenze + 1);
     const QString head = d.trainText(4202, "Posizione2").section(' ', 0, 0);
@@ -469,8 +479,9 @@ TEST(Arrivals, AStartingTrainHeldFromItsPlatformTakesAnotherOne) {
     EXPECT_FALSE(d.stati.CdbLibero[head.toInt()]);
     EXPECT_EQ(d.trainText(4202, "Stato"), QStringLiteral("20 %1").arg(Arrivals::kSostaMinima));
     bool told = false;
-    for (const QString& l : d.log) told = told || (l.contains(QStringLiteral("Treno 4202 in partenza")) &&
-                                                   l.contains(QStringLiteral("invece che sul binario 3")));
+    for (const QString& l : d.log)
+        told = told || (l.contains(QStringLiteral("Treno 4202 in partenza")) &&
+                        l.contains(QStringLiteral("invece che sul binario 3")));
     EXPECT_TRUE(told) << d.log.join('\n').toStdString();
 }
 
@@ -481,9 +492,9 @@ TEST(Arrivals, AnAnnouncedTrainWaitsWhileTheAccessTrackCircuitIsOccupied) {
     int wait = 0;
     const int train = firstTrain(d, 1, &wait);
     ASSERT_GT(train, 0);
-    d.run(wait + 180 + 119);   // line entry, announcement, one second before entry
+    d.run(wait + 180 + 119);  // line entry, announcement, one second before entry
     ASSERT_EQ(d.stati.AttesaIngressoAccesso[1], 0);
-    d.stati.CdbLibero[1] = false;   // another train there
+    d.stati.CdbLibero[1] = false;  // another train there
     d.run(1);
     EXPECT_EQ(d.trainText(train, "Posizione1"), "L");
     EXPECT_TRUE(d.stati.ATAcceso[1]);

@@ -12,8 +12,8 @@ using orvtest::DemoLine;
 namespace {
 
 int deskId(DemoLine& d, const char* tipo, int numero) {
-    return d.prog->stationConnection->scalar("SELECT ID FROM banco WHERE Tipo = ? AND Numero = ?",
-                                             {QString::fromLatin1(tipo), numero})
+    return d.prog->stationConnection
+        ->scalar("SELECT ID FROM banco WHERE Tipo = ? AND Numero = ?", {QString::fromLatin1(tipo), numero})
         .toInt();
 }
 QString deskState(DemoLine& d, const char* tipo, int numero) {
@@ -22,8 +22,8 @@ QString deskState(DemoLine& d, const char* tipo, int numero) {
         .toString();
 }
 int panelId(DemoLine& d, const char* tipo, int numero) {
-    return d.prog->stationConnection->scalar("SELECT ID FROM enti WHERE Tipo_ente = ? AND Numero = ?",
-                                             {QString::fromLatin1(tipo), numero})
+    return d.prog->stationConnection
+        ->scalar("SELECT ID FROM enti WHERE Tipo_ente = ? AND Numero = ?", {QString::fromLatin1(tipo), numero})
         .toInt();
 }
 
@@ -31,16 +31,19 @@ int panelId(DemoLine& d, const char* tipo, int numero) {
 // access k: the train is on the line, the access's occupation columns read
 // "AC", the desk TlB shows the line occupied and the progression starts.
 void depart(DemoLine& d, int k, const QStringList& occColumns, const QString& e1, const QString& e2) {
-    const int train = d.prog->lineConnection->scalar("SELECT Numero FROM generalita_treni WHERE Posizione1 = 'L' "
-                                                     "ORDER BY Numero LIMIT 1")
+    const int train = d.prog->lineConnection
+                          ->scalar(
+                              "SELECT Numero FROM generalita_treni WHERE Posizione1 = 'L' "
+                              "ORDER BY Numero LIMIT 1")
                           .toInt();
-    d.prog->lineConnection->exec("UPDATE generalita_treni SET Posizione1 = 'L', Posizione2 = ?, Senso = ? WHERE Numero = ?",
-                                 {k == 1 ? QStringLiteral("S") : QStringLiteral("D"), k == 1, train});
+    d.prog->lineConnection->exec(
+        "UPDATE generalita_treni SET Posizione1 = 'L', Posizione2 = ?, Senso = ? WHERE Numero = ?",
+        {k == 1 ? QStringLiteral("S") : QStringLiteral("D"), k == 1, train});
     for (const QString& c : occColumns) d.setLine(c, "AC", e1, e2);
     d.stati.LineaOccupata[k] = true;
     d.stati.AttesaSezioneBlocco[k] = d.stati.TempoSezioneBlocco[k];
-    d.prog->stationConnection->exec("UPDATE banco SET Sottotipo = '0' || substr(Sottotipo, 2) WHERE Tipo = 'TlB' AND Numero = ?",
-                                    {k});
+    d.prog->stationConnection->exec(
+        "UPDATE banco SET Sottotipo = '0' || substr(Sottotipo, 2) WHERE Tipo = 'TlB' AND Numero = ?", {k});
 }
 
 }  // namespace
@@ -50,19 +53,44 @@ TEST(BlockProgression, ADepartedTrainIsFollowedSectionBySectionUntilTheLineIsFre
         const char* name;
         int access;
         QString e1, e2;
-        QStringList occColumns;                         // written "AC" by the departure
-        QList<std::pair<QString, QString>> direction;   // column, value before departure
-        QStringList steps;                              // occupation after each section time
-        QString directionAfter;                         // of the first direction column
+        QStringList occColumns;                        // written "AC" by the departure
+        QList<std::pair<QString, QString>> direction;  // column, value before departure
+        QStringList steps;                             // occupation after each section time
+        QString directionAfter;                        // of the first direction column
     };
     const QString C = DemoLine::kCastelmarzo, R = DemoLine::kStation, V = DemoLine::kValderio;
     const Case cases[] = {
-        {"D track towards Castelmarzo, three sections", 2, C, R, {"21_occupazione"}, {}, {"180", "270", "270SV"}, "2_1"},
-        {"single track towards Valderio, one section", 3, R, V, {"12_occupazione", "21_occupazione"},
-         {{"12_senso", "1_2"}, {"21_senso", "1_2"}}, {"270SV"}, "NULL"},
-        {"wrong-track departure on the S track after its reversal", 1, C, R, {"12_occupazione"}, {{"12_senso", "2_1"}},
-         {"180", "270", "270SV"}, "2_1"},
-        {"direction not that of a departure: no progression", 2, C, R, {"21_occupazione"}, {{"21_senso", "1_2"}}, {"AC"},
+        {"D track towards Castelmarzo, three sections",
+         2,
+         C,
+         R,
+         {"21_occupazione"},
+         {},
+         {"180", "270", "270SV"},
+         "2_1"},
+        {"single track towards Valderio, one section",
+         3,
+         R,
+         V,
+         {"12_occupazione", "21_occupazione"},
+         {{"12_senso", "1_2"}, {"21_senso", "1_2"}},
+         {"270SV"},
+         "NULL"},
+        {"wrong-track departure on the S track after its reversal",
+         1,
+         C,
+         R,
+         {"12_occupazione"},
+         {{"12_senso", "2_1"}},
+         {"180", "270", "270SV"},
+         "2_1"},
+        {"direction not that of a departure: no progression",
+         2,
+         C,
+         R,
+         {"21_occupazione"},
+         {{"21_senso", "1_2"}},
+         {"AC"},
          "1_2"},
     };
     for (const Case& c : cases) {
@@ -199,8 +227,9 @@ TEST(BlockProgression, ALineTrackGoesOutOfServiceAndBackOnlyWhenClear) {
         if (busy) {
             EXPECT_TRUE(d.stati.BinarioInServizio[2]);
             ASSERT_EQ(d.phone.size(), 1);
-            EXPECT_EQ(d.phone[0], "Dirigente Centrale|Impossibile mettere fuori servizio il binario richiesto; al "
-                                  "momento il binario non è sgombro.|Informazione");
+            EXPECT_EQ(d.phone[0],
+                      "Dirigente Centrale|Impossibile mettere fuori servizio il binario richiesto; al "
+                      "momento il binario non è sgombro.|Informazione");
             d.timers.advance(500);
             EXPECT_FALSE(d.tmrFS->enabled());
             continue;

@@ -23,8 +23,7 @@ using namespace orv;
 TEST(AutItNames, RomanNumeralsOfPlatformTracks) {
     const char* const roman[] = {"I",  "II",  "III",  "IV",  "V",  "VI",  "VII",  "VIII",  "IX",  "X",
                                  "XI", "XII", "XIII", "XIV", "XV", "XVI", "XVII", "XVIII", "XIX", "XX"};
-    for (int n = 1; n <= 20; ++n)
-        EXPECT_EQ(AutIt::numeroRomano(QString::number(n)), QLatin1String(roman[n - 1])) << n;
+    for (int n = 1; n <= 20; ++n) EXPECT_EQ(AutIt::numeroRomano(QString::number(n)), QLatin1String(roman[n - 1])) << n;
 
     struct Case {
         const char* track;
@@ -32,12 +31,35 @@ TEST(AutItNames, RomanNumeralsOfPlatformTracks) {
     };
     const Case cases[] = {
         // every suffix comes off
-        {"4A", "IV"}, {"4B", "IV"}, {"4C", "IV"}, {"4D", "IV"}, {"4E", "IV"}, {"4T", "IV"},
-        {"4NO", "IV"}, {"4SU", "IV"}, {"4OV", "IV"}, {"4ES", "IV"}, {"4Tr", "IV"},
-        {"4SUD", "IV"}, {"4EST", "IV"}, {"4NORD", "IV"}, {"4OVEST", "IV"},
-        {"13", "XIII"}, {"13B", "XIII"}, {"40", "XL"}, {"49", "XLIX"}, {"58", "LVIII"}, {"90", "XC"}, {"99", "XCIX"},
+        {"4A", "IV"},
+        {"4B", "IV"},
+        {"4C", "IV"},
+        {"4D", "IV"},
+        {"4E", "IV"},
+        {"4T", "IV"},
+        {"4NO", "IV"},
+        {"4SU", "IV"},
+        {"4OV", "IV"},
+        {"4ES", "IV"},
+        {"4Tr", "IV"},
+        {"4SUD", "IV"},
+        {"4EST", "IV"},
+        {"4NORD", "IV"},
+        {"4OVEST", "IV"},
+        {"13", "XIII"},
+        {"13B", "XIII"},
+        {"40", "XL"},
+        {"49", "XLIX"},
+        {"58", "LVIII"},
+        {"90", "XC"},
+        {"99", "XCIX"},
         // suffixes are matched with their letter case; what is left must be a track number
-        {"4tr", ""}, {"A", ""}, {"", ""}, {"0", ""}, {"100", ""}, {"IV", ""},
+        {"4tr", ""},
+        {"A", ""},
+        {"", ""},
+        {"0", ""},
+        {"100", ""},
+        {"IV", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(AutIt::numeroRomano(QLatin1String(c.track)), QLatin1String(c.expected)) << c.track;
@@ -55,7 +77,8 @@ namespace {
 // route timers, and the automation over them.
 struct Demo {
     QTemporaryDir dir;
-    test::TestSession ts{11, QDateTime(QDate(2026, 1, 5), QTime(7, 0, 0)), QStringLiteral(ORVANTA_RUN_DIR), test::SessionBuild::ProgramOnly};
+    test::TestSession ts{11, QDateTime(QDate(2026, 1, 5), QTime(7, 0, 0)), QStringLiteral(ORVANTA_RUN_DIR),
+                         test::SessionBuild::ProgramOnly};
     RecordingOperator& op = ts.op;
     VirtualTimerHost& timers = ts.timers;
     ManualWallClock& clock = ts.clock;
@@ -131,14 +154,14 @@ TEST(AutItDemo, RouteNamesForArrivalsTransitsAndDepartures) {
         const char* route;
     };
     const Case cases[] = {
-        {"2101", "Arrivo", 1, "Arrivo", "01-I"},       // eastbound regional to track 1
-        {"2100", "Arrivo", 3, "Arrivo", "03-II"},      // westbound regional from Valderio
-        {"8801", "Arrivo", 1, "Arrivo", "01-IV"},      // timetabled to track "4A"
-        {"701", "Arrivo", 1, "Transito", "01-03"},     // IC passing eastbound
-        {"700", "Arrivo", 3, "Transito", "03-02"},     // IC passing westbound, out on the D track
-        {"6301", "Partenza", 0, "Partenza", "IV-03"},  // local leaving track IV for Valderio
-        {"4200", "Partenza", 0, "Partenza", "III-02"}, // short working back to Castelmarzo
-        {"2100", "Partenza", 0, "Partenza", "II-02"},  // head on 16, reached by 01-II and 03-II
+        {"2101", "Arrivo", 1, "Arrivo", "01-I"},        // eastbound regional to track 1
+        {"2100", "Arrivo", 3, "Arrivo", "03-II"},       // westbound regional from Valderio
+        {"8801", "Arrivo", 1, "Arrivo", "01-IV"},       // timetabled to track "4A"
+        {"701", "Arrivo", 1, "Transito", "01-03"},      // IC passing eastbound
+        {"700", "Arrivo", 3, "Transito", "03-02"},      // IC passing westbound, out on the D track
+        {"6301", "Partenza", 0, "Partenza", "IV-03"},   // local leaving track IV for Valderio
+        {"4200", "Partenza", 0, "Partenza", "III-02"},  // short working back to Castelmarzo
+        {"2100", "Partenza", 0, "Partenza", "II-02"},   // head on 16, reached by 01-II and 03-II
     };
     for (const Case& c : cases) {
         d.prog->ListaAttesaAutIt.clear();
@@ -171,7 +194,7 @@ TEST(AutItDemo, AnArrivalWhoseTrackIsHeldGoesToAnotherFreeTrack) {
         {{}, {}, "03-IV"},
         {{18}, {}, "03-I"},
         {{18, 15}, {16}, "03-III"},
-        {{15, 16, 17}, {18}, "03-V"},   // no platform free: the freight loop
+        {{15, 16, 17}, {18}, "03-V"},  // no platform free: the freight loop
         {{15, 16, 17, 18, 19}, {}, "03-IV"},
     };
     for (const Case& c : cases) {
@@ -222,10 +245,10 @@ TEST(AutItDemo, AnArrivalWhoseTrackIsHeldGoesToAnotherFreeTrack) {
 TEST(AutItDemo, AnotherTrackChosenIsATrackChange) {
     struct Case {
         std::vector<int> occupied;
-        const char* changedBefore;   // AutAsModificheBin before
+        const char* changedBefore;  // AutAsModificheBin before
         const char* route;
         const char* changedAfter;
-        const char* said;            // the announcement, "" none
+        const char* said;  // the announcement, "" none
     };
     const Case cases[] = {
         {{}, "", "03-IV", "", ""},
@@ -239,7 +262,8 @@ TEST(AutItDemo, AnotherTrackChosenIsATrackChange) {
         d.activate();
         QStringList said;
         d.prog->traffic().VerificaAs = [] { return true; };
-        d.prog->traffic().AutAsSintesiVocale = [&](std::int32_t n, const QString& k, const QString& a, const QString& b) {
+        d.prog->traffic().AutAsSintesiVocale = [&](std::int32_t n, const QString& k, const QString& a,
+                                                   const QString& b) {
             said << QStringLiteral("%1 %2 %3 %4").arg(n).arg(k, a, b);
         };
         d.prog->library().AutAsModificheBin = QLatin1String(c.changedBefore);
@@ -250,9 +274,10 @@ TEST(AutItDemo, AnotherTrackChosenIsATrackChange) {
         EXPECT_EQ(d.prog->library().AutAsModificheBin, QLatin1String(c.changedAfter));
         EXPECT_EQ(said.join(QLatin1Char('/')), QLatin1String(c.said));
         if (*c.said) {
-            EXPECT_EQ(d.prog->panel(2).text,
-                      QStringLiteral("Indicazione per file di outoput per SSI modificata: treno 6300 assegnato al binario ") +
-                          QLatin1String(c.changedAfter).right(1));
+            EXPECT_EQ(
+                d.prog->panel(2).text,
+                QStringLiteral("Indicazione per file di outoput per SSI modificata: treno 6300 assegnato al binario ") +
+                    QLatin1String(c.changedAfter).right(1));
         }
     }
 }
@@ -272,9 +297,9 @@ TEST(AutItDemo, ADepartureRouteIsOnlyForATrainStandingBehindItsSignal) {
         {"PdS|Roccaverde", "19 4|176", "10 -1 8", true},
         {"PdS|Roccaverde", "19 4|176", "22 40 8", true},
         {"L", "D", "0", false},
-        {"PdS|Roccaverde", "19 4|176", "10 -1 13", false},   // facing Valderio
-        {"PdS|Roccaverde", "18 0|60", "10 -1 7", false},     // on track IV
-        {"PdS|Roccaverde", "19 4|176", "0", false},          // moving
+        {"PdS|Roccaverde", "19 4|176", "10 -1 13", false},  // facing Valderio
+        {"PdS|Roccaverde", "18 0|60", "10 -1 7", false},    // on track IV
+        {"PdS|Roccaverde", "19 4|176", "0", false},         // moving
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.posizione2) + " " + c.stato);
@@ -288,7 +313,8 @@ TEST(AutItDemo, ADepartureRouteIsOnlyForATrainStandingBehindItsSignal) {
         EXPECT_EQ(d.prog->ListaAttesaAutIt, c.proposed ? QStringLiteral("|60500@V-02") : QString());
         if (!c.proposed) continue;
         // The train goes while its proposal blinks: nothing is started.
-        d.setLine("UPDATE generalita_treni SET Posizione1 = 'L', Posizione2 = 'D', Stato = '0' WHERE Numero = ?", {60500});
+        d.setLine("UPDATE generalita_treni SET Posizione1 = 'L', Posizione2 = 'D', Stato = '0' WHERE Numero = ?",
+                  {60500});
         for (int i = 0; i < 20; ++i) d.tick();
         EXPECT_TRUE(d.startedRoutes().isEmpty()) << d.startedRoutes().join(QLatin1Char(',')).toStdString();
         EXPECT_TRUE(d.prog->tmrAutIt()->tag.isEmpty());
@@ -345,7 +371,7 @@ TEST(AutItDemo, ARefusedProposalExcludesTheTrainUntilTheExclusionIsLifted) {
     EXPECT_TRUE(d.prog->tmrAutIt()->tag.isEmpty()) << "a refused train was proposed again";
     EXPECT_EQ(d.panel4(), "Aut-It");
     EXPECT_TRUE(d.startedRoutes().isEmpty());
-    d.request("2101", "Arrivo", 1);   // announced again: still nothing new
+    d.request("2101", "Arrivo", 1);  // announced again: still nothing new
     EXPECT_EQ(d.prog->ListaAttesaAutIt, "|2101@01-I");
 
     // "Togli esclusione": the train is proposed again at the next tick.
@@ -364,8 +390,8 @@ TEST(AutItDemo, ExclusionCommands) {
     struct Step {
         const char* command;
         std::optional<QString> answer;
-        const char* list;     // EsclusioniAutIt afterwards
-        const char* notice;   // panel 2 afterwards, or nullptr for the refusal
+        const char* list;    // EsclusioniAutIt afterwards
+        const char* notice;  // panel 2 afterwards, or nullptr for the refusal
     };
     const Step steps[] = {
         {"mnuAutomazioniItEscludiTreno", QStringLiteral("2345"), "|2345",
@@ -456,7 +482,8 @@ TEST(AutItDemo, TheAutomaticRouteIsSetByTheDesk) {
     const QDir run(QStringLiteral(ORVANTA_DATA_DB_DIR));
     for (const char* f : {"Roccaverde.sqlite", "Linea_Demo.sqlite"})
         QFile::copy(run.filePath(QLatin1String(f)), dir.filePath(QLatin1String(f)));
-    test::TestSession ts{5, QDateTime(QDate(2026, 1, 5), QTime(7, 0, 0)), QStringLiteral(ORVANTA_RUN_DIR), test::SessionBuild::ProgramOnly};
+    test::TestSession ts{5, QDateTime(QDate(2026, 1, 5), QTime(7, 0, 0)), QStringLiteral(ORVANTA_RUN_DIR),
+                         test::SessionBuild::ProgramOnly};
     VirtualTimerHost& timers = ts.timers;
     MainProgram& prog = ts.prog;
     prog.openStationFile(dir.filePath("Roccaverde.sqlite"));
@@ -469,7 +496,7 @@ TEST(AutItDemo, TheAutomaticRouteIsSetByTheDesk) {
         sim.startCycle(nullptr, nullptr);
         DeskLogic desk(deskEnvironmentFor(sim, prog, nullptr, nullptr), timers);
         connectDeskToCycle(desk, sim);
-        prog.panelDoubleClicked(4);   // automation on
+        prog.panelDoubleClicked(4);  // automation on
 
         QString event = "Arrivo";
         sim.autIt()->RichiestaAutIt("2101", event, 1);
@@ -479,9 +506,11 @@ TEST(AutItDemo, TheAutomaticRouteIsSetByTheDesk) {
                 if (s.tmrRegItin[i] && s.tmrRegItin[i]->tag.contains(" 01-I")) return s.tmrRegItin[i]->tag;
             return QString();
         };
-        ASSERT_TRUE(timers.advanceUntil(20000, [&] { return !routeTag().isEmpty(); }, 100));
+        ASSERT_TRUE(timers.advanceUntil(
+            20000, [&] { return !routeTag().isEmpty(); }, 100));
         EXPECT_EQ(prog.panel(4).text, "Aut-It");
-        EXPECT_TRUE(timers.advanceUntil(120000, [&] { return routeTag().startsWith("Q 01-I"); }, 250))
+        EXPECT_TRUE(timers.advanceUntil(
+            120000, [&] { return routeTag().startsWith("Q 01-I"); }, 250))
             << routeTag().toStdString() << " / " << prog.panel(2).text.toStdString();
         EXPECT_TRUE(s.CdbBloccato[15]) << "the platform track of 01-I is not locked";
         EXPECT_TRUE(prog.ListaAttesaAutIt.isEmpty());
@@ -502,11 +531,13 @@ TEST(AutItDemo, TrainsWaitingAtARedSignalWithoutARouteAreAskedForAgain) {
                   {"PdS|Roccaverde", pos2, stato, n});
     };
     place(60500, "19 4|176", "10 -1 8");
-    d.setLine("UPDATE circolazione SET Orario_partenza = ? WHERE Numero = ? AND Stazione = ?", {now - 60, 60500, "Roccaverde"});
+    d.setLine("UPDATE circolazione SET Orario_partenza = ? WHERE Numero = ? AND Stazione = ?",
+              {now - 60, 60500, "Roccaverde"});
     place(2101, "1 500|0", "10 120 1");
     // Departure still far ahead: nothing to ask yet.
     place(2100, "16 0|10", "10 -1 5");
-    d.setLine("UPDATE circolazione SET Orario_partenza = ? WHERE Numero = ? AND Stazione = ?", {now + 600, 2100, "Roccaverde"});
+    d.setLine("UPDATE circolazione SET Orario_partenza = ? WHERE Numero = ? AND Stazione = ?",
+              {now + 600, 2100, "Roccaverde"});
 
     d.tick();
     EXPECT_TRUE(d.prog->ListaAttesaAutIt.contains("|60500@V-02")) << d.prog->ListaAttesaAutIt.toStdString();
@@ -535,9 +566,10 @@ namespace {
 
 // Train t stands in the station with its head on track circuit `cdb`.
 void standIn(Demo& d, int train, int cdb) {
-    d.setLine(QStringLiteral("UPDATE generalita_treni SET Posizione1 = 'PdS|Roccaverde', Posizione2 = ?, Stato = '10 60' "
-                             "WHERE Numero = ?"),
-              {QStringLiteral("%1 0|0").arg(cdb), train});
+    d.setLine(
+        QStringLiteral("UPDATE generalita_treni SET Posizione1 = 'PdS|Roccaverde', Posizione2 = ?, Stato = '10 60' "
+                       "WHERE Numero = ?"),
+        {QStringLiteral("%1 0|0").arg(cdb), train});
     d.stati.CdbLibero[cdb] = false;
 }
 
@@ -567,7 +599,8 @@ TEST(AutItDemo, TheSingleLineIsGivenOnlyWhenEveryTrainCanStillFinish) {
 
     // V free again, but a departure route onto the line is being set.
     for (int n : {60505, 2111, 705, 6307, 2113})
-        d.setLine(QStringLiteral("UPDATE generalita_treni SET Posizione1 = 'L', Posizione2 = 'S' WHERE Numero = ?"), {n});
+        d.setLine(QStringLiteral("UPDATE generalita_treni SET Posizione1 = 'L', Posizione2 = 'S' WHERE Numero = ?"),
+                  {n});
     for (int cdb : {15, 16, 17, 18, 19}) d.stati.CdbLibero[cdb] = true;
     EXPECT_TRUE(d.aut->accettaArrivo(3, "90201"));
     SimTimer* timer = nullptr;
@@ -591,7 +624,7 @@ TEST(AutItDemo, ARouteOntoTheSingleLineOrItsLastTrackWaitsForTheTrainComingIn) {
 
     struct Case {
         const char* what;
-        int verifica, annuncio;   // AttesaVerificaAccesso, AttesaATAccesso of access 3
+        int verifica, annuncio;  // AttesaVerificaAccesso, AttesaATAccesso of access 3
         bool lineFree;
     };
     const Case cases[] = {

@@ -8,7 +8,8 @@
 TEST(ShippedStations, CheckClean) {
     const QString run = QStringLiteral(ORVANTA_RUN_DIR);
     for (const char* name : {"Roccaverde", "Roccaverde_Tabulatore", "Borgo_Minimo"}) {
-        const QString path = QDir(QStringLiteral(ORVANTA_DATA_DB_DIR)).filePath(QStringLiteral("%1.sqlite").arg(QLatin1String(name)));
+        const QString path =
+            QDir(QStringLiteral(ORVANTA_DATA_DB_DIR)).filePath(QStringLiteral("%1.sqlite").arg(QLatin1String(name)));
         ASSERT_TRUE(QFile::exists(path)) << path.toStdString() << " not built";
         const auto result = orvanta::check::checkStation(path, run);
         EXPECT_EQ(result.stage, 7) << name;

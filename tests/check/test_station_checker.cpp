@@ -14,35 +14,30 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
-using orvanta::check::checkStation;
 using orvanta::check::CheckResult;
+using orvanta::check::checkStation;
 using orvanta::check::formatReport;
 using orvanta::check::Problem;
 using Severity = orvanta::check::Problem::Severity;
 
 namespace {
 
-void ensureApplication()
-{
+void ensureApplication() {
     static int argc = 1;
     static char name[] = "test_station_checker";
     static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
 }
 
-QString readText(const QString& path)
-{
+QString readText(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
     return QString::fromUtf8(f.readAll());
 }
 
 // Statements of an SQL script: split at ";" outside quotes, with "--"
 // comments dropped.
-QStringList statements(const QString& script)
-{
+QStringList statements(const QString& script) {
     QStringList result;
     QString current;
     QChar quote;
@@ -50,14 +45,12 @@ QStringList statements(const QString& script)
         const QChar ch = script[i];
         if (!quote.isNull()) {
             current += ch;
-            if (ch == quote)
-                quote = QChar();
+            if (ch == quote) quote = QChar();
         } else if (ch == '\'' || ch == '"') {
             quote = ch;
             current += ch;
         } else if (ch == '-' && i + 1 < script.size() && script[i + 1] == '-') {
-            while (i < script.size() && script[i] != '\n')
-                ++i;
+            while (i < script.size() && script[i] != '\n') ++i;
             current += '\n';
         } else if (ch == ';') {
             result << current.trimmed();
@@ -72,16 +65,14 @@ QStringList statements(const QString& script)
 }
 
 // Runs a script on a database file; returns the first failure, or empty.
-QString runScript(const QString& dbPath, const QString& script)
-{
+QString runScript(const QString& dbPath, const QString& script) {
     static int counter = 0;
     const QString name = QStringLiteral("fixture_%1").arg(++counter);
     QString failure;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(dbPath);
-        if (!db.open())
-            return db.lastError().text();
+        if (!db.open()) return db.lastError().text();
         for (const QString& statement : statements(script)) {
             QSqlQuery q(db);
             if (!q.exec(statement)) {
@@ -99,8 +90,7 @@ QString runScript(const QString& dbPath, const QString& script)
 // temporary folder, built from the fixture texts plus optional patches.
 class Station {
 public:
-    Station(const QString& stationPatch = {}, const QString& linePatch = {})
-    {
+    Station(const QString& stationPatch = {}, const QString& linePatch = {}) {
         ensureApplication();
         const QString fixtures = QStringLiteral(ORVANTA_CHECK_FIXTURES);
         const QString schema = QStringLiteral(ORVANTA_SCHEMA_DIR);
@@ -111,17 +101,14 @@ public:
 
         for (const QString& line : readText(fixtures + "/pictures.txt").split(QLatin1Char('\n'))) {
             const QString rel = line.trimmed();
-            if (rel.isEmpty() || rel.startsWith(QLatin1Char('#')))
-                continue;
+            if (rel.isEmpty() || rel.startsWith(QLatin1Char('#'))) continue;
             const QString path = programFolder() + "/" + rel;
             QDir().mkpath(QFileInfo(path).absolutePath());
             QFile f(path);
             f.open(QIODevice::WriteOnly);
         }
-        if (!stationPatch.isEmpty())
-            apply(stationPath(), stationPatch);
-        if (!linePatch.isEmpty())
-            apply(linePath(), linePatch);
+        if (!stationPatch.isEmpty()) apply(stationPath(), stationPatch);
+        if (!linePatch.isEmpty()) apply(linePath(), linePatch);
     }
 
     QString stationPath() const { return dir_.filePath("Valdoria.sqlite"); }
@@ -131,8 +118,7 @@ public:
     CheckResult check() const { return checkStation(stationPath(), programFolder()); }
 
 private:
-    void apply(const QString& db, const QString& script)
-    {
+    void apply(const QString& db, const QString& script) {
         const QString failure = runScript(db, script);
         EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
     }
@@ -141,8 +127,7 @@ private:
 };
 
 bool hasProblem(const CheckResult& r, Severity severity, const QString& table, const QString& column,
-                const QString& fragment)
-{
+                const QString& fragment) {
     for (const Problem& p : r.problems) {
         if (p.severity == severity && p.table == table && p.column == column && p.message.contains(fragment))
             return true;
@@ -150,17 +135,15 @@ bool hasProblem(const CheckResult& r, Severity severity, const QString& table, c
     return false;
 }
 
-QByteArray digest(const QString& path)
-{
+QByteArray digest(const QString& path) {
     QFile f(path);
     f.open(QIODevice::ReadOnly);
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
-} // namespace
+}  // namespace
 
-TEST(StationChecker, ValidStationChecksWithoutAnyProblem)
-{
+TEST(StationChecker, ValidStationChecksWithoutAnyProblem) {
     Station s;
     const CheckResult r = s.check();
     EXPECT_EQ(r.stage, 7);
@@ -192,9 +175,11 @@ const FaultCase kFaults[] = {
      "ALTER TABLE finestre RENAME COLUMN Sopra TO x; ALTER TABLE finestre RENAME COLUMN Sinistra TO Sopra; "
      "ALTER TABLE finestre RENAME COLUMN x TO Sinistra",
      "", E, "finestre", "Sopra", "at position 2, but the programs read it at position 1"},
-    {"column inserted", "ALTER TABLE enti RENAME TO enti_t; CREATE TABLE enti AS SELECT ID, Tipo_ente, 'x' AS Extra, "
+    {"column inserted",
+     "ALTER TABLE enti RENAME TO enti_t; CREATE TABLE enti AS SELECT ID, Tipo_ente, 'x' AS Extra, "
      "Sottotipo_ente, Numero, Posizione, Lunghezza_reale, Tipo_CDB, CDB_precedente, CDB_successivo, Velocita_max, "
-     "Larghezza, Altezza, In_primo_piano, Numero_deviatoio, Descrizione, Stato_manutenzione, Stato_iniziale FROM enti_t",
+     "Larghezza, Altezza, In_primo_piano, Numero_deviatoio, Descrizione, Stato_manutenzione, Stato_iniziale FROM "
+     "enti_t",
      "", E, "enti", "Sottotipo_ente", "at position 3, but the programs read it at position 2"},
     {"panel objects in a view", "ALTER TABLE enti RENAME TO enti_t; CREATE VIEW enti AS SELECT * FROM enti_t", "", E,
      "enti", "", "enti is a view, not a table"},
@@ -213,7 +198,8 @@ const FaultCase kFaults[] = {
      "UPDATE circolazione SET Numero = 2147483648 WHERE Numero = 95001",
      E, "generalita_treni", "Numero", "not from 1 to 2147483647"},
     {"train number zero", "",
-     "UPDATE generalita_treni SET Numero = 0 WHERE Numero = 95001; UPDATE circolazione SET Numero = 0 WHERE Numero = 95001",
+     "UPDATE generalita_treni SET Numero = 0 WHERE Numero = 95001; UPDATE circolazione SET Numero = 0 WHERE Numero = "
+     "95001",
      E, "generalita_treni", "Numero", "not from 1 to 2147483647"},
     {"absurd train length", "", "UPDATE generalita_treni SET Lunghezza = 9200000000000000000 WHERE Numero = 2041", E,
      "generalita_treni", "Lunghezza", "not a whole number of metres from 1 to 5000"},
@@ -242,8 +228,7 @@ const FaultCase kFaults[] = {
      "", W, "enti", "Numero", "track circuit number 9 is above 7"},
     {"gap in power switches", "INSERT INTO deviatoi VALUES (4, 1)", "", E, "deviatoi", "Numero",
      "numbered 1..n without gaps (missing: 3)"},
-    {"hand switches not from 101", "INSERT INTO deviatoi VALUES (102, 1)", "", E, "deviatoi", "Numero",
-     "101, 102"},
+    {"hand switches not from 101", "INSERT INTO deviatoi VALUES (102, 1)", "", E, "deviatoi", "Numero", "101, 102"},
     {"label number twice", "UPDATE enti SET Numero = 1 WHERE ID = 26", "", E, "enti", "Numero",
      "label number 1 is also used"},
     {"arrow beyond the accesses",
@@ -258,8 +243,7 @@ const FaultCase kFaults[] = {
      "'abc' is not 'top|left'"},
     {"desk label place", "UPDATE banco SET Etichetta_posizione = '1100;300' WHERE ID = 4", "", E, "banco",
      "Etichetta_posizione", "is not 'top|left'"},
-    {"zero width", "UPDATE enti SET Larghezza = 0 WHERE ID = 3", "", E, "enti", "Larghezza",
-     "not a positive number"},
+    {"zero width", "UPDATE enti SET Larghezza = 0 WHERE ID = 3", "", E, "enti", "Larghezza", "not a positive number"},
 
     // Pictures
     {"panel picture of the stored state", "UPDATE enti SET Sottotipo_ente = 'O' WHERE ID = 3", "", E, "enti",
@@ -280,10 +264,10 @@ const FaultCase kFaults[] = {
      "track circuit 8 does not exist"},
     {"one-sided link", "UPDATE enti SET CDB_precedente = '' WHERE ID = 6", "", W, "enti", "CDB_successivo",
      "track circuit 5 names 6 as a neighbour, but 6 does not name 5"},
-    {"switch inside unknown", "UPDATE enti SET Numero_deviatoio = '3' WHERE ID = 2", "", E, "enti",
-     "Numero_deviatoio", "switch 3 is not in the deviatoi table"},
-    {"crossover marks", "UPDATE enti SET Numero_deviatoio = '1*|2*' WHERE ID = 2", "", E, "enti",
-     "Numero_deviatoio", "one of two switches only"},
+    {"switch inside unknown", "UPDATE enti SET Numero_deviatoio = '3' WHERE ID = 2", "", E, "enti", "Numero_deviatoio",
+     "switch 3 is not in the deviatoi table"},
+    {"crossover marks", "UPDATE enti SET Numero_deviatoio = '1*|2*' WHERE ID = 2", "", E, "enti", "Numero_deviatoio",
+     "one of two switches only"},
     {"track length", "UPDATE enti SET Lunghezza_reale = NULL WHERE ID = 4", "", E, "enti", "Lunghezza_reale",
      "not a whole number of metres"},
     {"boundary of unknown access", "UPDATE enti SET Tipo_CDB = 'blocco 3' WHERE ID = 6", "", E, "enti", "Tipo_CDB",
@@ -306,16 +290,16 @@ const FaultCase kFaults[] = {
      "track circuit 8 does not exist"},
     {"route switch", "UPDATE itinerari SET Deviatoi_rovescio = '7' WHERE Nome = '01-II'", "", E, "itinerari",
      "Deviatoi_rovescio", "switch 7 is not in the deviatoi table"},
-    {"route switch both ways", "UPDATE itinerari SET Deviatoi_rovescio = '1' WHERE Nome = '01-I'", "", E,
-     "itinerari", "Deviatoi_rovescio", "both normal and reverse"},
+    {"route switch both ways", "UPDATE itinerari SET Deviatoi_rovescio = '1' WHERE Nome = '01-I'", "", E, "itinerari",
+     "Deviatoi_rovescio", "both normal and reverse"},
     {"route indicator", "UPDATE itinerari SET Indicatori_intallonabilita = '3' WHERE Nome = '01-II'", "", E,
      "itinerari", "Indicatori_intallonabilita", "trailable-switch indicator 3 does not exist"},
     {"route crossing", "UPDATE itinerari SET PL = '2' WHERE Nome = 'I-02'", "", E, "itinerari", "PL",
      "level crossing 2 does not exist"},
     {"route shields", "UPDATE itinerari SET Scudetti = '1' WHERE Nome = '01-I'", "", E, "itinerari", "Scudetti",
      "origin and destination"},
-    {"aspect pair malformed", "UPDATE itinerari SET Aspetti = '1G' WHERE Nome = '01-I'", "", E, "itinerari",
-     "Aspetti", "'1G' should be a signal number"},
+    {"aspect pair malformed", "UPDATE itinerari SET Aspetti = '1G' WHERE Nome = '01-I'", "", E, "itinerari", "Aspetti",
+     "'1G' should be a signal number"},
     {"aspect of unknown signal", "UPDATE itinerari SET Aspetti = '9|G' WHERE Nome = '01-I'", "", E, "itinerari",
      "Aspetti", "main signal 9 does not exist"},
     {"route low signal", "UPDATE itinerari SET Segnali_bassi = '1' WHERE Nome = '01-I'", "", E, "itinerari",
@@ -339,8 +323,8 @@ const FaultCase kFaults[] = {
     {"no accessi row", "", "DELETE FROM accessi", E, "accessi", "", "no row for this station"},
     {"access of three fields", "", "UPDATE accessi SET Accessi = '1|Brenna|U|1  2|Castelmonte|6'", E, "accessi",
      "Accessi", "should have four fields"},
-    {"access numbering", "", "UPDATE accessi SET Accessi = '1|Brenna|U|1  3|Castelmonte|U|6'", E, "accessi",
-     "Accessi", "numbered 1, 2, 3"},
+    {"access numbering", "", "UPDATE accessi SET Accessi = '1|Brenna|U|1  3|Castelmonte|U|6'", E, "accessi", "Accessi",
+     "numbered 1, 2, 3"},
     {"access circuit not a boundary", "", "UPDATE accessi SET Accessi = '1|Brenna|U|2  2|Castelmonte|U|6'", E,
      "accessi", "Accessi", "whose Tipo_CDB is not 'blocco 1'"},
     {"access circuit unknown", "", "UPDATE accessi SET Accessi = '1|Brenna|U|40  2|Castelmonte|U|6'", E, "accessi",
@@ -373,18 +357,20 @@ const FaultCase kFaults[] = {
      "Etichetta_posizione", "caption '01-I' overlaps caption '01-II'"},
 
     // Timetable
-    {"platform the station lacks", "", "UPDATE circolazione SET Binario = '7' WHERE Numero = 2041 AND Stazione = 'Valdoria'",
-     E, "circolazione", "Binario", "the platform track '7' (VII) is not a track of the station"},
-    {"times backwards", "", "UPDATE circolazione SET Orario_partenza = 29500 WHERE Numero = 2041 AND Stazione = 'Brenna'",
-     E, "circolazione", "Orario_arrivo", "times go backwards"},
+    {"platform the station lacks", "",
+     "UPDATE circolazione SET Binario = '7' WHERE Numero = 2041 AND Stazione = 'Valdoria'", E, "circolazione",
+     "Binario", "the platform track '7' (VII) is not a track of the station"},
+    {"times backwards", "",
+     "UPDATE circolazione SET Orario_partenza = 29500 WHERE Numero = 2041 AND Stazione = 'Brenna'", E, "circolazione",
+     "Orario_arrivo", "times go backwards"},
     {"departure before arrival", "",
-     "UPDATE circolazione SET Orario_partenza = 29300 WHERE Numero = 2041 AND Stazione = 'Valdoria'", E,
-     "circolazione", "Orario_partenza", "is before arrival"},
-    {"two origins", "", "UPDATE circolazione SET Orario_arrivo = NULL WHERE Numero = 2042 AND Stazione = 'Valdoria'",
-     E, "circolazione", "Orario_arrivo", "more than one origin"},
+     "UPDATE circolazione SET Orario_partenza = 29300 WHERE Numero = 2041 AND Stazione = 'Valdoria'", E, "circolazione",
+     "Orario_partenza", "is before arrival"},
+    {"two origins", "", "UPDATE circolazione SET Orario_arrivo = NULL WHERE Numero = 2042 AND Stazione = 'Valdoria'", E,
+     "circolazione", "Orario_arrivo", "more than one origin"},
     {"two destinations", "",
-     "UPDATE circolazione SET Orario_partenza = NULL WHERE Numero = 2041 AND Stazione = 'Valdoria'", E,
-     "circolazione", "Orario_partenza", "more than one destination"},
+     "UPDATE circolazione SET Orario_partenza = NULL WHERE Numero = 2041 AND Stazione = 'Valdoria'", E, "circolazione",
+     "Orario_partenza", "more than one destination"},
     {"single row", "", "DELETE FROM circolazione WHERE Numero = 95001 AND Stazione = 'Brenna'", W, "circolazione", "",
      "only one timetable row"},
     {"timetable without train", "", "DELETE FROM generalita_treni WHERE Numero = 2042", E, "circolazione", "Numero",
@@ -399,15 +385,11 @@ const FaultCase kFaults[] = {
      "'D' is not A, B, C or P"},
 };
 
-void PrintTo(const FaultCase& f, std::ostream* os)
-{
-    *os << f.name;
-}
+void PrintTo(const FaultCase& f, std::ostream* os) { *os << f.name; }
 
 class FaultTest : public ::testing::TestWithParam<FaultCase> {};
 
-TEST_P(FaultTest, IsReportedAtItsTableAndColumn)
-{
+TEST_P(FaultTest, IsReportedAtItsTableAndColumn) {
     const FaultCase& f = GetParam();
     Station s(QString::fromUtf8(f.stationPatch), QString::fromUtf8(f.linePatch));
     const CheckResult r = s.check();
@@ -424,13 +406,11 @@ TEST_P(FaultTest, IsReportedAtItsTableAndColumn)
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultTest, ::testing::ValuesIn(kFaults), [](const auto& info) {
     std::string n = info.param.name;
-    for (char& ch : n)
-        ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    for (char& ch : n) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
     return n;
 });
 
-TEST(StationChecker, OpeningStageTellsWhatTheFileIs)
-{
+TEST(StationChecker, OpeningStageTellsWhatTheFileIs) {
     Station s;
     {
         QFile junk(s.path("junk.sqlite"));
@@ -458,8 +438,7 @@ TEST(StationChecker, OpeningStageTellsWhatTheFileIs)
     }
 }
 
-TEST(StationChecker, NeverChangesTheFiles)
-{
+TEST(StationChecker, NeverChangesTheFiles) {
     Station s("UPDATE enti SET Posizione = 'abc' WHERE ID = 1",
               "UPDATE circolazione SET Orario_partenza = 1 WHERE Numero = 2041 AND Stazione = 'Valdoria'");
     const QByteArray station = digest(s.stationPath());
@@ -470,8 +449,7 @@ TEST(StationChecker, NeverChangesTheFiles)
     EXPECT_EQ(digest(s.linePath()), line);
 }
 
-TEST(StationChecker, LineDatabaseNamedWithBackslashesInASubfolder)
-{
+TEST(StationChecker, LineDatabaseNamedWithBackslashesInASubfolder) {
     Station s("UPDATE proprieta SET DB_linea = 'linee\\brenna\\linea.sqlite'");
     ASSERT_TRUE(QDir().mkpath(s.path("linee/brenna")));
     ASSERT_TRUE(QFile::rename(s.linePath(), s.path("linee/brenna/linea.sqlite")));
@@ -479,23 +457,23 @@ TEST(StationChecker, LineDatabaseNamedWithBackslashesInASubfolder)
     EXPECT_TRUE(r.problems.isEmpty()) << formatReport(r).toStdString();
 }
 
-TEST(StationChecker, ReportHasOneLinePerProblem)
-{
-    Station s("UPDATE enti SET Posizione = 'abc' WHERE ID = 12; "
-              "UPDATE itinerari SET CDB = '1 3' WHERE Nome = '01-I'");
+TEST(StationChecker, ReportHasOneLinePerProblem) {
+    Station s(
+        "UPDATE enti SET Posizione = 'abc' WHERE ID = 12; "
+        "UPDATE itinerari SET CDB = '1 3' WHERE Nome = '01-I'");
     const CheckResult r = s.check();
     const QStringList lines = formatReport(r).split('\n', Qt::SkipEmptyParts);
     EXPECT_EQ(lines.size(), r.problems.size());
     EXPECT_TRUE(lines.contains("error: enti ID=12 Posizione: 'abc' is not 'top|left' with two decimal numbers"))
         << formatReport(r).toStdString();
-    EXPECT_TRUE(lines.contains("warning: itinerari Nome=01-I CDB: track circuits 1 and 3 follow each other in the "
-                               "route but are not neighbours (CDB_precedente/CDB_successivo)"))
+    EXPECT_TRUE(
+        lines.contains("warning: itinerari Nome=01-I CDB: track circuits 1 and 3 follow each other in the "
+                       "route but are not neighbours (CDB_precedente/CDB_successivo)"))
         << formatReport(r).toStdString();
     EXPECT_EQ(orvanta::check::formatSummary(r), QStringLiteral("1 error, 2 warnings"));
 }
 
-TEST(StationChecker, PicturesOfOtherStatesAreWarningsOnRequest)
-{
+TEST(StationChecker, PicturesOfOtherStatesAreWarningsOnRequest) {
     Station s;
     orvanta::check::CheckOptions options;
     options.allStatePictures = true;
@@ -505,9 +483,9 @@ TEST(StationChecker, PicturesOfOtherStatesAreWarningsOnRequest)
     // Each missing file once, at the first object that needs it.
     EXPECT_EQ(report.count("'QL/cdbO.gif'"), 1);
     EXPECT_TRUE(report.contains("warning: enti ID=1: picture 'QL/cdbO.gif'")) << report.toStdString();
-    EXPECT_TRUE(report.contains("'QL/cdbrB.gif'"));       // track circuit with one switch
-    EXPECT_TRUE(report.contains("'QL/IGRfdx.gif'"));      // arrow pointing towards the station
-    EXPECT_TRUE(report.contains("'QL/sgn1RG.gif'"));      // aspect given by route 01-II
+    EXPECT_TRUE(report.contains("'QL/cdbrB.gif'"));   // track circuit with one switch
+    EXPECT_TRUE(report.contains("'QL/IGRfdx.gif'"));  // arrow pointing towards the station
+    EXPECT_TRUE(report.contains("'QL/sgn1RG.gif'"));  // aspect given by route 01-II
     EXPECT_TRUE(report.contains("'Banco/D01dx.gif'"));
     EXPECT_TRUE(report.contains("'Banco/P11.gif'"));
     EXPECT_FALSE(report.contains("'QL/cdbL.gif'"));

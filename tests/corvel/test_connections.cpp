@@ -17,7 +17,11 @@ TEST(Library, ANewObjectIsUnconnectedAndHasNoFreeLineAnswer) {
 }
 
 TEST(Library, LineDatabaseLiesInTheStationFolder) {
-    struct Case { const char* station; const char* name; const char* want; };
+    struct Case {
+        const char* station;
+        const char* name;
+        const char* want;
+    };
     const Case cases[] = {
         {"/srv/DB/Vallestrina.sqlite", "Linea.sqlite", "/srv/DB/Linea.sqlite"},
         {"/srv/DB/Vallestrina.sqlite", "linee\\Nord.sqlite", "/srv/DB/linee/Nord.sqlite"},

@@ -61,11 +61,9 @@ TEST(LineSection, FoundByItsTwoNamesInEitherOrder) {
         const char* tipo;
     };
     const Case cases[] = {
-        {"Monte Alto", "Borgo Tino", true, "BAB_3aspetti"},
-        {"Borgo Tino", "Monte Alto", false, "BAB_3aspetti"},
-        {"Borgo Tino", "Piana", true, "BCA_3aspetti"},
-        {"Piana", "Borgo Tino", false, "BCA_3aspetti"},
-        {"piana", "BORGO TINO", false, "BCA_3aspetti"},   // names compare as the table does
+        {"Monte Alto", "Borgo Tino", true, "BAB_3aspetti"}, {"Borgo Tino", "Monte Alto", false, "BAB_3aspetti"},
+        {"Borgo Tino", "Piana", true, "BCA_3aspetti"},      {"Piana", "Borgo Tino", false, "BCA_3aspetti"},
+        {"piana", "BORGO TINO", false, "BCA_3aspetti"},  // names compare as the table does
     };
     for (const Case& c : cases) {
         const QString station = QString::fromUtf8(c.station), neighbour = QString::fromUtf8(c.neighbour);
@@ -73,7 +71,8 @@ TEST(LineSection, FoundByItsTwoNamesInEitherOrder) {
             // Straight from the file, and from the table kept in memory.
             LineSectionTable table(t.line);
             table.refresh();
-            const auto sec = pass == 0 ? LineSection::find(*t.line, station, neighbour) : table.find(station, neighbour);
+            const auto sec =
+                pass == 0 ? LineSection::find(*t.line, station, neighbour) : table.find(station, neighbour);
             ASSERT_TRUE(sec) << c.station << " " << pass;
             EXPECT_EQ(sec->stationAtEstremo1(), c.atEstremo1) << c.station;
             EXPECT_EQ(sec->tipoBlocco(), QLatin1String(c.tipo)) << c.station;
@@ -139,7 +138,8 @@ TEST(LineSection, GroupsReadTheirOwnColumns) {
     // Every state column of the section a value of its own.
     TinyLine t(QStringLiteral(
         "UPDATE linea SET \"12_occupazione\" = '180', \"12_prossimo_segnale\" = 'R', \"12_prossimo_lampeggiante\" = 1, "
-        "\"12_senso\" = '1_2', \"12_stato_richieste\" = '2_1', \"21_occupazione\" = 'AC', \"21_prossimo_segnale\" = 'G', "
+        "\"12_senso\" = '1_2', \"12_stato_richieste\" = '2_1', \"21_occupazione\" = 'AC', \"21_prossimo_segnale\" = "
+        "'G', "
         "\"21_prossimo_lampeggiante\" = 0, \"21_senso\" = NULL, \"21_stato_richieste\" = 'NULL' "
         "WHERE Estremo2 = 'Borgo Tino';"));
     const auto sec = LineSection::find(*t.line, QStringLiteral("Borgo Tino"), QStringLiteral("Monte Alto"));
@@ -153,7 +153,7 @@ TEST(LineSection, GroupsReadTheirOwnColumns) {
     EXPECT_EQ(sec->prossimoSegnale(LineGroup::G21), QStringLiteral("G"));
     EXPECT_FALSE(sec->prossimoLampeggiante(LineGroup::G21));
     EXPECT_TRUE(sec->value(LineGroup::G21, GroupColumn::Senso).isNull());
-    EXPECT_EQ(sec->senso(LineGroup::G21), QString());   // a null reads as empty text
+    EXPECT_EQ(sec->senso(LineGroup::G21), QString());  // a null reads as empty text
     EXPECT_EQ(sec->statoRichieste(LineGroup::G21), LineSection::kNessuno);
     // Borgo Tino (Estremo2) sends its trains on "21", the section's occupied one.
     EXPECT_EQ(sec->occupazione(sec->departureGroup()), LineSection::kOccupata);
@@ -162,7 +162,8 @@ TEST(LineSection, GroupsReadTheirOwnColumns) {
 TEST(LineSection, AMissingRowIsNothingAndTheLibraryNamesBothStations) {
     TinyLine t;
     EXPECT_FALSE(LineSection::find(*t.line, QStringLiteral("Borgo Tino"), QStringLiteral("Valderio")));
-    EXPECT_FALSE(LineSection::find(*t.line, QStringLiteral("Monte Alto"), QStringLiteral("Piana")));   // no section joins them
+    EXPECT_FALSE(
+        LineSection::find(*t.line, QStringLiteral("Monte Alto"), QStringLiteral("Piana")));  // no section joins them
     LineSectionTable table(t.line);
     table.refresh();
     EXPECT_FALSE(table.find(QStringLiteral("Valderio"), QStringLiteral("Borgo Tino")));
@@ -199,7 +200,7 @@ TEST(LineSection, AWriteIsReadBackAndTouchesOnlyItsColumns) {
     auto sec = LineSection::find(*t.line, QStringLiteral("Borgo Tino"), QStringLiteral("Monte Alto"));
     ASSERT_TRUE(sec);
     EXPECT_FALSE(sec->changed());
-    EXPECT_EQ(sec->store(*t.line), 0);   // nothing set: nothing written
+    EXPECT_EQ(sec->store(*t.line), 0);  // nothing set: nothing written
     const auto before = t.line->query(QStringLiteral("SELECT * FROM linea WHERE Estremo1 = 'Monte Alto'")).row(0);
 
     // Borgo Tino sends a train: its own group ("21") occupied and turned away.
@@ -207,26 +208,23 @@ TEST(LineSection, AWriteIsReadBackAndTouchesOnlyItsColumns) {
     sec->setSenso(sec->departureGroup(), sec->awayDirection());
     sec->set(LineaColumn::Consenso_inversione, 1);
     EXPECT_TRUE(sec->changed());
-    EXPECT_EQ(sec->occupazione(LineGroup::G21), LineSection::kOccupata);   // seen before it is stored
+    EXPECT_EQ(sec->occupazione(LineGroup::G21), LineSection::kOccupata);  // seen before it is stored
     EXPECT_EQ(sec->store(*t.line), 1);
     EXPECT_FALSE(sec->changed());
 
     const auto after = t.line->query(QStringLiteral("SELECT * FROM linea WHERE Estremo1 = 'Monte Alto'")).row(0);
     for (int c = 0; c < corvel::kLineaColumnCount; ++c) {
         const auto col = static_cast<LineaColumn>(c);
-        if (col == LineaColumn::Occupazione21)
-            EXPECT_EQ(after[c].toString(), QStringLiteral("AC"));
-        else if (col == LineaColumn::Senso21)
-            EXPECT_EQ(after[c].toString(), QStringLiteral("2_1"));
-        else if (col == LineaColumn::Consenso_inversione)
-            EXPECT_EQ(after[c].toInt(), 1);
-        else
-            EXPECT_EQ(after[c], before[c]) << LineSection::columnName(col).toStdString();
+        if (col == LineaColumn::Occupazione21) EXPECT_EQ(after[c].toString(), QStringLiteral("AC"));
+        else if (col == LineaColumn::Senso21) EXPECT_EQ(after[c].toString(), QStringLiteral("2_1"));
+        else if (col == LineaColumn::Consenso_inversione) EXPECT_EQ(after[c].toInt(), 1);
+        else EXPECT_EQ(after[c], before[c]) << LineSection::columnName(col).toStdString();
     }
     // The other section is untouched; read again from the other end, and
     // from the table kept in memory, the write is there.
-    EXPECT_EQ(t.line->scalar(QStringLiteral("SELECT \"21_occupazione\" FROM linea WHERE Estremo2 = 'Piana'")).toString(),
-              LineSection::kLibera);
+    EXPECT_EQ(
+        t.line->scalar(QStringLiteral("SELECT \"21_occupazione\" FROM linea WHERE Estremo2 = 'Piana'")).toString(),
+        LineSection::kLibera);
     const auto again = LineSection::find(*t.line, QStringLiteral("Monte Alto"), QStringLiteral("Borgo Tino"));
     EXPECT_EQ(again->occupazione(again->arrivalGroup()), LineSection::kOccupata);
     EXPECT_EQ(again->senso(again->arrivalGroup()), again->towardsDirection());

@@ -8,7 +8,10 @@ using orv::VbError;
 
 TEST(TimeStamps, KnownMoments) {
     cmdl1 l;
-    struct Case { int h, n, s, d, m, y; long long want; };
+    struct Case {
+        int h, n, s, d, m, y;
+        long long want;
+    };
     const Case cases[] = {
         {0, 0, 0, 1, 1, 1970, 0},
         {0, 0, 0, 2, 1, 1970, 86400},
@@ -16,16 +19,19 @@ TEST(TimeStamps, KnownMoments) {
         {3, 14, 7, 19, 1, 2038, 2147483647LL},
         {20, 45, 52, 13, 12, 1901, -2147483648LL},
         {0, 0, 0, 29, 2, 2008, 1204243200},
-        {0, 0, 0, 1, 3, 2000, 951868800},   // 2000 is a leap year
+        {0, 0, 0, 1, 3, 2000, 951868800},  // 2000 is a leap year
         {23, 59, 59, 31, 12, 1969, -1},
     };
-    for (const auto& c : cases) EXPECT_EQ(l.MkTime(c.h, c.n, c.s, c.d, c.m, c.y), c.want) << c.d << "/" << c.m << "/" << c.y;
+    for (const auto& c : cases)
+        EXPECT_EQ(l.MkTime(c.h, c.n, c.s, c.d, c.m, c.y), c.want) << c.d << "/" << c.m << "/" << c.y;
     EXPECT_EQ(l.MkTime(0, 0, 0, 8, 1, 1970) - l.MkTime(0, 0, 0, 1, 1, 1970), 604800);
 }
 
 TEST(TimeStamps, ImpossibleDatesAndTimesAreTypeMismatches) {
     cmdl1 l;
-    struct Case { int h, n, s, d, m, y; };
+    struct Case {
+        int h, n, s, d, m, y;
+    };
     const Case bad[] = {
         {24, 0, 0, 1, 1, 2020}, {0, 60, 0, 1, 1, 2020}, {0, 0, 60, 1, 1, 2020}, {0, 0, 0, 29, 2, 2009},
         {0, 0, 0, 29, 2, 1900}, {0, 0, 0, 31, 4, 2020}, {0, 0, 0, 0, 1, 2020},  {0, 0, 0, 1, 13, 2020},
@@ -76,8 +82,12 @@ TEST(TimeStamps, UnMkTimeInvertsMkTime) {
 
 TEST(TimeStamps, EasterMonday) {
     cmdl1 l;
-    struct Case { int year; const char* ddmm; };
+    struct Case {
+        int year;
+        const char* ddmm;
+    };
     const Case cases[] = {{2008, "2403"}, {2011, "2504"}, {2013, "0104"}, {2024, "0104"}, {2025, "2104"},
                           {2026, "0604"}, {2019, "2204"}, {2038, "2604"}, {1913, "2403"}, {2285, "2303"}};
-    for (const auto& c : cases) EXPECT_EQ(l.EasterMondayDate(static_cast<std::int16_t>(c.year)), QLatin1String(c.ddmm)) << c.year;
+    for (const auto& c : cases)
+        EXPECT_EQ(l.EasterMondayDate(static_cast<std::int16_t>(c.year)), QLatin1String(c.ddmm)) << c.year;
 }

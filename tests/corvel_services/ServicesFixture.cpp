@@ -8,9 +8,9 @@ ServicesFixture::ServicesFixture(const QString& extraLineSql, const QString& ext
     : random(seed) {
     files.station = files.dir.filePath(QStringLiteral("Tiny.sqlite"));
     files.line = files.dir.filePath(QStringLiteral("Tiny_linea.sqlite"));
-    buildFile(files.station, QStringLiteral("corvel/schema/station.sql"),
-              readText(sourcePath(QStringLiteral("tests/fixtures/tiny_station.sql"))) + QLatin1Char('\n') +
-                  extraStationSql);
+    buildFile(
+        files.station, QStringLiteral("corvel/schema/station.sql"),
+        readText(sourcePath(QStringLiteral("tests/fixtures/tiny_station.sql"))) + QLatin1Char('\n') + extraStationSql);
     buildFile(files.line, QStringLiteral("corvel/schema/line.sql"),
               readText(sourcePath(QStringLiteral("tests/fixtures/services/day_line.sql"))) + QLatin1Char('\n') +
                   extraLineSql);

@@ -14,13 +14,16 @@ TEST(CallWindow, MessagesPileUpUntilAcknowledged) {
         bool wantEnabled;
     };
     const Step steps[] = {
-        {"Dirigente centrale", "Oggi il treno 1 è soppresso.", "Dirigente centrale", "Oggi il treno 1 è soppresso.", true},
+        {"Dirigente centrale", "Oggi il treno 1 è soppresso.", "Dirigente centrale", "Oggi il treno 1 è soppresso.",
+         true},
         {"Dirigente centrale", "Oggi il treno 2 è soppresso.", "Dirigente centrale",
          "Oggi il treno 1 è soppresso.\nOggi il treno 2 è soppresso.", true},
-        {"Dirigente Coordinatore Movimento", "Applicare marcia prioritaria al treno 3. ", "Dirigente Coordinatore Movimento",
+        {"Dirigente Coordinatore Movimento", "Applicare marcia prioritaria al treno 3. ",
+         "Dirigente Coordinatore Movimento",
          "Oggi il treno 1 è soppresso.\nOggi il treno 2 è soppresso.\nApplicare marcia prioritaria al treno 3. ", true},
         {nullptr, nullptr, "Dirigente Coordinatore Movimento", "", false},
-        {"Dirigente centrale", "Domani il treno 4 è soppresso.", "Dirigente centrale", "Domani il treno 4 è soppresso.", true},
+        {"Dirigente centrale", "Domani il treno 4 è soppresso.", "Dirigente centrale", "Domani il treno 4 è soppresso.",
+         true},
     };
     CallWindowState s;
     for (const Step& st : steps) {

@@ -22,9 +22,9 @@ const QString kTrain130 = QStringLiteral(
     " (130, 'Fine', 39000, NULL, 39000, NULL, 0, '1');");
 
 QString run130(const corvel::cmdl1& lib) {
-    const auto rs = lib.DLLCN2().query(QStringLiteral(
-        "SELECT Effettivo_arrivo, Effettiva_partenza FROM circolazione WHERE Numero = 130 "
-        "ORDER BY CASE WHEN Orario_arrivo IS NULL THEN 0 ELSE 1 END, Orario_arrivo"));
+    const auto rs = lib.DLLCN2().query(
+        QStringLiteral("SELECT Effettivo_arrivo, Effettiva_partenza FROM circolazione WHERE Numero = 130 "
+                       "ORDER BY CASE WHEN Orario_arrivo IS NULL THEN 0 ELSE 1 END, Orario_arrivo"));
     QStringList parts;
     for (int r = 0; r < rs.rowCount(); ++r)
         parts << (rs.at(r, 0).isNull() ? QStringLiteral("-") : rs.text(r, 0)) + QLatin1Char('/') +
@@ -35,7 +35,14 @@ QString run130(const corvel::cmdl1& lib) {
 }  // namespace
 
 TEST(EventRegister, TheActualTimeIsWrittenAndTheDifferenceCarriedOn) {
-    struct Case { const char* event; const char* station; int at; const char* want; const char* arrivals; const char* departures; };
+    struct Case {
+        const char* event;
+        const char* station;
+        int at;
+        const char* want;
+        const char* arrivals;
+        const char* departures;
+    };
     const Case cases[] = {
         // 120 s late: the dwell is kept after the actual arrival; later stops (and the
         // arrival at the destination) move by 120 s.
@@ -49,7 +56,7 @@ TEST(EventRegister, TheActualTimeIsWrittenAndTheDifferenceCarriedOn) {
         {"Sosta", "Borgo Tino", 36120, "-/35000 36000/36120 37000/37060 38000/38000 39000/-", "", ""},
     };
     for (const Case& c : cases) {
-        ServicesFixture f(kTrain130);   // its object's seen lists start empty
+        ServicesFixture f(kTrain130);  // its object's seen lists start empty
         f.lib->RegistraEvento(QString::fromLatin1(c.event), 130, c.at, QString::fromLatin1(c.station));
         EXPECT_EQ(run130(*f.lib), QString::fromLatin1(c.want)) << c.event << " " << c.at;
         EXPECT_EQ(f.lib->seenLists().text(corvel::SeenLists::Event::Arrival), QString::fromLatin1(c.arrivals));

@@ -32,11 +32,15 @@ struct ItalianLocale {
 TEST(Maintenance, WearKeepsFourDecimalsAndStaysWithinTheRateInAnItalianLocale) {
     ItalianLocale it;
     ASSERT_EQ(QLocale().decimalPoint(), QStringLiteral(","));
-    struct Case { double state; int rate; };
+    struct Case {
+        double state;
+        int rate;
+    };
     const Case cases[] = {{1.0, 100}, {1.0, 10}, {0.3, 10}, {0.5, 37}, {0.0123, 1}};
     for (const Case& c : cases) {
         for (std::uint64_t seed = 1; seed <= 4; ++seed) {
-            ServicesFixture f({}, QStringLiteral("UPDATE enti SET Stato_manutenzione = %1 WHERE ID = 3;").arg(c.state), seed);
+            ServicesFixture f({}, QStringLiteral("UPDATE enti SET Stato_manutenzione = %1 WHERE ID = 3;").arg(c.state),
+                              seed);
             f.lib->Global_ProbabilitaGuasti = static_cast<std::int16_t>(c.rate);
             f.lib->DecrementaManutenzione(QString(), 0, 3);
             const double after = stateOf(*f.lib, 3);
@@ -44,7 +48,8 @@ TEST(Maintenance, WearKeepsFourDecimalsAndStaysWithinTheRateInAnItalianLocale) {
             // Never more than rate/1000 of an object as new, scaled by its age.
             EXPECT_GE(wear, 0.0);
             EXPECT_LE(wear, c.rate / 1000.0 / c.state + 0.00005) << c.state << " " << c.rate << " seed " << seed;
-            EXPECT_NEAR(wear * 10000, std::round(wear * 10000), 1e-6) << "wear " << wear << " has more than four decimals";
+            EXPECT_NEAR(wear * 10000, std::round(wear * 10000), 1e-6)
+                << "wear " << wear << " has more than four decimals";
             EXPECT_FLOAT_EQ(f.lib->RicavaStatoManutenzione(QString(), 0, 3), static_cast<float>(after));
         }
     }
@@ -61,9 +66,9 @@ TEST(Maintenance, AnObjectWornBeyondWhatIsLeftFailsAtExactlyZero) {
 }
 
 TEST(Maintenance, AddressingByKindReadsTheFirstObjectAndWearsEveryOne) {
-    ServicesFixture f({}, QStringLiteral(
-        "INSERT INTO enti (ID, Tipo_ente, Numero, Stato_manutenzione) VALUES (20, 'sgn1sx', 15, 0.8), (21, 'sgn1dx', 15, 0.6),"
-        " (22, 'sgn2dx', 15, 0.7), (23, 'cdbO', 15, 0.9);"));
+    ServicesFixture f({}, QStringLiteral("INSERT INTO enti (ID, Tipo_ente, Numero, Stato_manutenzione) VALUES (20, "
+                                         "'sgn1sx', 15, 0.8), (21, 'sgn1dx', 15, 0.6),"
+                                         " (22, 'sgn2dx', 15, 0.7), (23, 'cdbO', 15, 0.9);"));
     EXPECT_FLOAT_EQ(f.lib->RicavaStatoManutenzione(QStringLiteral("sgn1"), 15), 0.8f);
     EXPECT_FLOAT_EQ(f.lib->RicavaStatoManutenzione(QStringLiteral("cdb"), 15), 0.9f);
     f.lib->Global_ProbabilitaGuasti = 100;

@@ -27,22 +27,25 @@ struct Session {
     }
     // The train's run is over: back on the line, and seen leaving here.
     void ended(int train) {
-        f.lib->DLLCN2().exec(QStringLiteral("UPDATE generalita_treni SET Posizione1 = 'L', Posizione2 = 'S', Stato = '0' "
-                                            "WHERE Numero = ?"),
-                             {train});
+        f.lib->DLLCN2().exec(
+            QStringLiteral("UPDATE generalita_treni SET Posizione1 = 'L', Posizione2 = 'S', Stato = '0' "
+                           "WHERE Numero = ?"),
+            {train});
         f.lib->seenLists().append(corvel::SeenLists::Event::Departure, train);
     }
     // Passed through without a platform to register it (the freight loop, a
     // transit track): only seen leaving for the line.
     void leftForLine(int train) {
-        f.lib->DLLCN2().exec(QStringLiteral("UPDATE generalita_treni SET Posizione1 = 'L', Posizione2 = 'S', Stato = '0' "
-                                            "WHERE Numero = ?"),
-                             {train});
+        f.lib->DLLCN2().exec(
+            QStringLiteral("UPDATE generalita_treni SET Posizione1 = 'L', Posizione2 = 'S', Stato = '0' "
+                           "WHERE Numero = ?"),
+            {train});
         f.lib->noteLeftStation(train);
     }
     qint64 planned(int train, const char* station, const char* column) const {
         return f.lib->DLLCN2()
-            .scalar(QStringLiteral("SELECT %1 FROM circolazione WHERE Numero = ? AND Stazione = ?").arg(QLatin1String(column)),
+            .scalar(QStringLiteral("SELECT %1 FROM circolazione WHERE Numero = ? AND Stazione = ?")
+                        .arg(QLatin1String(column)),
                     {train, QString::fromLatin1(station)})
             .toLongLong();
     }
@@ -64,12 +67,13 @@ std::vector<int> numbers(const std::vector<corvel::NextRun>& runs) {
 TEST(NextRuns, ATrainNumberHoldsOneRunAtATime) {
     Session s(10000);
     const std::int32_t d2 = kMidnight + 86400;
-    s.ended(101);   // stood here at the start, has left since
+    s.ended(101);  // stood here at the start, has left since
     s.ended(109);
     // 105 still stands at its platform; 102 was due here at 08:30 and never came.
-    s.f.lib->DLLCN2().exec(QStringLiteral("UPDATE generalita_treni SET Posizione1 = 'PdS|Borgo Tino', Stato = '20' "
-                                          "WHERE Numero = 105"));
-    const std::int32_t at = d2 + 5 * 3600;   // Wednesday 05:00
+    s.f.lib->DLLCN2().exec(
+        QStringLiteral("UPDATE generalita_treni SET Posizione1 = 'PdS|Borgo Tino', Stato = '20' "
+                       "WHERE Numero = 105"));
+    const std::int32_t at = d2 + 5 * 3600;  // Wednesday 05:00
     const corvel::NextRuns runs = s.f.lib->prepareNextRuns(kWindow, kWindow + 86400, at);
     ASSERT_TRUE(runs.cancelled.empty()) << "seed 5 cancels nothing one time in ten thousand";
 
@@ -121,7 +125,7 @@ TEST(NextRuns, CancellationsAndExtraordinaryTrainsAreToldForTheirDay) {
     Session s(1);
     s.ended(50101);
     const std::int32_t d2 = kMidnight + 86400;
-    const std::int32_t at = d2 - 1800;   // Tuesday 23:30, preparing Wednesday from midnight
+    const std::int32_t at = d2 - 1800;  // Tuesday 23:30, preparing Wednesday from midnight
     const corvel::NextRuns runs = s.f.lib->prepareNextRuns(d2, d2 + 86400, at);
     EXPECT_EQ(numbers(runs.prepared), (std::vector<int>{50101}));
     EXPECT_EQ(numbers(runs.cancelled), (std::vector<int>{101, 102, 104, 105, 108, 109}));

@@ -43,14 +43,20 @@ TEST(TimetableInit, DeferredStartOnAWeekdayPlacesTheTrainsStandingInTheStation) 
     f.lib->Inzializza_Orario(s.at, s.midnight, [&](int p) { progress.push_back(p); });
     ASSERT_FALSE(anyCancellation(f.lib->callRecorder())) << "seed 5 cancels nothing one time in ten thousand";
 
-    struct Placed { int train; const char* stato; const char* pos1; const char* pos2; int speed; };
+    struct Placed {
+        int train;
+        const char* stato;
+        const char* pos1;
+        const char* pos2;
+        int speed;
+    };
     const Placed placed[] = {
         // Platform "1" is track I, whose track circuit is 3 (where the routes to I end); "2" is 4.
         {101, "15 30", "PdS|Borgo Tino", "3 0|400", 0},  // arrived 06:58, leaves 07:02
         {104, "20", "PdS|Borgo Tino", "4 0|150", 0},     // starts from here at 07:20: already at its platform
         {105, "0", "L", "S", 100},                       // 07:40 from the same platform: 104 stands there first
         {102, "0", "L", "S", 100},
-        {50101, "0", "L", "S", 0},                       // extraordinary, not drawn: only the general reset
+        {50101, "0", "L", "S", 0},  // extraordinary, not drawn: only the general reset
     };
     for (const Placed& p : placed) {
         EXPECT_EQ(field(*f.lib, "Stato", p.train).toString(), QString::fromLatin1(p.stato)) << p.train;
@@ -64,16 +70,21 @@ TEST(TimetableInit, DeferredStartOnAWeekdayPlacesTheTrainsStandingInTheStation) 
     EXPECT_EQ(field(*f.lib, "Senso", 101).toInt(), 1);
 
     const qint64 M = s.midnight;
-    struct Timed { int train; const char* station; const char* column; QVariant want; };
+    struct Timed {
+        int train;
+        const char* station;
+        const char* column;
+        QVariant want;
+    };
     const Timed timed[] = {
         {101, "Borgo Tino", "Orario_arrivo", M + 25080},
         {102, "Borgo Tino", "Orario_partenza", M + 30660},
-        {103, "Borgo Tino", "Orario_arrivo", 37200},            // holidays only: untouched
+        {103, "Borgo Tino", "Orario_arrivo", 37200},                // holidays only: untouched
         {108, "Monte Alto", "Orario_partenza", M + 86400 + 18000},  // gone today at 05:00: tomorrow's run
-        {109, "Borgo Tino", "Orario_partenza", M + 32400},      // a run of one row
-        {110, "Borgo Tino", "Orario_arrivo", 39600},            // no departure at its origin: left as it is
-        {107, "Monte Alto", "Orario_partenza", 36000},          // days written without blanks
-        {111, "Monte Alto", "Orario_partenza", QVariant()},     // no row: not in the timetable
+        {109, "Borgo Tino", "Orario_partenza", M + 32400},          // a run of one row
+        {110, "Borgo Tino", "Orario_arrivo", 39600},                // no departure at its origin: left as it is
+        {107, "Monte Alto", "Orario_partenza", 36000},              // days written without blanks
+        {111, "Monte Alto", "Orario_partenza", QVariant()},         // no row: not in the timetable
     };
     for (const Timed& t : timed) {
         if (!t.want.isValid()) continue;
@@ -120,15 +131,22 @@ TEST(TimetableInit, CancelledAndExtraordinaryTrainsAreAnnouncedInTheCallWindow) 
 }
 
 TEST(TimetableInit, HolidaysDecideWhichTrainsRunToday) {
-    struct Day { int d, m, y; std::set<int> running; };
-    const Day days[] = {
-        {10, 3, 2026, {101, 102, 104, 105}},        // Tuesday
-        {8, 3, 2026, {101, 103, 105, 106}},         // Sunday
-        {6, 4, 2026, {101, 103, 104, 105, 106}},    // Easter Monday, and 106 runs on 6 April
-        {25, 12, 2026, {101, 103, 105}},            // Christmas: a Friday, but "eF" and "e2512" stay home
+    struct Day {
+        int d, m, y;
+        std::set<int> running;
     };
-    struct Origin { int train; const char* station; qint64 departure; };
-    const Origin origins[] = {{101, "Monte Alto", 23400}, {102, "Piana", 28800},     {103, "Monte Alto", 36000},
+    const Day days[] = {
+        {10, 3, 2026, {101, 102, 104, 105}},      // Tuesday
+        {8, 3, 2026, {101, 103, 105, 106}},       // Sunday
+        {6, 4, 2026, {101, 103, 104, 105, 106}},  // Easter Monday, and 106 runs on 6 April
+        {25, 12, 2026, {101, 103, 105}},          // Christmas: a Friday, but "eF" and "e2512" stay home
+    };
+    struct Origin {
+        int train;
+        const char* station;
+        qint64 departure;
+    };
+    const Origin origins[] = {{101, "Monte Alto", 23400}, {102, "Piana", 28800},      {103, "Monte Alto", 36000},
                               {104, "Borgo Tino", 26400}, {105, "Borgo Tino", 27600}, {106, "Monte Alto", 43200},
                               {107, "Monte Alto", 36000}};
     for (const Day& d : days) {

@@ -18,16 +18,20 @@ constexpr int hm(int h, int m) { return h * 3600 + m * 60; }
 
 TEST_F(TrainQueries, WhereATrainIsAtAGivenTime) {
     ServicesFixture f;
-    struct Case { const char* train; int at; const char* want; };
+    struct Case {
+        const char* train;
+        int at;
+        const char* want;
+    };
     const Case cases[] = {
-        {"101", hm(6, 0), "Monte Alto|Borgo Tino"},    // not left yet: from its origin towards the next station
+        {"101", hm(6, 0), "Monte Alto|Borgo Tino"},  // not left yet: from its origin towards the next station
         {"101", hm(6, 45), "Monte Alto|Borgo Tino"},
         {"101", hm(7, 0), "Borgo Tino|Piana"},
         {"101", hm(7, 10), "Borgo Tino|Piana"},
-        {"101", hm(8, 0), "Piana|Piana"},              // arrived, nothing later due
-        {"109", hm(9, 30), "Borgo Tino|"},             // a run of one row
-        {"999", hm(9, 30), "|"},                       // no such train
-        {"10x", hm(9, 30), "|"},                       // typed text that is not a number
+        {"101", hm(8, 0), "Piana|Piana"},   // arrived, nothing later due
+        {"109", hm(9, 30), "Borgo Tino|"},  // a run of one row
+        {"999", hm(9, 30), "|"},            // no such train
+        {"10x", hm(9, 30), "|"},            // typed text that is not a number
     };
     for (const Case& c : cases)
         EXPECT_EQ(f.lib->RicavaPosizioneTreno(QString::fromLatin1(c.train), c.at), QString::fromLatin1(c.want))
@@ -40,19 +44,24 @@ TEST_F(TrainQueries, OriginDestinationAndFollowingStops) {
         " (120, 'Borgo Tino', NULL, 1000, '1'), (120, 'Cava', 2000, 2060, '1'), (120, 'Dosso', 3000, 3000, '1'),"
         " (120, 'Erbe', 4000, 4120, '1'), (120, 'Fine', 5000, NULL, '1');"));
     f.lib->Nome_PdS = QStringLiteral("borgo tino");  // names compare without regard to case
-    struct Case { const char* train; const char* corsa; const char* fermate; };
+    struct Case {
+        const char* train;
+        const char* corsa;
+        const char* fermate;
+    };
     const Case cases[] = {
         {"101", "Monte Alto - Piana", "."},
-        {"120", "Borgo Tino - Fine", "Cava,Erbe,."},   // the passing station and the destination are not stops
-        {"109", nullptr, "."},                         // only one end known: an error, not "Borgo Tino - "
-        {"106", "Monte Alto - Piana", nullptr},        // never runs through here: an error, not "."
+        {"120", "Borgo Tino - Fine", "Cava,Erbe,."},  // the passing station and the destination are not stops
+        {"109", nullptr, "."},                        // only one end known: an error, not "Borgo Tino - "
+        {"106", "Monte Alto - Piana", nullptr},       // never runs through here: an error, not "."
         {"999", "", nullptr},
     };
     for (const Case& c : cases) {
         const std::int32_t n = QString::fromLatin1(c.train).toInt();
         if (c.corsa) EXPECT_EQ(f.lib->CorsaTreno(n), QString::fromLatin1(c.corsa)) << c.train;
         else EXPECT_THROW(f.lib->CorsaTreno(n), orv::db::DbError) << c.train;
-        if (c.fermate) EXPECT_EQ(f.lib->FermateSuccessive(n, QStringLiteral("Piana")), QString::fromLatin1(c.fermate)) << c.train;
+        if (c.fermate)
+            EXPECT_EQ(f.lib->FermateSuccessive(n, QStringLiteral("Piana")), QString::fromLatin1(c.fermate)) << c.train;
         else EXPECT_THROW(f.lib->FermateSuccessive(n, QStringLiteral("Piana")), orv::db::DbError) << c.train;
     }
     EXPECT_EQ(f.lib->CorsaTreno(QStringLiteral("centouno")), QString());
@@ -60,12 +69,17 @@ TEST_F(TrainQueries, OriginDestinationAndFollowingStops) {
 
 TEST_F(TrainQueries, NextArrivalFromANeighbour) {
     ServicesFixture f;
-    struct Case { const char* from; int at; int previous; const char* want; };
+    struct Case {
+        const char* from;
+        int at;
+        int previous;
+        const char* want;
+    };
     const Case cases[] = {
         {"Monte Alto", hm(5, 30), 0, "5100|50101"},
-        {"Monte Alto", hm(5, 30), 50101, "5280|101"},   // the train just handled is skipped
+        {"Monte Alto", hm(5, 30), 50101, "5280|101"},  // the train just handled is skipped
         {"Piana", hm(5, 30), 0, "10800|102"},
-        {"Monte Alto", hm(10, 30), 0, "-37800|0"},      // nothing more today
+        {"Monte Alto", hm(10, 30), 0, "-37800|0"},  // nothing more today
     };
     for (const Case& c : cases)
         EXPECT_EQ(f.lib->ProssimoArrivo(QStringLiteral("Borgo Tino"), QString::fromLatin1(c.from), c.at, c.previous),
@@ -79,7 +93,7 @@ TEST_F(TrainQueries, NextArrivalFromANeighbour) {
 TEST_F(TrainQueries, SeenListsAreSharedByTheObjectsHandedThemOnly) {
     ServicesFixture f;
     f.lib->StartTime = hm(7, 0);
-    EXPECT_TRUE(f.lib->CercaListaTreni(101, QStringLiteral("Arrivo")));    // due here before the start
+    EXPECT_TRUE(f.lib->CercaListaTreni(101, QStringLiteral("Arrivo")));  // due here before the start
     EXPECT_FALSE(f.lib->CercaListaTreni(102, QStringLiteral("Arrivo")));
     EXPECT_THROW(f.lib->CercaListaTreni(101, QStringLiteral("Transito")), orv::db::DbError);  // no such list
 
@@ -95,7 +109,7 @@ TEST_F(TrainQueries, SeenListsAreSharedByTheObjectsHandedThemOnly) {
     f.lib->setSeenLists(&session);
     auto sameSession = connected();
     sameSession->setSeenLists(&session);
-    auto alone = connected();   // handed nothing: the checker's or a test's object
+    auto alone = connected();  // handed nothing: the checker's or a test's object
 
     sameSession->RegistraEvento(QStringLiteral("Arrivo"), 102, hm(8, 31), QStringLiteral("Borgo Tino"));
     sameSession->RegistraEvento(QStringLiteral("Arrivo"), 102, hm(8, 31), QStringLiteral("Borgo Tino"));
@@ -130,7 +144,8 @@ TEST_F(TrainQueries, RunningSentenceFollowsWhatTheStationHasSeen) {
                              "ritardo. Il treno è arrivato nella stazione di Borgo Tino alle ore 7:00."));
     EXPECT_EQ(f.lib->RicavaRitardo(101, hm(7, 10)), QStringLiteral("+ 2"));
     // Standing here eight minutes past its departure (07:02): that late.
-    f.lib->DLLCN2().exec(QStringLiteral("UPDATE generalita_treni SET Posizione1 = 'PdS|Borgo Tino' WHERE Numero = 101"));
+    f.lib->DLLCN2().exec(
+        QStringLiteral("UPDATE generalita_treni SET Posizione1 = 'PdS|Borgo Tino' WHERE Numero = 101"));
     EXPECT_EQ(f.lib->RicavaRitardo(101, hm(7, 10)), QStringLiteral("+ 8"));
 
     // A train starting here is unknown until it has left.

@@ -160,7 +160,9 @@ std::map<std::string, Circuit> circuits(const Db& db) {
     return out;
 }
 
-bool lists(const std::vector<std::string>& l, const std::string& n) { return std::find(l.begin(), l.end(), n) != l.end(); }
+bool lists(const std::vector<std::string>& l, const std::string& n) {
+    return std::find(l.begin(), l.end(), n) != l.end();
+}
 
 TEST(DemoData, PanelTopologyIsSymmetricAndEndsAtTheLineOrABufferStop) {
     for (const char* station : kStations) {
@@ -195,8 +197,8 @@ TEST(DemoData, RoutesRunOverAdjacentCircuitsAndUseTheirOwnSwitches) {
             for (const auto& r : db.rows(sql)) s.insert(text(r[0]));
             return s;
         };
-        const auto mainSignals =
-            names("SELECT Numero FROM enti WHERE Tipo_ente LIKE 'sgn1%' OR Tipo_ente LIKE 'sgn2%' OR Tipo_ente LIKE 'sgn3%'");
+        const auto mainSignals = names(
+            "SELECT Numero FROM enti WHERE Tipo_ente LIKE 'sgn1%' OR Tipo_ente LIKE 'sgn2%' OR Tipo_ente LIKE 'sgn3%'");
         const auto lowSignals = names("SELECT Numero FROM enti WHERE Tipo_ente LIKE 'sgnbasso%'");
         const auto shields = names("SELECT Numero FROM enti WHERE Tipo_ente LIKE 'sc%'");
         const auto switches = names("SELECT Numero FROM deviatoi");
@@ -248,8 +250,8 @@ TEST(DemoData, KeypadVariantHasTheSameRoutesAndNoRouteButtons) {
     EXPECT_EQ(desk.rows("SELECT Nome FROM itinerari ORDER BY Nome"),
               desk.rows("SELECT Etichetta FROM banco WHERE Tipo = 'P' ORDER BY Etichetta"));
     // a lever of every kind the desk knows
-    for (const char* kind : {"D", "FD", "PL", "Tacc", "Te", "TlTm", "TbS", "TlD", "Tz", "TcPL", "TcD", "TbD", "TIll",
-                             "TlB", "TmRCs"})
+    for (const char* kind :
+         {"D", "FD", "PL", "Tacc", "Te", "TlTm", "TbS", "TlD", "Tz", "TcPL", "TcD", "TbD", "TIll", "TlB", "TmRCs"})
         EXPECT_GT(desk.ints(std::string("SELECT count(*) FROM banco WHERE Tipo = '") + kind + "'").at(0), 0) << kind;
 }
 
@@ -275,9 +277,10 @@ TEST(DemoData, LineAccessesMatchTheBoundaryCircuitsAndTheLineSections) {
             EXPECT_TRUE(f[2] == "S" || f[2] == "D" || f[2] == "U") << part;
             ASSERT_TRUE(cs.count(f[3])) << part;
             EXPECT_EQ(words(cs.at(f[3]).kind), (std::vector<std::string>{"blocco", f[0]})) << part;
-            const auto sections = line.ints("SELECT count(*) FROM linea WHERE (Estremo1 = ? AND Estremo2 = ?) OR "
-                                            "(Estremo2 = ? AND Estremo1 = ?)",
-                                            {name, f[1], name, f[1]});
+            const auto sections = line.ints(
+                "SELECT count(*) FROM linea WHERE (Estremo1 = ? AND Estremo2 = ?) OR "
+                "(Estremo2 = ? AND Estremo1 = ?)",
+                {name, f[1], name, f[1]});
             EXPECT_EQ(sections.at(0), 1) << part;
         }
         EXPECT_GE(k, 2);
@@ -310,9 +313,10 @@ TEST(DemoData, TimetableRunsForwardAndCoversEveryCategory) {
         }
         EXPECT_EQ(text(t[3]), "L");
         EXPECT_EQ(text(t[4]), "0");
-        const auto run = line.rows("SELECT Orario_arrivo, Orario_partenza, Binario FROM circolazione WHERE Numero = ? "
-                                   "ORDER BY Orario_arrivo ASC",
-                                   {n});
+        const auto run = line.rows(
+            "SELECT Orario_arrivo, Orario_partenza, Binario FROM circolazione WHERE Numero = ? "
+            "ORDER BY Orario_arrivo ASC",
+            {n});
         ASSERT_GE(run.size(), 2u);
         EXPECT_FALSE(run.front()[0].has_value()) << "origin has an arrival";
         EXPECT_FALSE(run.back()[1].has_value()) << "destination has a departure";
@@ -333,8 +337,9 @@ TEST(DemoData, TimetableRunsForwardAndCoversEveryCategory) {
             }
         }
     }
-    for (const char* c : {"ES*", "ES* AV", "Tbiz", "Tok", "EC", "EN", "IC", "ICN", "ICp", "EXP", "D", "IR", "R", "S",
-                          "LOC", "RAP", "MET", "LIS", "MRV", "MRS", "TC", "TEC", "Invio", "Tradotta", "NCLS"})
+    for (const char* c :
+         {"ES*", "ES* AV", "Tbiz", "Tok", "EC",  "EN",  "IC",  "ICN", "ICp", "EXP",   "D",        "IR",  "R",
+          "S",   "LOC",    "RAP",  "MET", "LIS", "MRV", "MRS", "TC",  "TEC", "Invio", "Tradotta", "NCLS"})
         EXPECT_TRUE(categories.count(c)) << c;
     EXPECT_GT(extraordinary, 0);
     EXPECT_TRUE(platforms.count("4A"));

@@ -67,8 +67,8 @@ struct DeskRig {
     db::Connection& st() { return *prog.stationConnection; }
 
     int idOf(const char* tipo, int numero = 0) {
-        return st().scalar(QStringLiteral("SELECT ID FROM banco WHERE Tipo = ? AND Numero = ?"),
-                           {QLatin1String(tipo), numero})
+        return st()
+            .scalar(QStringLiteral("SELECT ID FROM banco WHERE Tipo = ? AND Numero = ?"), {QLatin1String(tipo), numero})
             .toInt();
     }
     int routeButton(const QString& route) {
@@ -102,9 +102,11 @@ struct DeskRig {
     bool setRoute(const QString& route, int ms = 60000) {
         const int id = routeButton(route);
         press(id, 1);
-        const bool lit = timers.advanceUntil(5000, [&] { return code(id) == QLatin1String("01"); }, 50);
+        const bool lit = timers.advanceUntil(
+            5000, [&] { return code(id) == QLatin1String("01"); }, 50);
         release(id, 1);
-        return lit && timers.advanceUntil(ms, [&] { return tagOf(route).startsWith(QLatin1String("Q ")); }, 50);
+        return lit && timers.advanceUntil(
+                          ms, [&] { return tagOf(route).startsWith(QLatin1String("Q ")); }, 50);
     }
     // The tag of the route timer that works a route ("" when none).
     QString tagOf(const QString& route) {

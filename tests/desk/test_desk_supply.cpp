@@ -18,8 +18,9 @@ bool storedOn(DeskRig& r) { return r.st().scalar(QStringLiteral("SELECT Banco_ac
 // key at "1C", stored. On: the lamps show the field again (a switch stored
 // in reverse lights "01", whatever its lever), the key at "0dx".
 TEST(DeskSupply, TaccSwitchesTheDeskOffAndOnAndStoresIt) {
-    DeskRig r("Roccaverde.sqlite", QStringLiteral("UPDATE deviatoi SET Posizione = 0 WHERE Numero = 4;\n"
-                                                  "UPDATE banco SET Sottotipo = '10sx' WHERE Tipo = 'D' AND Numero = 4;"));
+    DeskRig r("Roccaverde.sqlite",
+              QStringLiteral("UPDATE deviatoi SET Posizione = 0 WHERE Numero = 4;\n"
+                             "UPDATE banco SET Sottotipo = '10sx' WHERE Tipo = 'D' AND Numero = 4;"));
     ASSERT_TRUE(r.loaded) << r.error.toStdString();
     const int tacc = r.idOf("Tacc");
     ASSERT_TRUE(r.s().BancoAcceso);
@@ -45,8 +46,8 @@ TEST(DeskSupply, TaccSwitchesTheDeskOffAndOnAndStoresIt) {
     EXPECT_EQ(r.code(tacc), QStringLiteral("0dx"));
     EXPECT_EQ(r.code(r.idOf("D", 1)), QStringLiteral("10C"));
     EXPECT_EQ(r.code(r.idOf("D", 4)), QStringLiteral("01sx"));
-    EXPECT_EQ(r.code(r.idOf("FD", 101)), QStringLiteral("00C"));   // an FD lever at centre stays dark
-    EXPECT_EQ(r.code(r.idOf("PL", 1)), QStringLiteral("01C"));     // open
+    EXPECT_EQ(r.code(r.idOf("FD", 101)), QStringLiteral("00C"));  // an FD lever at centre stays dark
+    EXPECT_EQ(r.code(r.idOf("PL", 1)), QStringLiteral("01C"));    // open
     EXPECT_EQ(r.code(r.idOf("TcPL", 1)), QStringLiteral("1C"));
     EXPECT_EQ(r.code(r.idOf("TcD")), QStringLiteral("1C"));
     EXPECT_TRUE(r.notice().isEmpty());
@@ -75,7 +76,8 @@ TEST(DeskSupply, TaccIsRefusedWhileSomethingMovesOrTcPLIsUnsealed) {
         EXPECT_FALSE(r.s().AccensioneInCorso);
         EXPECT_EQ(r.code(tacc), QStringLiteral("0dx"));
         // The key shows no move, or shows again where it stands.
-        EXPECT_TRUE(r.shown(tacc).isEmpty() || r.shown(tacc) == QLatin1String("Tacc0dx")) << r.shown(tacc).toStdString();
+        EXPECT_TRUE(r.shown(tacc).isEmpty() || r.shown(tacc) == QLatin1String("Tacc0dx"))
+            << r.shown(tacc).toStdString();
         EXPECT_EQ(r.code(r.idOf("D", 1)), QStringLiteral("10C"));
         EXPECT_TRUE(storedOn(r));
         EXPECT_TRUE(r.notice().contains(QString::fromUtf8(c.says))) << r.notice().toStdString();
@@ -123,7 +125,7 @@ TEST(DeskSupply, TheDeskComesBackAfterA48VFailure) {
 
     r.op.yesNo = {false};
     r.click(te, 1);
-    EXPECT_TRUE(s.AccensioneInCorso);   // sealed: nothing happened
+    EXPECT_TRUE(s.AccensioneInCorso);  // sealed: nothing happened
     EXPECT_EQ(r.code(te), QStringLiteral("0C"));
 
     r.op.yesNo = {true};
@@ -133,7 +135,7 @@ TEST(DeskSupply, TheDeskComesBackAfterA48VFailure) {
     EXPECT_FALSE(s.BancoAcceso);
     EXPECT_EQ(r.code(tacc), QStringLiteral("1C"));
     EXPECT_EQ(r.code(r.idOf("D", 1)), QStringLiteral("00C"));
-    EXPECT_EQ(r.code(te), QStringLiteral("0C"));   // the Te lever's code never changes
+    EXPECT_EQ(r.code(te), QStringLiteral("0C"));  // the Te lever's code never changes
 
     r.click(tacc, 2);
     EXPECT_TRUE(s.BancoAcceso);

@@ -68,7 +68,8 @@ struct WindowsRig {
         return {};
     }
     bool untilSet(const QString& route) {
-        return timers.advanceUntil(60000, [&] { return tagOf(route).startsWith(QLatin1String("Q ")); }, 50);
+        return timers.advanceUntil(
+            60000, [&] { return tagOf(route).startsWith(QLatin1String("Q ")); }, 50);
     }
     void clickKeys(const QStringList& keys) {
         for (const QString& k : keys) QTest::mouseClick(station.keypad()->key(k), Qt::LeftButton);
@@ -120,7 +121,8 @@ TEST(DeskWindows, TheKeypadWorksTheKeypadStation) {
     r.clickKeys(keys("A/R C"));
     EXPECT_TRUE(r.s().DevComandoRovescio[5]);
     EXPECT_EQ(r.prog.panel(2).text, QStringLiteral("Tabulatore: deviatoio 5 comandato rovescio."));
-    ASSERT_TRUE(r.timers.advanceUntil(40000, [&] { return r.s().DevRovescio[5]; }, 100));
+    ASSERT_TRUE(r.timers.advanceUntil(
+        40000, [&] { return r.s().DevRovescio[5]; }, 100));
 
     // The numeric keypad on the keypad window: + 0 3 0 4 Enter sets 03-I.
     QTest::keyClick(k, Qt::Key_Plus, Qt::KeypadModifier);
@@ -196,7 +198,8 @@ TEST(DeskWindows, TheDevicesWindowShowsAndWorksTheDevices) {
     click(2, D::CsRc, Qt::RightButton);
     click(2, D::CsRcLfs, Qt::LeftButton);
     EXPECT_TRUE(s.InversioneBABConsenso[2]);
-    ASSERT_TRUE(r.timers.advanceUntil(5000, [&] { return s.SensoVersoStazione[2]; }, 100));
+    ASSERT_TRUE(r.timers.advanceUntil(
+        5000, [&] { return s.SensoVersoStazione[2]; }, 100));
     EXPECT_TRUE(w->file(2, D::TBfs).endsWith(QLatin1String("Tbfs00dx.gif"))) << w->file(2, D::TBfs).toStdString();
 
     // Our own request on track S.

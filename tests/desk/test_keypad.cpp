@@ -36,9 +36,9 @@ TEST(Keypad, TheKeysBuildTheDisplayAndCEDeletesTheLastOne) {
         const char* display;
     };
     const Case cases[] = {
-        {"It 0 3 1 2", "It0312"}, {"D 1 2 C/N CE", "D12"},   {"D 1 2 A/R CE CE", "D1"},
-        {"It CE", ""},            {"dIt 0 1 CE", "dIt0"},     {"dIt CE", ""},
-        {"It 0 CE CE", ""},       {"CE", ""},                 {"It 3 1 2 C", "It312"},
+        {"It 0 3 1 2", "It0312"}, {"D 1 2 C/N CE", "D12"}, {"D 1 2 A/R CE CE", "D1"}, {"It CE", ""},
+        {"dIt 0 1 CE", "dIt0"},   {"dIt CE", ""},          {"It 0 CE CE", ""},        {"CE", ""},
+        {"It 3 1 2 C", "It312"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -58,8 +58,8 @@ TEST(Keypad, KeyCodesOfTheKeyboard) {
     const struct {
         int code;
         const char* caption;
-    } cases[] = {{107, "It"}, {73, "dIt"}, {109, "dIt"}, {68, "D"}, {96, "0"},  {105, "9"},
-                 {106, "A/R"}, {111, "C/N"}, {110, "CE"}, {43, "C"}, {65, ""},  {48, ""}};
+    } cases[] = {{107, "It"},  {73, "dIt"},  {109, "dIt"}, {68, "D"}, {96, "0"}, {105, "9"},
+                 {106, "A/R"}, {111, "C/N"}, {110, "CE"},  {43, "C"}, {65, ""},  {48, ""}};
     for (const auto& c : cases) EXPECT_EQ(k.PressioneTasti(c.code), QString::fromLatin1(c.caption)) << c.code;
 }
 
@@ -77,7 +77,8 @@ TEST(Keypad, SetsCancelsARouteAndMovesASwitch) {
     type(k, keys("It 0 1 0 9 C"));
     EXPECT_EQ(k.esito(), QStringLiteral("itinerario 01-I richiesto"));
     EXPECT_TRUE(k.display().isEmpty());
-    ASSERT_TRUE(r.timers.advanceUntil(60000, [&] { return r.tagOf(QStringLiteral("01-I")).startsWith(QLatin1String("Q ")); }, 50))
+    ASSERT_TRUE(r.timers.advanceUntil(
+        60000, [&] { return r.tagOf(QStringLiteral("01-I")).startsWith(QLatin1String("Q ")); }, 50))
         << r.tagOf(QStringLiteral("01-I")).toStdString();
     EXPECT_EQ(s.AspettoSgn[1], QStringLiteral("G"));
     for (int c : {3, 4, 6, 15}) EXPECT_TRUE(s.CdbBloccato[c]);
@@ -90,16 +91,17 @@ TEST(Keypad, SetsCancelsARouteAndMovesASwitch) {
     for (int c : {3, 4, 6, 15}) EXPECT_FALSE(s.CdbBloccato[c]);
     EXPECT_FALSE(s.PuntoOrigineBloccato[1]);
     EXPECT_EQ(s.AspettoSgn[1], QStringLiteral("R"));
-    EXPECT_FALSE(s.DistruzioneAbilitata);   // the keypad's forced cancellation is over
+    EXPECT_FALSE(s.DistruzioneAbilitata);  // the keypad's forced cancellation is over
     EXPECT_TRUE(r.tagOf(QStringLiteral("01-I")).isEmpty());
 
     type(k, keys("D 0 5 A/R C"));
     EXPECT_EQ(k.esito(), QStringLiteral("deviatoio 5 comandato rovescio"));
     EXPECT_TRUE(s.DevComandoRovescio[5]);
     EXPECT_TRUE(s.DevBloccato[5]);
-    ASSERT_TRUE(r.timers.advanceUntil(40000, [&] { return s.DevRovescio[5]; }, 100));
+    ASSERT_TRUE(r.timers.advanceUntil(
+        40000, [&] { return s.DevRovescio[5]; }, 100));
     EXPECT_EQ(r.st().scalar(QStringLiteral("SELECT Posizione FROM deviatoi WHERE Numero = 5")).toInt(), 0);
-    EXPECT_TRUE(s.DevBloccato[5]);   // the keypad holds it
+    EXPECT_TRUE(s.DevBloccato[5]);  // the keypad holds it
 }
 
 // A switch the keypad has locked stays where it was put: the single-switch
@@ -111,7 +113,8 @@ TEST(Keypad, ASwitchTheKeypadLockedIsNotMovedAgain) {
     Tabulatore& k = *r.sim.keypad();
     Stati& s = r.s();
     type(k, keys("D 0 5 A/R C"));
-    ASSERT_TRUE(r.timers.advanceUntil(40000, [&] { return s.DevRovescio[5]; }, 100));
+    ASSERT_TRUE(r.timers.advanceUntil(
+        40000, [&] { return s.DevRovescio[5]; }, 100));
     ASSERT_TRUE(s.DevBloccato[5]);
     type(k, keys("D 0 5 C/N C"));
     EXPECT_TRUE(k.esito().startsWith(QLatin1String("rifiutato: ")));
@@ -121,9 +124,10 @@ TEST(Keypad, ASwitchTheKeypadLockedIsNotMovedAgain) {
     r.timers.advance(20000);
     EXPECT_TRUE(s.DevRovescio[5]);
 
-    type(k, keys("It 0 1 1 1 C"));   // 01-III
+    type(k, keys("It 0 1 1 1 C"));  // 01-III
     r.timers.advance(10000);
-    EXPECT_TRUE(r.tagOf(QStringLiteral("01-III")).startsWith(QLatin1String("E "))) << r.tagOf(QStringLiteral("01-III")).toStdString();
+    EXPECT_TRUE(r.tagOf(QStringLiteral("01-III")).startsWith(QLatin1String("E ")))
+        << r.tagOf(QStringLiteral("01-III")).toStdString();
     EXPECT_EQ(r.notice(), QStringLiteral("Itinerario 01-III in attesa: deviatoio 5 bloccato in posizione rovescia."));
     type(k, keys("dIt 0 1 C/N C"));
     r.timers.advance(1000);
@@ -131,7 +135,8 @@ TEST(Keypad, ASwitchTheKeypadLockedIsNotMovedAgain) {
     EXPECT_FALSE(s.DevBloccato[5]);
     type(k, keys("D 0 5 C/N C"));
     EXPECT_EQ(k.esito(), QStringLiteral("deviatoio 5 comandato normale"));
-    ASSERT_TRUE(r.timers.advanceUntil(40000, [&] { return s.DevNormale[5]; }, 100));
+    ASSERT_TRUE(r.timers.advanceUntil(
+        40000, [&] { return s.DevNormale[5]; }, 100));
 }
 
 // A route typed onto a way that is not free is refused at its first step,
@@ -149,8 +154,9 @@ TEST(Keypad, ARouteOntoAWayNotFreeIsRefusedWithTheReason) {
         {"It 0 1 0 9 C", "01-I",
          [](DeskRig& r) {
              Tabulatore& k = *r.sim.keypad();
-             type(k, keys("It 0 3 0 4 C"));   // 03-I takes track I
-             r.timers.advanceUntil(60000, [&] { return r.tagOf(QStringLiteral("03-I")).startsWith(QLatin1String("Q ")); }, 50);
+             type(k, keys("It 0 3 0 4 C"));  // 03-I takes track I
+             r.timers.advanceUntil(
+                 60000, [&] { return r.tagOf(QStringLiteral("03-I")).startsWith(QLatin1String("Q ")); }, 50);
          },
          [](DeskRig& r) {
              type(*r.sim.keypad(), keys("dIt 0 3 C/N C"));
@@ -160,11 +166,13 @@ TEST(Keypad, ARouteOntoAWayNotFreeIsRefusedWithTheReason) {
         // A failed track circuit shows and counts as occupied.
         {"It 0 4 0 2 C", "I-02",
          [](DeskRig& r) {
-             r.st().exec(QStringLiteral("UPDATE enti SET Stato_manutenzione = 0 WHERE Tipo_ente LIKE 'cdb%' AND Numero = 4"));
+             r.st().exec(
+                 QStringLiteral("UPDATE enti SET Stato_manutenzione = 0 WHERE Tipo_ente LIKE 'cdb%' AND Numero = 4"));
              r.timers.advance(2000);
          },
          [](DeskRig& r) {
-             r.st().exec(QStringLiteral("UPDATE enti SET Stato_manutenzione = 1 WHERE Tipo_ente LIKE 'cdb%' AND Numero = 4"));
+             r.st().exec(
+                 QStringLiteral("UPDATE enti SET Stato_manutenzione = 1 WHERE Tipo_ente LIKE 'cdb%' AND Numero = 4"));
              r.timers.advance(2000);
          },
          "Itinerario I-02 non registrato: cdb 4 occupato."},
@@ -179,8 +187,8 @@ TEST(Keypad, ARouteOntoAWayNotFreeIsRefusedWithTheReason) {
         const QString route = QString::fromLatin1(c.route);
         auto requests = [&] {
             QStringList out;
-            const auto rs = r.prog.lineConnection->query(
-                QStringLiteral("SELECT \"12_stato_richieste\", \"21_stato_richieste\" FROM linea ORDER BY Estremo1, Estremo2"));
+            const auto rs = r.prog.lineConnection->query(QStringLiteral(
+                "SELECT \"12_stato_richieste\", \"21_stato_richieste\" FROM linea ORDER BY Estremo1, Estremo2"));
             for (int i = 0; i < rs.rowCount(); ++i) out << rs.text(i, 0) + QLatin1Char('/') + rs.text(i, 1);
             return out;
         };
@@ -201,7 +209,8 @@ TEST(Keypad, ARouteOntoAWayNotFreeIsRefusedWithTheReason) {
         c.free(r);
         type(k, keys(c.keys));
         EXPECT_EQ(k.esito(), QStringLiteral("itinerario %1 richiesto").arg(route));
-        EXPECT_TRUE(r.timers.advanceUntil(60000, [&] { return r.tagOf(route).startsWith(QLatin1String("Q ")); }, 50))
+        EXPECT_TRUE(r.timers.advanceUntil(
+            60000, [&] { return r.tagOf(route).startsWith(QLatin1String("Q ")); }, 50))
             << r.tagOf(route).toStdString() << " " << r.notice().toStdString();
     }
 }
@@ -223,7 +232,7 @@ TEST(Keypad, APausedSimulationRefusesTheKeypadsCommands) {
         EXPECT_EQ(r.notice(), QStringLiteral("Simulazione in pausa: comando non eseguito (Ctrl+0 per riprendere)."));
         EXPECT_EQ(k.display(), typed);
         EXPECT_FALSE(s.DevComandoRovescio[5]);
-        r.timers.advance(3000);   // the test's host ticks on: a real pause would not
+        r.timers.advance(3000);  // the test's host ticks on: a real pause would not
         EXPECT_TRUE(r.tagOf(QStringLiteral("01-I")).isEmpty());
     }
     r.timers.pause = false;
@@ -237,7 +246,7 @@ TEST(Keypad, APausedSimulationRefusesTheKeypadsCommands) {
 TEST(Keypad, CommandsThatNameNoRouteOrSwitchAreRefused) {
     struct Case {
         const char* keys;
-        const char* display;   // after C
+        const char* display;  // after C
         const char* says;
     };
     const Case cases[] = {
@@ -272,8 +281,9 @@ TEST(Keypad, ASwitchHeldByARouteStaysWhereItIs) {
     DeskRig r(kKeypadStation);
     ASSERT_TRUE(r.loaded);
     Tabulatore& k = *r.sim.keypad();
-    type(k, keys("It 0 1 1 0 C"));   // 01-II: switches 2 and 3 reverse
-    ASSERT_TRUE(r.timers.advanceUntil(60000, [&] { return r.tagOf(QStringLiteral("01-II")).startsWith(QLatin1String("Q ")); }, 50));
+    type(k, keys("It 0 1 1 0 C"));  // 01-II: switches 2 and 3 reverse
+    ASSERT_TRUE(r.timers.advanceUntil(
+        60000, [&] { return r.tagOf(QStringLiteral("01-II")).startsWith(QLatin1String("Q ")); }, 50));
     type(k, keys("D 0 3 C/N C"));
     EXPECT_TRUE(r.notice().contains(QStringLiteral("deviatoio 3 non manovrato, è bloccato da un itinerario")));
     EXPECT_FALSE(r.s().DevComandoNormale[3]);
@@ -287,12 +297,15 @@ TEST(Keypad, CancellationFindsTheRouteWhereverItsTimerIs) {
     ASSERT_TRUE(r.loaded);
     Tabulatore& k = *r.sim.keypad();
     Stati& s = r.s();
-    type(k, keys("It 1 5 1 4 C"));   // V-Tr on the first timer
-    type(k, keys("It 0 1 0 9 C"));   // 01-I on the second
-    ASSERT_TRUE(r.timers.advanceUntil(60000, [&] {
-        return r.tagOf(QStringLiteral("V-Tr")).startsWith(QLatin1String("Q ")) &&
-               r.tagOf(QStringLiteral("01-I")).startsWith(QLatin1String("Q "));
-    }, 50));
+    type(k, keys("It 1 5 1 4 C"));  // V-Tr on the first timer
+    type(k, keys("It 0 1 0 9 C"));  // 01-I on the second
+    ASSERT_TRUE(r.timers.advanceUntil(
+        60000,
+        [&] {
+            return r.tagOf(QStringLiteral("V-Tr")).startsWith(QLatin1String("Q ")) &&
+                   r.tagOf(QStringLiteral("01-I")).startsWith(QLatin1String("Q "));
+        },
+        50));
     ASSERT_TRUE(s.tmrRegItin[1]->tag.contains(QLatin1String("V-Tr")));
     type(k, keys("dIt 1 5 C/N C"));
     r.timers.advance(1000);
@@ -306,9 +319,11 @@ TEST(Keypad, CancellationFindsTheRouteWhereverItsTimerIs) {
     // A request not yet at its first step is dropped, leaving nothing of
     // it locked; asked for twice it is refused the second time.
     type(k, keys("It 0 3 0 4 C"));
-    ASSERT_TRUE(r.timers.advanceUntil(60000, [&] { return r.tagOf(QStringLiteral("03-I")).startsWith(QLatin1String("Q ")); }, 50));
-    type(k, keys("It 0 4 0 1 C"));   // I-01
-    ASSERT_TRUE(r.tagOf(QStringLiteral("I-01")).startsWith(QLatin1String("I "))) << r.tagOf(QStringLiteral("I-01")).toStdString();
+    ASSERT_TRUE(r.timers.advanceUntil(
+        60000, [&] { return r.tagOf(QStringLiteral("03-I")).startsWith(QLatin1String("Q ")); }, 50));
+    type(k, keys("It 0 4 0 1 C"));  // I-01
+    ASSERT_TRUE(r.tagOf(QStringLiteral("I-01")).startsWith(QLatin1String("I ")))
+        << r.tagOf(QStringLiteral("I-01")).toStdString();
     type(k, keys("It 0 4 0 1 C"));
     EXPECT_TRUE(r.notice().contains(QStringLiteral("I-01 è già richiesto")));
     type(k, keys("dIt 0 4 C/N C"));
@@ -327,8 +342,9 @@ TEST(Keypad, TheCrossoverSwitchMovesInKeypadMode) {
     ASSERT_TRUE(r.loaded);
     Tabulatore& k = *r.sim.keypad();
     Stati& s = r.s();
-    type(k, keys("It 0 4 0 2 C"));   // I-02: switch 1 reverse, towards the D track
-    ASSERT_TRUE(r.timers.advanceUntil(60000, [&] { return r.tagOf(QStringLiteral("I-02")).startsWith(QLatin1String("Q ")); }, 50))
+    type(k, keys("It 0 4 0 2 C"));  // I-02: switch 1 reverse, towards the D track
+    ASSERT_TRUE(r.timers.advanceUntil(
+        60000, [&] { return r.tagOf(QStringLiteral("I-02")).startsWith(QLatin1String("Q ")); }, 50))
         << r.tagOf(QStringLiteral("I-02")).toStdString();
     EXPECT_TRUE(s.DevRovescio[1]);
     EXPECT_EQ(s.AspettoSgn[4], QStringLiteral("RV"));
@@ -336,6 +352,7 @@ TEST(Keypad, TheCrossoverSwitchMovesInKeypadMode) {
     r.timers.advance(1000);
     type(k, keys("D 0 1 C/N C"));
     EXPECT_EQ(k.esito(), QStringLiteral("deviatoio 1 comandato normale"));
-    ASSERT_TRUE(r.timers.advanceUntil(40000, [&] { return s.DevNormale[1]; }, 100));
+    ASSERT_TRUE(r.timers.advanceUntil(
+        40000, [&] { return s.DevNormale[1]; }, 100));
     EXPECT_FALSE(s.DevComandoNormale[1]);
 }

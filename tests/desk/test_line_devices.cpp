@@ -38,8 +38,8 @@ TEST(LineDevices, OneRowPerTrackOfTheBABLineAndTheMenuEntries) {
     EXPECT_EQ(Banalizzazione::etichetta(D::CsRc, 2), QStringLiteral("Cs/Rc02"));
     EXPECT_EQ(Banalizzazione::etichetta(D::CsRcLfs, 2), QStringLiteral("Cs-Rc/Lfs02"));
     // The BAN written order goes with the devices.
-    for (const char* n : {"mnuVisualizzaDispositiviDiBanalizzazione", "mnuTacitazioniSuoneriaBAB",
-                          "mnuStrumentiModulisticaM40BanBa"})
+    for (const char* n :
+         {"mnuVisualizzaDispositiviDiBanalizzazione", "mnuTacitazioniSuoneriaBAB", "mnuStrumentiModulisticaM40BanBa"})
         EXPECT_TRUE(r.prog.menus().enabled(QLatin1String(n))) << n;
 }
 
@@ -83,7 +83,8 @@ TEST(LineDevices, OwnReversalRequestTurnsTheTrack) {
     EXPECT_TRUE(r.sim.panelTimers()->tmrInvBAB->enabled());
     EXPECT_TRUE(r.audio.journal.contains(QStringLiteral("play Allfs.wav")));
 
-    ASSERT_TRUE(r.timers.advanceUntil(300000, [&] { return s.SensoVersoLinea[1]; }, 500));
+    ASSERT_TRUE(r.timers.advanceUntil(
+        300000, [&] { return s.SensoVersoLinea[1]; }, 500));
     EXPECT_FALSE(s.SensoVersoStazione[1]);
     EXPECT_FALSE(s.InversioneBABVersoLinea[1]);
     EXPECT_EQ(s.StatoTbfs[1], QStringLiteral("01C"));
@@ -106,10 +107,10 @@ TEST(LineDevices, ConsentToTheNeighboursReversal) {
     s.InversioneBABVersoLinea[2] = true;
     s.AttesaInversioneBAB[2] = 60;
     r.sim.panelTimers()->tmrInvBAB->start();
-    r.timers.advance(3000);   // Cs/Rc 02 blinks
+    r.timers.advance(3000);  // Cs/Rc 02 blinks
     EXPECT_TRUE(s.StatoCsRC[2] == QLatin1String("10C") || s.StatoCsRC[2] == QLatin1String("00C"));
 
-    release(b, 2, D::CsRcLfs, 1);   // Cs/Rc at centre: no consent yet
+    release(b, 2, D::CsRcLfs, 1);  // Cs/Rc at centre: no consent yet
     EXPECT_FALSE(s.InversioneBABConsenso[2]);
     release(b, 2, D::CsRc, 2);
     EXPECT_TRUE(s.StatoCsRC[2].endsWith(QLatin1String("dx")));
@@ -118,7 +119,8 @@ TEST(LineDevices, ConsentToTheNeighboursReversal) {
     EXPECT_EQ(s.AttesaInversioneBAB[2], 0);
     EXPECT_GE(s.AttesaVerificaAccesso[2], 5);
     EXPECT_LE(s.AttesaVerificaAccesso[2], 24);
-    ASSERT_TRUE(r.timers.advanceUntil(5000, [&] { return s.SensoVersoStazione[2]; }, 100));
+    ASSERT_TRUE(r.timers.advanceUntil(
+        5000, [&] { return s.SensoVersoStazione[2]; }, 100));
     EXPECT_FALSE(s.SensoVersoLinea[2]);
     EXPECT_FALSE(s.InversioneBABInCorso[2]);
     EXPECT_EQ(b.riga(2)->tbfs, QStringLiteral("Tbfs00dx"));
@@ -135,12 +137,14 @@ TEST(LineDevices, AConsentGivenAfterTheBlinkingEndedIsCarriedOut) {
     s.InversioneBABVersoLinea[2] = true;
     s.AttesaInversioneBAB[2] = 60;
     r.sim.panelTimers()->tmrInvBAB->start();
-    ASSERT_TRUE(r.timers.advanceUntil(70000, [&] { return !r.sim.panelTimers()->tmrInvBAB->enabled(); }, 500));
+    ASSERT_TRUE(r.timers.advanceUntil(
+        70000, [&] { return !r.sim.panelTimers()->tmrInvBAB->enabled(); }, 500));
     ASSERT_TRUE(s.InversioneBABInCorso[2]) << "the request stays";
     release(b, 2, D::CsRc, 2);
     release(b, 2, D::CsRcLfs, 1);
     ASSERT_TRUE(s.InversioneBABConsenso[2]);
-    ASSERT_TRUE(r.timers.advanceUntil(5000, [&] { return s.SensoVersoStazione[2]; }, 100));
+    ASSERT_TRUE(r.timers.advanceUntil(
+        5000, [&] { return s.SensoVersoStazione[2]; }, 100));
     EXPECT_FALSE(s.InversioneBABInCorso[2]);
 }
 
@@ -152,7 +156,7 @@ TEST(LineDevices, TrackOutOfServiceAndBack) {
     Banalizzazione& b = *r.sim.lineDevices();
     Stati& s = r.s();
 
-    release(b, 2, D::CsRcLfs, 2);   // TBfs still at "01dx": nothing, and why
+    release(b, 2, D::CsRcLfs, 2);  // TBfs still at "01dx": nothing, and why
     EXPECT_TRUE(s.BinarioInServizio[2]);
     EXPECT_FALSE(s.RichiestaFuoriServizio[2]);
     EXPECT_TRUE(r.notice().contains(QStringLiteral("ruotare prima al centro la leva TBfs02")));
@@ -164,17 +168,19 @@ TEST(LineDevices, TrackOutOfServiceAndBack) {
     EXPECT_TRUE(s.RichiestaFuoriServizio[2]);
     EXPECT_FALSE(s.BinarioInServizio[2]);
     EXPECT_TRUE(r.sim.panelTimers()->tmrFS->enabled());
-    ASSERT_TRUE(r.timers.advanceUntil(300000, [&] { return s.BinarioFuoriServizio[2]; }, 500));
+    ASSERT_TRUE(r.timers.advanceUntil(
+        300000, [&] { return s.BinarioFuoriServizio[2]; }, 500));
     EXPECT_EQ(s.StatoTbfs[2], QStringLiteral("00C"));
     EXPECT_EQ(b.riga(2)->tbfs, QStringLiteral("Tbfs00C"));
 
-    release(b, 2, D::CsRcLfs, 2);   // TBfs at centre: not yet
+    release(b, 2, D::CsRcLfs, 2);  // TBfs at centre: not yet
     EXPECT_FALSE(s.RichiestaRiattivazione[2]);
     release(b, 2, D::TBfs, 2);
     EXPECT_EQ(s.StatoTbfs[2], QStringLiteral("00dx"));
     release(b, 2, D::CsRcLfs, 2);
     EXPECT_TRUE(s.RichiestaRiattivazione[2]);
-    ASSERT_TRUE(r.timers.advanceUntil(300000, [&] { return s.BinarioInServizio[2]; }, 500));
+    ASSERT_TRUE(r.timers.advanceUntil(
+        300000, [&] { return s.BinarioInServizio[2]; }, 500));
     EXPECT_FALSE(s.BinarioFuoriServizio[2]);
     EXPECT_EQ(s.StatoTbfs[2], QStringLiteral("01dx"));
     EXPECT_EQ(b.riga(2)->tbfs, QStringLiteral("Tbfs01dx"));

@@ -23,7 +23,7 @@ TEST(SealedLevers, EachLeverAsksToBreakItsSealAndComesBack) {
         int numero;
         const char* question;
         std::function<bool&(Stati&)> flag;
-        const char* codeOut;     // stored code once unsealed
+        const char* codeOut;  // stored code once unsealed
         const char* pictureOut;
         const char* codeBack;
         const char* pictureBack;
@@ -31,7 +31,8 @@ TEST(SealedLevers, EachLeverAsksToBreakItsSealAndComesBack) {
     const Case cases[] = {
         {"TlD", 0, "Spiombare levetta TlD?", [](Stati& s) -> bool& { return s.DistruzioneAbilitata; }, "0sx", "TlD0sx",
          "1C", "TlD1C"},
-        {"Tz", 3, "Spiombare levetta Tz n° 3?", [](Stati& s) -> bool& { return s.SgnTz[3]; }, "0sx", "Tz0sx", "1C", "Tz1C"},
+        {"Tz", 3, "Spiombare levetta Tz n° 3?", [](Stati& s) -> bool& { return s.SgnTz[3]; }, "0sx", "Tz0sx", "1C",
+         "Tz1C"},
         // The override levers keep their code: the picture shows them unsealed.
         {"TcD", 0, "Spiombare levetta TcD?", [](Stati& s) -> bool& { return s.TcDAttivo; }, "1C", "TcD0sx", "1C",
          "TcD1C"},
@@ -89,7 +90,7 @@ TEST(SealedLevers, SignalLeverHoldsTheSignalsAtDangerAndForcesCallOn) {
     ASSERT_EQ(r.s().AspettoSgn[14], QStringLiteral("V"));
     r.audio.journal.clear();
 
-    r.click(id, 1);   // dx -> C
+    r.click(id, 1);  // dx -> C
     EXPECT_TRUE(r.questions().isEmpty());
     EXPECT_EQ(r.code(id), QStringLiteral("C"));
     EXPECT_EQ(r.shown(id), QStringLiteral("TbSC"));
@@ -101,23 +102,23 @@ TEST(SealedLevers, SignalLeverHoldsTheSignalsAtDangerAndForcesCallOn) {
     EXPECT_EQ(r.audio.journal.filter(QStringLiteral("play ChSgn.wav")).size(), 2);
 
     r.op.yesNo = {false};
-    r.click(id, 1);   // C -> sx refused
+    r.click(id, 1);  // C -> sx refused
     EXPECT_EQ(r.questions(), QStringList{QStringLiteral("Spiombare levetta Tb/S n° 1?")});
     EXPECT_EQ(r.code(id), QStringLiteral("C"));
     EXPECT_FALSE(r.s().SgnForzatoRav[1]);
     r.op.yesNo = {true};
-    r.click(id, 1);   // C -> sx
+    r.click(id, 1);  // C -> sx
     EXPECT_EQ(r.code(id), QStringLiteral("sx"));
     EXPECT_EQ(r.shown(id), QStringLiteral("TbSsx"));
     EXPECT_TRUE(r.s().SgnForzatoRav[1]);
-    EXPECT_TRUE(r.s().SgnAbilitato[1]);   // held at danger only at centre
+    EXPECT_TRUE(r.s().SgnAbilitato[1]);  // held at danger only at centre
 
-    r.click(id, 2);   // sx -> C
+    r.click(id, 2);  // sx -> C
     EXPECT_EQ(r.code(id), QStringLiteral("C"));
     EXPECT_FALSE(r.s().SgnForzatoRav[1]);
     EXPECT_FALSE(r.s().SgnAbilitato[1]);
     EXPECT_EQ(r.s().AspettoSgn[1], QStringLiteral("R"));
-    r.click(id, 2);   // C -> dx
+    r.click(id, 2);  // C -> dx
     EXPECT_EQ(r.code(id), QStringLiteral("dx"));
     EXPECT_EQ(r.shown(id), QStringLiteral("TbSdx"));
     EXPECT_TRUE(r.s().SgnAbilitato[1]);
@@ -145,10 +146,10 @@ TEST(SealedLevers, ARouteFromASignalForcedToCallOn) {
 TEST(SealedLevers, ForcedCancellationFreesARouteWithATrainApproaching) {
     DeskRig r;
     ASSERT_TRUE(r.loaded);
-    const QString route = QStringLiteral("01-I");   // circuits 3 4 6 15
+    const QString route = QStringLiteral("01-I");  // circuits 3 4 6 15
     ASSERT_TRUE(r.setRoute(route));
     Stati& s = r.s();
-    s.CdbLibero[1] = false;   // on the line boundary, before the signal
+    s.CdbLibero[1] = false;  // on the line boundary, before the signal
     const int button = r.routeButton(route);
 
     r.click(button, 2);
@@ -161,9 +162,10 @@ TEST(SealedLevers, ForcedCancellationFreesARouteWithATrainApproaching) {
     EXPECT_TRUE(s.PuntoOrigineBloccato[1]);
     EXPECT_EQ(r.code(button), QStringLiteral("01"));
     r.timers.advance(60000);
-    EXPECT_TRUE(s.CdbBloccato[15]);   // nothing frees it by itself
-    r.click(button, 2);   // a second ordinary cancellation only says so again
-    EXPECT_EQ(r.notice(), QStringLiteral("Itinerario 01-I già annullato: resta bloccato (distruzione con la levetta TlD)."));
+    EXPECT_TRUE(s.CdbBloccato[15]);  // nothing frees it by itself
+    r.click(button, 2);              // a second ordinary cancellation only says so again
+    EXPECT_EQ(r.notice(),
+              QStringLiteral("Itinerario 01-I già annullato: resta bloccato (distruzione con la levetta TlD)."));
 
     const int tld = r.idOf("TlD");
     r.op.yesNo = {true};
@@ -221,7 +223,7 @@ TEST(SealedLevers, OriginLeverGrantsAndGivesBackItsShuntingZone) {
     EXPECT_FALSE(s.DevBloccato[6]);
     EXPECT_EQ(r.code(id), QStringLiteral("0C"));
     r.timers.advance(3000);
-    EXPECT_EQ(r.code(id), QStringLiteral("0C"));   // no more blinking
+    EXPECT_EQ(r.code(id), QStringLiteral("0C"));  // no more blinking
 }
 
 // A zone with a moving switch, or with its level crossing open, is not
@@ -268,7 +270,7 @@ TEST(SealedLevers, ArtificialReleaseOfAnOriginBlockedByARoute) {
     struct Case {
         const char* route;
         int origin;
-        std::function<bool(Stati&)> signalled;   // the route's signal shows proceed
+        std::function<bool(Stati&)> signalled;  // the route's signal shows proceed
         QList<int> cdbs, switches;
     };
     const Case cases[] = {

@@ -57,7 +57,7 @@ TEST(DisturbanceWindow, BreakdownsTakeTheirMenuAwayAndTheStationClosingGivesItBa
     ASSERT_TRUE(phone);
     phone->RiceviComunicazione(QStringLiteral("CS Valderio"), QStringLiteral("Prova"), QStringLiteral("Informazione"));
     EXPECT_FALSE(phone->current().has_value());
-    ASSERT_TRUE(r.ev()->avvia(EventiRari::k48V));   // ends the telephone breakdown
+    ASSERT_TRUE(r.ev()->avvia(EventiRari::k48V));  // ends the telephone breakdown
     ASSERT_TRUE(phone->current().has_value());
     EXPECT_EQ(phone->current()->Testo, QStringLiteral("Prova"));
 
@@ -66,7 +66,7 @@ TEST(DisturbanceWindow, BreakdownsTakeTheirMenuAwayAndTheStationClosingGivesItBa
     ASSERT_TRUE(s);
     EXPECT_TRUE(s->Mancanza48V);
     EXPECT_EQ(r.prog.panel(2).text, DeskSupply::kAllarme48V);
-    ASSERT_TRUE(r.ev()->avvia(EventiRari::kDati));   // the supply comes back, the data link goes
+    ASSERT_TRUE(r.ev()->avvia(EventiRari::kDati));  // the supply comes back, the data link goes
     EXPECT_FALSE(s->Mancanza48V);
     r.prog.closeStation();
     EXPECT_TRUE(r.prog.menus().enabled(QStringLiteral("mnuSI")));

@@ -68,13 +68,15 @@ struct EventsRig {
         lib.Nome_PdS = QStringLiteral("Borgo Tino");
         lib.setRandom(&random);
         ln = db::Connection::open(f.dir.filePath(QStringLiteral("Tiny_linea.sqlite")));
-        ln->exec(QStringLiteral("INSERT INTO generalita_treni (Numero, Classificazione, \"IF\", Causa_ritardo, "
-                                "Lunghezza, Velocita, Velocita_max, Rango, Posizione1, Posizione2, Stato, Senso) "
-                                "VALUES (2103, 'R', 'FS', '--', 50, 0, 100, 'B', 'L', 'S', '0', 1)"));
-        ln->exec(QStringLiteral("INSERT INTO circolazione (Numero, Stazione, Orario_arrivo, Orario_partenza, "
-                                "Effettivo_arrivo, Effettiva_partenza, Secondi_fermata, Recupero_ritardo, Binario, "
-                                "Operazioni) VALUES (2103, 'Piana', 27000, 27060, 27000, 27060, 60, 0, '1', ''),"
-                                "(2103, 'Borgo Tino', 27600, 27660, 27600, 27660, 60, 0, '1', '')"));
+        ln->exec(
+            QStringLiteral("INSERT INTO generalita_treni (Numero, Classificazione, \"IF\", Causa_ritardo, "
+                           "Lunghezza, Velocita, Velocita_max, Rango, Posizione1, Posizione2, Stato, Senso) "
+                           "VALUES (2103, 'R', 'FS', '--', 50, 0, 100, 'B', 'L', 'S', '0', 1)"));
+        ln->exec(
+            QStringLiteral("INSERT INTO circolazione (Numero, Stazione, Orario_arrivo, Orario_partenza, "
+                           "Effettivo_arrivo, Effettiva_partenza, Secondi_fermata, Recupero_ritardo, Binario, "
+                           "Operazioni) VALUES (2103, 'Piana', 27000, 27060, 27000, 27060, 60, 0, '1', ''),"
+                           "(2103, 'Borgo Tino', 27600, 27660, 27600, 27660, 60, 0, '1', '')"));
         for (Table<bool>* t : {&s.LineaOccupata, &s.BloccoGuasto, &s.BloccoTelefonico, &s.SensoVersoLinea})
             t->redim(2, false);
         s.AccessoPdsAdiacente.redim(2);
@@ -178,7 +180,7 @@ TEST(EventiRari, WaitingCountsDownAndAnExpiredWaitDrawsAgain) {
 }
 
 struct BlockCase {
-    const char* piana;   // Tipo_Blocco of the line to Piana
+    const char* piana;  // Tipo_Blocco of the line to Piana
     bool telefonico;
     const char* avviso;
     const char* fine;
@@ -234,7 +236,7 @@ TEST(EventiRari, SupplyFailureDrawnWithCountdownZeroEndsAtTheNextTick) {
     EXPECT_LE(r.countdown(), 11);
     EXPECT_TRUE(r.s.Mancanza48V);
     EXPECT_FALSE(r.s.Alimentazione48VRipristinata);
-    EXPECT_TRUE(r.s.AccensioneInCorso);   // the desk was on
+    EXPECT_TRUE(r.s.AccensioneInCorso);  // the desk was on
     EXPECT_EQ(r.notices, QStringList{"Allarme Alimentazione: mancanza Corrente Continua a 48 V."});
     r.tmr->tag = QStringLiteral("2 0 ");
     r.ev->tick();
@@ -251,11 +253,11 @@ TEST(EventiRari, DataLinkAndTelephoneBreakdownsTakeTheirMenuAwaySayingWhy) {
         const char* inizio;
         const char* fine;
     };
-    for (const Case c : {Case{EventiRari::kDati, "mnuSI",
-                              "Connessione telefonica dati temporaneamente non disponibile causa guasto.",
-                              "Connessione telefonica dati ristabilita."},
-                         Case{EventiRari::kTelefono, "mnuTelefono", "Guasto all'apparato telefonico di stazione.",
-                              "Guasto all'apparato telefonico di stazione risolto."}}) {
+    for (const Case c :
+         {Case{EventiRari::kDati, "mnuSI", "Connessione telefonica dati temporaneamente non disponibile causa guasto.",
+               "Connessione telefonica dati ristabilita."},
+          Case{EventiRari::kTelefono, "mnuTelefono", "Guasto all'apparato telefonico di stazione.",
+               "Guasto all'apparato telefonico di stazione risolto."}}) {
         EventsRig r;
         const QString menu = QString::fromLatin1(c.menu);
         ASSERT_TRUE(r.ev->avvia(c.tipo));
@@ -280,18 +282,18 @@ TEST(EventiRari, DataLinkAndTelephoneBreakdownsTakeTheirMenuAwaySayingWhy) {
 
 TEST(EventiRari, ControllerReportsATrainThatStopsHereOnly) {
     EventsRig r;
-    r.now = 23000;   // only 2101 (stops) within the hour either side
+    r.now = 23000;  // only 2101 (stops) within the hour either side
     ASSERT_TRUE(r.ev->avvia(EventiRari::kDirigente));
     EXPECT_EQ(r.calls, (std::vector<Call>{{"Dirigente Centrale", "A Borgo Tino treno R 2101 di FS licenziato dal DM.",
                                            "Informazione"}}));
     EXPECT_EQ(r.ev->registro().back().parametri.value(QStringLiteral("treno")).toInt(), 2101);
     r.endNow();
-    EXPECT_EQ(r.calls.size(), 1u);   // no ending message
+    EXPECT_EQ(r.calls.size(), 1u);  // no ending message
     r.calls.clear();
-    r.now = 33000;   // only 50101, which passes without stopping
+    r.now = 33000;  // only 50101, which passes without stopping
     ASSERT_TRUE(r.ev->avvia(EventiRari::kDirigente));
     EXPECT_TRUE(r.calls.empty());
-    r.now = 60000;   // no train at all
+    r.now = 60000;  // no train at all
     ASSERT_TRUE(r.ev->avvia(EventiRari::kDirigente));
     EXPECT_TRUE(r.calls.empty());
 }
@@ -356,15 +358,16 @@ TEST(EventiRari, NeighbourRefusesTrainsUntilItSaysOtherwise) {
     ASSERT_TRUE(r.ev->avvia(EventiRari::kInibizione, 2));
     EXPECT_GE(r.countdown(), 18);
     EXPECT_LE(r.countdown(), 53);
-    EXPECT_EQ(r.calls, (std::vector<Call>{{"CS Piana", "Causa guasto tecnico divieto invio treni a Piana fino a nuovo ordine.",
-                                           "Inibizione invio treni"}}));
+    EXPECT_EQ(r.calls,
+              (std::vector<Call>{{"CS Piana", "Causa guasto tecnico divieto invio treni a Piana fino a nuovo ordine.",
+                                  "Inibizione invio treni"}}));
     r.endNow();
     EXPECT_EQ(r.calls.back(), (Call{"CS Piana", "Inviare liberamente treni.", "Inibizione invio treni"}));
 }
 
 TEST(EventiRari, DisturbanceNearANeighbourDelaysItsTrainsWithinTheHour) {
     EventsRig r;
-    r.now = 26000;   // 2103 reaches Piana at 27000
+    r.now = 26000;  // 2103 reaches Piana at 27000
     const std::int32_t before = r.atBorgo(2103);
     ASSERT_TRUE(r.ev->avvia(EventiRari::kPerturbazione, 2));
     EXPECT_EQ(r.notices, QStringList{"Perturbazione di esercizio nei pressi della stazione di Piana."});
@@ -386,7 +389,7 @@ TEST(EventiRari, FasterWearTakesOneTwentiethOfEveryObject) {
     EventsRig r;
     ASSERT_TRUE(r.ev->avvia(EventiRari::kUsura));
     EXPECT_DOUBLE_EQ(r.stato(20), 0.475);
-    EXPECT_DOUBLE_EQ(r.stato(21), 0.8574);   // 0.857375, four decimals
+    EXPECT_DOUBLE_EQ(r.stato(21), 0.8574);  // 0.857375, four decimals
     EXPECT_DOUBLE_EQ(r.stato(24), 0.95);
     EXPECT_TRUE(r.st->scalar(QStringLiteral("SELECT Stato_manutenzione FROM enti WHERE ID = 22")).isNull());
     EXPECT_TRUE(r.notices.isEmpty());
@@ -444,7 +447,7 @@ TEST(EventiRari, AFixedSeedRepeatsTheDisturbances) {
     auto day = [](std::uint64_t seed) {
         EventsRig r(seed);
         std::vector<std::tuple<int, int, int, std::int32_t>> seen;
-        for (int i = 0; i < 1700; ++i) {   // a day of 50-second ticks
+        for (int i = 0; i < 1700; ++i) {  // a day of 50-second ticks
             r.now += 50;
             r.ev->tick();
         }

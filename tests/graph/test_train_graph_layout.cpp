@@ -15,7 +15,7 @@ using namespace orv;
 
 namespace {
 
-constexpr std::int32_t T = 1767596400;   // 7:00
+constexpr std::int32_t T = 1767596400;  // 7:00
 
 QString plots(std::initializer_list<std::int64_t> times) {
     QStringList l;
@@ -52,15 +52,15 @@ TEST(TrainGraphLayout, StationRowsLabelsAndDashedLinesFollowTheNumberOfStations)
          {106, 1593, 3080, 4567, 5842},
          {1593, 3080, 4567, out, out, out, out, out}},
         {10,
-         {0, 5948.0 / 9, 5948.0 / 9 * 2, 5948.0 / 9 * 3, 5948.0 / 9 * 4, 5948.0 / 9 * 5, 5948.0 / 9 * 6,
-          5948.0 / 9 * 7, 5948.0 / 9 * 8, 5948},
+         {0, 5948.0 / 9, 5948.0 / 9 * 2, 5948.0 / 9 * 3, 5948.0 / 9 * 4, 5948.0 / 9 * 5, 5948.0 / 9 * 6, 5948.0 / 9 * 7,
+          5948.0 / 9 * 8, 5948},
          {106, 767, 1428, 2089, 2750, 3410, 4071, 4732, 5393, 5842},
          {5948.0 / 9 + 106, 5948.0 / 9 * 2 + 106, 5948.0 / 9 * 3 + 106, 5948.0 / 9 * 4 + 106, 5948.0 / 9 * 5 + 106,
           5948.0 / 9 * 6 + 106, 5948.0 / 9 * 7 + 106, 5948.0 / 9 * 8 + 106}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.n);
-        TrainGraphLayout g = graphWith(10);   // a previous, larger layout is cleared
+        TrainGraphLayout g = graphWith(10);  // a previous, larger layout is cleared
         g = graphWith(c.n);
         const auto t = tops(g);
         ASSERT_EQ(t.size(), c.tops.size());
@@ -89,10 +89,10 @@ TEST(TrainGraphLayout, WrongStationCountsAreRefused) {
 
 TEST(TrainGraphLayout, LongNamesAreShortenedToFifteenCharacters) {
     const std::pair<const char*, const char*> cases[] = {
-        {"Montecalvo Alto", "Montecalvo Alto"},              // 15: kept
-        {"Castelnuovo di Sopra", "C. di Sopra"},             // the first word goes
-        {"Borgo San Lorenzo Nuovo", "B. San Lorenzo N."},    // then the last
-        {"Roccaverdesuperiore", "R."},                        // one word
+        {"Montecalvo Alto", "Montecalvo Alto"},            // 15: kept
+        {"Castelnuovo di Sopra", "C. di Sopra"},           // the first word goes
+        {"Borgo San Lorenzo Nuovo", "B. San Lorenzo N."},  // then the last
+        {"Roccaverdesuperiore", "R."},                     // one word
     };
     for (const auto& [name, shown] : cases) EXPECT_EQ(TrainGraphLayout::shortName(name), shown) << name;
     TrainGraphLayout g;
@@ -110,7 +110,7 @@ TEST(TrainGraphLayout, TwoHoursAroundTheOriginAt132TwipsASecond) {
 }
 
 TEST(TrainGraphLayout, ARunIsOneSegmentPerPairOfTimes) {
-    TrainGraphLayout g = graphWith(3);   // rows 106, 3080, 5842
+    TrainGraphLayout g = graphWith(3);  // rows 106, 3080, 5842
     const std::int32_t a = T - 600, b = T - 540, c = T + 300, d = T + 420;
     const VbColour green = vbRGB(0, 128, 0);
     // No time at row 0, a stop at row 1, the run down to row 2, a stop there.
@@ -224,8 +224,8 @@ TEST(TrainGraphLayout, FixedMarksNamesAndHoursOfTheControl) {
 }
 
 TEST(TrainGraphLayout, APeriodPictureSpansItsHoursWithAMarkEachHour) {
-    const std::int32_t from = T - 1800;      // 6:30
-    const std::int32_t to = T + 3 * 3600;    // 10:00
+    const std::int32_t from = T - 1800;    // 6:30
+    const std::int32_t to = T + 3 * 3600;  // 10:00
     TrainGraphLayout g = TrainGraphLayout::period(from, to, 1800);
     ASSERT_EQ(g.ImpostaNumeroPdS(2, "A|B"), "OK");
     EXPECT_DOUBLE_EQ(g.x(from), 1680);
@@ -239,7 +239,7 @@ TEST(TrainGraphLayout, APeriodPictureSpansItsHoursWithAMarkEachHour) {
         if (m.width == 3) ++hours;
         if (m.colour == vbRGB(255, 0, 0)) red = m.x1 == g.x(to);
     }
-    EXPECT_EQ(hours, 3);   // 7:00, 8:00, 9:00 (10:00 is the end, in red)
+    EXPECT_EQ(hours, 3);  // 7:00, 8:00, 9:00 (10:00 is the end, in red)
     EXPECT_TRUE(red);
     QStringList hourTexts;
     for (const auto& t : g.texts())
@@ -263,8 +263,7 @@ TEST(TrainGraphLayout, PaintedRunsShowInTheirColourInsideThePlot) {
     // Halfway along the run, between the two rows.
     const QPointF mid(g.x(T) / 15.0, (106 + 5842) / 2.0 / 15.0);
     bool green = false;
-    for (int dx = -3; dx <= 3 && !green; ++dx)
-        green = img.pixelColor(int(mid.x()) + dx, int(mid.y())).green() > 200;
+    for (int dx = -3; dx <= 3 && !green; ++dx) green = img.pixelColor(int(mid.x()) + dx, int(mid.y())).green() > 200;
     EXPECT_TRUE(green);
     // The "now" line is red, the name column black.
     EXPECT_GT(img.pixelColor(432, 50).red(), 200);
@@ -289,24 +288,18 @@ TEST(TrainGraphLabels, EachLabelTakesItsFirstFreePlaceOrNone) {
         std::vector<std::vector<QPolygonF>> candidates;
         std::vector<int> chosen;
     } cases[] = {
-        {"apart: both keep their own place",
-         {{box(10, 10, 50, 10)}, {box(10, 40, 50, 10)}},
-         {0, 0}},
+        {"apart: both keep their own place", {{box(10, 10, 50, 10)}, {box(10, 40, 50, 10)}}, {0, 0}},
         {"on the same spot: the second moves to its next place",
          {{box(10, 10, 50, 10)}, {box(10, 10, 50, 10), box(30, 15, 50, 10), box(10, 60, 50, 10)}},
          {0, 2}},
         {"no free place: the second is left out, a third still finds its own",
          {{box(10, 10, 50, 10)}, {box(20, 12, 50, 10), box(5, 5, 30, 10)}, {box(100, 50, 50, 10)}},
          {0, -1, 0}},
-        {"a place out of the bounds is not taken",
-         {{box(180, 10, 50, 10), box(120, 10, 50, 10)}},
-         {1}},
+        {"a place out of the bounds is not taken", {{box(180, 10, 50, 10), box(120, 10, 50, 10)}}, {1}},
         {"slanted labels whose boxes meet but whose outlines do not",
          {{box(20, 20, 80, 8, 45)}, {box(40, 10, 80, 8, 45)}},
          {0, 0}},
-        {"slanted labels that cross",
-         {{box(20, 20, 80, 8, 45)}, {box(20, 80, 80, 8, -45)}},
-         {0, -1}},
+        {"slanted labels that cross", {{box(20, 20, 80, 8, 45)}, {box(20, 80, 80, 8, -45)}}, {0, -1}},
     };
     for (const Case& c : cases) EXPECT_EQ(placeLabels(c.candidates, bounds), c.chosen) << c.what;
 }
@@ -358,7 +351,13 @@ TEST(TrainGraphLayout, AWindowOfOtherTimesFillsThePlot) {
         QStringList hours;
         bool red;
     } cases[] = {
-        {T - 3 * 3600, T - 3600, T, 300, 900, {"4:00", "4:15", "4:30", "4:45", "5:00", "5:15", "5:30", "5:45", "6:00"}, false},
+        {T - 3 * 3600,
+         T - 3600,
+         T,
+         300,
+         900,
+         {"4:00", "4:15", "4:30", "4:45", "5:00", "5:15", "5:30", "5:45", "6:00"},
+         false},
         {T - 900, T + 900, T, 60, 300, {"6:45", "6:50", "6:55", "7:00", "7:05", "7:10", "7:15"}, true},
         {T - 6 * 3600, T + 6 * 3600, T, 1800, 7200, {"2:00", "4:00", "6:00", "8:00", "10:00", "12:00"}, true},
     };

@@ -28,7 +28,7 @@ struct GraphRig {
     FixtureStation f;
     db::ConnectionPtr st, ln;
     corvel::cmdl1 lib;
-    std::int32_t now = 26700;   // 7:25 of the fixture's day
+    std::int32_t now = 26700;  // 7:25 of the fixture's day
     QStringList avvisi;
     std::unique_ptr<TrainGraphLogic> logic;
     TrainGraphLayout g;
@@ -43,7 +43,7 @@ struct GraphRig {
         lib.Imposta_proprieta_pds();
         lib.Connetti_DBlinea_DLL();
         lib.Nome_PdS = QStringLiteral("Borgo Tino");
-        lib.StartTime = now;   // the session started now: what was due before counts as seen
+        lib.StartTime = now;  // the session started now: what was due before counts as seen
         logic = make();
     }
     std::unique_ptr<TrainGraphLogic> make() {
@@ -127,7 +127,7 @@ TEST(TrainGraphLogic, LoadDrawsThePlannedAndActualRunsOfTheStoredStations) {
 
 TEST(TrainGraphLogic, AnActualRunStopsAtThePresent) {
     GraphRig r;
-    r.now = 26000;   // 2101 is standing at Borgo Tino
+    r.now = 26000;  // 2101 is standing at Borgo Tino
     r.logic->load(r.g);
     const auto actual = r.width(3);
     ASSERT_EQ(actual.size(), 3u);
@@ -200,7 +200,8 @@ TEST(TrainGraphLogic, StoredStationsThatCannotBeDrawnAreExplainedAndNothingIsDra
     const Case cases[] = {
         {"", "Nessun PdS scelto per il grafico.", {"--", "--", "--"}},
         {"Piana", "almeno 2 PdS, ma ne è memorizzato uno solo (Piana)", {"Piana", "--", "--"}},
-        {"Piana|Atlantide|Monte Alto", "Il PdS Atlantide, scelto per il grafico, non esiste più nella linea.",
+        {"Piana|Atlantide|Monte Alto",
+         "Il PdS Atlantide, scelto per il grafico, non esiste più nella linea.",
          {"Piana", "--", "Monte Alto"}},
         {"Atlantide|Lemuria", "I PdS Atlantide, Lemuria, scelti per il grafico, non esistono più", {"--", "--", "--"}},
         {"Piana|Monte Alto|piana", "Il PdS piana è scelto più di una volta", {"Piana", "Monte Alto", "Piana"}},
@@ -228,7 +229,7 @@ TEST(TrainGraphLogic, StoredStationsThatCannotBeDrawnAreExplainedAndNothingIsDra
 
 TEST(TrainGraphLogic, APeriodShowsEveryRunOfThePeriod) {
     GraphRig r;
-    TrainGraphLayout day = TrainGraphLayout::period(21600, 32400, 1800);   // 6:00 to 9:00
+    TrainGraphLayout day = TrainGraphLayout::period(21600, 32400, 1800);  // 6:00 to 9:00
     ASSERT_TRUE(r.logic->drawPeriod(day, 21600, 32400));
     EXPECT_EQ(day.rows().size(), 3u);
     // Three planned runs of five segments; the actual runs of all three
@@ -296,12 +297,12 @@ TEST(TrainGraphLogic, AChoiceTheStationFileCannotKeepIsSaid) {
     c.station = r.st;
     c.line = r.ln;
     c.lib = &r.lib;
-    c.NomeStazione = QStringLiteral("Altrove");   // no properties row of that name
+    c.NomeStazione = QStringLiteral("Altrove");  // no properties row of that name
     c.ora = [&r] { return r.now; };
     TrainGraphLogic logic(std::move(c));
     logic.load(r.g);
     ASSERT_TRUE(logic.impostaPdS(combo({"Piana", "Monte Alto"}), r.g));
-    EXPECT_EQ(r.g.rows().size(), 2u);   // shown all the same
+    EXPECT_EQ(r.g.rows().size(), 2u);  // shown all the same
     EXPECT_TRUE(logic.messaggio().contains("non ha potuto memorizzarla")) << logic.messaggio().toStdString();
     EXPECT_EQ(r.stored(), "Monte Alto|Borgo Tino|Piana");
 }
@@ -326,8 +327,8 @@ TEST(TrainGraphView, ScrollZoomFitAndBackToNow) {
         {"not before the first limit", [&](TrainGraphView& w) { w.scroll(now, -100000); }, 0, 7200, false},
         {"not past the last", [&](TrainGraphView& w) { w.scrollTo(now, 90000); }, 86400 - 7200, 86400, false},
         {"zoomed out about 23:00", [&](TrainGraphView& w) { w.zoom(now, 2, 23 * 3600); }, 86400 - 14400, 86400, false},
-        {"zoomed in about 23:00 keeps it in place",
-         [&](TrainGraphView& w) { w.zoom(now, 0.5, 23 * 3600); }, 23 * 3600 - 5400, 23 * 3600 + 1800, false},
+        {"zoomed in about 23:00 keeps it in place", [&](TrainGraphView& w) { w.zoom(now, 0.5, 23 * 3600); },
+         23 * 3600 - 5400, 23 * 3600 + 1800, false},
         {"never under half an hour", [&](TrainGraphView& w) { w.zoom(now, 0.01, 23 * 3600); }, 23 * 3600 - 1350,
          23 * 3600 + 450, false},
         {"the whole session", [&](TrainGraphView& w) { w.fit(7 * 3600, now + 3600); }, 7 * 3600, now + 3600, false},

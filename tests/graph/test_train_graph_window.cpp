@@ -84,7 +84,7 @@ struct GraphSession {
 TEST(TrainGraphWindow, OpensFromItsMenuOnceAndShowsTheLine) {
     GraphSession r;
     QAction* entry = r.win.action(QStringLiteral("mnuSITrainGraph"));
-    ASSERT_TRUE(entry->isEnabled());   // information flag 4 of the demo station
+    ASSERT_TRUE(entry->isEnabled());  // information flag 4 of the demo station
     EXPECT_NE(entry->toolTip(), MenuModel::kNotInThisVersion);
     frmTrainGraph* w = r.open();
     ASSERT_TRUE(w);
@@ -184,7 +184,7 @@ TEST(TrainGraphWindow, ExportsTheGraphAsPngAndSvg) {
     ASSERT_TRUE(w);
     w->espandi();
     QString asked;
-    QString answer = r.out.filePath(QStringLiteral("grafico"));   // no extension: the button's is added
+    QString answer = r.out.filePath(QStringLiteral("grafico"));  // no extension: the button's is added
     w->chooseSaveFile = [&](const QString& title, const QString&, const QString&) {
         asked = title;
         return answer;
@@ -274,13 +274,13 @@ TEST(TrainGraphControl, EventsAndStoredProperties) {
     EXPECT_EQ(g.storedProperty("YStazione3").toInt(), 8000);
     g.setStoredProperty("NomeStazione1", "Piana");
     g.setStoredProperty("Orapiù1", "8:30");
-    g.setStoredProperty("NumeroStazioni", 300);   // not an unsigned byte: ignored
+    g.setStoredProperty("NumeroStazioni", 300);  // not an unsigned byte: ignored
     EXPECT_EQ(seen, (QStringList{"NomeStazione1", "Orapiù1"}));
     EXPECT_EQ(g.storedProperty("NumeroStazioni").toInt(), 2);
     g.setStoredProperty("Enabled", false);
     EXPECT_FALSE(g.isEnabled());
     QTest::mouseClick(&g, Qt::LeftButton, {}, QPoint(10, 10));
-    EXPECT_EQ(clicks, 1);   // a disabled control does not react
+    EXPECT_EQ(clicks, 1);  // a disabled control does not react
 
     // Saved and given back to a new control: the names and hours show.
     QVariantMap bag;
@@ -291,10 +291,10 @@ TEST(TrainGraphControl, EventsAndStoredProperties) {
     EXPECT_EQ(copy.storedProperty("NomeStazione1").toString(), "Piana");
     EXPECT_EQ(copy.layout().nameLabels()[1].text, "Piana");
     EXPECT_EQ(copy.layout().hourLabels()[3], "8:30");
-    EXPECT_EQ(copy.layout().hourLabels()[0], "");   // stored empty
+    EXPECT_EQ(copy.layout().hourLabels()[0], "");  // stored empty
     TrainGraph fresh;
     fresh.ReadProperties({});
-    EXPECT_EQ(fresh.layout().hourLabels()[0], "12");   // nothing saved
+    EXPECT_EQ(fresh.layout().hourLabels()[0], "12");  // nothing saved
     EXPECT_TRUE(fresh.isEnabled());
 }
 
@@ -311,7 +311,7 @@ void turnWheel(QWidget* w, int delta, Qt::KeyboardModifiers mods, QPoint at) {
 // the two hours around now; the time bar follows and moves the graph too.
 TEST(TrainGraphWindow, ScrollsAndZoomsInTimeAndComesBackToNow) {
     GraphSession r;
-    r.prog.OraSimulazione = kEight + 2 * 3600;   // 10:00, two hours into the session
+    r.prog.OraSimulazione = kEight + 2 * 3600;  // 10:00, two hours into the session
     frmTrainGraph* w = r.open();
     ASSERT_TRUE(w);
     TrainGraph* g = w->grafico();

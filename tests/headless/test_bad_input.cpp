@@ -110,7 +110,8 @@ struct Site {
         QMap<QString, QByteArray> m;
         for (const QString& folder : {pds, elsewhere})
             for (const QFileInfo& fi : QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
-                m.insert(fi.absoluteFilePath(), fi.isDir() ? QByteArrayLiteral("(folder)") : digest(fi.absoluteFilePath()));
+                m.insert(fi.absoluteFilePath(),
+                         fi.isDir() ? QByteArrayLiteral("(folder)") : digest(fi.absoluteFilePath()));
         return m;
     }
 };
@@ -119,10 +120,10 @@ const QStringList kRun{"--headless", "--start", "2026-01-05 07:00", "--seed", "5
 
 struct Case {
     const char* name;
-    std::function<QStringList(Site&)> prepare;   // the arguments after kRun
+    std::function<QStringList(Site&)> prepare;  // the arguments after kRun
     int code;
     const char* says;
-    bool ownHome = false;   // the run's program folder is the site's "home/"
+    bool ownHome = false;  // the run's program folder is the site's "home/"
 };
 
 void runCases(const std::vector<Case>& cases) {
@@ -182,12 +183,13 @@ TEST(BadInput, ScriptOffsetsBeyondTheRunAreRefused) {
 
 TEST(BadInput, TheReportNeverOverwritesWhatTheRunReads) {
     runCases({
-        {"the station", [](Site& s) { return QStringList{"--station", s.station, "--duration", "2m", "--report", s.station}; },
-         64, "a file the run reads or writes"},
+        {"the station",
+         [](Site& s) { return QStringList{"--station", s.station, "--duration", "2m", "--report", s.station}; }, 64,
+         "a file the run reads or writes"},
         {"the line, by another path",
          [](Site& s) {
-             return QStringList{"--station", s.station, "--duration", "2m", "--report",
-                                s.elsewhere + "/../pds/Linea_Demo.sqlite"};
+             return QStringList{"--station", s.station,  "--duration",
+                                "2m",        "--report", s.elsewhere + "/../pds/Linea_Demo.sqlite"};
          },
          64, "a file the run reads or writes"},
         {"the script",
@@ -204,7 +206,8 @@ TEST(BadInput, TheReportNeverOverwritesWhatTheRunReads) {
 TEST(BadInput, AReportThatCannotBeWrittenFailsTheRun) {
     if (!QFileInfo::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full here";
     Site site;
-    const Outcome o = orvanta(kRun + QStringList{"--station", site.station, "--duration", "1m", "--report", "/dev/full"});
+    const Outcome o =
+        orvanta(kRun + QStringList{"--station", site.station, "--duration", "1m", "--report", "/dev/full"});
     EXPECT_EQ(o.code, 74) << o.err.toStdString();
     EXPECT_TRUE(o.err.contains("cannot write the report /dev/full")) << o.err.toStdString();
 }
@@ -223,14 +226,17 @@ TEST(BadInput, ARefusedStationIsLeftAsItWasAndTheReasonIsTold) {
         };
     };
     runCases({
-        {"an ID at the top of 32 bits", mutate("station", "UPDATE enti SET ID = 2147483647 WHERE ID = (SELECT MAX(ID) FROM enti)"),
-         2, "ID non valido (2147483647"},
+        {"an ID at the top of 32 bits",
+         mutate("station", "UPDATE enti SET ID = 2147483647 WHERE ID = (SELECT MAX(ID) FROM enti)"), 2,
+         "ID non valido (2147483647"},
         {"an ID of 300 millions", mutate("station", "UPDATE enti SET ID = 300000000 WHERE ID = 1"), 2,
          "ID non valido (300000000"},
         {"a position that is not top|left", mutate("station", "UPDATE enti SET Posizione = 'x' WHERE ID = 1"), 2,
          "alto|sinistra"},
-        {"a broken numbering", mutate("station", "UPDATE banco SET Numero = Numero + 500 WHERE ID = (SELECT MIN(ID) FROM banco WHERE Tipo = 'P')"), 2,
-         "Il PdS non può essere aperto"},
+        {"a broken numbering",
+         mutate("station",
+                "UPDATE banco SET Numero = Numero + 500 WHERE ID = (SELECT MIN(ID) FROM banco WHERE Tipo = 'P')"),
+         2, "Il PdS non può essere aperto"},
         {"text in a saved setting", mutate("station", "UPDATE proprieta SET ProbabilitaSoppressione = 'molta'"), 2,
          "il valore \"molta\" di proprieta.ProbabilitaSoppressione non è un numero intero"},
         {"a negative headway", mutate("station", "UPDATE proprieta SET Global_TempoDistanziamento = -1"), 2,
@@ -238,12 +244,15 @@ TEST(BadInput, ARefusedStationIsLeftAsItWasAndTheReasonIsTold) {
         {"panel objects in a view",
          mutate("station", "ALTER TABLE enti RENAME TO enti_t; CREATE VIEW enti AS SELECT * FROM enti_t"), 2,
          "la tabella enti del PdS è una vista"},
-        {"a Giorni of 600 kB", mutate("line", "UPDATE generalita_treni SET Giorni = COALESCE(Giorni, '') || printf('%.600000c', ' ') "
-                                              "WHERE Numero = (SELECT MIN(Numero) FROM generalita_treni)"),
+        {"a Giorni of 600 kB",
+         mutate("line",
+                "UPDATE generalita_treni SET Giorni = COALESCE(Giorni, '') || printf('%.600000c', ' ') "
+                "WHERE Numero = (SELECT MIN(Numero) FROM generalita_treni)"),
          2, "il campo Giorni della riga"},
         {"a train number past 32 bits",
-         mutate("line", "UPDATE generalita_treni SET Numero = 4294967297 WHERE Numero = (SELECT MIN(Numero) FROM "
-                        "generalita_treni)"),
+         mutate("line",
+                "UPDATE generalita_treni SET Numero = 4294967297 WHERE Numero = (SELECT MIN(Numero) FROM "
+                "generalita_treni)"),
          2, "il numero di treno \"4294967297\" non è un numero da 1 a 2147483647"},
         {"a train of 9.2e18 m",
          mutate("line", "UPDATE generalita_treni SET Lunghezza = 9200000000000000000 WHERE Numero = 2101"), 2,
@@ -264,29 +273,32 @@ TEST(BadInput, ARefusedStationIsLeftAsItWasAndTheReasonIsTold) {
         {"DB_linea a whole path",
          [](Site& s) {
              QFile::copy(s.line, s.elsewhere + "/other.sqlite");
-             Site::sql(s.station, QStringLiteral("UPDATE proprieta SET DB_linea = '%1'").arg(s.elsewhere + "/other.sqlite"));
+             Site::sql(s.station,
+                       QStringLiteral("UPDATE proprieta SET DB_linea = '%1'").arg(s.elsewhere + "/other.sqlite"));
              return QStringList{"--station", s.station, "--duration", "2m"};
          },
          2, "non è nella cartella del PdS"},
         {"line missing", lineFile([](Site& s) { QFile::remove(s.line); }), 2, "non esiste"},
-        {"line empty", lineFile([](Site& s) { QFile f(s.line); f.open(QIODevice::WriteOnly | QIODevice::Truncate); }), 2,
-         "non è un database"},
-        {"line random",
-         lineFile([](Site& s) {
+        {"line empty", lineFile([](Site& s) {
+             QFile f(s.line);
+             f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+         }),
+         2, "non è un database"},
+        {"line random", lineFile([](Site& s) {
              QFile f(s.line);
              f.open(QIODevice::WriteOnly | QIODevice::Truncate);
              f.write(QByteArray(4096, '\x5a'));
          }),
          2, "non è un database"},
-        {"line a folder",
-         lineFile([](Site& s) {
+        {"line a folder", lineFile([](Site& s) {
              QFile::remove(s.line);
              QDir(s.pds).mkdir("Linea_Demo.sqlite");
          }),
          2, "non è un file"},
         {"line without its timetable", mutate("line", "DROP TABLE circolazione"), 2, "non ha la tabella circolazione"},
-        {"a station for a line", lineFile([](Site& s) { Site::sql(s.station, "UPDATE proprieta SET DB_linea = 'Roccaverde.sqlite'"); }),
-         2, "non ha la tabella circolazione"},
+        {"a station for a line",
+         lineFile([](Site& s) { Site::sql(s.station, "UPDATE proprieta SET DB_linea = 'Roccaverde.sqlite'"); }), 2,
+         "non ha la tabella circolazione"},
     });
 }
 
@@ -321,7 +333,8 @@ TEST(BadInput, AUsedStationIsJudgedWithoutWritingBesideIt) {
         QSqlQuery q(db);
         ASSERT_TRUE(q.exec("PRAGMA journal_mode=WAL"));
         ASSERT_TRUE(q.exec("PRAGMA wal_autocheckpoint=0"));
-        ASSERT_TRUE(q.exec("UPDATE generalita_treni SET Note = 'stale' WHERE Numero = (SELECT MIN(Numero) FROM generalita_treni)"));
+        ASSERT_TRUE(q.exec(
+            "UPDATE generalita_treni SET Note = 'stale' WHERE Numero = (SELECT MIN(Numero) FROM generalita_treni)"));
         QFile::copy(site.line + "-wal", site.line + ".kept");
         db.close();
     }
@@ -361,7 +374,8 @@ TEST(BadInput, ScriptValuesTheProgramCouldNotReadBackAreRefused) {
          "line 1: 'delay-cause': the cause is 5000 characters long (at most 4096)"},
         {"a track that is no track", script("+00:10 track 2104 binario-nove\n"), 64,
          "'track': 'binario-nove' is not a platform track"},
-        {"an original track that is no track", script("+00:10 track 2104 3 0\n"), 64, "'track': '0' is not a platform track"},
+        {"an original track that is no track", script("+00:10 track 2104 3 0\n"), 64,
+         "'track': '0' is not a platform track"},
         {"maintenance by a kind the window does not list", script("+00:10 maintenance Etichetta 3\n"), 64,
          "'maintenance': 'Etichetta' is not a kind of the maintenance window"},
         {"an M 40 for signal -6", script("+00:10 m40 dbBmBcaBTel 2104 | 4/-6/Roccaverde\n"), 64,
@@ -374,40 +388,34 @@ TEST(BadInput, OutputsAreNeverWrittenThroughLinksOrOntoSpecialFiles) {
         return [more](Site& s) { return QStringList{"--station", s.station, "--duration", "1m"} + more(s); };
     };
     runCases({
-        {"Output.ssi a link to the station",
-         run([](Site& s) {
+        {"Output.ssi a link to the station", run([](Site& s) {
              QFile::link(s.station, s.dir.path() + "/home/Output.ssi");
              return QStringList{"--ssi"};
          }),
          74, "cannot write the passenger export", true},
-        {"Log.txt a link to a file elsewhere",
-         run([](Site& s) {
+        {"Log.txt a link to a file elsewhere", run([](Site& s) {
              QFile::link(s.elsewhere + "/kept.txt", s.dir.path() + "/home/Log.txt");
              return QStringList{};
          }),
          74, "cannot write the log", true},
-        {"the report a link to a file elsewhere",
-         run([](Site& s) {
+        {"the report a link to a file elsewhere", run([](Site& s) {
              const QString kept = s.write("elsewhere/kept.json", "kept");
              QFile::link(kept, s.dir.path() + "/report.json");
              return QStringList{"--report", s.dir.path() + "/report.json"};
          }),
          74, "è un collegamento"},
-        {"the graph onto a named pipe",
-         run([](Site& s) {
+        {"the graph onto a named pipe", run([](Site& s) {
              const QString fifo = s.dir.path() + "/graph.png";
              EXPECT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
              return QStringList{"--graph", fifo};
          }),
          74, "cannot write the graph"},
-        {"the graph a link to a file elsewhere",
-         run([](Site& s) {
+        {"the graph a link to a file elsewhere", run([](Site& s) {
              QFile::link(s.write("elsewhere/kept.png", "kept"), s.dir.path() + "/graph.png");
              return QStringList{"--graph", s.dir.path() + "/graph.png"};
          }),
          74, "è un collegamento"},
-        {"the graph where the report goes",
-         run([](Site& s) {
+        {"the graph where the report goes", run([](Site& s) {
              return QStringList{"--report", s.dir.path() + "/out.png", "--graph", s.elsewhere + "/../out.png"};
          }),
          64, "one would overwrite the other"},
@@ -424,7 +432,8 @@ TEST(BadInput, AStationIsWorkedByOneSessionAtATime) {
         const auto before = site.snapshot();
         const Outcome o = orvanta(kRun + QStringList{"--station", site.station, "--duration", "1m"});
         EXPECT_EQ(o.code, 2) << o.err.toStdString();
-        EXPECT_TRUE(o.err.contains(QStringLiteral("è già in uso, lo tiene aperto il processo %1").arg(::getpid()))) << o.err.toStdString();
+        EXPECT_TRUE(o.err.contains(QStringLiteral("è già in uso, lo tiene aperto il processo %1").arg(::getpid())))
+            << o.err.toStdString();
         EXPECT_EQ(site.snapshot(), before);
         // Another station file of the same line is free.
         const QString twin = site.pds + "/Gemella.sqlite";
@@ -455,7 +464,7 @@ TEST(BadInput, ALineDatabaseTakenAwayStopsTheRun) {
     env.insert(QStringLiteral("ORVANTA_HOME"), home);
     run.setProcessEnvironment(env);
     run.start(QStringLiteral(ORVANTA_BIN), kRun + QStringList{"--station", site.station, "--duration", "6h", "--ssi",
-                                                             "--report", site.dir.path() + "/report.json"});
+                                                              "--report", site.dir.path() + "/report.json"});
     ASSERT_TRUE(run.waitForStarted());
     // The first minute's export shows the run going.
     for (int i = 0; i < 1200 && !QFileInfo::exists(home + "/Output.ssi") && run.state() == QProcess::Running; ++i)
@@ -490,7 +499,8 @@ TEST(BadInput, MalformedStationsAreJudgedBeforeAnythingIsWritten) {
                 db.setDatabaseName(file);
                 if (db.open()) {
                     QSqlQuery q(db);
-                    if (q.exec(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = '%1'").arg(QLatin1String(index))) &&
+                    if (q.exec(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = '%1'")
+                                   .arg(QLatin1String(index))) &&
                         q.next())
                         page = q.value(0).toLongLong();
                 }
@@ -539,13 +549,14 @@ TEST(BadInput, MalformedStationsAreJudgedBeforeAnythingIsWritten) {
 TEST(BadInput, RunCommandsAreCarriedOutWholeOrTurnedDownWithTheReason) {
     Site site;
     // An object numbered past 16 bits, worn, and a crew that works fast.
-    ASSERT_TRUE(Site::sql(site.station, "UPDATE enti SET ID = 40000, Stato_manutenzione = 0.5 WHERE ID = "
-                                        "(SELECT MIN(ID) FROM enti WHERE Tipo_ente LIKE 'cdb%'); "
-                                        "UPDATE proprieta SET DurataGuasti = 60"));
+    ASSERT_TRUE(Site::sql(site.station,
+                          "UPDATE enti SET ID = 40000, Stato_manutenzione = 0.5 WHERE ID = "
+                          "(SELECT MIN(ID) FROM enti WHERE Tipo_ente LIKE 'cdb%'); "
+                          "UPDATE proprieta SET DurataGuasti = 60"));
     const QString script = site.write("s.txt", "+00:01 maintenance 40000\n+00:02 track 99999 3\n");
     const QString report = site.dir.path() + "/report.json";
-    const Outcome o = orvanta(kRun + QStringList{"--station", site.station, "--duration", "5m", "--script", script,
-                                                 "--report", report});
+    const Outcome o = orvanta(
+        kRun + QStringList{"--station", site.station, "--duration", "5m", "--script", script, "--report", report});
     ASSERT_EQ(o.code, 0) << o.err.toStdString();
     QFile f(report);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

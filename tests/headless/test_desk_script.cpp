@@ -37,13 +37,16 @@ ScriptRun run(const DemoCopy& demo, const char* script, int seconds = 600) {
 QStringList outcomes(const QJsonObject& report) {
     QStringList out;
     for (const auto& v : report[QStringLiteral("azioni")].toArray())
-        out << QStringLiteral("%1: %2").arg(v.toObject()[QStringLiteral("riga")].toInt()).arg(v.toObject()[QStringLiteral("esito")].toString());
+        out << QStringLiteral("%1: %2")
+                   .arg(v.toObject()[QStringLiteral("riga")].toInt())
+                   .arg(v.toObject()[QStringLiteral("esito")].toString());
     return out;
 }
 QStringList journal(const QJsonObject& report) {
     QStringList out;
     for (const auto& v : report[QStringLiteral("giornale")].toArray())
-        out << v.toObject()[QStringLiteral("etichetta")].toString() + QLatin1Char(' ') + v.toObject()[QStringLiteral("esito")].toString();
+        out << v.toObject()[QStringLiteral("etichetta")].toString() + QLatin1Char(' ') +
+                   v.toObject()[QStringLiteral("esito")].toString();
     return out;
 }
 
@@ -83,11 +86,11 @@ TEST(DeskScript, KeypadAndLeverLinesAsWritten) {
 TEST(DeskScript, TheKeypadStationWorkedFromTheScript) {
     const DemoCopy demo("Roccaverde_Tabulatore.sqlite");
     const ScriptRun r = run(demo,
-                      "07:01 keypad It0109C\n"
-                      "07:04 keypad dIt01C/NC\n"
-                      "07:05 keypad D05A/RC\n"
-                      "07:06 keypad It0102C\n"
-                      "07:07 keypad It312C\n");
+                            "07:01 keypad It0109C\n"
+                            "07:04 keypad dIt01C/NC\n"
+                            "07:05 keypad D05A/RC\n"
+                            "07:06 keypad It0102C\n"
+                            "07:07 keypad It312C\n");
     ASSERT_EQ(r.code, kHeadlessOk) << r.err.toStdString();
     const QStringList o = outcomes(r.report);
     EXPECT_EQ(o, (QStringList{
@@ -109,17 +112,17 @@ TEST(DeskScript, TheKeypadStationWorkedFromTheScript) {
 TEST(DeskScript, SealedLeversFromTheScript) {
     const DemoCopy demo;
     const ScriptRun r = run(demo,
-                      "07:01 press 01-I\n"
-                      "07:03 cancel 01-I\n"
-                      "07:04 answer yes\n"
-                      "07:04 lever TlD sx\n"
-                      "07:05 cancel 01-I\n"
-                      "07:06 lever TlD C\n"
-                      "07:07 answer no\n"
-                      "07:07 lever TcD sx\n"
-                      "07:08 answer yes\n"
-                      "07:08 lever TcD sx\n"
-                      "07:09 lever TcD C\n");
+                            "07:01 press 01-I\n"
+                            "07:03 cancel 01-I\n"
+                            "07:04 answer yes\n"
+                            "07:04 lever TlD sx\n"
+                            "07:05 cancel 01-I\n"
+                            "07:06 lever TlD C\n"
+                            "07:07 answer no\n"
+                            "07:07 lever TcD sx\n"
+                            "07:08 answer yes\n"
+                            "07:08 lever TcD sx\n"
+                            "07:09 lever TcD C\n");
     ASSERT_EQ(r.code, kHeadlessOk) << r.err.toStdString();
     const QStringList o = outcomes(r.report);
     EXPECT_TRUE(o.contains("4: leva: 1C -> 0sx")) << o.join('\n').toStdString();

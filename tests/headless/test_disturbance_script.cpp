@@ -26,8 +26,8 @@ TEST(DisturbanceScript, LinesAndTheirValuesAsWritten) {
     EXPECT_EQ(s.actions[0].values, QStringList{"2"});
     EXPECT_EQ(s.actions[1].values, (QStringList{"7", "3"}));
     EXPECT_EQ(s.actions[1].text(), "disturbance 7 3");
-    for (const char* line : {"07:00 disturbance", "07:00 disturbance 0", "07:00 disturbance 10",
-                             "07:00 disturbance x", "07:00 disturbance 1 a", "07:00 disturbance 1 2 3"})
+    for (const char* line : {"07:00 disturbance", "07:00 disturbance 0", "07:00 disturbance 10", "07:00 disturbance x",
+                             "07:00 disturbance 1 a", "07:00 disturbance 1 2 3"})
         orv::test::expectRefusedAsLine3(line, "'disturbance' takes");
 }
 
@@ -63,8 +63,9 @@ TEST(DisturbanceScript, TheStandardDmHoldsTrainsForANeighbourThatRefusesThem) {
     QJsonObject report;
     ASSERT_EQ(runHeadless(o, QStringLiteral(ORVANTA_RUN_DIR), err, &report), kHeadlessOk) << errText.toStdString();
     EXPECT_EQ(report.value(QStringLiteral("probabilita_guasti")).toInt(), 0);
-    EXPECT_EQ(db::Connection::open(demo.station)->scalar(QStringLiteral("SELECT ProbabilitaGuasti FROM proprieta")).toInt(),
-              5);
+    EXPECT_EQ(
+        db::Connection::open(demo.station)->scalar(QStringLiteral("SELECT ProbabilitaGuasti FROM proprieta")).toInt(),
+        5);
 
     QStringList esiti;
     for (const auto& a : report.value(QStringLiteral("azioni")).toArray())
@@ -175,14 +176,16 @@ TEST(DisturbanceScript, TheStandardDmHasFailedObjectsRepairedOneAtATime) {
     // The second starts only once the worker has called about the first.
     QString ended;
     for (const auto& c : report.value(QStringLiteral("telefonate")).toArray())
-        if (c.toObject().value(QStringLiteral("testo")).toString() == QStringLiteral("Manutenzione ente 25 (cdb 25) conclusa."))
+        if (c.toObject().value(QStringLiteral("testo")).toString() ==
+            QStringLiteral("Manutenzione ente 25 (cdb 25) conclusa."))
             ended = c.toObject().value(QStringLiteral("ora")).toString();
     ASSERT_FALSE(ended.isEmpty());
     EXPECT_LE(ended, repairs[1].section(QLatin1Char(' '), 0, 0));
 
     const auto st = db::Connection::open(demo.station);
     for (int id : {25, 48})
-        EXPECT_EQ(st->scalar(QStringLiteral("SELECT Stato_manutenzione FROM enti WHERE ID = ?"), {id}).toDouble(), 1.0) << id;
+        EXPECT_EQ(st->scalar(QStringLiteral("SELECT Stato_manutenzione FROM enti WHERE ID = ?"), {id}).toDouble(), 1.0)
+            << id;
     const QJsonObject counts =
         report.value(QStringLiteral("riepilogo")).toObject().value(QStringLiteral("conteggi")).toObject();
     EXPECT_EQ(counts.value(QStringLiteral("perso")).toInt(), 0);

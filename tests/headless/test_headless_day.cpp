@@ -86,18 +86,18 @@ TEST(HeadlessDay, AMorningHourWorkedByHandAtTheDeskAndTheTelephone) {
     const int due = orv::test::expectTrainsDone(r["riepilogo"].toObject(), [](const QString& ora) {
         return ora >= QLatin1String("07:15:00") && ora <= QLatin1String("07:52:00");
     });
-    EXPECT_GE(due, 5);   // 4203, 2104, 9701, 6303, 4202
+    EXPECT_GE(due, 5);  // 4203, 2104, 9701, 6303, 4202
 
     // Every route the DM wanted was set. A refused press is repeated a little
     // later, so the presses of one route no more than five minutes apart are
     // one request: one of them registered.
-    QMap<QString, QList<QJsonObject>> presses;   // "press 01-I" -> its releases
+    QMap<QString, QList<QJsonObject>> presses;  // "press 01-I" -> its releases
     for (const QJsonValue& v : r["azioni"].toArray()) {
         if (v["azione"].toString().startsWith(QLatin1String("press ")) &&
             v["esito"].toString().startsWith(QLatin1String("rilasciato")))
             presses[v["azione"].toString()].append(v.toObject());
     }
-    ASSERT_EQ(presses.size(), 7);   // the script's seven routes
+    ASSERT_EQ(presses.size(), 7);  // the script's seven routes
     for (auto it = presses.begin(); it != presses.end(); ++it) {
         QList<QJsonObject> list = it.value();
         std::stable_sort(list.begin(), list.end(), [](const QJsonObject& x, const QJsonObject& y) {
@@ -170,12 +170,14 @@ TEST(HeadlessDay, SeedTwoKeepsTheSingleLineMovingThroughTheMorning) {
     int in = 0, out = 0;
     for (const QJsonValue& v : report.value(QStringLiteral("treni")).toArray()) {
         const QJsonArray events = v.toObject().value(QStringLiteral("eventi")).toArray();
-        QString first;   // the first track circuit the train was seen on here
+        QString first;  // the first track circuit the train was seen on here
         for (const QJsonValue& e : events) {
             const QString head = e.toObject().value(QStringLiteral("testa")).toString();
-            if (first.isEmpty() && e.toObject().value(QStringLiteral("posizione1")).toString().startsWith(QLatin1String("PdS|")))
+            if (first.isEmpty() &&
+                e.toObject().value(QStringLiteral("posizione1")).toString().startsWith(QLatin1String("PdS|")))
                 first = head;
-            if (head != QLatin1String("28") || e.toObject().value(QStringLiteral("ora")).toString() < QLatin1String("10:30:00"))
+            if (head != QLatin1String("28") ||
+                e.toObject().value(QStringLiteral("ora")).toString() < QLatin1String("10:30:00"))
                 continue;
             (first == QLatin1String("28") ? in : out) += 1;
             break;

@@ -103,6 +103,7 @@ TEST(HeadlessDay, AWholeDayAtTheHighestProbabilityExplainsEveryTrain) {
         const QJsonObject t = v.toObject();
         if (orv::test::trainDone(t.value(QStringLiteral("esito")).toString())) continue;
         EXPECT_TRUE(t.value(QStringLiteral("guasto")).toBool() && t.value(QStringLiteral("soccorso")).toBool())
-            << t.value(QStringLiteral("numero")).toInt() << ": " << t.value(QStringLiteral("esito")).toString().toStdString();
+            << t.value(QStringLiteral("numero")).toInt() << ": "
+            << t.value(QStringLiteral("esito")).toString().toStdString();
     }
 }

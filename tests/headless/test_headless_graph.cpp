@@ -76,8 +76,8 @@ TEST(HeadlessGraph, AGraphThatCannotBeDrawnIsRefusedBeforeTheRun) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         DemoCopy demo;
-        db::Connection::open(demo.station)->exec(QStringLiteral("UPDATE proprieta SET TrainGraph = ?"),
-                                                 {QString::fromUtf8(c.stored)});
+        db::Connection::open(demo.station)
+            ->exec(QStringLiteral("UPDATE proprieta SET TrainGraph = ?"), {QString::fromUtf8(c.stored)});
         const HeadlessOptions o = halfHour(demo, QStringLiteral("g.png"));
         const Outcome r = run(o);
         EXPECT_EQ(r.code, kHeadlessBadInput);

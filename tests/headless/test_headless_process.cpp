@@ -20,7 +20,7 @@ Outcome orvanta(const QStringList& args) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ORVANTA_HOME"), QStringLiteral(ORVANTA_RUN_DIR));
-    env.remove(QStringLiteral("DISPLAY"));   // no window system at all
+    env.remove(QStringLiteral("DISPLAY"));  // no window system at all
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("none-such"));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(ORVANTA_BIN), args);
@@ -38,10 +38,15 @@ TEST(HeadlessProcess, RunsWithoutAWindowSystemAndAnswersWithItsExitCode) {
     const QString badScript = demo.write("bad.txt", "# fine\n07:01:00 press 01-I\n07:02 hold 01-I\n");
     const QStringList common{"--headless", "--start", "2026-01-05 07:00", "--seed", "5"};
 
-    struct Case { QStringList args; int code; const char* says; };
+    struct Case {
+        QStringList args;
+        int code;
+        const char* says;
+    };
     const Case cases[] = {
         {common + QStringList{"--station", station, "--duration", "2m", "--report", report}, 0, ""},
-        {common + QStringList{"--station", demo.dir.filePath("none.sqlite"), "--duration", "2m"}, 2, "cannot be worked"},
+        {common + QStringList{"--station", demo.dir.filePath("none.sqlite"), "--duration", "2m"}, 2,
+         "cannot be worked"},
         {common + QStringList{"--station", station, "--duration", "2m", "--script", badScript}, 64, "line 3:"},
         {common + QStringList{"--station", station, "--duration", "soon"}, 64, "--duration"},
     };

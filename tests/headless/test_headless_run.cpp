@@ -18,7 +18,6 @@ using orv::test::DemoCopy;
 
 namespace {
 
-
 struct RunResult {
     int code = -1;
     QJsonObject report;
@@ -115,7 +114,7 @@ TEST(HeadlessRun, TheLogClockFollowsTheSimulation) {
     ASSERT_EQ(runHeadless(o, demo.dir.path(), err), kHeadlessOk) << errText.toStdString();
     QFile log(demo.dir.filePath(QStringLiteral("Log.txt")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    QStringList times;   // "h.nn" of each line of this run
+    QStringList times;  // "h.nn" of each line of this run
     for (const QString& line : QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
         EXPECT_TRUE(line.startsWith(QLatin1String("05/01/26 - Ora reale: "))) << line.toStdString();
         times << line.section(QStringLiteral(" - "), 1, 1).section(QLatin1Char(' '), 2);
@@ -132,7 +131,11 @@ TEST(HeadlessRun, TheLogClockFollowsTheSimulation) {
 
 TEST(HeadlessRun, RefusesWhatCannotBeRun) {
     DemoCopy demo;
-    struct Case { const char* what; int code; const char* says; };
+    struct Case {
+        const char* what;
+        int code;
+        const char* says;
+    };
     const Case cases[] = {
         {"not a station", kHeadlessStationRefused, "cannot be worked"},
         {"unknown route", kHeadlessBadInput, "line 2: no route button '99-IX'"},
@@ -192,16 +195,21 @@ TEST(PhoneWatch, ListsEveryCallWithItsTimeAndTheAnswerGiven) {
     Telephone phone;
     PhoneWatch watch;
     phone.RiceviComunicazione("PdM 2105", "Treno 2105 fermo al segnale 9", "Attesa segnale");
-    phone.RiceviComunicazione("Dirigente Centrale", "Treno 2104 viaggia con + 3.", "Ritardo");   // waits behind
+    phone.RiceviComunicazione("Dirigente Centrale", "Treno 2104 viaggia con + 3.", "Ritardo");  // waits behind
     watch.poll(phone, "08:00:00");
     ASSERT_TRUE(phone.Invia("Attendere 10 minuti"));
     watch.poll(phone, "08:00:10");
-    phone.RiceviComunicazione("PdM 2105", "Treno 2105 fermo al segnale 9", "Attesa segnale");   // calls again
+    phone.RiceviComunicazione("PdM 2105", "Treno 2105 fermo al segnale 9", "Attesa segnale");  // calls again
     watch.poll(phone, "08:04:00");
     ASSERT_TRUE(phone.Invia("OK"));
     watch.poll(phone, "08:05:00");
 
-    struct Row { const char* ora; const char* chiamante; const char* risposta; const char* oraRisposta; };
+    struct Row {
+        const char* ora;
+        const char* chiamante;
+        const char* risposta;
+        const char* oraRisposta;
+    };
     const Row rows[] = {
         {"08:00:00", "PdM 2105", "Attendere 10 minuti", "08:00:10"},
         {"08:00:00", "Dirigente Centrale", "OK", "08:05:00"},

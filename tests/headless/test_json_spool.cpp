@@ -26,7 +26,7 @@ TEST(JsonSpool, RecordsComeBackWholeAndInOrder) {
         EXPECT_EQ(s.size(), 5000);
         EXPECT_EQ(s.last().value(QStringLiteral("n")).toInt(), 4999);
         EXPECT_EQ(s.all(), expected);
-        s.append(QJsonObject{{QStringLiteral("dopo"), true}});   // read back, then more
+        s.append(QJsonObject{{QStringLiteral("dopo"), true}});  // read back, then more
         expected.append(QJsonObject{{QStringLiteral("dopo"), true}});
         EXPECT_EQ(s.all(), expected);
     }

@@ -22,14 +22,15 @@ struct Line {
         put(2111, "PdS|Roccaverde", "15 0|0", "10 60 3");
         put(60505, "PdS|Roccaverde", "19 0|0", "10 60 5");
         put(90201, "L", "S", "0");
-        watch = std::make_unique<LockupWatch>(LockupWatch::Context{
-            c, QStringLiteral("Roccaverde"), [](std::int32_t t) { return QString::number(t); },
-            [this](const QString& text) { logged << text; }});
+        watch = std::make_unique<LockupWatch>(LockupWatch::Context{c, QStringLiteral("Roccaverde"),
+                                                                   [](std::int32_t t) { return QString::number(t); },
+                                                                   [this](const QString& text) { logged << text; }});
     }
     void put(int n, const char* p1, const char* p2, const char* stato) {
         c->exec(QStringLiteral("DELETE FROM generalita_treni WHERE Numero = ?"), {n});
-        c->exec(QStringLiteral("INSERT INTO generalita_treni (Numero, Posizione1, Posizione2, Stato) VALUES (?, ?, ?, ?)"),
-                {n, QLatin1String(p1), QLatin1String(p2), QLatin1String(stato)});
+        c->exec(
+            QStringLiteral("INSERT INTO generalita_treni (Numero, Posizione1, Posizione2, Stato) VALUES (?, ?, ?, ?)"),
+            {n, QLatin1String(p1), QLatin1String(p2), QLatin1String(stato)});
     }
     // Runs the watch second by second from `from` to `to`.
     void run(std::int32_t from, std::int32_t to) {
@@ -47,7 +48,7 @@ TEST(LockupWatch, AnHourWithTrainsWaitingAndNoneMovingIsALockUp) {
     ASSERT_EQ(l.watch->blocchi().size(), 1);
     const QJsonObject b = l.watch->blocchi().at(0).toObject();
     EXPECT_EQ(b.value("fermo_dalle").toString(), "1000");
-    EXPECT_EQ(b.value("treni").toArray().size(), 2);   // the train on the line is not in the station
+    EXPECT_EQ(b.value("treni").toArray().size(), 2);  // the train on the line is not in the station
     EXPECT_EQ(b.value("treni").toArray().at(1).toObject().value("numero").toInt(), 60505);
     EXPECT_EQ(b.value("cdb").toArray(), (QJsonArray{15, 19}));
     ASSERT_EQ(l.logged.size(), 1);
@@ -69,7 +70,7 @@ TEST(LockupWatch, TrainsThatMoveOrDoNotWaitAreNoLockUp) {
         const char* what;
         const char* stato2111;
         const char* stato60505;
-        bool move;   // 2111 moves every ten minutes
+        bool move;  // 2111 moves every ten minutes
     };
     const Case cases[] = {
         {"dwelling and failed trains wait for nobody", "20 300", "30", false},
@@ -82,7 +83,8 @@ TEST(LockupWatch, TrainsThatMoveOrDoNotWaitAreNoLockUp) {
         l.put(60505, "PdS|Roccaverde", "19 0|0", c.stato60505);
         // Within the longest repair and the hour that makes a lock-up.
         for (int step = 0; step < 17; ++step) {
-            if (c.move) l.put(2111, "PdS|Roccaverde", QStringLiteral("15 %1|0").arg(step * 10).toUtf8().constData(), "0");
+            if (c.move)
+                l.put(2111, "PdS|Roccaverde", QStringLiteral("15 %1|0").arg(step * 10).toUtf8().constData(), "0");
             l.run(step * 600 + 1, step * 600 + 600);
         }
         EXPECT_TRUE(l.watch->blocchi().isEmpty()) << c.what;
@@ -98,7 +100,8 @@ TEST(LockupWatch, AFailedTrainNeverRepairedEndsInALockUp) {
     l.put(2111, "PdS|Roccaverde", "15 0|0", "30");
     l.run(1, LockupWatch::kRiparazioneMassima + LockupWatch::kFermo - 120);
     EXPECT_TRUE(l.watch->blocchi().isEmpty());
-    l.run(LockupWatch::kRiparazioneMassima + LockupWatch::kFermo - 119, LockupWatch::kRiparazioneMassima + LockupWatch::kFermo + 120);
+    l.run(LockupWatch::kRiparazioneMassima + LockupWatch::kFermo - 119,
+          LockupWatch::kRiparazioneMassima + LockupWatch::kFermo + 120);
     ASSERT_EQ(l.watch->blocchi().size(), 1);
     EXPECT_EQ(l.watch->blocchi().at(0).toObject().value("cdb").toArray(), (QJsonArray{15, 19}));
 }

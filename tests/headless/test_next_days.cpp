@@ -29,7 +29,7 @@ TEST(NextDays, ADailyRegionalRunsAgainTheNextMorning) {
         days << d.toObject().value(QStringLiteral("data")).toString();
     EXPECT_EQ(days, (QStringList{QStringLiteral("2026-01-07"), QStringLiteral("2026-01-08")}));
 
-    QHash<QString, QString> regional;   // day -> "time esito"
+    QHash<QString, QString> regional;  // day -> "time esito"
     QSet<QString> seen;
     for (const QJsonValue& v : summary.value(QStringLiteral("treni")).toArray()) {
         const QJsonObject t = v.toObject();
@@ -45,16 +45,18 @@ TEST(NextDays, ADailyRegionalRunsAgainTheNextMorning) {
     ASSERT_EQ(regional.size(), 2) << "2100 on both days";
     EXPECT_TRUE(regional.value(QStringLiteral("2026-01-07")).endsWith(QLatin1String(" partito")));
     EXPECT_TRUE(regional.value(QStringLiteral("2026-01-08")).endsWith(QLatin1String(" partito")));
-    EXPECT_EQ(regional.value(QStringLiteral("2026-01-07")).left(8), regional.value(QStringLiteral("2026-01-08")).left(8))
+    EXPECT_EQ(regional.value(QStringLiteral("2026-01-07")).left(8),
+              regional.value(QStringLiteral("2026-01-08")).left(8))
         << "due at the same time of day";
     EXPECT_EQ(summary.value(QStringLiteral("persi")).toInt(), 0);
 
     // Its run in the line database is Thursday's, re-timed whole.
     auto line = db::Connection::open(demo.dir.filePath(QStringLiteral("Linea_Demo.sqlite")));
-    const qint64 thursday = 1767830400;   // 2026-01-08 00:00
-    const auto rows = line->query(QStringLiteral("SELECT MIN(COALESCE(Orario_partenza, Orario_arrivo)), "
-                                                 "MAX(COALESCE(Orario_arrivo, Orario_partenza)) FROM circolazione "
-                                                 "WHERE Numero = 2100"));
+    const qint64 thursday = 1767830400;  // 2026-01-08 00:00
+    const auto rows =
+        line->query(QStringLiteral("SELECT MIN(COALESCE(Orario_partenza, Orario_arrivo)), "
+                                   "MAX(COALESCE(Orario_arrivo, Orario_partenza)) FROM circolazione "
+                                   "WHERE Numero = 2100"));
     ASSERT_EQ(rows.rowCount(), 1);
     EXPECT_EQ(rows.integer(0, 0), thursday + 5 * 3600 + 12 * 60);
     EXPECT_LT(rows.integer(0, 1), thursday + 12 * 3600);

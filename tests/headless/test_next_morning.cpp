@@ -28,9 +28,10 @@ TEST(NextMorning, ATrainOfTomorrowIsRetimedWholeOrNotAtAll) {
     // of the session's days. No train may hold both.
     auto line = db::Connection::open(demo.dir.filePath(QStringLiteral("Linea_Demo.sqlite")));
     const qint64 day = 86400;
-    const auto mixed = line->query(QStringLiteral(
-        "SELECT Numero FROM circolazione GROUP BY Numero HAVING "
-        "MIN(COALESCE(Orario_partenza, Orario_arrivo)) < ? AND MAX(COALESCE(Orario_partenza, Orario_arrivo)) >= ?"),
+    const auto mixed = line->query(
+        QStringLiteral(
+            "SELECT Numero FROM circolazione GROUP BY Numero HAVING "
+            "MIN(COALESCE(Orario_partenza, Orario_arrivo)) < ? AND MAX(COALESCE(Orario_partenza, Orario_arrivo)) >= ?"),
         {2 * day, 2 * day});
     QStringList trains;
     for (int r = 0; r < mixed.rowCount(); ++r) trains << mixed.text(r, 0);
@@ -38,8 +39,9 @@ TEST(NextMorning, ATrainOfTomorrowIsRetimedWholeOrNotAtAll) {
 
     // The freight train that used to stop for good on track V: it arrives
     // tomorrow morning and leaves after it arrived, the same morning.
-    const auto rows = line->query(QStringLiteral("SELECT Orario_arrivo, Orario_partenza FROM circolazione "
-                                                 "WHERE Numero = 60501 AND Stazione = 'Roccaverde'"));
+    const auto rows =
+        line->query(QStringLiteral("SELECT Orario_arrivo, Orario_partenza FROM circolazione "
+                                   "WHERE Numero = 60501 AND Stazione = 'Roccaverde'"));
     ASSERT_EQ(rows.rowCount(), 1);
     const qint64 arr = rows.integer(0, 0), dep = rows.integer(0, 1);
     const qint64 tomorrow = line->scalar(QStringLiteral("SELECT MAX(Orario_partenza) FROM circolazione")).toLongLong();

@@ -34,7 +34,10 @@ TEST(OrderScript, LinesAndTheirValuesAsWritten) {
 }
 
 TEST(OrderScript, AMalformedLineIsRefusedWithItsNumber) {
-    struct Case { const char* line; const char* why; };
+    struct Case {
+        const char* line;
+        const char* why;
+    };
     const Case cases[] = {
         {"07:00 maintenance", "'maintenance' takes"},
         {"07:00 maintenance Cdb dodici", "'maintenance' takes"},
@@ -78,7 +81,8 @@ TEST(OrderScript, AHeadlessRunRepairsAnObjectAndDeliversAnOrder) {
     for (const auto& a : report.value(QStringLiteral("azioni")).toArray())
         esiti << a.toObject().value(QStringLiteral("esito")).toString();
     ASSERT_EQ(esiti.size(), 4) << esiti.join('\n').toStdString();
-    EXPECT_TRUE(esiti[0].startsWith(QStringLiteral("Ente numero %1 (cdb %1) posto in manutenzione.").arg(id))) << esiti[0].toStdString();
+    EXPECT_TRUE(esiti[0].startsWith(QStringLiteral("Ente numero %1 (cdb %1) posto in manutenzione.").arg(id)))
+        << esiti[0].toStdString();
     EXPECT_EQ(esiti[1], QStringLiteral("Impossibile eseguire manutenzione. E' già in corso un intervento di "
                                        "manutenzione all'enteEnte %1 (cdb %1).")
                             .arg(id));

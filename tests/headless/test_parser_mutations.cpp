@@ -17,7 +17,6 @@ namespace {
 
 using orv::test::Mutator;
 
-
 // A second reading of "2h30m15s" in long double: close enough to tell a
 // run within the bound from one beyond it.
 std::optional<long double> durationByHand(const QString& text) {
@@ -62,9 +61,9 @@ TEST(ParserMutations, DurationsAreWithinTheRunOrRefused) {
 
 TEST(ParserMutations, ScriptTimesStayInsideTheRun) {
     Mutator m(23, QStringLiteral("0123456789:+ #"));
-    const QStringList seeds{"07:01:00 press 01-I", "+10:00 answer yes", "+1:00:00 lever D 3 dx", "07:13 paddle 18",
-                            "+744:00:00 answer no", "07:11 track 2104 3   # a comment"};
-    const std::int32_t start = 1767596400;   // 2026-01-05 07:00
+    const QStringList seeds{"07:01:00 press 01-I", "+10:00 answer yes",    "+1:00:00 lever D 3 dx",
+                            "07:13 paddle 18",     "+744:00:00 answer no", "07:11 track 2104 3   # a comment"};
+    const std::int32_t start = 1767596400;  // 2026-01-05 07:00
     while (m.more()) {
         const QString text = m.mutate(seeds.at(m.pick(seeds.size())));
         orv::Script s;
@@ -124,8 +123,8 @@ TEST(ParserMutations, DaysOfOperationMatchTheirWordsOnly) {
     while (m.more()) {
         const QString text = m.mutate(seeds.at(m.pick(seeds.size())));
         QStringList words = text.toLower().split(QLatin1Char(' '));
-        words.removeFirst();                     // before the first blank
-        if (!words.isEmpty()) words.removeLast();   // after the last one
+        words.removeFirst();                       // before the first blank
+        if (!words.isEmpty()) words.removeLast();  // after the last one
         for (const corvel::ServiceDay& d : days) {
             const bool listed = words.contains(QString::number(d.weekday)) || words.contains(d.date);
             const bool excluded = words.contains(QLatin1Char('e') + d.date);

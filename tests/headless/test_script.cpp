@@ -8,14 +8,41 @@
 using namespace orv;
 
 TEST(Duration, ReadsDaysHoursMinutesAndSecondsAndRefusesTheRest) {
-    struct Case { const char* text; std::int64_t seconds; };   // 0: refused
+    struct Case {
+        const char* text;
+        std::int64_t seconds;
+    };  // 0: refused
     const Case cases[] = {
-        {"2h", 7200}, {"90m", 5400}, {"3600s", 3600}, {"1h30m", 5400}, {"1h30m15s", 5415}, {"45s", 45},
-        {" 10M ", 600}, {"", 0}, {"0m", 0}, {"h", 0}, {"1.5h", 0}, {"30m1h", 0}, {"-5m", 0}, {"10", 0},
+        {"2h", 7200},
+        {"90m", 5400},
+        {"3600s", 3600},
+        {"1h30m", 5400},
+        {"1h30m15s", 5415},
+        {"45s", 45},
+        {" 10M ", 600},
+        {"", 0},
+        {"0m", 0},
+        {"h", 0},
+        {"1.5h", 0},
+        {"30m1h", 0},
+        {"-5m", 0},
+        {"10", 0},
         // The longest run is a month; beyond it nothing wraps round to a short run.
-        {"744h", 744 * 3600}, {"743h59m60s", 744 * 3600}, {"744h0m1s", 0}, {"600000h", 0}, {"3000000000s", 0},
-        {"1152921504606846977h", 0}, {"00000000000000000002h", 7200},
-        {"31d", 744 * 3600}, {"31d0h0m1s", 0}, {"72h", 259200}, {"3d", 259200}, {"2d12h", 216000}, {"1h1d", 0}, {"d", 0}, {"99999999999h", 0},
+        {"744h", 744 * 3600},
+        {"743h59m60s", 744 * 3600},
+        {"744h0m1s", 0},
+        {"600000h", 0},
+        {"3000000000s", 0},
+        {"1152921504606846977h", 0},
+        {"00000000000000000002h", 7200},
+        {"31d", 744 * 3600},
+        {"31d0h0m1s", 0},
+        {"72h", 259200},
+        {"3d", 259200},
+        {"2d12h", 216000},
+        {"1h1d", 0},
+        {"d", 0},
+        {"99999999999h", 0},
     };
     for (const auto& c : cases) {
         const auto d = parseDuration(QString::fromUtf8(c.text));
@@ -65,7 +92,10 @@ TEST(Script, ReadsEveryKindOfLineAndPutsThemInDueOrder) {
 }
 
 TEST(Script, ABadLineRefusesTheScriptWithItsLineNumber) {
-    struct Case { const char* line; const char* says; };
+    struct Case {
+        const char* line;
+        const char* says;
+    };
     const Case cases[] = {
         {"7h02 press 01-I", "bad time"},
         {"25:00:00 press 01-I", "bad time"},
@@ -91,10 +121,15 @@ TEST(Script, ABadLineRefusesTheScriptWithItsLineNumber) {
 }
 
 TEST(Script, TheCommandLineOfAHeadlessRun) {
-    struct Case { QStringList args; const char* error; };   // "": accepted
+    struct Case {
+        QStringList args;
+        const char* error;
+    };  // "": accepted
     const QStringList base{"--headless", "--station", "R.sqlite", "--start", "2026-01-05 07:00"};
     const Case cases[] = {
-        {base + QStringList{"--duration", "1h30m", "--seed", "3", "--script", "s.txt", "--report", "r.json", "--autoroute"}, ""},
+        {base + QStringList{"--duration", "1h30m", "--seed", "3", "--script", "s.txt", "--report", "r.json",
+                            "--autoroute"},
+         ""},
         {base, "needs --duration"},
         {base + QStringList{"--duration", "soon"}, "--duration needs"},
         {QStringList{"--headless", "--start", "2026-01-05 07:00", "--duration", "1h"}, "needs --station"},
@@ -111,8 +146,8 @@ TEST(Script, TheCommandLineOfAHeadlessRun) {
             EXPECT_EQ(cl.report, "r.json");
             EXPECT_TRUE(cl.autoroute);
         } else {
-            EXPECT_TRUE(cl.error.contains(QString::fromUtf8(c.error))) << c.args.join(' ').toStdString() << " -> "
-                                                                        << cl.error.toStdString();
+            EXPECT_TRUE(cl.error.contains(QString::fromUtf8(c.error)))
+                << c.args.join(' ').toStdString() << " -> " << cl.error.toStdString();
         }
     }
 }

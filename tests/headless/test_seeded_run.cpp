@@ -22,7 +22,7 @@ namespace {
 // Every table of a database file: its rows as text, in storage order.
 struct TableDump {
     QStringList columns;
-    QList<QStringList> rows;   // each row's cells as text
+    QList<QStringList> rows;  // each row's cells as text
 };
 
 QString cell(const QVariant& v) {

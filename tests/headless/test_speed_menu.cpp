@@ -13,7 +13,8 @@
 using namespace orv;
 
 TEST(SpeedMenu, ItemsAndKeysSetTheSpeedAndPauseAndThePanelShowsThem) {
-    test::TestSessionOf<QtTimerHost> ts{5, QDateTime(QDate(2026, 1, 5), QTime(7, 0)), QStringLiteral("/opt/orvanta"), test::SessionBuild::ProgramOnly};
+    test::TestSessionOf<QtTimerHost> ts{5, QDateTime(QDate(2026, 1, 5), QTime(7, 0)), QStringLiteral("/opt/orvanta"),
+                                        test::SessionBuild::ProgramOnly};
     QtTimerHost& timers = ts.timers;
     MainProgram& prog = ts.prog;
     frmPrincipale win{prog};
@@ -23,14 +24,20 @@ TEST(SpeedMenu, ItemsAndKeysSetTheSpeedAndPauseAndThePanelShowsThem) {
     EXPECT_EQ(win.speedPanel()->text(), "×1");
     ASSERT_NE(win.action("mnuVelocitaPausa"), nullptr);
 
-    struct Step { const char* item; const char* keys; double speed; bool paused; const char* shown; };
+    struct Step {
+        const char* item;
+        const char* keys;
+        double speed;
+        bool paused;
+        const char* shown;
+    };
     const Step steps[] = {
         {"mnuVelocita10", nullptr, 10, false, "×10"},
         {"mnuVelocitaPausa", nullptr, 10, true, "Pausa"},
         {"mnuVelocitaPausa", nullptr, 10, false, "×10"},
         {nullptr, "Ctrl+6", 60, false, "×60"},
         {nullptr, "Ctrl+0", 60, true, "Pausa"},
-        {nullptr, "Ctrl+3", 5, false, "×5"},   // a speed also resumes
+        {nullptr, "Ctrl+3", 5, false, "×5"},  // a speed also resumes
         {nullptr, "Ctrl+2", 2, false, "×2"},
         {"mnuVelocita30", nullptr, 30, false, "×30"},
         {nullptr, "Ctrl+1", 1, false, "×1"},

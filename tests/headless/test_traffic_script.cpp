@@ -35,7 +35,10 @@ TEST(TrafficScript, LinesAndTheirValuesAsWritten) {
 }
 
 TEST(TrafficScript, AMalformedLineIsRefusedWithItsNumber) {
-    struct Case { const char* line; const char* why; };
+    struct Case {
+        const char* line;
+        const char* why;
+    };
     const Case cases[] = {
         {"07:00 renumber 4203 4206", "'renumber' takes"},
         {"07:00 renumber 4203 x4206 no", "'renumber' takes"},
@@ -60,13 +63,13 @@ TEST(TrafficScript, AHeadlessRunCarriesTheCommandsOutAndReportsRefusals) {
     o.start = QStringLiteral("2026-01-05 07:00");
     o.durationS = 90;
     o.seed = 4;
-    o.script = demo.write("traffic.txt", QStringLiteral(
-        "+00:01 answer yes                     # for a later question: kept for it\n"
-        "+00:05 delay-cause 60503 CS 01\n"
-        "+00:06 delay-cause 99999 CS 01\n"
-        "+00:07 track 2104 3\n"
-        "+00:08 renumber 1 2 no\n"
-        "+00:09 paddle 18\n"));
+    o.script = demo.write("traffic.txt",
+                          QStringLiteral("+00:01 answer yes                     # for a later question: kept for it\n"
+                                         "+00:05 delay-cause 60503 CS 01\n"
+                                         "+00:06 delay-cause 99999 CS 01\n"
+                                         "+00:07 track 2104 3\n"
+                                         "+00:08 renumber 1 2 no\n"
+                                         "+00:09 paddle 18\n"));
     QString errText;
     QTextStream err(&errText);
     QJsonObject report;
@@ -82,11 +85,15 @@ TEST(TrafficScript, AHeadlessRunCarriesTheCommandsOutAndReportsRefusals) {
     EXPECT_EQ(esiti[5], QStringLiteral("treni licenziati: 0"));
 
     auto line = db::Connection::open(demo.dir.filePath(QStringLiteral("Linea_Demo.sqlite")));
-    EXPECT_EQ(line->scalar(QStringLiteral("SELECT Causa_ritardo FROM generalita_treni WHERE Numero = 60503")).toString(),
-              QStringLiteral("CS 01"));
+    EXPECT_EQ(
+        line->scalar(QStringLiteral("SELECT Causa_ritardo FROM generalita_treni WHERE Numero = 60503")).toString(),
+        QStringLiteral("CS 01"));
     // The change of track was told on the notice line and in the questions asked.
     int asked = 0;
     for (const auto& m : report.value(QStringLiteral("operatore")).toArray())
-        asked += m.toObject().value(QStringLiteral("testo")).toString().startsWith(QStringLiteral("Indicare il nuovo binario"));
+        asked += m.toObject()
+                     .value(QStringLiteral("testo"))
+                     .toString()
+                     .startsWith(QStringLiteral("Indicare il nuovo binario"));
     EXPECT_EQ(asked, 1);
 }

@@ -33,13 +33,14 @@ struct Opened {
 }  // namespace
 
 TEST(InizializzaStati, BuildsEveryTableFromTheStation) {
-    Opened o(QStringLiteral("UPDATE deviatoi SET Posizione = 0 WHERE Numero = 2;\n"
-                            "INSERT INTO deviatoi VALUES (101, 1), (102, 0);\n"
-                            "INSERT INTO banco (ID, Tipo, Sottotipo, Numero, Posizione) VALUES"
-                            " (10, 'TlTm', 'X', 1, '0|0'), (11, 'TlTm', '0C', 2, '0|0'),"
-                            " (12, 'TbS', 'sx', 2, '0|0'), (13, 'TbS', 'C', 3, '0|0'),"
-                            " (14, 'TmRCs', '01dx', 2, '0|0');\n"
-                            "UPDATE banco SET Sottotipo = '01' WHERE Tipo = 'P';\n"));
+    Opened o(
+        QStringLiteral("UPDATE deviatoi SET Posizione = 0 WHERE Numero = 2;\n"
+                       "INSERT INTO deviatoi VALUES (101, 1), (102, 0);\n"
+                       "INSERT INTO banco (ID, Tipo, Sottotipo, Numero, Posizione) VALUES"
+                       " (10, 'TlTm', 'X', 1, '0|0'), (11, 'TlTm', '0C', 2, '0|0'),"
+                       " (12, 'TbS', 'sx', 2, '0|0'), (13, 'TbS', 'C', 3, '0|0'),"
+                       " (14, 'TmRCs', '01dx', 2, '0|0');\n"
+                       "UPDATE banco SET Sottotipo = '01' WHERE Tipo = 'P';\n"));
     ASSERT_TRUE(o.result) << o.result.error.toStdString();
     const Stati& s = o.s;
     // Switches 1, 2 and FD 101, 102: tables 0..102, FD tables 101..102.
@@ -77,7 +78,8 @@ TEST(InizializzaStati, BuildsEveryTableFromTheStation) {
     // No level crossing: element 0 only.
     EXPECT_EQ(s.PLTempoManovra.ubound(), 0);
     // Route buttons back to "00", one timer per button, not keypad mode.
-    EXPECT_EQ(o.st->scalar(QStringLiteral("SELECT COUNT(*) FROM banco WHERE Tipo = 'P' AND Sottotipo = '00'")).toInt(), 2);
+    EXPECT_EQ(o.st->scalar(QStringLiteral("SELECT COUNT(*) FROM banco WHERE Tipo = 'P' AND Sottotipo = '00'")).toInt(),
+              2);
     ASSERT_EQ(s.tmrRegItin.ubound(), 2);
     EXPECT_NE(s.tmrRegItin[1], nullptr);
     EXPECT_FALSE(s.tmrRegItin[1]->enabled());
@@ -104,7 +106,7 @@ TEST(InizializzaStati, DeskWithoutRouteButtonsGoesToKeypadMode) {
     Opened o(QStringLiteral("DELETE FROM banco WHERE Tipo = 'P';\n"));
     ASSERT_TRUE(o.result);
     EXPECT_TRUE(o.s.modoTabulatore);
-    EXPECT_EQ(o.s.tmrRegItin.ubound(), 2);   // one per route
+    EXPECT_EQ(o.s.tmrRegItin.ubound(), 2);  // one per route
 }
 
 TEST(InizializzaStati, RefusesBrokenNumberingWithAMessageNamingTableAndNumber) {
@@ -124,7 +126,8 @@ TEST(InizializzaStati, RefusesBrokenNumberingWithAMessageNamingTableAndNumber) {
         {"arrow beyond the accesses",
          "INSERT INTO enti (ID, Tipo_ente, Sottotipo_ente, Numero, Posizione) VALUES (30, 'IG', 'B', 1, '0|0'),"
          " (31, 'IG', 'B', 2, '0|0'), (32, 'IG', 'B', 3, '0|0');",
-         "", {"enti", "3"}},
+         "",
+         {"enti", "3"}},
         {"missing line section", "", "DELETE FROM linea WHERE Estremo2 = 'Piana';", {"linea", "Piana"}},
         {"unreadable access list", "", "UPDATE accessi SET Accessi = '1|Monte Alto|S  x';", {"accessi"}},
     };
@@ -139,10 +142,9 @@ TEST(InizializzaStati, RefusesBrokenNumberingWithAMessageNamingTableAndNumber) {
 
 TEST(InizializzaStati, FailedTrailableIndicatorsJoinThePanelsBlinkList) {
     test::FixtureStation f;
-    test::buildTiny(f,
-                    QStringLiteral("INSERT INTO enti (ID, Tipo_ente, Sottotipo_ente, Numero, Posizione, "
-                                   "Stato_manutenzione) VALUES (30, 'Int', 'Off', 1, '0|0', 0), "
-                                   "(31, 'Int', 'Off', 2, '0|0', 0.5);\n"));
+    test::buildTiny(f, QStringLiteral("INSERT INTO enti (ID, Tipo_ente, Sottotipo_ente, Numero, Posizione, "
+                                      "Stato_manutenzione) VALUES (30, 'Int', 'Off', 1, '0|0', 0), "
+                                      "(31, 'Int', 'Off', 2, '0|0', 0.5);\n"));
     VirtualTimerHost host;
     SimTimer* blink = host.createTimer(QStringLiteral("tmrIntallDeviatoi"), 650);
     Stati s;

@@ -49,9 +49,8 @@ struct Rig {
     std::unique_ptr<VerificationCycle> cycle;
 
     explicit Rig(const QString& stationSql = {}, bool withCycle = false) {
-        test::buildTiny(f,
-                        test::readText(test::sourcePath(QStringLiteral("tests/fixtures/panel/panel_extra.sql"))) +
-                            QLatin1Char('\n') + kLevers + stationSql);
+        test::buildTiny(f, test::readText(test::sourcePath(QStringLiteral("tests/fixtures/panel/panel_extra.sql"))) +
+                               QLatin1Char('\n') + kLevers + stationSql);
         st = db::Connection::open(f.station);
         ln = db::Connection::open(f.line);
         timers = std::make_unique<PanelTimers>(host, nullptr, nullptr);
@@ -111,7 +110,8 @@ struct Rig {
     // linea column of the section towards a neighbour.
     QString linea(const QString& neighbour, const char* column) const {
         return ln
-            ->scalar(QStringLiteral("SELECT \"%1\" FROM linea WHERE Estremo1 = ? OR Estremo2 = ?").arg(QLatin1String(column)),
+            ->scalar(QStringLiteral("SELECT \"%1\" FROM linea WHERE Estremo1 = ? OR Estremo2 = ?")
+                         .arg(QLatin1String(column)),
                      {neighbour, neighbour})
             .toString();
     }
@@ -186,7 +186,7 @@ TEST(LineBlock, BcaRequestFromARouteIsGrantedAndTheArrowTurns) {
 TEST(LineBlock, BcaRequestWithRandomAcceptanceIsGrantedOnlyByChance) {
     Rig r;
     r.setLinea(kPiana, QStringLiteral("Accettazione_casuale = 1"), {});
-    r.lb->TmRCsMouseDown(104, 2);   // right press: request the direction
+    r.lb->TmRCsMouseDown(104, 2);  // right press: request the direction
     ASSERT_EQ(r.lever(104), QStringLiteral("01dx"));
 
     int ticks = 0;
@@ -223,8 +223,8 @@ TEST(LineBlock, BacAcceptsOnlyTheDirectionAwayFromTheStation) {
     struct Case {
         const char* what;
         int access;
-        const char* senso;         // column 8 (station Estremo1) or 14 (Estremo2)
-        const char* occupazione;   // column 5
+        const char* senso;        // column 8 (station Estremo1) or 14 (Estremo2)
+        const char* occupazione;  // column 5
         bool granted;
         bool warned;
     };
@@ -239,8 +239,9 @@ TEST(LineBlock, BacAcceptsOnlyTheDirectionAwayFromTheStation) {
         Rig r;
         const QString& other = c.access == 1 ? kMonteAlto : kPiana;
         const char* column = c.access == 1 ? "21_senso" : "12_senso";
-        r.setLinea(other, QStringLiteral("Tipo_Blocco = 'BAcc_3aspetti', \"%1\" = ?, \"12_occupazione\" = ?")
-                              .arg(QLatin1String(column)),
+        r.setLinea(other,
+                   QStringLiteral("Tipo_Blocco = 'BAcc_3aspetti', \"%1\" = ?, \"12_occupazione\" = ?")
+                       .arg(QLatin1String(column)),
                    {QLatin1String(c.senso), QLatin1String(c.occupazione)});
         r.s.SensoVersoLinea[c.access] = false;
         r.s.SensoVersoStazione[c.access] = false;
@@ -251,7 +252,7 @@ TEST(LineBlock, BacAcceptsOnlyTheDirectionAwayFromTheStation) {
         EXPECT_EQ(r.s.SensoVersoLinea[c.access], c.granted) << c.what;
         EXPECT_EQ(r.s.RichiestaSensoInCorso[c.access], !c.granted) << c.what;
         EXPECT_EQ(r.op.messages(), c.warned ? QStringList{LineBlock::kAvvisoInversione} : QStringList{}) << c.what;
-        EXPECT_EQ(r.linea(other, column), QLatin1String(c.senso)) << c.what;   // BAc writes no column
+        EXPECT_EQ(r.linea(other, column), QLatin1String(c.senso)) << c.what;  // BAc writes no column
     }
 }
 
@@ -274,11 +275,11 @@ TEST(LineBlock, BabReversalNeedsTheControllersConsentAndWarnsOnce) {
     op.whileOpen = [&] { r.host.advance(1500); };
     r.lb->context().op = &op;
     r.setLinea(kMonteAlto, QStringLiteral("\"21_senso\" = '2_1', \"21_stato_richieste\" = '1_2'"), {});
-    r.s.SensoVersoLinea[1] = true;   // as the cycle reads "2_1" from this end
+    r.s.SensoVersoLinea[1] = true;  // as the cycle reads "2_1" from this end
     r.s.SensoVersoStazione[1] = false;
     r.s.RichiestaSensoInCorso[1] = true;
 
-    r.host.advance(5000);   // ten arrow ticks
+    r.host.advance(5000);  // ten arrow ticks
 
     EXPECT_EQ(op.messages(), QStringList{LineBlock::kAvvisoConsenso});
     ASSERT_EQ(op.said.size(), 1u);
@@ -317,7 +318,7 @@ TEST(LineBlock, TlbFreesTheSectionOnlyAfterAFiveSecondHold) {
         int access, leverId;
         QString neighbour;
         const char* occupazione;
-        const char* senso;   // cleared on a single line; "" none
+        const char* senso;  // cleared on a single line; "" none
     };
     const Case cases[] = {{1, 101, kMonteAlto, "12_occupazione", ""}, {2, 102, kPiana, "12_occupazione", "12_senso"}};
     for (const Case& c : cases) {
@@ -398,8 +399,9 @@ TEST(LineBlock, TmRCsSaysWhyARequestIsNotGranted) {
         const char* avviso;
     };
     const Case cases[] = {
-        {"line occupied", "UPDATE linea SET \"12_occupazione\" = 'AC', \"21_occupazione\" = 'AC' WHERE Estremo2 = 'Piana'", "",
-         false, 2, "Richiesta di senso verso Piana non ancora accolta: linea occupata."},
+        {"line occupied",
+         "UPDATE linea SET \"12_occupazione\" = 'AC', \"21_occupazione\" = 'AC' WHERE Estremo2 = 'Piana'", "", false, 2,
+         "Richiesta di senso verso Piana non ancora accolta: linea occupata."},
         {"direction already given", "", "", true, 2, "Senso di blocco verso Piana già stabilito: nessuna richiesta."},
         {"lever already turned", "", "UPDATE banco SET Sottotipo = '01dx' WHERE ID = 104", false, 2,
          "Levetta TmRCs 2 già girata a destra."},
@@ -426,10 +428,10 @@ TEST(Blinking, ShieldsBlinkWhileOnTheListAndKeepTheirLastPicture) {
     r.host.advance(1000);
     EXPECT_EQ(r.panel.shown(24), QStringLiteral("scN.gif"));
 
-    t->tag.clear();   // the route reached its destination
+    t->tag.clear();  // the route reached its destination
     r.host.advance(3000);
     EXPECT_EQ(r.panelHistory(24), (QStringList{QStringLiteral("scB.gif"), QStringLiteral("scN.gif")}));
-    EXPECT_EQ(r.storedEnte(24), QStringLiteral("B"));   // a blink never stores a state
+    EXPECT_EQ(r.storedEnte(24), QStringLiteral("B"));  // a blink never stores a state
 }
 
 TEST(Blinking, SignalsBlinkBetweenTheirTwoHalves) {
@@ -440,8 +442,9 @@ TEST(Blinking, SignalsBlinkBetweenTheirTwoHalves) {
     r.host.advance(2000);
     EXPECT_EQ(r.panelHistory(9), (QStringList{QStringLiteral("sgn1dx-.gif"), QStringLiteral("sgn1dxG.gif")}));
     EXPECT_EQ(r.panelHistory(10), (QStringList{QStringLiteral("sgn1sxG-.gif"), QStringLiteral("sgn1sx-V.gif")}));
-    EXPECT_TRUE(r.panelHistory(7).isEmpty());   // not a blinking aspect of the table
-    EXPECT_EQ(r.panelHistory(26), (QStringList{QStringLiteral("sgnbassodxOn.gif"), QStringLiteral("sgnbassodxOff.gif")}));
+    EXPECT_TRUE(r.panelHistory(7).isEmpty());  // not a blinking aspect of the table
+    EXPECT_EQ(r.panelHistory(26),
+              (QStringList{QStringLiteral("sgnbassodxOn.gif"), QStringLiteral("sgnbassodxOff.gif")}));
 }
 
 TEST(Blinking, FailedTrailableSwitchIndicatorBlinksAllSession) {
@@ -464,7 +467,7 @@ TEST(Blinking, ArrowsBlinkTheRequestedDirectionFromEitherEnd) {
         int access, arrowId;
         const char* column;
         const char* request;
-        const char* lit;   // "" when the arrow does not blink
+        const char* lit;  // "" when the arrow does not blink
     };
     const Case cases[] = {
         {"Estremo1, away", 2, 21, "12_stato_richieste", "1_2", "IGBFdx.gif"},
@@ -485,11 +488,13 @@ TEST(Blinking, ArrowsBlinkTheRequestedDirectionFromEitherEnd) {
             *c.lit ? QStringList{QStringLiteral("IGB.gif"), QLatin1String(c.lit)} : QStringList{};
         EXPECT_EQ(r.panelHistory(c.arrowId), expected) << c.what;
         EXPECT_TRUE(r.panelHistory(c.access == 1 ? 21 : 20).isEmpty()) << c.what;
-        EXPECT_EQ(called, (std::vector<int>{1, 2, 1, 2})) << c.what;   // every access, every tick
+        EXPECT_EQ(called, (std::vector<int>{1, 2, 1, 2})) << c.what;  // every access, every tick
         if (!*c.lit) continue;
-        r.setLinea(c.access == 1 ? kMonteAlto : kPiana, QStringLiteral("\"%1\" = 'NULL'").arg(QLatin1String(c.column)), {});
+        r.setLinea(c.access == 1 ? kMonteAlto : kPiana, QStringLiteral("\"%1\" = 'NULL'").arg(QLatin1String(c.column)),
+                   {});
         r.host.advance(500);
-        EXPECT_EQ(r.panelHistory(c.arrowId).value(2), QStringLiteral("IG") + r.storedEnte(c.arrowId) + QStringLiteral(".gif"))
+        EXPECT_EQ(r.panelHistory(c.arrowId).value(2),
+                  QStringLiteral("IG") + r.storedEnte(c.arrowId) + QStringLiteral(".gif"))
             << c.what;
     }
 }

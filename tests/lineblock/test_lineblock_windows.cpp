@@ -44,7 +44,7 @@ struct DemoSession {
         for (const char* f : {"Roccaverde.sqlite", "Linea_Demo.sqlite"})
             QFile::copy(run.filePath(QLatin1String(f)), QDir(dir.path()).filePath(QLatin1String(f)));
         prog.openStationFile(QDir(dir.path()).filePath(QStringLiteral("Roccaverde.sqlite")));
-        windows.onNotice = [](const QString&) {};   // the demo's pictures may not be built here
+        windows.onNotice = [](const QString&) {};  // the demo's pictures may not be built here
         mdi.resize(1200, 800);
         mdi.show();
         ts.session.buildSimulation();
@@ -52,7 +52,8 @@ struct DemoSession {
         if (loaded) windows.showPanelThenDesk();
     }
     QString lever(int id) const {
-        return prog.stationConnection->scalar(QStringLiteral("SELECT Sottotipo FROM banco WHERE ID = ?"), {id}).toString();
+        return prog.stationConnection->scalar(QStringLiteral("SELECT Sottotipo FROM banco WHERE ID = ?"), {id})
+            .toString();
     }
     QString valderio(const char* column) const {
         return prog.lineConnection
@@ -81,8 +82,9 @@ TEST(LineBlockWindows, DeskLeversReachTheLineBlockAndTheArrowFollows) {
     EXPECT_EQ(s.valderio("12_senso"), QStringLiteral("1_2"));
     EXPECT_EQ(s.valderio("21_senso"), QStringLiteral("1_2"));
     s.timers.advance(2000);
-    EXPECT_EQ(s.prog.stationConnection->scalar(QStringLiteral("SELECT Sottotipo_ente FROM enti WHERE ID = 67")).toString(),
-              QStringLiteral("Bfdx"));
+    EXPECT_EQ(
+        s.prog.stationConnection->scalar(QStringLiteral("SELECT Sottotipo_ente FROM enti WHERE ID = 67")).toString(),
+        QStringLiteral("Bfdx"));
 
     // TlB 1: the seal question comes through the program's operator; a
     // press and release with "Yes" leaves the lever unsealed.

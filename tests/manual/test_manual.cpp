@@ -16,47 +16,36 @@ namespace {
 const QString kRunDir = QStringLiteral(ORVANTA_RUN_DIR);
 const QString kManualDir = kRunDir + QStringLiteral("/Manuale");
 
-QString readText(const QString& path)
-{
+QString readText(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    if (!f.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(f.readAll());
 }
 
-QStringList attributeValues(const QString& html, const QString& attribute)
-{
+QStringList attributeValues(const QString& html, const QString& attribute) {
     QStringList out;
     const QRegularExpression re(QStringLiteral("\\b%1\\s*=\\s*\"([^\"]*)\"").arg(attribute),
                                 QRegularExpression::CaseInsensitiveOption);
-    for (auto it = re.globalMatch(html); it.hasNext();)
-        out << it.next().captured(1);
+    for (auto it = re.globalMatch(html); it.hasNext();) out << it.next().captured(1);
     return out;
 }
 
-QSet<QString> anchorIds(const QString& html)
-{
+QSet<QString> anchorIds(const QString& html) {
     QSet<QString> ids;
-    for (const QString& id : attributeValues(html, QStringLiteral("id")))
-        ids.insert(id);
+    for (const QString& id : attributeValues(html, QStringLiteral("id"))) ids.insert(id);
     return ids;
 }
 
-bool isExternal(const QString& ref)
-{
-    return ref.startsWith(QLatin1String("http:")) || ref.startsWith(QLatin1String("https:"))
-        || ref.startsWith(QLatin1String("mailto:"));
+bool isExternal(const QString& ref) {
+    return ref.startsWith(QLatin1String("http:")) || ref.startsWith(QLatin1String("https:")) ||
+           ref.startsWith(QLatin1String("mailto:"));
 }
 
-QStringList manualPages()
-{
-    return QDir(kManualDir).entryList({QStringLiteral("*.htm")}, QDir::Files, QDir::Name);
-}
+QStringList manualPages() { return QDir(kManualDir).entryList({QStringLiteral("*.htm")}, QDir::Files, QDir::Name); }
 
-} // namespace
+}  // namespace
 
-TEST(Manual, IndexIsInTheProgramFolderWithTheSupportSection)
-{
+TEST(Manual, IndexIsInTheProgramFolderWithTheSupportSection) {
     const QString index = kManualDir + QStringLiteral("/index.htm");
     ASSERT_TRUE(QFileInfo::exists(index)) << index.toStdString();
     const QString html = readText(index);
@@ -67,8 +56,7 @@ TEST(Manual, IndexIsInTheProgramFolderWithTheSupportSection)
     EXPECT_TRUE(html.contains(QRegularExpression(QStringLiteral("<h2 id=\"supporto\">"))));
 }
 
-TEST(Manual, EveryPictureAndLocalLinkResolvesInTheProgramFolder)
-{
+TEST(Manual, EveryPictureAndLocalLinkResolvesInTheProgramFolder) {
     const QStringList pages = manualPages();
     ASSERT_TRUE(pages.contains(QStringLiteral("index.htm")));
 
@@ -81,7 +69,8 @@ TEST(Manual, EveryPictureAndLocalLinkResolvesInTheProgramFolder)
 
         for (const QString& src : attributeValues(html, QStringLiteral("src"))) {
             ASSERT_FALSE(isExternal(src)) << page.toStdString() << ": " << src.toStdString();
-            const QString target = QDir::cleanPath(kManualDir + QLatin1Char('/') + QUrl::fromPercentEncoding(src.toUtf8()));
+            const QString target =
+                QDir::cleanPath(kManualDir + QLatin1Char('/') + QUrl::fromPercentEncoding(src.toUtf8()));
             EXPECT_TRUE(QFileInfo(target).isFile()) << page.toStdString() << ": " << src.toStdString();
             EXPECT_TRUE(target.startsWith(kRunDir + QLatin1Char('/'))) << src.toStdString();
             pictureFolders.insert(QFileInfo(target).dir().dirName());
@@ -89,8 +78,7 @@ TEST(Manual, EveryPictureAndLocalLinkResolvesInTheProgramFolder)
         }
 
         for (const QString& href : attributeValues(html, QStringLiteral("href"))) {
-            if (isExternal(href))
-                continue;
+            if (isExternal(href)) continue;
             const int hash = href.indexOf(QLatin1Char('#'));
             const QString file = hash < 0 ? href : href.left(hash);
             const QString fragment = hash < 0 ? QString() : href.mid(hash + 1);
@@ -99,7 +87,8 @@ TEST(Manual, EveryPictureAndLocalLinkResolvesInTheProgramFolder)
                 EXPECT_TRUE(ownIds.contains(fragment)) << page.toStdString() << ": " << href.toStdString();
                 continue;
             }
-            const QString target = QDir::cleanPath(kManualDir + QLatin1Char('/') + QUrl::fromPercentEncoding(file.toUtf8()));
+            const QString target =
+                QDir::cleanPath(kManualDir + QLatin1Char('/') + QUrl::fromPercentEncoding(file.toUtf8()));
             ASSERT_TRUE(QFileInfo(target).isFile()) << page.toStdString() << ": " << href.toStdString();
             if (!fragment.isEmpty()) {
                 EXPECT_TRUE(anchorIds(readText(target)).contains(fragment))

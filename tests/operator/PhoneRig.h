@@ -59,8 +59,10 @@ struct PhoneRig : TrainRig {
         return h.result();
     }
     qlonglong timeAt(int n, const char* station, const char* column) const {
-        return ln->scalar(QStringLiteral("SELECT %1 FROM circolazione WHERE Numero = ? AND Stazione = ?").arg(QLatin1String(column)),
-                          {n, QLatin1String(station)})
+        return ln
+            ->scalar(QStringLiteral("SELECT %1 FROM circolazione WHERE Numero = ? AND Stazione = ?")
+                         .arg(QLatin1String(column)),
+                     {n, QLatin1String(station)})
             .toLongLong();
     }
 };

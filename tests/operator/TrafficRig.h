@@ -29,8 +29,8 @@ inline std::shared_ptr<corvel::cmdl1> borrowed(corvel::cmdl1& lib) {
 // Every row of the trains' state and of the timetable, as one digest.
 inline QByteArray lineDigest(const db::Connection& ln) {
     QCryptographicHash h(QCryptographicHash::Sha1);
-    for (const char* sql : {"SELECT * FROM generalita_treni ORDER BY Numero",
-                            "SELECT * FROM circolazione ORDER BY Numero, Stazione"}) {
+    for (const char* sql :
+         {"SELECT * FROM generalita_treni ORDER BY Numero", "SELECT * FROM circolazione ORDER BY Numero, Stazione"}) {
         const auto rs = ln.query(QLatin1String(sql));
         for (int r = 0; r < rs.rowCount(); ++r)
             for (int f = 0; f < rs.fieldCount(); ++f) h.addData((rs.text(r, f) + QLatin1Char('|')).toUtf8());
@@ -42,7 +42,7 @@ struct TrafficRig : TrainRig {
     static constexpr std::int32_t k0700 = 25200;
 
     TrafficRig() {
-        timers->stopAll();   // nothing moves unless a test moves it
+        timers->stopAll();  // nothing moves unless a test moves it
         now = k0700;
         lib.StartTime = k0700;
     }
@@ -55,7 +55,9 @@ struct TrafficRig : TrainRig {
         c.NomeStazione = QStringLiteral("Roccaverde");
         c.ora = [this] { return now; };
         c.informazioniCircolazione = [enquiry] { return enquiry; };
-        c.annunciaRitardo = [this](std::int32_t n, std::int32_t t) { announced << QStringLiteral("%1@%2").arg(n).arg(t); };
+        c.annunciaRitardo = [this](std::int32_t n, std::int32_t t) {
+            announced << QStringLiteral("%1@%2").arg(n).arg(t);
+        };
         return c;
     }
     TrainEnquiryContext enquiryContext() {
@@ -69,8 +71,9 @@ struct TrafficRig : TrainRig {
     // The train late by `seconds` from its origin on (every row but the
     // origin's), with a cause.
     void late(int n, int seconds, const QString& cause) {
-        ln->exec(QStringLiteral("UPDATE circolazione SET Effettivo_arrivo = Effettivo_arrivo + ?, "
-                                "Effettiva_partenza = Effettiva_partenza + ? WHERE Numero = ? AND Orario_arrivo IS NOT NULL"),
+        ln->exec(QStringLiteral(
+                     "UPDATE circolazione SET Effettivo_arrivo = Effettivo_arrivo + ?, "
+                     "Effettiva_partenza = Effettiva_partenza + ? WHERE Numero = ? AND Orario_arrivo IS NOT NULL"),
                  {seconds, seconds, n});
         ln->exec(QStringLiteral("UPDATE generalita_treni SET Causa_ritardo = ? WHERE Numero = ?"), {cause, n});
     }
@@ -98,16 +101,18 @@ struct SyntheticLine {
     }
     // Train n arrives at Borgo at `arrival` (its run starts 30 minutes earlier).
     void addTrain(int n, std::int32_t arrival) {
-        ln->exec(QStringLiteral("INSERT INTO generalita_treni (Numero, Classificazione, \"IF\", Causa_ritardo, Lunghezza, "
-                                "Velocita, Velocita_max, Rango, Posizione1, Posizione2, Stato, Senso) "
-                                "VALUES (?, 'R', 'FVR', '--', 100, 0, 120, 'B', 'L', 'S', '0', 1)"),
-                 {n});
+        ln->exec(
+            QStringLiteral("INSERT INTO generalita_treni (Numero, Classificazione, \"IF\", Causa_ritardo, Lunghezza, "
+                           "Velocita, Velocita_max, Rango, Posizione1, Posizione2, Stato, Senso) "
+                           "VALUES (?, 'R', 'FVR', '--', 100, 0, 120, 'B', 'L', 'S', '0', 1)"),
+            {n});
         const std::int32_t start = arrival - 1800;
-        ln->exec(QStringLiteral("INSERT INTO circolazione (Numero, Stazione, Orario_arrivo, Orario_partenza, "
-                                "Effettivo_arrivo, Effettiva_partenza, Secondi_fermata, Recupero_ritardo, Binario, "
-                                "Operazioni) VALUES (?, 'Monte', NULL, ?, NULL, ?, 0, 0, '1', ''), "
-                                "(?, 'Borgo', ?, ?, ?, ?, 60, 0, '2', ''), (?, 'Valle', ?, NULL, ?, NULL, 0, 0, '1', '')"),
-                 {n, start, start, n, arrival, arrival + 60, arrival, arrival + 60, n, arrival + 1800, arrival + 1800});
+        ln->exec(
+            QStringLiteral("INSERT INTO circolazione (Numero, Stazione, Orario_arrivo, Orario_partenza, "
+                           "Effettivo_arrivo, Effettiva_partenza, Secondi_fermata, Recupero_ritardo, Binario, "
+                           "Operazioni) VALUES (?, 'Monte', NULL, ?, NULL, ?, 0, 0, '1', ''), "
+                           "(?, 'Borgo', ?, ?, ?, ?, 60, 0, '2', ''), (?, 'Valle', ?, NULL, ?, NULL, 0, 0, '1', '')"),
+            {n, start, start, n, arrival, arrival + 60, arrival, arrival + 60, n, arrival + 1800, arrival + 1800});
     }
     // Train n left Monte `minutes` late (and keeps that delay).
     void setDelay(int n, int minutes) {

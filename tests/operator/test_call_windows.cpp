@@ -35,7 +35,8 @@ QStringList hidden(SessionRig& r, const QRect& at) {
             if (local.isEmpty()) continue;
             const QRect global(v->viewport()->mapToGlobal(local.topLeft()), local.size());
             if (global.intersects(at))
-                out << QStringLiteral("%1 item at %2,%3").arg(v->window() ? v->objectName() : QString())
+                out << QStringLiteral("%1 item at %2,%3")
+                           .arg(v->window() ? v->objectName() : QString())
                            .arg(global.x())
                            .arg(global.y());
         }
@@ -97,7 +98,9 @@ TEST(CallWindows, TheLibraryCallWindowOpensInAFreeCornerAndStaysWhereMoved) {
     // Acknowledged and called again: the same free corner (its size follows the text).
     QTest::mouseClick(w.cmdInvia(), Qt::LeftButton);
     w.RiceviComunicazione(QStringLiteral("Dirigente centrale"), QStringLiteral("Treno straordinario 99001."));
-    EXPECT_EQ(w.frameGeometry().bottomRight(), at.bottomRight()) << at.x() << "," << at.y() << " " << at.width() << "x" << at.height() << " then " << w.frameGeometry().x() << "," << w.frameGeometry().y() << " " << w.width() << "x" << w.height();
+    EXPECT_EQ(w.frameGeometry().bottomRight(), at.bottomRight())
+        << at.x() << "," << at.y() << " " << at.width() << "x" << at.height() << " then " << w.frameGeometry().x()
+        << "," << w.frameGeometry().y() << " " << w.width() << "x" << w.height();
     EXPECT_EQ(hidden(r, w.frameGeometry()), QStringList());
     // Moved by the DM: it stays there for the next calls.
     QTest::mouseClick(w.cmdInvia(), Qt::LeftButton);

@@ -35,8 +35,9 @@ TEST(LineMessages, TheRefusalToTakeABusyTrackOutOfServiceComesOnTheTelephone) {
     Stati* s = r.sim().stati();
     ASSERT_TRUE(devices && phone && s);
     ASSERT_EQ(s->StatoTbfs[2], QStringLiteral("01dx"));
-    r.prog.lineConnection->exec(QStringLiteral("UPDATE linea SET \"12_occupazione\" = 'AC' WHERE Estremo1 = "
-                                               "'Castelmarzo' AND Estremo2 = 'Roccaverde'"));
+    r.prog.lineConnection->exec(
+        QStringLiteral("UPDATE linea SET \"12_occupazione\" = 'AC' WHERE Estremo1 = "
+                       "'Castelmarzo' AND Estremo2 = 'Roccaverde'"));
     devices->mouseUp(2, Banalizzazione::Dispositivo::TBfs, 1);
     ASSERT_EQ(s->StatoTbfs[2], QStringLiteral("01C"));
     devices->mouseDown(2, Banalizzazione::Dispositivo::CsRcLfs, 2);
@@ -47,7 +48,8 @@ TEST(LineMessages, TheRefusalToTakeABusyTrackOutOfServiceComesOnTheTelephone) {
                                QStringLiteral("Impossibile mettere fuori servizio il binario richiesto; al momento il "
                                               "binario non è sgombro."),
                                QStringLiteral("Informazione")};
-    ASSERT_TRUE(r.timers.advanceUntil(90000, [&] { return !s->RichiestaFuoriServizio[2]; }, 500));
+    ASSERT_TRUE(r.timers.advanceUntil(
+        90000, [&] { return !s->RichiestaFuoriServizio[2]; }, 500));
     EXPECT_TRUE(heard(*phone, refusal));
     EXPECT_TRUE(r.prog.panel(3).enabled) << "the TEL panel shows the call";
     EXPECT_TRUE(s->BinarioInServizio[2]);

@@ -55,7 +55,8 @@ struct OrderRig {
     // Signs and runs the delivery to its end.
     void deliver(M40& o) {
         ASSERT_EQ(o.FirmaEConsegna(), M40::Firma::Avviata);
-        ASSERT_TRUE(timers.advanceUntil(200000, [&] { return o.consegnato(); }, 1000));
+        ASSERT_TRUE(timers.advanceUntil(
+            200000, [&] { return o.consegnato(); }, 1000));
     }
 };
 
@@ -105,16 +106,25 @@ TEST(M40, DeliveredOrderHoldsOrReleasesTheTrain) {
         std::vector<int> rows;
         std::vector<std::tuple<int, int, const char*>> blanks;
         const char* want;
-        int speed;   // Velocita after delivery
+        int speed;  // Velocita after delivery
     };
     const Case cases[] = {
         {"pass at signal 5", M40Kind::DLdbBA, "10 60 5", {4}, {{1, 4, "5"}, {2, 4, "Borgo Tino"}}, "0 PASS", 30},
-        {"pass names another signal", M40Kind::DLdbBA, "10 60 5", {4}, {{1, 4, "6"}, {2, 4, "Borgo Tino"}},
-         "10 60 5", 0},
-        {"pass at another station", M40Kind::DLdbBA, "10 60 5", {4}, {{1, 4, "5"}, {2, 4, "Altrove"}}, "10 60 5",
+        {"pass names another signal",
+         M40Kind::DLdbBA,
+         "10 60 5",
+         {4},
+         {{1, 4, "6"}, {2, 4, "Borgo Tino"}},
+         "10 60 5",
          0},
-        {"pass only at a signal at danger", M40Kind::DLdbBA, "20 30 5", {4}, {{1, 4, "5"}, {2, 4, "Borgo Tino"}},
-         "20 30 5", 0},
+        {"pass at another station", M40Kind::DLdbBA, "10 60 5", {4}, {{1, 4, "5"}, {2, 4, "Altrove"}}, "10 60 5", 0},
+        {"pass only at a signal at danger",
+         M40Kind::DLdbBA,
+         "20 30 5",
+         {4},
+         {{1, 4, "5"}, {2, 4, "Borgo Tino"}},
+         "20 30 5",
+         0},
         {"hold on row 10 (d.b.)", M40Kind::DLdbBA, "10 60 5", {10}, {}, "12 5", 0},
         {"hold on row 10 (tel.)", M40Kind::DLdbBmBcaBTel, "10 60 5", {10}, {}, "12 5", 0},
         {"hold on row 10 (BAN)", M40Kind::DLBANBA, "10 60 5", {10}, {}, "13 5", 0},
@@ -123,8 +133,13 @@ TEST(M40, DeliveredOrderHoldsOrReleasesTheTrain) {
         {"hold on row 3", M40Kind::DLBANBA, "10 60 5", {3}, {{1, 3, "12"}, {2, 3, "Borgo Tino"}}, "13 5", 0},
         {"row 1 for another station", M40Kind::DLdbBA, "10 60 5", {1}, {{1, 1, "Altrove"}}, "10 60 5", 0},
         {"blank filled, box not ticked", M40Kind::DLdbBA, "10 60 5", {}, {{1, 1, "Borgo Tino"}}, "10 60 5", 0},
-        {"hold and pass: pass stands", M40Kind::DLdbBA, "10 60 5", {1, 4},
-         {{1, 1, "Borgo Tino"}, {1, 4, "5"}, {2, 4, "Borgo Tino"}}, "0 PASS", 30},
+        {"hold and pass: pass stands",
+         M40Kind::DLdbBA,
+         "10 60 5",
+         {1, 4},
+         {{1, 1, "Borgo Tino"}, {1, 4, "5"}, {2, 4, "Borgo Tino"}},
+         "0 PASS",
+         30},
         {"BAN hold of a train already held", M40Kind::DLBANBA, "12 5", {10}, {}, "13 5", 0},
         {"BAN hold of a train without signal", M40Kind::DLBANBA, "0", {10}, {}, "13 ", 0},
         {"d.b. hold of a train without signal", M40Kind::DLdbBA, "0", {10}, {}, "0", 0},
@@ -143,7 +158,7 @@ TEST(M40, DeliveredOrderHoldsOrReleasesTheTrain) {
             EXPECT_EQ(r.velocita("Velocita_max"), 30);
         }
         EXPECT_EQ(r.notices, QStringList{"Modulo M40 consegnato al PdM e PdB del treno 2101"});
-        EXPECT_EQ(r.stato(2102), QStringLiteral("0"));   // no other train touched
+        EXPECT_EQ(r.stato(2102), QStringLiteral("0"));  // no other train touched
     }
 }
 
@@ -164,7 +179,7 @@ TEST(M40, DeliveryBarGrowsByTheStepAndDeliversOnTheTickAfterFull) {
     o->prescrizioniDM[10] = true;
     ASSERT_EQ(o->FirmaEConsegna(), M40::Firma::Avviata);
     EXPECT_EQ(o->caption(), QStringLiteral("M 40 D.L./d.b. (B.A.) (Consegna modulo in corso...)"));
-    EXPECT_GE(o->passo(), 1);   // never 0: the order is always delivered
+    EXPECT_GE(o->passo(), 1);  // never 0: the order is always delivered
     EXPECT_LE(o->passo(), 49);
     o->tmrConsegna()->tag = QStringLiteral("30");
     std::vector<int> seen;
@@ -187,8 +202,9 @@ TEST(M40, WhatWasSignedIsWhatIsDelivered) {
     o->treno = QStringLiteral("2101");
     o->prescrizioniDM[10] = true;
     ASSERT_EQ(o->FirmaEConsegna(), M40::Firma::Avviata);
-    o->prescrizioniDM[10] = false;   // changed after signing: not part of the order
-    ASSERT_TRUE(r.timers.advanceUntil(200000, [&] { return o->consegnato(); }, 1000));
+    o->prescrizioniDM[10] = false;  // changed after signing: not part of the order
+    ASSERT_TRUE(r.timers.advanceUntil(
+        200000, [&] { return o->consegnato(); }, 1000));
     EXPECT_EQ(r.stato(), QStringLiteral("13 5"));
 }
 
@@ -198,7 +214,7 @@ TEST(M40, RefusedSignaturesStartNothing) {
         int row;
         const char* signal;
         M40::Firma want;
-        const char* says;   // beginning of the message, empty: none
+        const char* says;  // beginning of the message, empty: none
     };
     const Case cases[] = {
         {"Numero Treno", 10, "", M40::Firma::NessunTreno, ""},
@@ -266,7 +282,8 @@ TEST(M40, TrainGoneBeforeDeliverySaysSo) {
     o->prescrizioniDM[10] = true;
     o->FirmaEConsegna();
     r.ln->exec(QStringLiteral("DELETE FROM generalita_treni WHERE Numero = 2101"));
-    ASSERT_TRUE(r.timers.advanceUntil(200000, [&] { return o->consegnato(); }, 1000));
+    ASSERT_TRUE(r.timers.advanceUntil(
+        200000, [&] { return o->consegnato(); }, 1000));
     EXPECT_EQ(r.notices, QStringList{"Modulo M40 non consegnato: il treno 2101 non è più in linea."});
 }
 

@@ -33,11 +33,13 @@ TEST(M40OnTheField, PassOrderTakesTheTrainPastTheSignalAtDangerAt30) {
     o->setParametro(1, 4, QStringLiteral("9"));
     o->setParametro(2, 4, QStringLiteral("Roccaverde"));
     ASSERT_EQ(o->FirmaEConsegna(), M40::Firma::Avviata);
-    ASSERT_TRUE(r.host.advanceUntil(200000, [&] { return o->consegnato(); }, 250));
+    ASSERT_TRUE(r.host.advanceUntil(
+        200000, [&] { return o->consegnato(); }, 250));
     EXPECT_EQ(notices, QStringList{"Modulo M40 consegnato al PdM e PdB del treno 2103"});
-    EXPECT_EQ(r.s.AspettoSgn[9], QStringLiteral("R"));   // the signal stays at danger
+    EXPECT_EQ(r.s.AspettoSgn[9], QStringLiteral("R"));  // the signal stays at danger
 
-    ASSERT_TRUE(r.host.advanceUntil(60000, [&] { return r.chain(2103).first() == QLatin1String("20"); }, 250))
+    ASSERT_TRUE(r.host.advanceUntil(
+        60000, [&] { return r.chain(2103).first() == QLatin1String("20"); }, 250))
         << r.field(2103, "Posizione2").toStdString() << " " << r.field(2103, "Stato").toStdString();
     EXPECT_EQ(r.field(2103, "Velocita_max").toInt(), 30);
     EXPECT_LE(r.field(2103, "Velocita").toInt(), 30);
@@ -52,7 +54,8 @@ TEST(M40OnTheField, HoldOrderKeepsTheTrainAtItsSignal) {
         auto o = orderFor(r, kind, &notices);
         o->prescrizioniDM[10] = true;
         ASSERT_EQ(o->FirmaEConsegna(), M40::Firma::Avviata);
-        ASSERT_TRUE(r.host.advanceUntil(200000, [&] { return o->consegnato(); }, 250));
+        ASSERT_TRUE(r.host.advanceUntil(
+            200000, [&] { return o->consegnato(); }, 250));
         const QString held = kind == M40Kind::DLBANBA ? QStringLiteral("13 9") : QStringLiteral("12 9");
         EXPECT_EQ(r.field(2103, "Stato"), held);
         r.host.advance(120000);

@@ -31,10 +31,10 @@ struct MaintenanceRig {
     std::unique_ptr<Manutenzione> m;
 
     MaintenanceRig() {
-        buildTiny(f, QStringLiteral(
-                         "INSERT INTO enti (ID, Tipo_ente, Sottotipo_ente, Numero, Stato_manutenzione) VALUES "
-                         "(20, 'IGsx', 'S', 12, 0.5), (21, 'cdbO', 'L', 12, 0.95), (22, 'sgn2dx', 'R', 12, NULL),"
-                         "(23, 'cdbO', 'L', 13, 0.9025), (24, 'cdbO', 'L', 14, 0);"));
+        buildTiny(
+            f, QStringLiteral("INSERT INTO enti (ID, Tipo_ente, Sottotipo_ente, Numero, Stato_manutenzione) VALUES "
+                              "(20, 'IGsx', 'S', 12, 0.5), (21, 'cdbO', 'L', 12, 0.95), (22, 'sgn2dx', 'R', 12, NULL),"
+                              "(23, 'cdbO', 'L', 13, 0.9025), (24, 'cdbO', 'L', 14, 0);"));
         st = db::Connection::open(f.station);
         tmr = timers.createTimer(QStringLiteral("tmrManutenzione"), 1000);
         ManutenzioneContext c;
@@ -77,7 +77,8 @@ TEST(Manutenzione, StateIsShownInTheWindowsWords) {
         {"Passaggio a livello", "1", none},
         {"Cdb", "", QString()},
         {"Segnale alto 2 lanterne", "12",
-         QStringLiteral("Lo stato di manutenzione dell'ente numero 22 (segnale 12) non è registrato nel file della stazione.")},
+         QStringLiteral(
+             "Lo stato di manutenzione dell'ente numero 22 (segnale 12) non è registrato nel file della stazione.")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(r.m->VisualizzaStato(QString::fromUtf8(c.tipo), QString::fromUtf8(c.numero)), c.want)
@@ -92,9 +93,14 @@ TEST(Manutenzione, ObjectsAreNamedAsOnTheDeskAndShortWorkIsNotZeroMinutes) {
         const char* want;
     };
     const Name names[] = {
-        {"PL", 1, "PL 1"},           {"cdbDevSxGiu", 23, "cdb 23"},     {"sgn3dxtzB", 1, "segnale 1"},
-        {"sgnbassosx", 2, "segnale basso 2"}, {"sgnPLsx", 1, "segnale lato strada PL 1"},
-        {"sc", 4, "scudetto 4"},     {"IG", 3, "IG 3"},                 {"Xyz", 5, "Xyz 5"},
+        {"PL", 1, "PL 1"},
+        {"cdbDevSxGiu", 23, "cdb 23"},
+        {"sgn3dxtzB", 1, "segnale 1"},
+        {"sgnbassosx", 2, "segnale basso 2"},
+        {"sgnPLsx", 1, "segnale lato strada PL 1"},
+        {"sc", 4, "scudetto 4"},
+        {"IG", 3, "IG 3"},
+        {"Xyz", 5, "Xyz 5"},
     };
     for (const Name& n : names)
         EXPECT_EQ(Manutenzione::nomeEnte(QString::fromLatin1(n.tipo), n.numero), QString::fromUtf8(n.want)) << n.tipo;
@@ -105,8 +111,7 @@ TEST(Manutenzione, ObjectsAreNamedAsOnTheDeskAndShortWorkIsNotZeroMinutes) {
     const Length lengths[] = {{0, "meno di un minuto"},  {59, "meno di un minuto"}, {60, "meno di 5 minuti"},
                               {299, "meno di 5 minuti"}, {300, "circa 5 minuti"},   {1000, "circa 15 minuti"},
                               {7199, "circa 115 minuti"}};
-    for (const Length& l : lengths)
-        EXPECT_EQ(Manutenzione::durata(l.secondi), QString::fromUtf8(l.want)) << l.secondi;
+    for (const Length& l : lengths) EXPECT_EQ(Manutenzione::durata(l.secondi), QString::fromUtf8(l.want)) << l.secondi;
 }
 
 TEST(Manutenzione, KindsListedWithTheirPrefixes) {
@@ -117,7 +122,7 @@ TEST(Manutenzione, KindsListedWithTheirPrefixes) {
     EXPECT_EQ(Manutenzione::prefisso(QStringLiteral("Dispositivo di intallonabilità")), QStringLiteral("Int"));
     EXPECT_EQ(Manutenzione::prefisso(QStringLiteral("Dispositivo di blocco")),
               Manutenzione::prefisso(QStringLiteral("Indicazione gemellata")));
-    EXPECT_EQ(Manutenzione::prefisso(QStringLiteral("cdb")), QString());   // not an entry: every kind
+    EXPECT_EQ(Manutenzione::prefisso(QStringLiteral("cdb")), QString());  // not an entry: every kind
 }
 
 TEST(Manutenzione, InterventionEndsAfterItsTimeWithTheObjectAsNew) {
@@ -145,7 +150,7 @@ TEST(Manutenzione, InterventionEndsAfterItsTimeWithTheObjectAsNew) {
     EXPECT_TRUE(r.calls.empty());
     r.timers.advance(1000);
     EXPECT_EQ(r.stato(24), 1.0);
-    EXPECT_DOUBLE_EQ(r.stato(21), 0.95);   // the object of the refused request is untouched
+    EXPECT_DOUBLE_EQ(r.stato(21), 0.95);  // the object of the refused request is untouched
     EXPECT_FALSE(r.tmr->enabled());
     ASSERT_EQ(r.calls.size(), 1u);
     EXPECT_EQ(r.calls[0].chiamante, QStringLiteral("Operaio Manutenzione impianto"));
@@ -153,7 +158,8 @@ TEST(Manutenzione, InterventionEndsAfterItsTimeWithTheObjectAsNew) {
     EXPECT_EQ(r.calls[0].tipo, QStringLiteral("Informazione"));
 
     // The crew is free again.
-    EXPECT_TRUE(r.m->EffettuaManutenzione(QStringLiteral("Cdb"), QStringLiteral("12")).startsWith("Ente numero 21 (cdb 12) "));
+    EXPECT_TRUE(
+        r.m->EffettuaManutenzione(QStringLiteral("Cdb"), QStringLiteral("12")).startsWith("Ente numero 21 (cdb 12) "));
 }
 
 TEST(Manutenzione, RefusedRequestsChangeNothing) {
@@ -169,9 +175,10 @@ TEST(Manutenzione, RefusedRequestsChangeNothing) {
 
 TEST(Manutenzione, ShortestInterventionEndsOnTheFirstTick) {
     MaintenanceRig r;
-    r.durata = 1;   // T is always 0
-    EXPECT_EQ(r.m->EffettuaManutenzioneId(24),
-              QStringLiteral("Ente numero 24 (cdb 14) posto in manutenzione. L'operazione richiede meno di un minuto."));
+    r.durata = 1;  // T is always 0
+    EXPECT_EQ(
+        r.m->EffettuaManutenzioneId(24),
+        QStringLiteral("Ente numero 24 (cdb 14) posto in manutenzione. L'operazione richiede meno di un minuto."));
     r.timers.advance(1000);
     EXPECT_EQ(r.stato(24), 1.0);
     EXPECT_FALSE(r.tmr->enabled());

@@ -50,7 +50,7 @@ TEST(OrderWindows, MaintenanceWindowStartsAnInterventionThatOutlivesIt) {
     EXPECT_FALSE(w->cmdInfo()->isEnabled());
     EXPECT_FALSE(w->cmdEffettuaManutenzione()->isEnabled());
     EXPECT_FALSE(w->cmdInfo()->toolTip().isEmpty());
-    w->cmbTipo()->setCurrentIndex(0);   // "Cdb"
+    w->cmbTipo()->setCurrentIndex(0);  // "Cdb"
     EXPECT_TRUE(w->txtNumero()->isEnabled());
     QTest::mouseClick(w->txtNumero(), Qt::LeftButton);
     EXPECT_EQ(w->txtNumero()->text(), QString());
@@ -64,9 +64,11 @@ TEST(OrderWindows, MaintenanceWindowStartsAnInterventionThatOutlivesIt) {
     r.prog.stationConnection->exec(QStringLiteral("UPDATE enti SET Stato_manutenzione = 0 WHERE ID = ?"), {id});
     QTest::keyClicks(w->txtNumero(), rs.text(0, 1));
     QTest::mouseClick(w->cmdInfo(), Qt::LeftButton);
-    EXPECT_EQ(w->lblRisposta()->text(), QStringLiteral("L'ente numero %1 (cdb %2) è efficiente al 0%.").arg(id).arg(rs.text(0, 1)));
+    EXPECT_EQ(w->lblRisposta()->text(),
+              QStringLiteral("L'ente numero %1 (cdb %2) è efficiente al 0%.").arg(id).arg(rs.text(0, 1)));
     QTest::mouseClick(w->cmdEffettuaManutenzione(), Qt::LeftButton);
-    EXPECT_TRUE(w->lblRisposta()->text().startsWith(QStringLiteral("Ente numero %1 (cdb %2) posto in manutenzione.").arg(id).arg(rs.text(0, 1))));
+    EXPECT_TRUE(w->lblRisposta()->text().startsWith(
+        QStringLiteral("Ente numero %1 (cdb %2) posto in manutenzione.").arg(id).arg(rs.text(0, 1))));
     SimTimer* tmr = r.prog.tmrManutenzione();
     EXPECT_TRUE(tmr->enabled());
     QTest::mouseClick(w->cmdEffettuaManutenzione(), Qt::LeftButton);
@@ -91,8 +93,9 @@ TEST(OrderWindows, MaintenanceWindowStartsAnInterventionThatOutlivesIt) {
               1.0);
     bool called = false;
     for (const PhoneMessage& m : r.station.telephone()->received())
-        called = called || (m.Chiamante == QStringLiteral("Operaio Manutenzione impianto") &&
-                            m.Testo == QStringLiteral("Manutenzione ente %1 (cdb %2) conclusa.").arg(id).arg(rs.text(0, 1)));
+        called =
+            called || (m.Chiamante == QStringLiteral("Operaio Manutenzione impianto") &&
+                       m.Testo == QStringLiteral("Manutenzione ente %1 (cdb %2) conclusa.").arg(id).arg(rs.text(0, 1)));
     EXPECT_TRUE(called);
 }
 
@@ -202,7 +205,8 @@ TEST(OrderWindows, SignedOrderIsDeliveredAndTheWindowCloses) {
     EXPECT_FALSE(w->chkPrescrizioniDM(4)->isEnabled());
     EXPECT_TRUE(w->txtParametro(1, 4)->isReadOnly());
 
-    ASSERT_TRUE(r.timers.advanceUntil(200000, [&] { return w->logic().consegnato(); }, 1000));
+    ASSERT_TRUE(r.timers.advanceUntil(
+        200000, [&] { return w->logic().consegnato(); }, 1000));
     EXPECT_EQ(w->pbConsegna()->value(), 100);
     EXPECT_EQ(r.stato(), QStringLiteral("0 PASS"));
     EXPECT_EQ(r.notices, QStringList{"Modulo M40 consegnato al PdM e PdB del treno 2101"});
@@ -220,7 +224,7 @@ TEST(OrderWindows, ATypedTrainThatIsNotANumberIsRefused) {
     ASSERT_EQ(r.warnings.size(), 1);
     EXPECT_TRUE(r.warnings[0].startsWith(QStringLiteral("Operazione annullata.")));
     EXPECT_FALSE(w->logic().inConsegna());
-    EXPECT_TRUE(w->cmbNumTreno()->isEnabled());   // the form can be corrected
+    EXPECT_TRUE(w->cmbNumTreno()->isEnabled());  // the form can be corrected
     EXPECT_EQ(w->windowTitle(), QStringLiteral("M 40 D.L./d.b. (B.m./B.ca./b.tel.)"));
     delete w.data();
 }
@@ -266,7 +270,11 @@ TEST(OrderWindows, AStationNameFitsEveryBlankOfTheForms) {
                 if (!e || e->toolTip() != QStringLiteral("Nome della stazione")) continue;
                 ++blanks;
                 for (const QString& name : names) {
-                    SCOPED_TRACE(QStringLiteral("%1 blank %2 row %3: %4").arg(f.caption).arg(b).arg(row).arg(name)
+                    SCOPED_TRACE(QStringLiteral("%1 blank %2 row %3: %4")
+                                     .arg(f.caption)
+                                     .arg(b)
+                                     .arg(row)
+                                     .arg(name)
                                      .toStdString());
                     e->setText(name);
                     EXPECT_LE(QFontMetrics(e->font()).horizontalAdvance(name), e->width() - 4);

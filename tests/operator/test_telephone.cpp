@@ -93,7 +93,8 @@ TEST(TelephoneIn, AWaitAnswerToATrainAlreadyStartedBringsTheDriversReplyFirst) {
     ASSERT_TRUE(r.phone.Invia(s("Attendere 5 minuti")));
     EXPECT_EQ(r.field(2101, "Stato"), s("0"));
     ASSERT_TRUE(r.phone.current().has_value());
-    EXPECT_EQ(*r.phone.current(), (PhoneMessage{s("PdM 2101"), s("Ripresa marcia seguito apertura segnale."), s("Informazione")}));
+    EXPECT_EQ(*r.phone.current(),
+              (PhoneMessage{s("PdM 2101"), s("Ripresa marcia seguito apertura segnale."), s("Informazione")}));
     EXPECT_EQ(r.phone.risposte(), QStringList{s("OK")});
     ASSERT_TRUE(r.phone.InviaRisposta(0));
     EXPECT_EQ(r.phone.current()->Tipo_messaggio, s("Guasto"));
@@ -108,7 +109,7 @@ TEST(TelephoneIn, AnswersToAnUnknownTrainOrCallerChangeNothing) {
     }
     EXPECT_EQ(r.databases(), before);
     EXPECT_FALSE(r.phone.occupato());
-    EXPECT_FALSE(r.phone.Invia(s("OK")));   // nothing waits
+    EXPECT_FALSE(r.phone.Invia(s("OK")));  // nothing waits
 }
 
 TEST(TelephoneIn, LineClearUnderTelephoneBlockRecordsTheTrainForItsAccess) {
@@ -117,7 +118,7 @@ TEST(TelephoneIn, LineClearUnderTelephoneBlockRecordsTheTrainForItsAccess) {
     ASSERT_EQ(r.s.AccessoPdsAdiacente[3], s("Valderio"));
     r.phone.RiceviComunicazione(s("CS Valderio"), s("Richiedo consenso invio treno 2102"), s("BT richiesta"));
     r.phone.InviaRisposta(0);
-    EXPECT_EQ(r.s.TrenoViaLiberaBT[3], 0);   // no telephone block there: nothing recorded
+    EXPECT_EQ(r.s.TrenoViaLiberaBT[3], 0);  // no telephone block there: nothing recorded
     r.s.BloccoTelefonico[3] = true;
     r.phone.RiceviComunicazione(s("CS Valderio"), s("Richiedo consenso invio treno 2102"), s("BT richiesta"));
     r.phone.Invia(s("Rifiuto consenso invio treno"));
@@ -168,14 +169,15 @@ TEST(TelephoneIn, MessagesWaitInOrderAndThroughAFailureOfTheTelephone) {
 TEST(TelephoneScenario, AFailedTrainCallsAndTheCentralControllerSendsHelp) {
     PhoneRig r;
     r.place(2101, s("15 2|200"), s("0"), true, 30);
-    r.movement->context().ProbabilitaGuasti = 1500;   // certain failure
+    r.movement->context().ProbabilitaGuasti = 1500;  // certain failure
     r.movement->tick();
     r.movement->context().ProbabilitaGuasti = 0;
     EXPECT_EQ(r.field(2101, "Stato"), s("30"));
     ASSERT_TRUE(r.phone.occupato());
-    EXPECT_EQ(*r.phone.current(), (PhoneMessage{s("PdM Treno 2101"), s("Treno guasto. Richiesta soccorso."), s("Guasto")}));
+    EXPECT_EQ(*r.phone.current(),
+              (PhoneMessage{s("PdM Treno 2101"), s("Treno guasto. Richiesta soccorso."), s("Guasto")}));
     r.phone.InviaRisposta(0);
-    while (r.phone.occupato()) r.phone.InviaRisposta(0);   // other trains' calls, if any
+    while (r.phone.occupato()) r.phone.InviaRisposta(0);  // other trains' calls, if any
 
     const auto e = r.send(kDC, s("Richiesta soccorso per <Numero Treno>"), {s("2101")});
     EXPECT_TRUE(e.eseguito);
@@ -187,7 +189,8 @@ TEST(TelephoneScenario, AFailedTrainCallsAndTheCentralControllerSendsHelp) {
     EXPECT_GE(h, 600);
     EXPECT_LT(h, 7200);
     ASSERT_TRUE(r.phone.occupato());
-    EXPECT_EQ(*r.phone.current(), (PhoneMessage{kDC, s("Attivazione soccorso per treno 2101 in corso."), s("Ritardo")}));
+    EXPECT_EQ(*r.phone.current(),
+              (PhoneMessage{kDC, s("Attivazione soccorso per treno 2101 in corso."), s("Ritardo")}));
     // Asked again: the train no longer waits for help, the reply is the same.
     r.phone.InviaRisposta(0);
     const auto again = r.send(kDC, s("Richiesta soccorso per <Numero Treno>"), {s("2101")});
@@ -242,7 +245,7 @@ TEST(TelephoneOut, EveryMessageDoesItsWorkAndBringsItsReply) {
         QString to, what;
         std::vector<std::optional<QString>> typed;
         QStringList prompts;
-        QString from, reply, tipo;   // reply "" : none
+        QString from, reply, tipo;  // reply "" : none
         std::function<void(PhoneRig&)> setup;
         std::function<void(PhoneRig&)> check;
     };
@@ -251,68 +254,171 @@ TEST(TelephoneOut, EveryMessageDoesItsWorkAndBringsItsReply) {
     const QString secondo = s("Indicare numero treno che viene incrociato/che riceve precedenza:");
     const QString stazione = s("Indicare stazione destinataria messaggio:");
     const std::vector<Case> cases = {
-        {kDC, s("Richiesta ritardo treno <Numero Treno>"), {s("2101")}, {treno}, kDC,
-         s("Treno 2101 viaggia con   0."), s("Ritardo"), {}, {}},
-        {kDC, s("Richiesta incrocio/precedenza treno <Numero primo Treno> con <Numero secondo Treno>"),
-         {s("2101"), s("2102")}, {primo, secondo}, kDC,
-         s("A prescindere dalla classificazione dei treni, non è consigliablie effettuare incrocio/precedenza indicato"),
-         s("Incrocio/precedenza"), {}, {}},
-        {kCT, s("Richiesta ritardo treno"), {s("2101")}, {treno}, s("CT 2101"), s("Viaggiamo con   0 minuti."),
-         s("Ritardo"), {}, {}},
-        {kCT, s("Sollecitazione partenza treno"), {s("2101")}, {treno}, {}, {}, {},
+        {kDC,
+         s("Richiesta ritardo treno <Numero Treno>"),
+         {s("2101")},
+         {treno},
+         kDC,
+         s("Treno 2101 viaggia con   0."),
+         s("Ritardo"),
+         {},
+         {}},
+        {kDC,
+         s("Richiesta incrocio/precedenza treno <Numero primo Treno> con <Numero secondo Treno>"),
+         {s("2101"), s("2102")},
+         {primo, secondo},
+         kDC,
+         s("A prescindere dalla classificazione dei treni, non è consigliablie effettuare incrocio/precedenza "
+           "indicato"),
+         s("Incrocio/precedenza"),
+         {},
+         {}},
+        {kCT,
+         s("Richiesta ritardo treno"),
+         {s("2101")},
+         {treno},
+         s("CT 2101"),
+         s("Viaggiamo con   0 minuti."),
+         s("Ritardo"),
+         {},
+         {}},
+        {kCT,
+         s("Sollecitazione partenza treno"),
+         {s("2101")},
+         {treno},
+         {},
+         {},
+         {},
          [](PhoneRig& r) { r.place(2101, s("15 5|265"), s("20 100")); },
          [](PhoneRig& r) { EXPECT_EQ(r.field(2101, "Stato"), s("20 75")); }},
-        {kCT, s("Sollecitazione partenza treno"), {s("2101")}, {treno}, {}, {}, {},
+        {kCT,
+         s("Sollecitazione partenza treno"),
+         {s("2101")},
+         {treno},
+         {},
+         {},
+         {},
          [](PhoneRig& r) { r.place(2101, s("15 5|265"), s("21 99 9")); },
          [](PhoneRig& r) { EXPECT_EQ(r.field(2101, "Stato"), s("21 50 9")); }},
-        {kCT, s("Sollecitazione partenza treno"), {s("2101")}, {treno}, {}, {}, {},
+        {kCT,
+         s("Sollecitazione partenza treno"),
+         {s("2101")},
+         {treno},
+         {},
+         {},
+         {},
          [](PhoneRig& r) { r.place(2101, s("15 5|265"), s("10 100 9")); },
          [](PhoneRig& r) { EXPECT_EQ(r.field(2101, "Stato"), s("10 100 9")); }},
-        {kPdM, s("Ordine di arresto immediato marcia"), {s("2101")}, {treno}, {}, {}, {},
+        {kPdM,
+         s("Ordine di arresto immediato marcia"),
+         {s("2101")},
+         {treno},
+         {},
+         {},
+         {},
          [](PhoneRig& r) { r.place(2101, s("15 5|265"), s("0"), true, 40); },
          [](PhoneRig& r) {
              EXPECT_EQ(r.field(2101, "Stato"), s("15 180"));
              EXPECT_EQ(r.field(2101, "Velocita"), s("0"));
          }},
-        {kPdM, s("Ordine di arresto immediato marcia"), {s("2102")}, {treno}, {}, {}, {},
-         {},   // on the line: not ours to stop
+        {kPdM,
+         s("Ordine di arresto immediato marcia"),
+         {s("2102")},
+         {treno},
+         {},
+         {},
+         {},
+         {},  // on the line: not ours to stop
          [](PhoneRig& r) { EXPECT_EQ(r.field(2102, "Stato"), s("0")); }},
-        {kPdM, s("Ordine di inversione senso di marcia"), {s("2101")}, {treno}, {}, {}, {},
+        {kPdM,
+         s("Ordine di inversione senso di marcia"),
+         {s("2101")},
+         {treno},
+         {},
+         {},
+         {},
          [](PhoneRig& r) { r.place(2101, s("15 5|265"), s("15 30"), true, 0); },
          [](PhoneRig& r) {
-             EXPECT_EQ(r.field(2101, "Stato"), s("20 1 4"));   // signal 4 between circuits 6 and 15
+             EXPECT_EQ(r.field(2101, "Stato"), s("20 1 4"));  // signal 4 between circuits 6 and 15
              EXPECT_EQ(r.field(2101, "Senso"), s("0"));
          }},
-        {kPdM, s("Ordine di inversione senso di marcia"), {s("2101")}, {treno}, {}, {}, {},
+        {kPdM,
+         s("Ordine di inversione senso di marcia"),
+         {s("2101")},
+         {treno},
+         {},
+         {},
+         {},
          [](PhoneRig& r) { r.place(2101, s("15 5|265"), s("15 30"), false, 0); },
          [](PhoneRig& r) {
              EXPECT_EQ(r.field(2101, "Stato"), s("20 1 9"));
              EXPECT_EQ(r.field(2101, "Senso"), s("1"));
          }},
-        {kOperaio, s("Richiesta accensione riscaldamento aghi deviatoi"), {}, {}, kOperaio,
-         s("Sistema riscaldamento aghi deviatoi attivato."), s("Informazione"), {},
+        {kOperaio,
+         s("Richiesta accensione riscaldamento aghi deviatoi"),
+         {},
+         {},
+         kOperaio,
+         s("Sistema riscaldamento aghi deviatoi attivato."),
+         s("Informazione"),
+         {},
          [](PhoneRig& r) { EXPECT_TRUE(r.phone.RiscaldamentoAghi); }},
-        {kOperaio, s("Richiesta accensione riscaldamento aghi deviatoi"), {}, {}, kOperaio,
-         s("Sistema riscaldamento aghi deviatoi già in funzione."), s("Informazione"),
-         [](PhoneRig& r) { r.phone.RiscaldamentoAghi = true; }, {}},
-        {kOperaio, s("Richiesta riparazione ente"), {}, {}, {}, {}, {}, {},
+        {kOperaio,
+         s("Richiesta accensione riscaldamento aghi deviatoi"),
+         {},
+         {},
+         kOperaio,
+         s("Sistema riscaldamento aghi deviatoi già in funzione."),
+         s("Informazione"),
+         [](PhoneRig& r) { r.phone.RiscaldamentoAghi = true; },
+         {}},
+        {kOperaio,
+         s("Richiesta riparazione ente"),
+         {},
+         {},
+         {},
+         {},
+         {},
+         {},
          [](PhoneRig& r) { EXPECT_EQ(r.finestreManutenzione, 1); }},
         {s("Dirigente Coordinatore Movimento"), s("--"), {}, {}, {}, {}, {}, {}, {}},
-        {kCS, s("Successione: <Numero primo Treno> precede <Numero secondo Treno>"),
-         {s("Valderio"), s("2101"), s("2102")}, {stazione, primo, secondo}, s("CS Valderio"),
-         s("Intesa successione: treno 2101 segue treno 2102."), s("Informazione"), {}, {}},
-        {kCS, s("Deviazione: <Numero Treno> oggi deviato"), {s("castelmarzo"), s("2104")}, {stazione, primo},
-         s("CS Castelmarzo"), s("Inteso deviato oggi treno 2104."), s("Informazione"), {}, {}},
-        {kCS, s("Inibizione invio treni verso questo PdS per <Minuti durata>"), {s("Valderio"), s("10")},
-         {stazione, s("Indicare durata in minuti dell'inibizione:")}, s("CS Valderio"),
-         s("Intesa inibizione immissione treni in linea per 10 minuti."), s("Informazione"), {},
+        {kCS,
+         s("Successione: <Numero primo Treno> precede <Numero secondo Treno>"),
+         {s("Valderio"), s("2101"), s("2102")},
+         {stazione, primo, secondo},
+         s("CS Valderio"),
+         s("Intesa successione: treno 2101 segue treno 2102."),
+         s("Informazione"),
+         {},
+         {}},
+        {kCS,
+         s("Deviazione: <Numero Treno> oggi deviato"),
+         {s("castelmarzo"), s("2104")},
+         {stazione, primo},
+         s("CS Castelmarzo"),
+         s("Inteso deviato oggi treno 2104."),
+         s("Informazione"),
+         {},
+         {}},
+        {kCS,
+         s("Inibizione invio treni verso questo PdS per <Minuti durata>"),
+         {s("Valderio"), s("10")},
+         {stazione, s("Indicare durata in minuti dell'inibizione:")},
+         s("CS Valderio"),
+         s("Intesa inibizione immissione treni in linea per 10 minuti."),
+         s("Informazione"),
+         {},
          [](PhoneRig& r) {
              // 2102 comes from Valderio to Roccaverde and goes on to Pontalba:
              // held at Valderio, it is ten minutes later everywhere after
              // (only the arrival here moved would have it leave Roccaverde
              // before it arrives). It reaches Valderio on time. 2101 goes the
              // other way.
-             struct At { const char* station; const char* column; qlonglong planned; };
+             struct At {
+                 const char* station;
+                 const char* column;
+                 qlonglong planned;
+             };
              const At after[] = {
                  {"Valderio", "Effettiva_partenza", 23668},    {"Roccaverde", "Effettivo_arrivo", 24077},
                  {"Roccaverde", "Effettiva_partenza", 24137},  {"Castelmarzo", "Effettivo_arrivo", 24609},
@@ -327,15 +433,31 @@ TEST(TelephoneOut, EveryMessageDoesItsWorkAndBringsItsReply) {
              EXPECT_EQ(r.timeAt(2101, "Valderio", "Effettivo_arrivo"), 21873);
              EXPECT_EQ(r.timeAt(2101, "Sorbano", "Effettivo_arrivo"), 22500);
          }},
-        {kCS, s("Blocco Telefonico: Richiesta consenso invio treno <Numero Treno>"), {s("Valderio"), s("2102")},
-         {stazione, treno}, s("CS Valderio"), s("Rifiuto consenso invio treno 2102"), s("Informazione"), {},
+        {kCS,
+         s("Blocco Telefonico: Richiesta consenso invio treno <Numero Treno>"),
+         {s("Valderio"), s("2102")},
+         {stazione, treno},
+         s("CS Valderio"),
+         s("Rifiuto consenso invio treno 2102"),
+         s("Informazione"),
+         {},
          [](PhoneRig& r) { EXPECT_EQ(r.s.TrenoViaLiberaBT[3], 0); }},
-        {kCS, s("Blocco Telefonico: Richiesta consenso invio treno <Numero Treno>"), {s("Valderio"), s("2102")},
-         {stazione, treno}, s("CS Valderio"), s("Via libera treno 2102"), s("Informazione"),
+        {kCS,
+         s("Blocco Telefonico: Richiesta consenso invio treno <Numero Treno>"),
+         {s("Valderio"), s("2102")},
+         {stazione, treno},
+         s("CS Valderio"),
+         s("Via libera treno 2102"),
+         s("Informazione"),
          [](PhoneRig& r) { r.s.BloccoTelefonico[3] = true; },
          [](PhoneRig& r) { EXPECT_EQ(r.s.TrenoViaLiberaBT[3], 2102); }},
-        {kCS, s("Blocco Telefonico: Richiesta consenso invio treno <Numero Treno>"), {s("Valderio"), s("2104")},
-         {stazione, treno}, s("CS Valderio"), s("Rifiuto consenso invio treno 2104"), s("Informazione"),
+        {kCS,
+         s("Blocco Telefonico: Richiesta consenso invio treno <Numero Treno>"),
+         {s("Valderio"), s("2104")},
+         {stazione, treno},
+         s("CS Valderio"),
+         s("Rifiuto consenso invio treno 2104"),
+         s("Informazione"),
          [](PhoneRig& r) {
              // 2101 left Roccaverde at 21464 and reaches Valderio at 21873.
              r.s.BloccoTelefonico[3] = true;
@@ -343,20 +465,30 @@ TEST(TelephoneOut, EveryMessageDoesItsWorkAndBringsItsReply) {
              r.now = 21600;
          },
          [](PhoneRig& r) { EXPECT_EQ(r.s.TrenoViaLiberaBT[3], 2101); }},
-        {kCS, s("Richiesta ritenzione <Numero primo Treno> per incrociare <Numero secondo Treno>"),
-         {s("Valderio"), s("2102"), s("2104")}, {stazione, primo, secondo}, s("CS Valderio"),
-         s("Accettazione incrocio/precedenza treno 2102 con treno 2104."), s("Informazione"),
+        {kCS,
+         s("Richiesta ritenzione <Numero primo Treno> per incrociare <Numero secondo Treno>"),
+         {s("Valderio"), s("2102"), s("2104")},
+         {stazione, primo, secondo},
+         s("CS Valderio"),
+         s("Accettazione incrocio/precedenza treno 2102 con treno 2104."),
+         s("Informazione"),
          [](PhoneRig& r) {
              // 2102 leaves Valderio five minutes late: it waits for 2104.
-             r.ln->exec(s("UPDATE circolazione SET Effettiva_partenza = 23968 WHERE Numero = 2102 AND Stazione = 'Valderio'"));
+             r.ln->exec(
+                 s("UPDATE circolazione SET Effettiva_partenza = 23968 WHERE Numero = 2102 AND Stazione = 'Valderio'"));
          },
          [](PhoneRig& r) {
              EXPECT_EQ(r.timeAt(2102, "Valderio", "Effettiva_partenza"), 27268 + 120);
              EXPECT_EQ(r.field(2102, "Causa_ritardo"), s("CS 01"));
          }},
-        {kCS, s("Richiesta ritenzione <Numero primo Treno> per incrociare <Numero secondo Treno>"),
-         {s("Valderio"), s("2102"), s("2104")}, {stazione, primo, secondo}, s("CS Valderio"),
-         s("Rifiuto incrocio/precedenza treno 2102 con treno 2104."), s("Informazione"), {},
+        {kCS,
+         s("Richiesta ritenzione <Numero primo Treno> per incrociare <Numero secondo Treno>"),
+         {s("Valderio"), s("2102"), s("2104")},
+         {stazione, primo, secondo},
+         s("CS Valderio"),
+         s("Rifiuto incrocio/precedenza treno 2102 con treno 2104."),
+         s("Informazione"),
+         {},
          [](PhoneRig& r) { EXPECT_EQ(r.timeAt(2102, "Valderio", "Effettiva_partenza"), 23668); }},
     };
     for (const Case& c : cases) {
@@ -364,7 +496,9 @@ TEST(TelephoneOut, EveryMessageDoesItsWorkAndBringsItsReply) {
         if (c.setup) c.setup(r);
         const QByteArray before = r.databases();
         const auto e = r.send(c.to, c.what, c.typed);
-        const std::string label = (c.what + QStringLiteral(" / ") + c.prompts.join(QLatin1Char(' ')) + QStringLiteral(" / ") + c.reply).toStdString();
+        const std::string label =
+            (c.what + QStringLiteral(" / ") + c.prompts.join(QLatin1Char(' ')) + QStringLiteral(" / ") + c.reply)
+                .toStdString();
         EXPECT_TRUE(e.eseguito) << label;
         EXPECT_TRUE(e.errore.isEmpty()) << label << " " << e.errore.toStdString();
         EXPECT_TRUE(e.chiudi) << label;
@@ -377,7 +511,7 @@ TEST(TelephoneOut, EveryMessageDoesItsWorkAndBringsItsReply) {
             EXPECT_EQ(*r.phone.current(), (PhoneMessage{c.from, c.reply, c.tipo})) << label;
         }
         if (c.check) c.check(r);
-        else EXPECT_EQ(r.databases(), before) << label;   // a message that only informs
+        else EXPECT_EQ(r.databases(), before) << label;  // a message that only informs
     }
 }
 
@@ -387,19 +521,21 @@ TEST(TelephoneOut, TheOrderToTurnATrainOnSeveralCircuitsIsANoticeAndTheWindowSta
     const QByteArray before = r.databases();
     const auto e = r.send(kPdM, s("Ordine di inversione senso di marcia"), {s("2101")});
     EXPECT_FALSE(e.chiudi);
-    EXPECT_EQ(r.avvisi, QStringList{s("Per modificare il senso di marcia è necessario che il treno sia fermo su un solo cdb.")});
+    EXPECT_EQ(r.avvisi,
+              QStringList{s("Per modificare il senso di marcia è necessario che il treno sia fermo su un solo cdb.")});
     EXPECT_EQ(r.databases(), before);
 }
 
 TEST(TelephoneOut, BadInputIsRefusedAndChangesNothing) {
-    const QString errore = s("Errore nella procedura di invio della comunicazione. Probabilmente è stato inserito un dato "
-                             "non corretto.\nNumero errore: 13. Descrizione: Tipo non corrispondente");
+    const QString errore =
+        s("Errore nella procedura di invio della comunicazione. Probabilmente è stato inserito un dato "
+          "non corretto.\nNumero errore: 13. Descrizione: Tipo non corrispondente");
     const QString cs = s("Inibizione invio treni verso questo PdS per <Minuti durata>");
     const QString ritenzione = s("Richiesta ritenzione <Numero primo Treno> per incrociare <Numero secondo Treno>");
     struct Case {
         QString to, what;
         std::vector<std::optional<QString>> typed;
-        QString message;   // the error box
+        QString message;  // the error box
     };
     const std::vector<Case> cases = {
         {kDC, s("Richiesta soccorso per <Numero Treno>"), {s("abc")}, errore},
@@ -407,33 +543,55 @@ TEST(TelephoneOut, BadInputIsRefusedAndChangesNothing) {
         {kDC, s("Richiesta soccorso per <Numero Treno>"), {s("")}, errore},
         {kDC, s("Richiesta soccorso per <Numero Treno>"), {s("21 01")}, errore},
         {kDC, s("Richiesta soccorso per <Numero Treno>"), {s("99999999999")}, errore},
-        {kDC, s("Richiesta soccorso per <Numero Treno>"), {s("99999")},
+        {kDC,
+         s("Richiesta soccorso per <Numero Treno>"),
+         {s("99999")},
          s("Operazione annullata. Non esiste treno con numero 99999.")},
         {kPdM, s("Ordine di avanzamento marcia"), {s("9")}, s("Operazione annullata. Non esiste treno con numero 9.")},
         {kPdM, s("Ordine di arresto immediato marcia"), {std::nullopt}, errore},
         {kCT, s("Sollecitazione partenza treno"), {s("2101x")}, errore},
-        {kDC, s("Richiesta incrocio/precedenza treno <Numero primo Treno> con <Numero secondo Treno>"),
-         {s("2101"), std::nullopt}, errore},
-        {kCS, cs, {s("Pontalba"), s("10")}, s("Operazione annullata. La stazione Pontalba non è adiacente a Roccaverde.")},
-        {kCS, cs, {s("Roccaverde"), s("10")},
+        {kDC,
+         s("Richiesta incrocio/precedenza treno <Numero primo Treno> con <Numero secondo Treno>"),
+         {s("2101"), std::nullopt},
+         errore},
+        {kCS,
+         cs,
+         {s("Pontalba"), s("10")},
+         s("Operazione annullata. La stazione Pontalba non è adiacente a Roccaverde.")},
+        {kCS,
+         cs,
+         {s("Roccaverde"), s("10")},
          s("Operazione annullata. La stazione Roccaverde non è adiacente a Roccaverde.")},
-        {kCS, cs, {std::nullopt}, s("Operazione annullata. Non è stata indicata la stazione destinataria del messaggio.")},
+        {kCS,
+         cs,
+         {std::nullopt},
+         s("Operazione annullata. Non è stata indicata la stazione destinataria del messaggio.")},
         {kCS, cs, {s("Valderio"), s("dieci")}, errore},
-        {kCS, cs, {s("Valderio"), s("0")},
+        {kCS,
+         cs,
+         {s("Valderio"), s("0")},
          s("Operazione annullata. La durata dell'inibizione va indicata in minuti, da 1 a 1440.")},
-        {kCS, cs, {s("Valderio"), s("-5")},
+        {kCS,
+         cs,
+         {s("Valderio"), s("-5")},
          s("Operazione annullata. La durata dell'inibizione va indicata in minuti, da 1 a 1440.")},
-        {kCS, ritenzione, {s("Valderio"), s("2102"), s("77777")},
+        {kCS,
+         ritenzione,
+         {s("Valderio"), s("2102"), s("77777")},
          s("Operazione annullata. Non esiste treno con numero 77777.")},
-        {kCS, s("Inibizione invio treni verso questo PdS per 10"), {s("Valderio")},
-         s("Le scritte dei menu a tendina non vanno modificate, per poter inviare un messaggio. I parametri presenti tra "
+        {kCS,
+         s("Inibizione invio treni verso questo PdS per 10"),
+         {s("Valderio")},
+         s("Le scritte dei menu a tendina non vanno modificate, per poter inviare un messaggio. I parametri presenti "
+           "tra "
            "i simboli < e > vengono richiesti dopo aver premuto il pulsante Invia.")},
     };
     for (const Case& c : cases) {
         PhoneRig r;
         r.place(2101, s("15 5|265"), s("30"));
         r.s.BloccoTelefonico[3] = true;
-        r.ln->exec(s("UPDATE circolazione SET Effettiva_partenza = 23968 WHERE Numero = 2102 AND Stazione = 'Valderio'"));
+        r.ln->exec(
+            s("UPDATE circolazione SET Effettiva_partenza = 23968 WHERE Numero = 2102 AND Stazione = 'Valderio'"));
         const QByteArray before = r.databases();
         const auto e = r.send(c.to, c.what, c.typed);
         const std::string label = (c.what + QStringLiteral(" / ") + c.message).toStdString();
@@ -444,7 +602,7 @@ TEST(TelephoneOut, BadInputIsRefusedAndChangesNothing) {
         EXPECT_EQ(box.icon, Operator::Icon::Error) << label;
         EXPECT_EQ(box.title, kProductName) << label;
         EXPECT_EQ(r.databases(), before) << label;
-        EXPECT_FALSE(r.phone.occupato()) << label;   // no reply
+        EXPECT_FALSE(r.phone.occupato()) << label;  // no reply
         EXPECT_EQ(r.s.TrenoViaLiberaBT[3], 0) << label;
     }
     // A message that is not one of its recipient's list, for anybody but a

@@ -31,8 +31,10 @@ TEST(TelephoneScript, ReadsAnswersAndCalls) {
     EXPECT_EQ(s.actions[2].recipient, QStringLiteral("Dirigente Centrale"));
     EXPECT_EQ(s.actions[2].message, QStringLiteral("Richiesta soccorso per <Numero Treno>"));
     EXPECT_EQ(s.actions[2].values, QStringList{QStringLiteral("2101")});
-    EXPECT_EQ(s.actions[3].values, (QStringList{QStringLiteral("Valderio"), QStringLiteral("2102"), QStringLiteral("2104")}));
-    EXPECT_EQ(s.actions[2].text(), QStringLiteral("phone call Dirigente Centrale | Richiesta soccorso per <Numero Treno> | 2101"));
+    EXPECT_EQ(s.actions[3].values,
+              (QStringList{QStringLiteral("Valderio"), QStringLiteral("2102"), QStringLiteral("2104")}));
+    EXPECT_EQ(s.actions[2].text(),
+              QStringLiteral("phone call Dirigente Centrale | Richiesta soccorso per <Numero Treno> | 2101"));
     EXPECT_EQ(s.actions[1].text(), QStringLiteral("phone answer Attendere 5 minuti"));
     EXPECT_TRUE(s.actions[4].values.isEmpty());
 }
@@ -40,7 +42,7 @@ TEST(TelephoneScript, ReadsAnswersAndCalls) {
 TEST(TelephoneScript, MalformedLinesAreRefusedWithTheirLineNumber) {
     struct Case {
         const char* line;
-        const char* why;   // part of the refusal
+        const char* why;  // part of the refusal
     };
     const Case cases[] = {
         {"07:00 phone", "'phone' takes answer or call"},
@@ -66,14 +68,16 @@ TEST(TelephoneScript, AHeadlessRunCallsAndAnswersThroughTheTelephone) {
     o.start = QStringLiteral("2026-01-05 07:00");
     o.durationS = 120;
     o.seed = 3;
-    o.script = demo.write("phone.txt", QStringLiteral(
-        "+00:05 phone call Operaio Manutenzione impianto | Richiesta accensione riscaldamento aghi deviatoi\n"
-        "+00:05 phone answer 2\n"
-        "+00:05 phone answer ok\n"
-        "+00:06 phone call Operaio Manutenzione impianto | Richiesta accensione riscaldamento aghi deviatoi\n"
-        "+00:06 phone answer 1\n"
-        "+00:07 phone call PdM Treno <Numero Treno> | Ordine di avanzamento marcia | abc\n"
-        "+00:08 phone call CS <Nome Stazione> | Deviazione: <Numero Treno> oggi deviato | Pontalba | 2101\n"));
+    o.script = demo.write(
+        "phone.txt",
+        QStringLiteral(
+            "+00:05 phone call Operaio Manutenzione impianto | Richiesta accensione riscaldamento aghi deviatoi\n"
+            "+00:05 phone answer 2\n"
+            "+00:05 phone answer ok\n"
+            "+00:06 phone call Operaio Manutenzione impianto | Richiesta accensione riscaldamento aghi deviatoi\n"
+            "+00:06 phone answer 1\n"
+            "+00:07 phone call PdM Treno <Numero Treno> | Ordine di avanzamento marcia | abc\n"
+            "+00:08 phone call CS <Nome Stazione> | Deviazione: <Numero Treno> oggi deviato | Pontalba | 2101\n"));
     QString errText;
     QTextStream err(&errText);
     QJsonObject report;
@@ -89,7 +93,8 @@ TEST(TelephoneScript, AHeadlessRunCallsAndAnswersThroughTheTelephone) {
     EXPECT_EQ(esiti[4], QStringLiteral("risposto a Operaio Manutenzione impianto: OK"));
     EXPECT_TRUE(esiti[5].startsWith(QStringLiteral("errore: Errore nella procedura di invio della comunicazione.")))
         << esiti[5].toStdString();
-    EXPECT_EQ(esiti[6], QStringLiteral("errore: Operazione annullata. La stazione Pontalba non è adiacente a Roccaverde."));
+    EXPECT_EQ(esiti[6],
+              QStringLiteral("errore: Operazione annullata. La stazione Pontalba non è adiacente a Roccaverde."));
     // The error boxes are in the report's operator log.
     int boxes = 0;
     for (const auto& m : report.value(QStringLiteral("operatore")).toArray())

@@ -55,7 +55,7 @@ TEST(TelephoneWindows, AnswerAWaitingDriverThenOrderATrainOn) {
     pick(risposte, 1);
     QTest::mouseClick(invia, Qt::LeftButton);
     EXPECT_EQ(r.field(2101, "Stato"), s("10 300 9"));
-    EXPECT_FALSE(in.isVisible());   // hidden, still there for the next call
+    EXPECT_FALSE(in.isVisible());  // hidden, still there for the next call
     EXPECT_FALSE(invia->isEnabled());
     EXPECT_EQ(r.risposteDate, 1);
 
@@ -73,7 +73,7 @@ TEST(TelephoneWindows, AnswerAWaitingDriverThenOrderATrainOn) {
     EXPECT_FALSE(messaggio->isEnabled());
     EXPECT_FALSE(inviaOut->isEnabled());
 
-    pick(destinatario, 3);   // Dirigente Coordinatore Movimento: "--" at once
+    pick(destinatario, 3);  // Dirigente Coordinatore Movimento: "--" at once
     EXPECT_EQ(destinatario->currentText(), s("Dirigente Coordinatore Movimento"));
     EXPECT_EQ(messaggio->currentText(), s("--"));
     EXPECT_FALSE(inviaOut->isEnabled());
@@ -93,7 +93,7 @@ TEST(TelephoneWindows, AnswerAWaitingDriverThenOrderATrainOn) {
     EXPECT_EQ(r.field(2104, "Stato"), s("0"));
     EXPECT_EQ(r.field(2104, "Velocita"), s("10"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(out.isNull());   // closed after the send
+    EXPECT_TRUE(out.isNull());  // closed after the send
 
     // A second window: a bad number closes it with the error and changes nothing.
     out = new frmTelefonoOUT(r.phone);
@@ -116,7 +116,7 @@ TEST(TelephoneWindows, TheIncomingWindowOutlivesItsTelephoneSafely) {
     phone->RiceviComunicazione(s("PdM 1"), s("uno"), s("Guasto"));
     auto* invia = in.findChild<QPushButton*>(s("cmdInvia"));
     EXPECT_TRUE(invia->isEnabled());
-    phone.reset();   // the station closes first
+    phone.reset();  // the station closes first
     EXPECT_FALSE(invia->isEnabled());
     QTest::mouseClick(invia, Qt::LeftButton);
     in.mostra();
@@ -145,8 +145,7 @@ TEST(TelephoneWindows, TheChosenOutgoingMessageShowsWhole) {
             // Every word of the message is on the window, none cut at the edge.
             EXPECT_TRUE(scelto->isVisible());
             EXPECT_EQ(scelto->text(), text);
-            EXPECT_LE(scelto->heightForWidth(scelto->contentsRect().width()),
-                      scelto->contentsRect().height() + 1);
+            EXPECT_LE(scelto->heightForWidth(scelto->contentsRect().width()), scelto->contentsRect().height() + 1);
             EXPECT_LE(scelto->geometry().bottom(), out.rect().bottom());
             EXPECT_EQ(out.width(), width);
         }

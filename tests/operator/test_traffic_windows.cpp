@@ -132,10 +132,12 @@ TEST(TrafficWindows, TheTrainListColoursSortsAndRefreshesOnAClick) {
     TrafficRig r;
     // 2102 twenty minutes late, 2103 at the protection signal.
     auto ln = r.prog.lineConnection;
-    ln->exec(QStringLiteral("UPDATE circolazione SET Effettivo_arrivo = Effettivo_arrivo + 1200, Effettiva_partenza = "
-                            "Effettiva_partenza + 1200 WHERE Numero = 2102 AND Orario_arrivo IS NOT NULL"));
-    ln->exec(QStringLiteral("UPDATE generalita_treni SET Posizione1 = 'PdS|Roccaverde', Posizione2 = '1 40|0', "
-                            "Stato = '10 150 1', Velocita = 0 WHERE Numero = 2103"));
+    ln->exec(
+        QStringLiteral("UPDATE circolazione SET Effettivo_arrivo = Effettivo_arrivo + 1200, Effettiva_partenza = "
+                       "Effettiva_partenza + 1200 WHERE Numero = 2102 AND Orario_arrivo IS NOT NULL"));
+    ln->exec(
+        QStringLiteral("UPDATE generalita_treni SET Posizione1 = 'PdS|Roccaverde', Posizione2 = '1 40|0', "
+                       "Stato = '10 150 1', Velocita = 0 WHERE Numero = 2103"));
     r.trigger("mnuVisualizzaListaTreni");
     frmTrainList* w = r.traffic().trainList();
     ASSERT_TRUE(w);
@@ -151,9 +153,7 @@ TEST(TrafficWindows, TheTrainListColoursSortsAndRefreshesOnAClick) {
     EXPECT_EQ(timetableOrder.mid(0, 4), (QStringList{"6301", "4201", "6300", "2102"}));
 
     auto rowOf = [&](const char* n) { return column(shown, 0).indexOf(QLatin1String(n)); };
-    auto colour = [&](const char* n) {
-        return shown->index(rowOf(n), 0).data(Qt::BackgroundRole).value<QColor>();
-    };
+    auto colour = [&](const char* n) { return shown->index(rowOf(n), 0).data(Qt::BackgroundRole).value<QColor>(); };
     EXPECT_EQ(colour("2103"), frmTrainList::markColour(TrainListMark::AtSignal));
     EXPECT_EQ(colour("2102"), frmTrainList::markColour(TrainListMark::Late));
     EXPECT_EQ(colour("701"), frmTrainList::markColour(TrainListMark::Due));
@@ -306,8 +306,9 @@ TEST(TrafficWindows, ADataLinkBreakdownTakesOnlyTheInformationMenu) {
     };
     ASSERT_EQ(cell2102(TrainList::Causa), s("--"));
     auto ln = r.prog.lineConnection;
-    ln->exec(s("UPDATE circolazione SET Effettivo_arrivo = Effettivo_arrivo + 1200, Effettiva_partenza = "
-               "Effettiva_partenza + 1200 WHERE Numero = 2102 AND Orario_arrivo IS NOT NULL"));
+    ln->exec(
+        s("UPDATE circolazione SET Effettivo_arrivo = Effettivo_arrivo + 1200, Effettiva_partenza = "
+          "Effettiva_partenza + 1200 WHERE Numero = 2102 AND Orario_arrivo IS NOT NULL"));
     ln->exec(s("UPDATE generalita_treni SET Causa_ritardo = 'ES 05' WHERE Numero = 2102"));
     r.timers.advance(60000);
     EXPECT_EQ(cell2102(TrainList::Causa), s("ES 05"));

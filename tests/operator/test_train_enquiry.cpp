@@ -16,7 +16,8 @@ QString s(const char* t) { return QString::fromUtf8(t); }
 QStringList table(const EnquiryAnswer& a) {
     QStringList l;
     for (const EnquiryStop& f : a.fermate)
-        l << QStringList{f.stazione, f.arrivoPrevisto, f.partenzaPrevista, f.arrivoEffettivo, f.partenzaEffettiva}.join('|');
+        l << QStringList{f.stazione, f.arrivoPrevisto, f.partenzaPrevista, f.arrivoEffettivo, f.partenzaEffettiva}.join(
+            '|');
     return l;
 }
 
@@ -43,9 +44,9 @@ TEST(InfoCircolazione, ATrainRunningLateShowsOnlyWhatHasHappened) {
     const auto a = q.invia(s("2102"));
     EXPECT_EQ(a.info, s("Il treno R 2102, partito da Montecalvo Alto il giorno 1/01/1970, viaggia con 20 minuti di "
                         "ritardo. Il treno è partito/transitato dalla stazione di Valderio alle ore 6:54."));
-    EXPECT_EQ(table(a), (QStringList{"Montecalvo Alto||6:12||6:12", "Sorbano|6:23|6:24|6:43|6:44",
-                                     "Valderio|6:33|6:34|6:53|6:54", "Roccaverde|6:41|6:42||",
-                                     "Castelmarzo|6:50|6:51||", "Pontalba|6:59|||"}));
+    EXPECT_EQ(table(a),
+              (QStringList{"Montecalvo Alto||6:12||6:12", "Sorbano|6:23|6:24|6:43|6:44", "Valderio|6:33|6:34|6:53|6:54",
+                           "Roccaverde|6:41|6:42||", "Castelmarzo|6:50|6:51||", "Pontalba|6:59|||"}));
 }
 
 // Standing here past its expected departure without having left: the
@@ -53,14 +54,14 @@ TEST(InfoCircolazione, ATrainRunningLateShowsOnlyWhatHasHappened) {
 // times have passed.
 TEST(InfoCircolazione, ATrainHeldHereHidesTheRestOfItsRun) {
     TrafficRig r;
-    r.lib.StartTime = 20000;   // the session started at 5:33: every event since must be seen
+    r.lib.StartTime = 20000;  // the session started at 5:33: every event since must be seen
     r.lib.RegistraEvento(s("Arrivo"), 2101, 21404, s("Roccaverde"));
     r.place(2101, s("15 0|100"), s("22 30 9"));
     InfoCircolazione q(r.enquiryContext());
     const auto a = q.invia(s("2101"));
-    EXPECT_EQ(table(a), (QStringList{"Pontalba||5:40||5:40", "Castelmarzo|5:47|5:48|5:47|5:48",
-                                     "Roccaverde|5:56|5:57|5:56|", "Valderio|6:04|6:05||", "Sorbano|6:15|6:16||",
-                                     "Montecalvo Alto|6:27|||"}));
+    EXPECT_EQ(table(a),
+              (QStringList{"Pontalba||5:40||5:40", "Castelmarzo|5:47|5:48|5:47|5:48", "Roccaverde|5:56|5:57|5:56|",
+                           "Valderio|6:04|6:05||", "Sorbano|6:15|6:16||", "Montecalvo Alto|6:27|||"}));
     EXPECT_EQ(a.info, s("Il treno R 2101, partito da Pontalba il giorno 1/01/1970, viaggia con 0 minuti di ritardo. "
                         "Il treno è arrivato nella stazione di Roccaverde alle ore 5:56."));
 }
@@ -68,8 +69,9 @@ TEST(InfoCircolazione, ATrainHeldHereHidesTheRestOfItsRun) {
 TEST(InfoCircolazione, RefusedTextsAndTrainsThatDoNotCallHere) {
     TrafficRig r;
     // A train known to the line but without a timetable.
-    r.ln->exec(QStringLiteral("INSERT INTO generalita_treni (Numero, Classificazione, \"IF\", Causa_ritardo, "
-                              "Posizione1, Posizione2, Stato) VALUES (77777, 'R', 'FVR', '--', 'L', 'S', '0')"));
+    r.ln->exec(
+        QStringLiteral("INSERT INTO generalita_treni (Numero, Classificazione, \"IF\", Causa_ritardo, "
+                       "Posizione1, Posizione2, Stato) VALUES (77777, 'R', 'FVR', '--', 'L', 'S', '0')"));
     const QByteArray before = orv::test::lineDigest(*r.ln);
     InfoCircolazione q(r.enquiryContext());
     using E = EnquiryAnswer::Esito;

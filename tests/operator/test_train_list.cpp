@@ -58,8 +58,8 @@ TEST(TrainList, RowsAndTextsOfTheDemoStationAtSevenOClock) {
 
     // 18 stops within the hour: the window narrows to 16 × 3600 / 18 s.
     EXPECT_EQ(list.halfWindow(), 3200);
-    EXPECT_EQ(numbers(list), (QList<int>{6301, 4201, 6300, 2102, 4200, 2103, 50105, 60503, 701, 4203, 2104, 9701,
-                                         6303, 4202}));
+    EXPECT_EQ(numbers(list),
+              (QList<int>{6301, 4201, 6300, 2102, 4200, 2103, 50105, 60503, 701, 4203, 2104, 9701, 6303, 4202}));
 
     struct Case {
         int train;
@@ -75,8 +75,8 @@ TEST(TrainList, RowsAndTextsOfTheDemoStationAtSevenOClock) {
           "In arrivo dal punto origine 03", "Valderio"},
          TrainListMark::Late},
         {4201,
-         {"4201", "R - FVR", "Pontalba - Roccaverde", "6:26", "", "  0", "--", "3", "NO", "",
-          "Termine corsa - 0km/h", "cdb 17"},
+         {"4201", "R - FVR", "Pontalba - Roccaverde", "6:26", "", "  0", "--", "3", "NO", "", "Termine corsa - 0km/h",
+          "cdb 17"},
          TrainListMark::None},
         {50105,
          {"50105", "MRV - MercoRail", "Pontalba - Montecalvo Alto", "6:58", "6:58", "+ 3", "--", "1", "NO", "",
@@ -157,7 +157,7 @@ TEST(TrainList, WithoutTheRunningEnquiry) {
     r.announced.clear();
     list.ElaborazioneContenuti();
     EXPECT_TRUE(r.announced.isEmpty());
-    r.late(2102, 180, s("CS 01"));   // 10 min 30 s: "+ 10"
+    r.late(2102, 180, s("CS 01"));  // 10 min 30 s: "+ 10"
     list.ElaborazioneContenuti();
     EXPECT_EQ(rowOf(list, 2102)->cells[TrainList::Ritardo], s("+ 10"));
     EXPECT_EQ(r.announced, QStringList{s("2102@25200")});
@@ -189,8 +189,8 @@ TEST(TrainList, AGrowingDelayIsAnnouncedOnceItEntersAHigherFiveMinuteStep) {
     struct Case {
         int from, to;
         bool announced;
-    } cases[] = {{2, 5, true}, {4, 5, false}, {7, 10, true}, {8, 10, false}, {0, 5, true}, {5, 9, false},
-                 {12, 15, true}, {13, 15, false}, {6, 3, false}};
+    } cases[] = {{2, 5, true},  {4, 5, false},  {7, 10, true},   {8, 10, false}, {0, 5, true},
+                 {5, 9, false}, {12, 15, true}, {13, 15, false}, {6, 3, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 -> %2").arg(c.from).arg(c.to).toStdString());
         SyntheticLine line;
@@ -199,7 +199,8 @@ TEST(TrainList, AGrowingDelayIsAnnouncedOnceItEntersAHigherFiveMinuteStep) {
         TrainList list(line.listContext(true, &announced));
         line.setDelay(2101, c.from);
         list.ElaborazioneContenuti();
-        ASSERT_EQ(list.rows().at(0).cells[TrainList::Ritardo], QStringLiteral("+ %1").arg(c.from).replace("+ 0", "  0"));
+        ASSERT_EQ(list.rows().at(0).cells[TrainList::Ritardo],
+                  QStringLiteral("+ %1").arg(c.from).replace("+ 0", "  0"));
         EXPECT_TRUE(announced.isEmpty());
         line.setDelay(2101, c.to);
         list.ElaborazioneContenuti();
@@ -215,7 +216,7 @@ TEST(TrainList, AGrowingDelayIsAnnouncedOnceItEntersAHigherFiveMinuteStep) {
 
 TEST(TrainList, NothingKnownMeansNoDelayAndNoCause) {
     SyntheticLine line;
-    line.addTrain(2101, SyntheticLine::T + 3000);   // still at Monte until T + 1200
+    line.addTrain(2101, SyntheticLine::T + 3000);  // still at Monte until T + 1200
     line.ln->exec(QStringLiteral("UPDATE generalita_treni SET Causa_ritardo = 'CS 01' WHERE Numero = 2101"));
     QStringList announced;
     TrainList list(line.listContext(true, &announced));
@@ -287,7 +288,8 @@ TEST(M53Register, TheDaysTrainsInTimetableOrder) {
     m.ElaborazioneContenuti();
     ASSERT_TRUE(m.lastError().isEmpty());
     EXPECT_EQ(m.dayStart(), 0);
-    const int due = r.ln->scalar(QStringLiteral("SELECT count(*) FROM circolazione WHERE Stazione = 'Roccaverde'")).toInt();
+    const int due =
+        r.ln->scalar(QStringLiteral("SELECT count(*) FROM circolazione WHERE Stazione = 'Roccaverde'")).toInt();
     ASSERT_EQ(static_cast<int>(m.rows().size()), due);
     EXPECT_EQ(registerNumbers(m).mid(0, 5), (QStringList{"50101", "50100", "60501", "50103", "60500"}));
     // In order of arrival, or departure for the trains that start here.
@@ -310,12 +312,14 @@ TEST(M53Register, TheDaysTrainsInTimetableOrder) {
 TEST(M53Register, TheDayRunsFromMidnightToMidnightBothExcluded) {
     TrafficRig r;
     // 50105 passes exactly at the next midnight, 50103 a second before it.
-    r.ln->exec(QStringLiteral("UPDATE circolazione SET Orario_arrivo = 86400, Orario_partenza = 86400, "
-                              "Effettivo_arrivo = 86400, Effettiva_partenza = 86400 "
-                              "WHERE Numero = 50105 AND Stazione = 'Roccaverde'"));
-    r.ln->exec(QStringLiteral("UPDATE circolazione SET Orario_arrivo = 86399, Orario_partenza = 86399, "
-                              "Effettivo_arrivo = 86399, Effettiva_partenza = 86399 "
-                              "WHERE Numero = 50103 AND Stazione = 'Roccaverde'"));
+    r.ln->exec(
+        QStringLiteral("UPDATE circolazione SET Orario_arrivo = 86400, Orario_partenza = 86400, "
+                       "Effettivo_arrivo = 86400, Effettiva_partenza = 86400 "
+                       "WHERE Numero = 50105 AND Stazione = 'Roccaverde'"));
+    r.ln->exec(
+        QStringLiteral("UPDATE circolazione SET Orario_arrivo = 86399, Orario_partenza = 86399, "
+                       "Effettivo_arrivo = 86399, Effettiva_partenza = 86399 "
+                       "WHERE Numero = 50103 AND Stazione = 'Roccaverde'"));
     struct Case {
         std::int32_t now;
         std::int32_t dayStart;

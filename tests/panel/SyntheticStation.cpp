@@ -22,7 +22,9 @@ QString readFile(const QString& path) {
 constexpr int kMaxLeverSwitches = 100;
 constexpr int kFirstHandSwitch = 101;
 
-QString q(const QString& s) { return QLatin1Char('\'') + QString(s).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); }
+QString q(const QString& s) {
+    return QLatin1Char('\'') + QString(s).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
 
 }  // namespace
 
@@ -44,13 +46,15 @@ SyntheticStation buildSyntheticStation(const QString& folder, const QString& sch
               "120, '1101', '10', 855564, '0 0', '0 0', '300 300', '600|600', 180);")
               .arg(q(out.name), q(QFileInfo(out.line).fileName()));
     int id = 0;
-    auto enti = [&](const QString& tipo, const QString& sub, int numero, double top, double left, const QString& tipoCdb,
-                    const QString& prec, const QString& succ, int w, int h, const QString& dev, const QString& init) {
+    auto enti = [&](const QString& tipo, const QString& sub, int numero, double top, double left,
+                    const QString& tipoCdb, const QString& prec, const QString& succ, int w, int h, const QString& dev,
+                    const QString& init) {
         ++id;
-        st << QStringLiteral("INSERT INTO enti (ID, Tipo_ente, Sottotipo_ente, Numero, Posizione, Lunghezza_reale, "
-                             "Tipo_CDB, CDB_precedente, CDB_successivo, Velocita_max, Larghezza, Altezza, "
-                             "In_primo_piano, Numero_deviatoio, Stato_manutenzione, Stato_iniziale) VALUES "
-                             "(%1, %2, %3, %4, '%5|%6', 200, %7, %8, %9, 60, %10, %11, 0, %12, 1, %13);")
+        st << QStringLiteral(
+                  "INSERT INTO enti (ID, Tipo_ente, Sottotipo_ente, Numero, Posizione, Lunghezza_reale, "
+                  "Tipo_CDB, CDB_precedente, CDB_successivo, Velocita_max, Larghezza, Altezza, "
+                  "In_primo_piano, Numero_deviatoio, Stato_manutenzione, Stato_iniziale) VALUES "
+                  "(%1, %2, %3, %4, '%5|%6', 200, %7, %8, %9, 60, %10, %11, 0, %12, 1, %13);")
                   .arg(id)
                   .arg(q(tipo), q(sub))
                   .arg(numero)
@@ -73,7 +77,7 @@ SyntheticStation buildSyntheticStation(const QString& folder, const QString& sch
         ++switches;
         return switches <= kMaxLeverSwitches ? switches : kFirstHandSwitch + (switches - kMaxLeverSwitches - 1);
     };
-    std::vector<std::pair<int, int>> switchAt;   // (cdb, switch)
+    std::vector<std::pair<int, int>> switchAt;  // (cdb, switch)
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
             const int n = cdbNo(r, c);
@@ -87,11 +91,11 @@ SyntheticStation buildSyntheticStation(const QString& folder, const QString& sch
                 const int d = nextSwitch();
                 switchAt.emplace_back(n, d);
                 succ += QLatin1Char('|') + QString::number(cdbNo(r - 1, c + 1));
-                enti(QStringLiteral("cdbDevDxSu"), QStringLiteral("L"), n, rowTop(r) - 32, 64.0 * c + 16, tipoCdb, prec, succ,
-                     64, 48, QString::number(d), {});
+                enti(QStringLiteral("cdbDevDxSu"), QStringLiteral("L"), n, rowTop(r) - 32, 64.0 * c + 16, tipoCdb, prec,
+                     succ, 64, 48, QString::number(d), {});
             } else {
-                enti(QStringLiteral("cdbO64"), QStringLiteral("L"), n, rowTop(r), 64.0 * c + 16, tipoCdb, prec, succ, 64,
-                     16, {}, {});
+                enti(QStringLiteral("cdbO64"), QStringLiteral("L"), n, rowTop(r), 64.0 * c + 16, tipoCdb, prec, succ,
+                     64, 16, {}, {});
             }
         }
     // Main signals every fourth column, facing right; low signals between.
@@ -99,13 +103,15 @@ SyntheticStation buildSyntheticStation(const QString& folder, const QString& sch
     for (int r = 0; r < rows; ++r)
         for (int c = 1; c < cols; c += 4) {
             ++mainSignals;
-            enti(QStringLiteral("sgn3dx"), QStringLiteral("R"), mainSignals, rowTop(r) + 16, 64.0 * c, 
-                 QStringLiteral("%1 %2").arg(cdbNo(r, c)).arg(cdbNo(r, c - 1)), {}, {}, 40, 16, {}, QStringLiteral("R"));
+            enti(QStringLiteral("sgn3dx"), QStringLiteral("R"), mainSignals, rowTop(r) + 16, 64.0 * c,
+                 QStringLiteral("%1 %2").arg(cdbNo(r, c)).arg(cdbNo(r, c - 1)), {}, {}, 40, 16, {},
+                 QStringLiteral("R"));
             ++lowSignals;
             enti(QStringLiteral("sgnbassodx"), QStringLiteral("Off"), lowSignals, rowTop(r) + 16, 64.0 * c + 96,
-                 QStringLiteral("%1 %2").arg(cdbNo(r, c + 1)).arg(cdbNo(r, c)), {}, {}, 16, 16, {}, QStringLiteral("Off"));
-            enti(QStringLiteral("sgnctl"), QStringLiteral("off"), mainSignals, rowTop(r) - 16, 64.0 * c + 8, {}, {}, {}, 16,
-                 16, {}, {});
+                 QStringLiteral("%1 %2").arg(cdbNo(r, c + 1)).arg(cdbNo(r, c)), {}, {}, 16, 16, {},
+                 QStringLiteral("Off"));
+            enti(QStringLiteral("sgnctl"), QStringLiteral("off"), mainSignals, rowTop(r) - 16, 64.0 * c + 8, {}, {}, {},
+                 16, 16, {}, {});
         }
     // A shield at each end of every row.
     int shields = 0;
@@ -118,15 +124,16 @@ SyntheticStation buildSyntheticStation(const QString& folder, const QString& sch
     // Two level crossings on the top row, with their signals; indicators.
     for (int p = 1; p <= 2; ++p) {
         const int c = p * cols / 3;
-        enti(QStringLiteral("PLsu"), QStringLiteral("A"), p, rowTop(0) - 16, 64.0 * c + 32, QString::number(cdbNo(0, c)), {},
-             {}, 32, 32, {}, {});
+        enti(QStringLiteral("PLsu"), QStringLiteral("A"), p, rowTop(0) - 16, 64.0 * c + 32,
+             QString::number(cdbNo(0, c)), {}, {}, 32, 32, {}, {});
         enti(QStringLiteral("sgnPLdx"), QStringLiteral("Off"), p, rowTop(0) + 16, 64.0 * c, {}, {}, {}, 24, 16, {}, {});
     }
     for (int i = 1; i <= 4; ++i)
         enti(QStringLiteral("Int"), QStringLiteral("Off"), i, rowTop(rows), 64.0 * i, {}, {}, {}, 16, 16, {}, {});
     // Line ends: arrows, approach and out-of-service lamps.
     enti(QStringLiteral("IG"), QStringLiteral("B"), 1, rowTop(0) - 40, 0, QStringLiteral("sx"), {}, {}, 32, 32, {}, {});
-    enti(QStringLiteral("IG"), QStringLiteral("B"), 2, rowTop(0) - 40, 64.0 * cols, QStringLiteral("dx"), {}, {}, 32, 32, {}, {});
+    enti(QStringLiteral("IG"), QStringLiteral("B"), 2, rowTop(0) - 40, 64.0 * cols, QStringLiteral("dx"), {}, {}, 32,
+         32, {}, {});
     enti(QStringLiteral("AT"), QStringLiteral("Off"), 1, rowTop(0) - 56, 0, {}, {}, {}, 16, 16, {}, {});
     enti(QStringLiteral("AT"), QStringLiteral("Off"), 2, rowTop(0) - 56, 64.0 * cols, {}, {}, {}, 16, 16, {}, {});
     enti(QStringLiteral("fs"), QStringLiteral("Off"), 1, rowTop(0) - 56, 16, {}, {}, {}, 16, 16, {}, {});
@@ -139,10 +146,11 @@ SyntheticStation buildSyntheticStation(const QString& folder, const QString& sch
     auto banco = [&](const QString& tipo, const QString& sub, int numero, const QString& label) {
         ++bid;
         const int top = 600 + 1200 * (bid / 40), left = 300 + 720 * (bid % 40);
-        st << QStringLiteral("INSERT INTO banco (ID, Tipo, Sottotipo, Numero, Posizione, Larghezza, Altezza, Etichetta, "
-                             "Etichetta_font, Etichetta_colore, Etichetta_grassetto, Etichetta_dimensione, "
-                             "Etichetta_posizione) VALUES (%1, %2, %3, %4, '%5|%6', 600, 840, %7, 'DejaVu Sans', 0, 0, 7, "
-                             "'%8|%6');")
+        st << QStringLiteral(
+                  "INSERT INTO banco (ID, Tipo, Sottotipo, Numero, Posizione, Larghezza, Altezza, Etichetta, "
+                  "Etichetta_font, Etichetta_colore, Etichetta_grassetto, Etichetta_dimensione, "
+                  "Etichetta_posizione) VALUES (%1, %2, %3, %4, '%5|%6', 600, 840, %7, 'DejaVu Sans', 0, 0, 7, "
+                  "'%8|%6');")
                   .arg(bid)
                   .arg(q(tipo), q(sub))
                   .arg(numero)
@@ -151,8 +159,10 @@ SyntheticStation buildSyntheticStation(const QString& folder, const QString& sch
                   .arg(q(label))
                   .arg(top + 860);
     };
-    for (int s = 1; s <= shields; ++s) banco(QStringLiteral("P"), QStringLiteral("00"), s, QStringLiteral("P%1").arg(s));
-    for (int s = 1; s <= shields; ++s) banco(QStringLiteral("TlTm"), QStringLiteral("0C"), s, QStringLiteral("%1").arg(s));
+    for (int s = 1; s <= shields; ++s)
+        banco(QStringLiteral("P"), QStringLiteral("00"), s, QStringLiteral("P%1").arg(s));
+    for (int s = 1; s <= shields; ++s)
+        banco(QStringLiteral("TlTm"), QStringLiteral("0C"), s, QStringLiteral("%1").arg(s));
     for (const auto& [cdb, d] : switchAt) {
         if (d < kFirstHandSwitch) banco(QStringLiteral("D"), QStringLiteral("10C"), d, QString::number(d));
         else banco(QStringLiteral("FD"), QStringLiteral("10sx"), d, QString::number(d));
@@ -161,8 +171,9 @@ SyntheticStation buildSyntheticStation(const QString& folder, const QString& sch
     for (int r = 0; r < rows; ++r) {
         QStringList cdbs;
         for (int c = 2; c <= cols - 2; ++c) cdbs << QString::number(cdbNo(r, c));
-        st << QStringLiteral("INSERT INTO itinerari (Nome, Scudetti, CDB, Aspetti, CDB_chiave) VALUES (%1, '%2 %3', %4, "
-                             "'%5|V', '%6');")
+        st << QStringLiteral(
+                  "INSERT INTO itinerari (Nome, Scudetti, CDB, Aspetti, CDB_chiave) VALUES (%1, '%2 %3', %4, "
+                  "'%5|V', '%6');")
                   .arg(q(QStringLiteral("%1-%2").arg(2 * r + 1).arg(2 * r + 2)))
                   .arg(2 * r + 1)
                   .arg(2 * r + 2)
@@ -170,7 +181,8 @@ SyntheticStation buildSyntheticStation(const QString& folder, const QString& sch
                   .arg(r * ((cols + 2) / 4) + 1)
                   .arg(cdbNo(r, 2));
     }
-    st << QStringLiteral("INSERT INTO finestre VALUES ('frmQL', 0, 0, 15000, 9000), ('frmBanco', 3000, 3000, 15000, 9000);");
+    st << QStringLiteral(
+        "INSERT INTO finestre VALUES ('frmQL', 0, 0, 15000, 9000), ('frmBanco', 3000, 3000, 15000, 9000);");
 
     QStringList ln;
     ln << QStringLiteral("INSERT INTO accessi VALUES (%1, '1|%2|S|%3  2|%4|U|%5');")
@@ -178,20 +190,21 @@ SyntheticStation buildSyntheticStation(const QString& folder, const QString& sch
               .arg(cdbNo(0, 0))
               .arg(east)
               .arg(cdbNo(0, cols - 1));
-    ln << QStringLiteral("INSERT INTO linea (Estremo1, Estremo2, Numero_binari, Tipo_Blocco, Numero_sezioni, "
-                         "\"12_occupazione\", \"12_senso\", \"12_stato_richieste\", \"21_occupazione\", \"21_senso\", "
-                         "\"21_stato_richieste\", Velocita) VALUES (%1, %2, '2', 'BAB_3aspetti', '3', '270SV', '1_2', "
-                         "'NULL', '270SV', '2_1', 'NULL', '100|120|140|160');")
+    ln << QStringLiteral(
+              "INSERT INTO linea (Estremo1, Estremo2, Numero_binari, Tipo_Blocco, Numero_sezioni, "
+              "\"12_occupazione\", \"12_senso\", \"12_stato_richieste\", \"21_occupazione\", \"21_senso\", "
+              "\"21_stato_richieste\", Velocita) VALUES (%1, %2, '2', 'BAB_3aspetti', '3', '270SV', '1_2', "
+              "'NULL', '270SV', '2_1', 'NULL', '100|120|140|160');")
               .arg(q(west), q(out.name));
-    ln << QStringLiteral("INSERT INTO linea (Estremo1, Estremo2, Numero_binari, Tipo_Blocco, Numero_sezioni, "
-                         "\"12_occupazione\", \"12_senso\", \"12_stato_richieste\", \"21_occupazione\", \"21_senso\", "
-                         "\"21_stato_richieste\", Velocita) VALUES (%1, %2, '1', 'BCA_3aspetti', '1', '270SV', 'NULL', "
-                         "'NULL', '270SV', 'NULL', 'NULL', '80|100|110|120');")
+    ln << QStringLiteral(
+              "INSERT INTO linea (Estremo1, Estremo2, Numero_binari, Tipo_Blocco, Numero_sezioni, "
+              "\"12_occupazione\", \"12_senso\", \"12_stato_richieste\", \"21_occupazione\", \"21_senso\", "
+              "\"21_stato_richieste\", Velocita) VALUES (%1, %2, '1', 'BCA_3aspetti', '1', '270SV', 'NULL', "
+              "'NULL', '270SV', 'NULL', 'NULL', '80|100|110|120');")
               .arg(q(out.name), q(east));
 
-    db::createDatabaseFromScript(out.station,
-                                 readFile(QDir(schemaDir).filePath(QStringLiteral("station.sql"))) + QLatin1Char('\n') +
-                                     st.join(QLatin1Char('\n')));
+    db::createDatabaseFromScript(out.station, readFile(QDir(schemaDir).filePath(QStringLiteral("station.sql"))) +
+                                                  QLatin1Char('\n') + st.join(QLatin1Char('\n')));
     db::createDatabaseFromScript(out.line, readFile(QDir(schemaDir).filePath(QStringLiteral("line.sql"))) +
                                                QLatin1Char('\n') + ln.join(QLatin1Char('\n')));
     return out;
@@ -199,7 +212,7 @@ SyntheticStation buildSyntheticStation(const QString& folder, const QString& sch
 
 // The panel objects buildSyntheticStation makes for a yard of that shape.
 int syntheticObjects(int rows, int cols) {
-    const int signalColumns = (cols - 1 + 3) / 4;   // columns 1, 5, 9, ... below cols
+    const int signalColumns = (cols - 1 + 3) / 4;  // columns 1, 5, 9, ... below cols
     return rows * cols + rows * signalColumns * 3 + rows * 2 + 14;
 }
 

@@ -10,11 +10,11 @@
 namespace orv::test {
 
 struct SyntheticStation {
-    QString station;      // station file path
-    QString line;         // line file path
-    QString name;         // station name
-    int objects = 0;      // enti rows
-    int rows = 0, cols = 0;   // the yard's shape
+    QString station;         // station file path
+    QString line;            // line file path
+    QString name;            // station name
+    int objects = 0;         // enti rows
+    int rows = 0, cols = 0;  // the yard's shape
 };
 
 // rows >= 2, cols >= 8. About rows * cols * 1.9 panel objects.

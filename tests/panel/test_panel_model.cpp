@@ -40,11 +40,12 @@ TEST(PanelModel, UnreadablePositionIsOneClearMessage) {
         const char* position;
         bool ok;
     };
-    const Case cases[] = {{"96|16", true}, {" 96.5 | 16 ", true}, {"96;16", false}, {"", false}, {"a|b", false},
-                          {"nan|16", false}, {"96|inf", false}, {"1e300|16", false}};
+    const Case cases[] = {{"96|16", true}, {" 96.5 | 16 ", true}, {"96;16", false},  {"", false},
+                          {"a|b", false},  {"nan|16", false},     {"96|inf", false}, {"1e300|16", false}};
     for (const Case& c : cases) {
         test::FixtureStation f;
-        test::buildTiny(f, QStringLiteral("UPDATE enti SET Posizione = '%1' WHERE ID = 5;\n").arg(QLatin1String(c.position)));
+        test::buildTiny(
+            f, QStringLiteral("UPDATE enti SET Posizione = '%1' WHERE ID = 5;\n").arg(QLatin1String(c.position)));
         QString error;
         const auto m = PanelModel::load(db::Connection::open(f.station), &error);
         EXPECT_EQ(m.has_value(), c.ok) << c.position;
@@ -59,7 +60,7 @@ TEST(PanelModel, IdsAndNumbersBeyondTheIndexAreRefusedWithTheirValue) {
     // refused, not overflow or take gigabytes.
     struct Case {
         const char* change;
-        const char* says;   // nullptr: loads
+        const char* says;  // nullptr: loads
     };
     const Case cases[] = {
         {"UPDATE enti SET ID = 99999 WHERE ID = 5", nullptr},
@@ -86,18 +87,20 @@ TEST(PanelCommands, PaddleReleasesOnlyTrainsWaitingForTheHandSignalOnThatTrackCi
     // 2103 waits on track circuit 14 (which holds a "4" but is not 4), 2104
     // on 4 at another station: neither leaves.
     test::FixtureStation f;
-    test::buildTiny(f, {},
-                    QStringLiteral("UPDATE generalita_treni SET Posizione1 = 'PdS|Borgo Tino', Posizione2 = '4 100|20', "
-                                   "Stato = '12 4' WHERE Numero = 2101;\n"
-                                   "UPDATE generalita_treni SET Posizione1 = 'PdS|Borgo Tino', Posizione2 = '4 10|20', "
-                                   "Stato = '20 60 4' WHERE Numero = 2102;\n"
-                                   "INSERT INTO generalita_treni (Numero, Posizione1, Posizione2, Stato) VALUES "
-                                   "(2103, 'PdS|Borgo Tino', '14 100', '12 4'), (2104, 'PdS|Altrove', '4 100', '12 4');\n"));
+    test::buildTiny(
+        f, {},
+        QStringLiteral("UPDATE generalita_treni SET Posizione1 = 'PdS|Borgo Tino', Posizione2 = '4 100|20', "
+                       "Stato = '12 4' WHERE Numero = 2101;\n"
+                       "UPDATE generalita_treni SET Posizione1 = 'PdS|Borgo Tino', Posizione2 = '4 10|20', "
+                       "Stato = '20 60 4' WHERE Numero = 2102;\n"
+                       "INSERT INTO generalita_treni (Numero, Posizione1, Posizione2, Stato) VALUES "
+                       "(2103, 'PdS|Borgo Tino', '14 100', '12 4'), (2104, 'PdS|Altrove', '4 100', '12 4');\n"));
     auto st = db::Connection::open(f.station), ln = db::Connection::open(f.line);
     const QString here = QStringLiteral("Borgo Tino");
-    EXPECT_EQ(ordinePalettaEnte(st, ln, here, 9, 60), 0);   // a signal: nothing
-    EXPECT_EQ(ordinePalettaEnte(st, ln, here, 4, 60), 1);   // track circuit 4
-    const auto rs = ln->query(QStringLiteral("SELECT Stato, Velocita, Velocita_max FROM generalita_treni ORDER BY Numero"));
+    EXPECT_EQ(ordinePalettaEnte(st, ln, here, 9, 60), 0);  // a signal: nothing
+    EXPECT_EQ(ordinePalettaEnte(st, ln, here, 4, 60), 1);  // track circuit 4
+    const auto rs =
+        ln->query(QStringLiteral("SELECT Stato, Velocita, Velocita_max FROM generalita_treni ORDER BY Numero"));
     EXPECT_EQ(rs.text(0, 0), QStringLiteral("0 PASS"));
     EXPECT_EQ(rs.integer(0, 1), 30);
     EXPECT_EQ(rs.text(1, 0), QStringLiteral("20 60 4"));
@@ -120,7 +123,7 @@ TEST(PictureStore, CaseBackslashesMissingPlaceholderReportedOnce) {
     const QImage a = store.image(asked);
     EXPECT_EQ(a.size(), QSize(8, 4));
     store.image(dir.path() + QStringLiteral("/ImmaginiQL/IGBFDX.gif"));
-    EXPECT_EQ(store.filesRead(), 2);   // two names asked, each read once
+    EXPECT_EQ(store.filesRead(), 2);  // two names asked, each read once
     store.image(asked);
     EXPECT_EQ(store.filesRead(), 2);
 

@@ -15,7 +15,8 @@ using namespace orv;
 
 TEST(SyntheticStation, LargeStationOpensAndEveryTrackCircuitFollowsOccupation) {
     QTemporaryDir dir;
-    const auto big = test::buildSyntheticStationOfSize(dir.path(), test::sourcePath(QStringLiteral("corvel/schema")), 600);
+    const auto big =
+        test::buildSyntheticStationOfSize(dir.path(), test::sourcePath(QStringLiteral("corvel/schema")), 600);
     EXPECT_GE(big.objects, 550);
     EXPECT_LE(big.objects, 700);
     auto st = db::Connection::open(big.station), ln = db::Connection::open(big.line);
@@ -41,8 +42,9 @@ TEST(SyntheticStation, LargeStationOpensAndEveryTrackCircuitFollowsOccupation) {
     VerificationCycle cycle(vc);
     const int cdbs = s.CdbLibero.ubound();
     auto count = [&](const char* code) {
-        return st->scalar(QStringLiteral("SELECT COUNT(*) FROM enti WHERE Tipo_ente LIKE 'cdb%' AND Sottotipo_ente = ?"),
-                          {QString::fromLatin1(code)})
+        return st
+            ->scalar(QStringLiteral("SELECT COUNT(*) FROM enti WHERE Tipo_ente LIKE 'cdb%' AND Sottotipo_ente = ?"),
+                     {QString::fromLatin1(code)})
             .toInt();
     };
     for (int n = 1; n <= cdbs; ++n) s.CdbLibero[n] = false;
@@ -62,7 +64,8 @@ TEST(SyntheticStation, StationsOfEverySizeOpenWithSwitchLeversWithinTheirLimits)
     for (const int asked : {300, 1200, 2400}) {
         SCOPED_TRACE(asked);
         QTemporaryDir dir;
-        const auto g = test::buildSyntheticStationOfSize(dir.path(), test::sourcePath(QStringLiteral("corvel/schema")), asked);
+        const auto g =
+            test::buildSyntheticStationOfSize(dir.path(), test::sourcePath(QStringLiteral("corvel/schema")), asked);
         EXPECT_NEAR(g.objects, asked, asked / 20);
         EXPECT_EQ(g.objects, test::syntheticObjects(g.rows, g.cols));
         auto st = db::Connection::open(g.station), ln = db::Connection::open(g.line);
@@ -84,6 +87,7 @@ TEST(SyntheticStation, StationsOfEverySizeOpenWithSwitchLeversWithinTheirLimits)
         ic.NomeStazione = g.name;
         const StatiResult r = InizializzaStati(s, ic);
         ASSERT_TRUE(r) << r.error.toStdString();
-        EXPECT_EQ(s.CdbLibero.ubound(), st->scalar(QStringLiteral("SELECT COUNT(*) FROM enti WHERE Tipo_ente LIKE 'cdb%'")).toInt());
+        EXPECT_EQ(s.CdbLibero.ubound(),
+                  st->scalar(QStringLiteral("SELECT COUNT(*) FROM enti WHERE Tipo_ente LIKE 'cdb%'")).toInt());
     }
 }

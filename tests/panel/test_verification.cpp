@@ -31,8 +31,9 @@ struct Rig {
     int occupationCalls = 0;
 
     explicit Rig(const QString& stationSql = {}, const QString& lineSql = {}) {
-        test::buildTiny(f, test::readText(test::sourcePath(QStringLiteral("tests/fixtures/panel/panel_extra.sql"))) +
-                               QLatin1Char('\n') + stationSql,
+        test::buildTiny(f,
+                        test::readText(test::sourcePath(QStringLiteral("tests/fixtures/panel/panel_extra.sql"))) +
+                            QLatin1Char('\n') + stationSql,
                         lineSql);
         st = db::Connection::open(f.station);
         ln = db::Connection::open(f.line);
@@ -97,7 +98,7 @@ TEST(VerificationCycle, TrackCircuitOccupiedThenFreedShowsWhiteForOneShortTick) 
 TEST(VerificationCycle, RouteLockedTrackCircuitShowsItsSwitchPosition) {
     struct Case {
         int id;
-        const char* setup;   // which switch state
+        const char* setup;  // which switch state
         const char* picture;
     };
     Rig r;
@@ -195,25 +196,28 @@ TEST(VerificationCycle, LineDirectionFromEitherEndOfTheSection) {
         const char* lineSql;
         int access;
         bool towards, away;
-        const char* arrowPicture;   // IG of that access
+        const char* arrowPicture;  // IG of that access
     };
     const Case cases[] = {
         // We are Estremo2 of Monte Alto-Borgo Tino; track "S" reads the 12 columns.
-        {"E2, S, 1_2", "UPDATE linea SET \"12_senso\" = '1_2' WHERE Estremo1 = 'Monte Alto'", 1, true, false, "IGBfdx.gif"},
-        {"E2, S, 2_1", "UPDATE linea SET \"12_senso\" = '2_1' WHERE Estremo1 = 'Monte Alto'", 1, false, true, "IGBfsx.gif"},
+        {"E2, S, 1_2", "UPDATE linea SET \"12_senso\" = '1_2' WHERE Estremo1 = 'Monte Alto'", 1, true, false,
+         "IGBfdx.gif"},
+        {"E2, S, 2_1", "UPDATE linea SET \"12_senso\" = '2_1' WHERE Estremo1 = 'Monte Alto'", 1, false, true,
+         "IGBfsx.gif"},
         // We are Estremo1 of Borgo Tino-Piana; track "U" reads the 12 columns.
         {"E1, U, 1_2", "UPDATE linea SET \"12_senso\" = '1_2' WHERE Estremo2 = 'Piana'", 2, false, true, "IGBfdx.gif"},
         {"E1, U, 2_1", "UPDATE linea SET \"12_senso\" = '2_1' WHERE Estremo2 = 'Piana'", 2, true, false, "IGBfsx.gif"},
         // The other group of columns is not read for this access.
-        {"E1, U, 21 only", "UPDATE linea SET \"21_senso\" = '1_2' WHERE Estremo2 = 'Piana'", 2, false, false, "IGB.gif"},
+        {"E1, U, 21 only", "UPDATE linea SET \"21_senso\" = '1_2' WHERE Estremo2 = 'Piana'", 2, false, false,
+         "IGB.gif"},
         {"occupied", "UPDATE linea SET \"12_senso\" = '1_2', \"12_occupazione\" = 'AC' WHERE Estremo2 = 'Piana'", 2,
          false, true, "IGRfdx.gif"},
     };
     for (const Case& c : cases) {
         Rig r;
         r.ln->exec(QString::fromUtf8(c.lineSql));
-        r.cycle->tick();   // reads the direction (last step)
-        r.cycle->tick();   // paints the arrow
+        r.cycle->tick();  // reads the direction (last step)
+        r.cycle->tick();  // paints the arrow
         EXPECT_EQ(r.s.SensoVersoStazione[c.access], c.towards) << c.name;
         EXPECT_EQ(r.s.SensoVersoLinea[c.access], c.away) << c.name;
         const int arrowId = c.access == 1 ? 20 : 21;
@@ -232,7 +236,7 @@ TEST(VerificationCycle, FailedBlockShowsTheArrowRedWhateverTheDirection) {
 TEST(VerificationCycle, OtherKindsFollowTheirTables) {
     Rig r;
     r.s.ATAcceso[1] = true;
-    r.s.PLAperto[1] = false;                 // barriers moving
+    r.s.PLAperto[1] = false;  // barriers moving
     r.s.PuntoArrivoImpegnato[1] = true;
     r.s.PuntoOrigineLibero[1] = false;
     r.s.IntallonabilitaAttiva[1] = true;
@@ -240,7 +244,7 @@ TEST(VerificationCycle, OtherKindsFollowTheirTables) {
     r.cycle->tick();
     EXPECT_EQ(r.stored(22), QStringLiteral("On"));
     EXPECT_EQ(r.stored(27), QStringLiteral("AC"));
-    EXPECT_EQ(r.stored(28), QStringLiteral("On"));   // crossing not open
+    EXPECT_EQ(r.stored(28), QStringLiteral("On"));  // crossing not open
     EXPECT_EQ(r.stored(24), QStringLiteral("N"));
     EXPECT_EQ(r.stored(25), QStringLiteral("On"));
     EXPECT_EQ(r.stored(26), QStringLiteral("Onx"));
@@ -335,7 +339,7 @@ TEST(VerificationCycle, RowsWrittenBetweenTicksAreReadAgain) {
     r.st->exec(QStringLiteral("UPDATE enti SET Sottotipo_ente = 'L' WHERE ID = 3"));
     r.st->exec(QStringLiteral("UPDATE enti SET Stato_manutenzione = 0 WHERE ID = 4"));
     r.cycle->tick();
-    EXPECT_EQ(r.stored(3), QStringLiteral("O"));   // still occupied: shown so again
+    EXPECT_EQ(r.stored(3), QStringLiteral("O"));  // still occupied: shown so again
     EXPECT_EQ(r.shown(3), QStringLiteral("cdbOO.gif"));
     EXPECT_EQ(r.stored(4), QStringLiteral("O"));
     EXPECT_FALSE(r.s.CdbLibero[4]);

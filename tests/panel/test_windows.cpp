@@ -78,7 +78,7 @@ TEST(StationWindows, PanelAndDeskBuildFromTheStation) {
     ASSERT_NE(desk, nullptr);
     EXPECT_EQ(panel->windowTitle(), QStringLiteral("Quadro Luminoso"));
     EXPECT_EQ(desk->windowTitle(), QStringLiteral("Banco di manovra"));
-    EXPECT_EQ(s.pictureItems(panel->scene()), 20);   // every enti row but the label
+    EXPECT_EQ(s.pictureItems(panel->scene()), 20);  // every enti row but the label
     EXPECT_EQ(s.pictureItems(desk->scene()), 4);
     EXPECT_EQ(panel->item(9)->toolTip(), QStringLiteral("Segnale 3"));
     ASSERT_NE(panel->label(1), nullptr);
@@ -94,8 +94,9 @@ TEST(StationWindows, PanelAndDeskBuildFromTheStation) {
     // The verification cycle runs on its timer.
     s.windows.stati()->CdbLibero[3] = false;
     s.timers.advance(750);
-    EXPECT_EQ(s.prog.stationConnection->scalar(QStringLiteral("SELECT Sottotipo_ente FROM enti WHERE ID = 3")).toString(),
-              QStringLiteral("O"));
+    EXPECT_EQ(
+        s.prog.stationConnection->scalar(QStringLiteral("SELECT Sottotipo_ente FROM enti WHERE ID = 3")).toString(),
+        QStringLiteral("O"));
 }
 
 TEST(StationWindows, DeskForwardsPressAndReleaseWithButtonAndShift) {
@@ -124,9 +125,10 @@ TEST(StationWindows, DraggedLabelIsStoredAtOnce) {
     QMouseEvent move(QEvent::MouseMove, to, vp->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(vp, &move);
     QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, to);
-    const QString stored = s.prog.stationConnection
-                               ->scalar(QStringLiteral("SELECT Posizione FROM enti WHERE Tipo_ente = 'etichetta' AND Numero = 1"))
-                               .toString();
+    const QString stored =
+        s.prog.stationConnection
+            ->scalar(QStringLiteral("SELECT Posizione FROM enti WHERE Tipo_ente = 'etichetta' AND Numero = 1"))
+            .toString();
     const QPointF moved = panel->label(1)->pos();
     EXPECT_NE(moved, QPointF(150, 40));
     EXPECT_EQ(stored, QStringLiteral("%1|%2").arg(moved.y()).arg(moved.x()));
@@ -222,7 +224,8 @@ TEST(StationWindows, DemoLabelsAndCaptionsKeepClearOfEverything) {
     };
 
     frmQL* panel = windows.panel();
-    const auto rows = prog.stationConnection->query(QStringLiteral("SELECT ID, Tipo_ente, Numero FROM enti ORDER BY ID"));
+    const auto rows =
+        prog.stationConnection->query(QStringLiteral("SELECT ID, Tipo_ente, Numero FROM enti ORDER BY ID"));
     std::vector<std::pair<QString, QRectF>> lamps, labels;
     for (int r = 0; r < rows.rowCount(); ++r) {
         const QString tipo = rows.text(r, 1);
@@ -236,19 +239,22 @@ TEST(StationWindows, DemoLabelsAndCaptionsKeepClearOfEverything) {
     ASSERT_GT(labels.size(), 10u);
     for (size_t i = 0; i < labels.size(); ++i) {
         for (size_t j = i + 1; j < labels.size(); ++j)
-            EXPECT_TRUE(clear(labels[i].second, labels[j].second)) << labels[i].first.toStdString() << " / " << labels[j].first.toStdString();
+            EXPECT_TRUE(clear(labels[i].second, labels[j].second))
+                << labels[i].first.toStdString() << " / " << labels[j].first.toStdString();
         for (const auto& [name, rect] : lamps)
             EXPECT_TRUE(clear(labels[i].second, rect)) << labels[i].first.toStdString() << " / " << name.toStdString();
     }
 
     frmBanco* desk = windows.desk();
     ASSERT_NE(desk, nullptr);
-    const auto buttons = prog.stationConnection->query(QStringLiteral("SELECT ID, Tipo, Etichetta FROM banco ORDER BY ID"));
+    const auto buttons =
+        prog.stationConnection->query(QStringLiteral("SELECT ID, Tipo, Etichetta FROM banco ORDER BY ID"));
     std::vector<std::pair<QString, QRectF>> controls, captions;
     for (int r = 0; r < buttons.rowCount(); ++r) {
         const int id = static_cast<int>(buttons.integer(r, 0));
         const QString name = QStringLiteral("%1 %2 (ID %3)").arg(buttons.text(r, 1), buttons.text(r, 2)).arg(id);
-        if (buttons.text(r, 1) != QLatin1String("bin")) controls.emplace_back(name, desk->item(id)->sceneBoundingRect());
+        if (buttons.text(r, 1) != QLatin1String("bin"))
+            controls.emplace_back(name, desk->item(id)->sceneBoundingRect());
         if (QGraphicsItem* c = desk->caption(id)) captions.emplace_back(name, c->sceneBoundingRect());
     }
     ASSERT_GT(captions.size(), 40u);
@@ -258,7 +264,8 @@ TEST(StationWindows, DemoLabelsAndCaptionsKeepClearOfEverything) {
                 << captions[i].first.toStdString() << " / " << captions[j].first.toStdString();
         for (const auto& [name, rect] : controls)
             if (name != captions[i].first) {
-                EXPECT_TRUE(clear(captions[i].second, rect)) << captions[i].first.toStdString() << " / " << name.toStdString();
+                EXPECT_TRUE(clear(captions[i].second, rect))
+                    << captions[i].first.toStdString() << " / " << name.toStdString();
             }
     }
 }
@@ -289,13 +296,21 @@ TEST(StationWindows, APaddleClickNearATrackCircuitReachesIt) {
         const char* notice;
     };
     const Case cases[] = {
-        {"on the bar", centreOf(v, panel->item(4)), {4},
+        {"on the bar",
+         centreOf(v, panel->item(4)),
+         {4},
          "Paletta di Comando sul CdB 4: ordine di partenza dato, 1 treno licenziato."},
-        {"three pixels below it", below, {4},
+        {"three pixels below it",
+         below,
+         {4},
          "Paletta di Comando sul CdB 4: ordine di partenza dato, 1 treno licenziato."},
-        {"on track I, where nobody waits", centreOf(v, panel->item(3)), {3},
+        {"on track I, where nobody waits",
+         centreOf(v, panel->item(3)),
+         {3},
          "Paletta di Comando sul CdB 3: nessun treno in attesa di licenziamento del DM."},
-        {"far from every track circuit", far, {},
+        {"far from every track circuit",
+         far,
+         {},
          "Paletta di Comando: nessun circuito di binario nel punto indicato. Fare clic su un circuito di binario."},
     };
     for (const Case& c : cases) {
@@ -303,7 +318,8 @@ TEST(StationWindows, APaddleClickNearATrackCircuitReachesIt) {
         s.prog.MostraAvviso(QString());
         QTest::mouseClick(v->viewport(), Qt::LeftButton, Qt::NoModifier, c.at);
         // As vectors: comparing two empty QLists hands memcmp a null pointer.
-        EXPECT_EQ(std::vector<int>(ordered.begin(), ordered.end()), std::vector<int>(c.ordered.begin(), c.ordered.end()))
+        EXPECT_EQ(std::vector<int>(ordered.begin(), ordered.end()),
+                  std::vector<int>(c.ordered.begin(), c.ordered.end()))
             << c.what;
         EXPECT_EQ(s.prog.panel(2).text, QString::fromUtf8(c.notice)) << c.what;
     }
@@ -327,7 +343,11 @@ TEST(PanelDeskPlaces, ThePanelAcrossTheAreaTheDeskBelowIt) {
     } cases[] = {
         // 1912 / 1550 = 1.2335: the panel's 275 units take 340 pixels.
         {"a full HD screen", {1920, 1034}, {1550, 275}, {1504, 528}, {0, 0, 1920, 370}, {0, 370, 1920, 664}},
-        {"a tall panel takes half the height at most", {1200, 800}, {600, 600}, {1000, 400}, {0, 0, 1200, 400},
+        {"a tall panel takes half the height at most",
+         {1200, 800},
+         {600, 600},
+         {1000, 400},
+         {0, 0, 1200, 400},
          {0, 400, 1200, 400}},
         {"no desk (keypad): the panel alone", {1200, 800}, {600, 600}, {}, {0, 0, 1200, 800}, {}},
         {"an area smaller than a frame: nothing", {6, 20}, {600, 100}, {600, 300}, {}, {}},
@@ -399,8 +419,8 @@ TEST(StationWindows, TheDemoFillsAFullHdScreenReadably) {
     const double panelZoom = d.windows.panel()->view()->zoom(), deskZoom = d.windows.desk()->view()->zoom();
     double smallestPanel = 1e9, smallestDesk = 1e9;
     std::vector<QRectF> labels, captions, controls;
-    const auto rows = d.prog.stationConnection->query(
-        QStringLiteral("SELECT Numero FROM enti WHERE Tipo_ente = 'etichetta'"));
+    const auto rows =
+        d.prog.stationConnection->query(QStringLiteral("SELECT Numero FROM enti WHERE Tipo_ente = 'etichetta'"));
     for (int r = 0; r < rows.rowCount(); ++r) {
         const QGraphicsSimpleTextItem* l = d.windows.panel()->label(static_cast<int>(rows.integer(r, 0)));
         smallestPanel = std::min(smallestPanel, l->font().pixelSize() * l->scale() * panelZoom);
@@ -409,7 +429,8 @@ TEST(StationWindows, TheDemoFillsAFullHdScreenReadably) {
     const auto buttons = d.prog.stationConnection->query(QStringLiteral("SELECT ID, Tipo, Etichetta FROM banco"));
     for (int r = 0; r < buttons.rowCount(); ++r) {
         const int id = static_cast<int>(buttons.integer(r, 0));
-        if (buttons.text(r, 1) != QLatin1String("bin")) controls.push_back(d.windows.desk()->item(id)->sceneBoundingRect());
+        if (buttons.text(r, 1) != QLatin1String("bin"))
+            controls.push_back(d.windows.desk()->item(id)->sceneBoundingRect());
         const QGraphicsItem* c = d.windows.desk()->caption(id);
         if (!c || buttons.text(r, 2).isEmpty()) continue;
         smallestDesk = std::min(smallestDesk, d.windows.desk()->captionFont(id).pixelSize() * c->scale() * deskZoom);
@@ -422,8 +443,9 @@ TEST(StationWindows, TheDemoFillsAFullHdScreenReadably) {
     for (size_t i = 0; i < labels.size(); ++i)
         for (size_t j = i + 1; j < labels.size(); ++j) EXPECT_TRUE(clear(labels[i], labels[j])) << i << " / " << j;
     for (size_t i = 0; i < captions.size(); ++i) {
-        for (size_t j = i + 1; j < captions.size(); ++j) EXPECT_TRUE(clear(captions[i], captions[j])) << i << " / " << j;
-        int over = 0;   // its own control at most (a caption may touch it)
+        for (size_t j = i + 1; j < captions.size(); ++j)
+            EXPECT_TRUE(clear(captions[i], captions[j])) << i << " / " << j;
+        int over = 0;  // its own control at most (a caption may touch it)
         for (const QRectF& c : controls) over += !clear(captions[i], c);
         EXPECT_LE(over, 1) << "caption " << i;
     }
@@ -486,16 +508,28 @@ TEST(TextRoom, TextsGrowUntilTheyWouldCoverSomething) {
     } cases[] = {
         {"alone: as far as allowed", {{10, 10, 20, 10}}, {{10, 10}}, {}, {1.5}},
         {"its own control just below does not stop it, another one does",
-         {{10, 10, 20, 10}}, {{20, 10}}, {{15, 21, 10, 10}, {0, 40, 40, 10}}, {1.5}, {0}},
-        {"the same control, not its own, stops it at once",
-         {{10, 10, 20, 10}}, {{20, 10}}, {{15, 21, 10, 10}}, {1.0}},
+         {{10, 10, 20, 10}},
+         {{20, 10}},
+         {{15, 21, 10, 10}, {0, 40, 40, 10}},
+         {1.5},
+         {0}},
+        {"the same control, not its own, stops it at once", {{10, 10, 20, 10}}, {{20, 10}}, {{15, 21, 10, 10}}, {1.0}},
         {"an obstacle 6.2 units to the right of a text 20 wide: 1.25",
-         {{10, 10, 20, 10}}, {{10, 10}}, {{36.2, 0, 10, 40}}, {1.25}},
+         {{10, 10, 20, 10}},
+         {{10, 10}},
+         {{36.2, 0, 10, 40}},
+         {1.25}},
         {"an obstacle it touches already does not stop it", {{10, 10, 20, 10}}, {{10, 10}}, {{29, 12, 10, 4}}, {1.5}},
         {"two texts 3.5 apart growing from their left edges: both stop before the left one reaches the right one",
-         {{0, 0, 20, 10}, {23.5, 0, 20, 10}}, {{0, 0}, {23.5, 0}}, {}, {1.1, 1.1}},
+         {{0, 0, 20, 10}, {23.5, 0, 20, 10}},
+         {{0, 0}, {23.5, 0}},
+         {},
+         {1.1, 1.1}},
         {"growing about the middle of the top, side by side 10 apart",
-         {{0, 0, 40, 10}, {50, 0, 40, 10}}, {{20, 0}, {70, 0}}, {}, {1.2, 1.2}},
+         {{0, 0, 40, 10}, {50, 0, 40, 10}},
+         {{20, 0}, {70, 0}},
+         {},
+         {1.2, 1.2}},
     };
     for (const Case& c : cases) {
         const std::vector<double> room = roomToGrow(c.texts, c.origins, c.obstacles, 1.5, c.own);

@@ -82,7 +82,8 @@ TEST(AutInfo, TheMenuStartsAndStopsTheMinuteExport) {
     EXPECT_FALSE(shown(r.prog, "mnuAutomazioniAsAttiva"));
     EXPECT_TRUE(shown(r.prog, "mnuAutomazioniAsDisattiva"));
     r.timers.advance(60000);
-    EXPECT_TRUE(r.ssi().startsWith(QStringLiteral("Stazione di         = Roccaverde\r\n"))) << r.ssi().left(80).toStdString();
+    EXPECT_TRUE(r.ssi().startsWith(QStringLiteral("Stazione di         = Roccaverde\r\n")))
+        << r.ssi().left(80).toStdString();
     EXPECT_TRUE(r.ssi().contains(QStringLiteral("Numero Treno = 2130\r\n")));
 
     r.prog.menuCommand(QStringLiteral("mnuAutomazioniAsDisattiva"));
@@ -196,6 +197,9 @@ TEST(AutInfo, AHeadlessRunRecordsTheAnnouncementsAndWritesTheExportWhenAsked) {
     DemoCopy again;
     o.station = again.station;
     ASSERT_EQ(runHeadless(o, folder.path(), err, &report), kHeadlessOk);
-    EXPECT_FALSE(report.value(QStringLiteral("informazioni_al_pubblico")).toObject().value(QStringLiteral("esportazione_ssi")).toBool());
+    EXPECT_FALSE(report.value(QStringLiteral("informazioni_al_pubblico"))
+                     .toObject()
+                     .value(QStringLiteral("esportazione_ssi"))
+                     .toBool());
     EXPECT_FALSE(QFile::exists(QDir(folder.path()).filePath(QStringLiteral("Output.ssi"))));
 }

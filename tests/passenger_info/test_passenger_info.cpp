@@ -35,8 +35,9 @@ protected:
                 "UPDATE circolazione SET Orario_arrivo = Orario_arrivo + 86400, Orario_partenza = Orario_partenza + "
                 "86400, Effettivo_arrivo = Effettivo_arrivo + 86400, Effettiva_partenza = Effettiva_partenza + 86400 "
                 "WHERE Numero <> 2132"));
-            line->exec(QStringLiteral("UPDATE circolazione SET Effettivo_arrivo = Effettivo_arrivo + 720, "
-                                      "Effettiva_partenza = Effettiva_partenza + 720 WHERE Numero = 2130"));
+            line->exec(
+                QStringLiteral("UPDATE circolazione SET Effettivo_arrivo = Effettivo_arrivo + 720, "
+                               "Effettiva_partenza = Effettiva_partenza + 720 WHERE Numero = 2130"));
             line->exec(QStringLiteral("UPDATE generalita_treni SET Causa_ritardo = 'MV 01' WHERE Numero = 2130"));
         }
         lib.DB_stazione = demo.station;
@@ -105,20 +106,20 @@ TEST_F(PassengerInfo, ExportRecordsFollowTheirTimetableRows) {
         const char* value;  // nullptr: the train is not on the board
     };
     const Case cases[] = {
-        {19, 45, "6319", "Tipologia di treno", "0"},   // starts here
+        {19, 45, "6319", "Tipologia di treno", "0"},  // starts here
         {19, 45, "6319", "Arrivo", ""},
         {19, 45, "6319", "Binario", "4A"},
-        {19, 45, "6319", "Categoria", "Regionale"},    // LOC
+        {19, 45, "6319", "Categoria", "Regionale"},  // LOC
         {19, 45, "6319", "Partenza < 5 minuti", "Falso"},
         {19, 47, "6319", "Partenza < 5 minuti", "Vero"},
-        {19, 45, "6318", "Tipologia di treno", "1"},   // ends here
+        {19, 45, "6318", "Tipologia di treno", "1"},  // ends here
         {19, 45, "6318", "Partenza", ""},
         {19, 45, "6318", "Fermate Successive", "."},
-        {19, 45, "9702", "Numero Treno", nullptr},     // Tok: not for the boards
-        {19, 45, "712", "Numero Treno", nullptr},      // passes without stopping
-        {19, 45, "9901", "Numero Treno", nullptr},     // RAP, passing
-        {19, 45, "2128", "Numero Treno", nullptr},     // gone at 19:42
-        {7, 0, "9501", "Categoria", "tBiz"},           // ES* with its note as category
+        {19, 45, "9702", "Numero Treno", nullptr},  // Tok: not for the boards
+        {19, 45, "712", "Numero Treno", nullptr},   // passes without stopping
+        {19, 45, "9901", "Numero Treno", nullptr},  // RAP, passing
+        {19, 45, "2128", "Numero Treno", nullptr},  // gone at 19:42
+        {7, 0, "9501", "Categoria", "tBiz"},        // ES* with its note as category
         {7, 0, "9501", "Note", ""},
         {7, 0, "9501", "Fermate Successive", "."},
         {7, 0, "4202", "Provenienza", "Roccaverde"},
@@ -194,41 +195,74 @@ TEST_F(PassengerInfo, EachKindOfAnnouncementSaysItsWords) {
         const char* words;
     };
     const Case cases[] = {
-        {2130, "Arrivo", t, {},
+        {2130,
+         "Arrivo",
+         t,
+         {},
          "Il treno Regionale 2130, di FVR, delle ore 20 e 41, proveniente da Montecalvo Alto e diretto a Pontalba "
          "arriva e parte sul binario 2 con un ritardo di 10 minuti. Ci scusiamo per il disagio.  Ferma a: "
          "Castelmarzo"},
-        {2131, "Arrivo", t, {},
+        {2131,
+         "Arrivo",
+         t,
+         {},
          "Il treno Regionale 2131, di FVR, delle ore 20 e 56, proveniente da Pontalba e diretto a Montecalvo Alto "
          "arriva e parte sul binario 1.  Ferma a: Valderio, Sorbano"},
-        {9501, "Arrivo", QString::number(day2(8, 0)), {},
+        {9501,
+         "Arrivo",
+         QString::number(day2(8, 0)),
+         {},
          "Il treno Eurostar Italia 9501, di FVR, delle ore 08 e 31, proveniente da Pontalba e diretto a Montecalvo "
          "Alto arriva e parte sul binario 1.  Il treno non effettua fermate intermedie."},
-        {6318, "Arrivo", QString::number(day2(19, 30)), {},
+        {6318,
+         "Arrivo",
+         QString::number(day2(19, 30)),
+         {},
          "Il treno Locale 6318, di FVR, delle ore 19 e 57, proveniente da Montecalvo Alto è in arrivo sul binario 4. "
          "Il treno termina la corsa."},
-        {2130, "Pronto", {}, {},
+        {2130,
+         "Pronto",
+         {},
+         {},
          "Il treno Regionale 2130, di FVR, delle ore 20 e 42, per Pontalba è pronto sul binario 2. Ferma a: "
          "Castelmarzo"},
-        {2130, "Partenza", {}, {},
+        {2130,
+         "Partenza",
+         {},
+         {},
          "Il treno Regionale 2130, di FVR, delle ore 20 e 42, per Pontalba è in partenza dal binario 2. Ferma a: "
          "Castelmarzo"},
-        {6319, "Partenza", {}, {},
+        {6319,
+         "Partenza",
+         {},
+         {},
          "Il treno Locale 6319, di FVR, delle ore 19 e 50, per Montecalvo Alto è in partenza dal binario 4A. Ferma "
          "a: Valderio, Sorbano"},
-        {2130, "Ritardo", t, {},
+        {2130,
+         "Ritardo",
+         t,
+         {},
          "Annuncio ritardo: il treno Regionale 2130, di FVR, delle ore 20 e 42, proveniente da Montecalvo Alto e "
          "diretto a Pontalba viaggia con 10 minuti di ritardo causa guasto tecnico al materiale rotabile. Ci scusiamo "
          "per il disagio."},
         {2130, "Cambio binario", QStringLiteral("4"), QStringLiteral("2"),
          "Attenzione: il treno Regionale 2130, di FVR, delle ore 20 e 42, proveniente da Montecalvo Alto e diretto "
          "a Pontalba arriverà e partirà sul binario 4 anzichè sul binario 2"},
-        {6318, "Cambio binario", QStringLiteral("3"), {},
+        {6318,
+         "Cambio binario",
+         QStringLiteral("3"),
+         {},
          "Attenzione: il treno Locale 6318, di FVR, proveniente da Montecalvo Alto arriverà sul binario 3"},
-        {713, "Transito", QStringLiteral("1"), {},
+        {713,
+         "Transito",
+         QStringLiteral("1"),
+         {},
          "Attenzione: treno in transito al binario 1. Non oltrepassare la striscia gialla."},
         {2130, "Stazione", QStringLiteral("Roccaverde"), {}, "Roccaverde, stazione di Roccaverde."},
-        {771, "Pronto", {}, {},
+        {771,
+         "Pronto",
+         {},
+         {},
          "Il treno Intersiti notte771, di FVR, delle ore 22 e 16, per Pontalba è pronto sul binario 2. Il treno non "
          "effettua fermate intermedie."},
     };
@@ -290,8 +324,9 @@ TEST_F(PassengerInfo, GeneralNoticesAreOneOfTheThreeTexts) {
         heard.insert(*w);
     }
     EXPECT_EQ(heard.size(), 3u);
-    EXPECT_TRUE(heard.count(QStringLiteral("Attenzione: Si avvisano i signori viaggiatori che è vietato oltrepassare "
-                                           "la striscia gialla in attesa dei treni.")));
+    EXPECT_TRUE(
+        heard.count(QStringLiteral("Attenzione: Si avvisano i signori viaggiatori che è vietato oltrepassare "
+                                   "la striscia gialla in attesa dei treni.")));
 }
 
 TEST(PassengerCategories, ClassificationsBecomeBoardCategoriesAndSpokenNames) {
@@ -319,15 +354,17 @@ TEST(PassengerCategories, ClassificationsBecomeBoardCategoriesAndSpokenNames) {
     };
     for (const Case& c : cases) {
         bool used = true;
-        EXPECT_EQ(corvel::cmdl1::categoriaSSI(QLatin1String(c.cls), QLatin1String(c.note), QLatin1String(c.company), &used),
-                  QString::fromUtf8(c.board))
+        EXPECT_EQ(
+            corvel::cmdl1::categoriaSSI(QLatin1String(c.cls), QLatin1String(c.note), QLatin1String(c.company), &used),
+            QString::fromUtf8(c.board))
             << c.cls;
         EXPECT_EQ(used, c.noteUsed) << c.cls;
         EXPECT_EQ(corvel::cmdl1::nomeParlato(QLatin1String(c.cls)), QString::fromUtf8(c.spoken)) << c.cls;
     }
     EXPECT_EQ(corvel::cmdl1::causaParlata(QStringLiteral("CS 07")),
               QStringLiteral(" causa eccessiva affluenza di viaggiatori nelle stazioni precedenti"));
-    EXPECT_EQ(corvel::cmdl1::causaParlata(QStringLiteral("ES 05")), QStringLiteral(" causa avverse condizioni meteorologiche"));
+    EXPECT_EQ(corvel::cmdl1::causaParlata(QStringLiteral("ES 05")),
+              QStringLiteral(" causa avverse condizioni meteorologiche"));
     EXPECT_EQ(corvel::cmdl1::causaParlata(QStringLiteral("ES 06")), QString());
     EXPECT_EQ(corvel::cmdl1::causaParlata(QStringLiteral("--")), QString());
 }

@@ -11,8 +11,8 @@ using namespace orv;
 namespace {
 
 struct FakeEngine : SpeechEngine {
-    QString missing;          // why there is no voice; empty: there is one
-    QStringList started;      // texts handed to the voice, in order
+    QString missing;      // why there is no voice; empty: there is one
+    QStringList started;  // texts handed to the voice, in order
     bool ready(QString* why) override {
         *why = missing;
         return missing.isEmpty();

@@ -50,7 +50,7 @@ TEST(Database, RecordsetFieldsByPositionAndNameWithNullSafeReaders) {
     EXPECT_EQ(rs.text(0, "S"), QStringLiteral("uno"));  // names ignore case
     EXPECT_TRUE(rs.yes(0, "flag"));                     // -1 from older files is true
     EXPECT_FALSE(rs.yes(1, 2));
-    EXPECT_EQ(rs.text(1, 1), QString());                // null reads as ""
+    EXPECT_EQ(rs.text(1, 1), QString());  // null reads as ""
     EXPECT_EQ(rs.number(1, 3), 0.0);
     EXPECT_DOUBLE_EQ(rs.number(0, 3), 0.5);
     EXPECT_THROW(rs.at(0, 9), DbError);

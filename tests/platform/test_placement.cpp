@@ -47,10 +47,8 @@ TEST(Placement, TheCornerThatHidesTheLeast) {
     const Case cases[] = {
         {"nothing drawn: bottom right", {}, QPoint(1567, 775)},
         {"desk buttons at the bottom right: top right", {QRect(1500, 700, 400, 300)}, QPoint(1567, 38)},
-        {"panel on top, desk buttons bottom right: bottom left", {panel, QRect(1500, 700, 400, 300)},
-         QPoint(8, 775)},
-        {"everything but the top left corner", {QRect(400, 30, 1520, 1000), QRect(0, 300, 400, 730)},
-         QPoint(8, 38)},
+        {"panel on top, desk buttons bottom right: bottom left", {panel, QRect(1500, 700, 400, 300)}, QPoint(8, 775)},
+        {"everything but the top left corner", {QRect(400, 30, 1520, 1000), QRect(0, 300, 400, 730)}, QPoint(8, 38)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -47,19 +47,19 @@ struct Files {
 TEST(WriteGenerations, StatementsMoveTheGenerationOfTheTableTheyChange) {
     struct Case {
         const char* sql;
-        bool t, u, wx;   // generations expected to move
+        bool t, u, wx;  // generations expected to move
     };
     const Case cases[] = {
         {"SELECT * FROM t", false, false, false},
         {"UPDATE t SET s = 'z' WHERE k = 1", true, false, false},
-        {"UPDATE t SET s = 'z' WHERE k = 99", false, false, false},   // no row changed
+        {"UPDATE t SET s = 'z' WHERE k = 99", false, false, false},  // no row changed
         {"update OR IGNORE T set s = 'y' where k = 2", true, false, false},
         {"INSERT INTO u (k, s) VALUES (5, 'e')", false, true, false},
         {"INSERT OR REPLACE INTO main.u VALUES (1, 'q')", false, true, false},
         {"REPLACE INTO [u] VALUES (6, 'f')", false, true, false},
         {"DELETE FROM \"t\" WHERE k = 3", true, false, false},
         {"INSERT INTO \"w x\" VALUES (1, 'w')", false, false, true},
-        {"CREATE TABLE v (k INTEGER)", true, true, true},   // anything may have changed
+        {"CREATE TABLE v (k INTEGER)", true, true, true},  // anything may have changed
         {"PRAGMA user_version = 3", false, false, false},
     };
     for (const Case& k : cases) {
@@ -120,7 +120,7 @@ TEST(TableCache, RefreshReadsOnlyWhatChanged) {
     ASSERT_EQ(cache.rows().size(), 3u);
     EXPECT_EQ(cache.row(2)->at(0).toString(), QStringLiteral("b"));
 
-    EXPECT_FALSE(cache.refresh());   // nothing changed
+    EXPECT_FALSE(cache.refresh());  // nothing changed
     f.c->exec("UPDATE u SET s = 'other table'");
     EXPECT_FALSE(cache.refresh());
 
@@ -156,9 +156,9 @@ TEST(TableCache, FindComparesAsNoCaseColumnsAndSkipsNulls) {
     int n = 0;
     const TableCache::Row* r = cache.find(0, QStringLiteral("BORGO"), 1, QStringLiteral("valle"), &n);
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r->at(0).toString(), QStringLiteral("Borgo"));   // the first in rowid order
+    EXPECT_EQ(r->at(0).toString(), QStringLiteral("Borgo"));  // the first in rowid order
     EXPECT_EQ(n, 2);
-    EXPECT_EQ(cache.find(0, QString(), 1, QStringLiteral("Valle"), &n), nullptr);   // NULL equals nothing
+    EXPECT_EQ(cache.find(0, QString(), 1, QStringLiteral("Valle"), &n), nullptr);  // NULL equals nothing
     EXPECT_EQ(n, 0);
     // Only A-Z fold, as in SQLite.
     EXPECT_EQ(cache.find(0, QStringLiteral("CITTÀ"), 1, QStringLiteral("x")), nullptr);
@@ -241,7 +241,7 @@ TEST(SharedTableCache, EachReaderSeesEveryChangeSinceItsOwnLastLook) {
             EXPECT_NE(std::find(r->changed().begin(), r->changed().end(), 7), r->changed().end());
         }
     }
-    EXPECT_TRUE(a.refresh());   // row 3, changed after a's look
+    EXPECT_TRUE(a.refresh());  // row 3, changed after a's look
     EXPECT_TRUE(a.wholeRead() || a.changed() == (std::vector<qint64>{3}));
     EXPECT_EQ(text(3), QStringLiteral("w"));
 

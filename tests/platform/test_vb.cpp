@@ -5,10 +5,14 @@
 using namespace orv;
 
 TEST(Vb, IntRoundsDownAndConversionsRoundHalfToEven) {
-    struct Case { double x; double intv; int cint; };
+    struct Case {
+        double x;
+        double intv;
+        int cint;
+    };
     const Case cases[] = {
-        {2.5, 2, 2}, {3.5, 3, 4}, {-2.5, -3, -2}, {-3.5, -4, -4}, {0.5, 0, 0},
-        {1.5, 1, 2}, {2.4999, 2, 2}, {2.5001, 2, 3}, {-0.4, -1, 0}, {7, 7, 7},
+        {2.5, 2, 2}, {3.5, 3, 4},    {-2.5, -3, -2}, {-3.5, -4, -4}, {0.5, 0, 0},
+        {1.5, 1, 2}, {2.4999, 2, 2}, {2.5001, 2, 3}, {-0.4, -1, 0},  {7, 7, 7},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(vb::Int(c.x), c.intv) << c.x;
@@ -45,8 +49,7 @@ TEST(Vb, TypedTextMustBeANumber) {
 TEST(Vb, SplitKeepsEmptyPiecesButNotAnEmptyText) {
     EXPECT_TRUE(vb::Split(QString(), QStringLiteral(" ")).isEmpty());
     EXPECT_EQ(vb::Split(QStringLiteral("a  b"), QStringLiteral(" ")), (QStringList{"a", "", "b"}));
-    EXPECT_EQ(vb::Split(QStringLiteral("1|x|S|4  2|y|U|9"), QStringLiteral("  ")),
-              (QStringList{"1|x|S|4", "2|y|U|9"}));
+    EXPECT_EQ(vb::Split(QStringLiteral("1|x|S|4  2|y|U|9"), QStringLiteral("  ")), (QStringList{"1|x|S|4", "2|y|U|9"}));
     EXPECT_EQ(vb::Split(QStringLiteral("|a|"), QStringLiteral("|")), (QStringList{"", "a", ""}));
 }
 

@@ -101,7 +101,9 @@ struct DemoSession {
         return st().scalar(QStringLiteral("SELECT ID FROM banco WHERE Tipo = 'P' AND Etichetta = ?"), {route}).toInt();
     }
     int numeroOf(int id) { return st().scalar(QStringLiteral("SELECT Numero FROM banco WHERE ID = ?"), {id}).toInt(); }
-    QString code(int id) { return st().scalar(QStringLiteral("SELECT Sottotipo FROM banco WHERE ID = ?"), {id}).toString(); }
+    QString code(int id) {
+        return st().scalar(QStringLiteral("SELECT Sottotipo FROM banco WHERE ID = ?"), {id}).toString();
+    }
     SimTimer& routeTimer(const QString& route) { return *s().tmrRegItin[numeroOf(buttonOf(route))]; }
 
     void press(int id, int button) { input.mouseDown(id, button, 0); }
@@ -115,7 +117,8 @@ struct DemoSession {
     bool request(const QString& route) {
         const int id = buttonOf(route);
         press(id, 1);
-        const bool ok = timers.advanceUntil(5000, [&] { return code(id) == QLatin1String("01"); }, 50);
+        const bool ok = timers.advanceUntil(
+            5000, [&] { return code(id) == QLatin1String("01"); }, 50);
         release(id, 1);
         return ok;
     }
@@ -133,9 +136,9 @@ struct DemoSession {
         const bool trackS = s().AccessoBinario[access] == QLatin1String("S");
         const bool use21 = side1 ? trackS : !trackS;
         const bool single = rs.text(0, 1) == QLatin1String("1");
-        const QString col = single ? QStringLiteral("\"12_senso\" = ?, \"21_senso\" = ?")
-                                   : use21 ? QStringLiteral("\"21_senso\" = ?, \"21_senso\" = ?")
-                                           : QStringLiteral("\"12_senso\" = ?, \"12_senso\" = ?");
+        const QString col = single  ? QStringLiteral("\"12_senso\" = ?, \"21_senso\" = ?")
+                            : use21 ? QStringLiteral("\"21_senso\" = ?, \"21_senso\" = ?")
+                                    : QStringLiteral("\"12_senso\" = ?, \"12_senso\" = ?");
         ln().exec(QStringLiteral("UPDATE linea SET ") + col +
                       QStringLiteral(" WHERE (Estremo1 = ? AND Estremo2 = ?) OR (Estremo1 = ? AND Estremo2 = ?)"),
                   {away, away, me, other, other, me});
@@ -157,8 +160,9 @@ struct DemoSession {
                 // Still waiting after 5 s: the direction is not ours and
                 // only the other end can give it.
                 if (!granted && waiting && timers.nowMs() - waitingSince > 5000) {
-                    const QString a = st().scalar(QStringLiteral("SELECT Accesso_linea FROM itinerari WHERE Nome = ?"),
-                                                  {route}).toString();
+                    const QString a =
+                        st().scalar(QStringLiteral("SELECT Accesso_linea FROM itinerari WHERE Nome = ?"), {route})
+                            .toString();
                     if (!a.isEmpty()) grantLine(a.toInt());
                     granted = true;
                 }

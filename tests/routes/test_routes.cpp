@@ -57,7 +57,8 @@ TEST(Routes, EveryRouteIsSetWithItsListedAspects) {
         ASSERT_TRUE(d.untilSet(route)) << "not set, tag " << d.routeTimer(route).tag.toStdString();
         Stati& s = d.s();
         for (const Pair& p : listedAspects(d.st(), route)) EXPECT_EQ(s.AspettoSgn[p.signal], p.aspect) << p.signal;
-        for (const QString& c : listOf(d.st(), QStringLiteral("CDB"), route)) EXPECT_TRUE(s.CdbBloccato[c.toInt()]) << c.toStdString();
+        for (const QString& c : listOf(d.st(), QStringLiteral("CDB"), route))
+            EXPECT_TRUE(s.CdbBloccato[c.toInt()]) << c.toStdString();
         for (const QString& k : listOf(d.st(), QStringLiteral("Deviatoi_normale"), route)) {
             EXPECT_TRUE(s.DevNormale[k.toInt()]);
             EXPECT_TRUE(s.DevBloccato[k.toInt()]);
@@ -65,17 +66,21 @@ TEST(Routes, EveryRouteIsSetWithItsListedAspects) {
         for (const QString& k : listOf(d.st(), QStringLiteral("Deviatoi_rovescio"), route)) {
             EXPECT_TRUE(s.DevRovescio[k.toInt()]);
             EXPECT_TRUE(s.DevBloccato[k.toInt()]);
-            EXPECT_EQ(d.st().scalar(QStringLiteral("SELECT Posizione FROM deviatoi WHERE Numero = ?"), {k.toInt()}).toInt(), 0);
+            EXPECT_EQ(
+                d.st().scalar(QStringLiteral("SELECT Posizione FROM deviatoi WHERE Numero = ?"), {k.toInt()}).toInt(),
+                0);
         }
         for (const QString& p : listOf(d.st(), QStringLiteral("PL"), route)) EXPECT_TRUE(s.PLChiuso[p.toInt()]);
-        for (const QString& b : listOf(d.st(), QStringLiteral("Segnali_bassi"), route)) EXPECT_EQ(s.AspettoSgnBasso[b.toInt()], QStringLiteral("On"));
+        for (const QString& b : listOf(d.st(), QStringLiteral("Segnali_bassi"), route))
+            EXPECT_EQ(s.AspettoSgnBasso[b.toInt()], QStringLiteral("On"));
         const int origin = listOf(d.st(), QStringLiteral("Scudetti"), route).value(0).toInt();
         EXPECT_TRUE(s.PuntoOrigineBloccato[origin]);
         EXPECT_EQ(d.routeTimer(route).tag, QStringLiteral("Q %1 %2").arg(route).arg(origin));
         EXPECT_EQ(d.code(d.buttonOf(route)), QStringLiteral("01"));
         // Nothing but the wait for the line direction that the neighbour gives.
         for (const QString& n : d.notices.filter(QStringLiteral("Itinerario")))
-            EXPECT_TRUE(n.startsWith(QStringLiteral("Itinerario %1 in attesa del senso di blocco").arg(route))) << n.toStdString();
+            EXPECT_TRUE(n.startsWith(QStringLiteral("Itinerario %1 in attesa del senso di blocco").arg(route)))
+                << n.toStdString();
     }
 }
 
@@ -99,7 +104,8 @@ TEST(Routes, ConflictingRoutesCannotBothBeSet) {
         EXPECT_TRUE(d.routeTimer(QString::fromLatin1(c.first)).tag.startsWith(QLatin1String("Q ")));
         const auto refused = d.prog.journal().withResult(QStringLiteral("rifiutato"));
         ASSERT_FALSE(refused.empty());
-        EXPECT_EQ(refused.back().esito, QStringLiteral("rifiutato: cdb %1 bloccato da un altro itinerario").arg(c.sharedCdb));
+        EXPECT_EQ(refused.back().esito,
+                  QStringLiteral("rifiutato: cdb %1 bloccato da un altro itinerario").arg(c.sharedCdb));
         EXPECT_EQ(refused.back().etichetta, QString::fromLatin1(c.second));
         EXPECT_EQ(d.notices.value(d.notices.size() - 1),
                   QStringLiteral("Itinerario %1 non registrato: cdb %2 bloccato da un altro itinerario.")
@@ -113,7 +119,7 @@ TEST(Routes, ConflictingRoutesCannotBothBeSet) {
 TEST(Routes, RequestOverAnOccupiedCircuitWaitsAndIsDroppedOnRelease) {
     DemoSession d;
     ASSERT_TRUE(d.loaded);
-    d.s().CdbLibero[6] = false;   // on 01-I, not its key circuit
+    d.s().CdbLibero[6] = false;  // on 01-I, not its key circuit
     const int id = d.buttonOf(QStringLiteral("01-I"));
     SimTimer& t = d.routeTimer(QStringLiteral("01-I"));
     d.press(id, 1);
@@ -138,7 +144,7 @@ TEST(Routes, RequestOverAnOccupiedCircuitWaitsAndIsDroppedOnRelease) {
 // back to their rest aspects and leaves everything else locked; with the
 // key circuit occupied it is refused; a forced cancellation frees it all.
 TEST(Routes, OrdinaryAndForcedCancellation) {
-    const QString route = QStringLiteral("03-I");   // closes PL 1; key circuit 27
+    const QString route = QStringLiteral("03-I");  // closes PL 1; key circuit 27
     {
         DemoSession d;
         ASSERT_TRUE(d.request(route) && d.untilSet(route));
@@ -146,7 +152,7 @@ TEST(Routes, OrdinaryAndForcedCancellation) {
         d.timers.advance(3000);
         Stati& s = d.s();
         EXPECT_EQ(s.AspettoSgn[3], QStringLiteral("R"));
-        EXPECT_EQ(s.AspettoSgn[15], QStringLiteral("G"));   // distant signal at rest
+        EXPECT_EQ(s.AspettoSgn[15], QStringLiteral("G"));  // distant signal at rest
         EXPECT_TRUE(s.SgnRosso[3]);
         EXPECT_FALSE(d.routeTimer(route).enabled());
         EXPECT_TRUE(d.routeTimer(route).tag.isEmpty());
@@ -164,7 +170,7 @@ TEST(Routes, OrdinaryAndForcedCancellation) {
         for (int c : {27, 26, 20, 15}) EXPECT_FALSE(s.CdbBloccato[c]);
         EXPECT_FALSE(s.DevBloccato[10]);
         EXPECT_FALSE(s.PLBloccato[1]);
-        EXPECT_EQ(s.PLVerso[1], QStringLiteral("C"));   // reopening
+        EXPECT_EQ(s.PLVerso[1], QStringLiteral("C"));  // reopening
         EXPECT_TRUE(s.PuntoOrigineLibero[3]);
         EXPECT_FALSE(s.PuntoOrigineBloccato[3]);
         EXPECT_FALSE(s.PuntoArrivoImpegnato[4]);
@@ -176,12 +182,12 @@ TEST(Routes, OrdinaryAndForcedCancellation) {
     {
         DemoSession d;
         ASSERT_TRUE(d.request(route) && d.untilSet(route));
-        d.s().CdbLibero[27] = false;   // a train on the key circuit
+        d.s().CdbLibero[27] = false;  // a train on the key circuit
         d.click(d.buttonOf(route), 2);
         d.timers.advance(3000);
         EXPECT_EQ(d.routeTimer(route).tag, QStringLiteral("Q ") + route);
         EXPECT_FALSE(d.routeTimer(route).enabled());
-        EXPECT_EQ(d.s().AspettoSgn[3], QStringLiteral("G"));   // stays clear
+        EXPECT_EQ(d.s().AspettoSgn[3], QStringLiteral("G"));  // stays clear
         // A second right click does nothing: the timer no longer runs.
         d.click(d.buttonOf(route), 2);
         EXPECT_FALSE(d.routeTimer(route).enabled());
@@ -211,7 +217,8 @@ TEST(Routes, FailedSwitchCircuitAbortsTheRequest) {
     DemoSession d(QStringLiteral("UPDATE enti SET Stato_manutenzione = 0 WHERE Tipo_ente LIKE 'cdb%' AND Numero = 4;"));
     ASSERT_TRUE(d.loaded) << d.error.toStdString();
     EXPECT_FALSE(d.request(QStringLiteral("01-II")));
-    EXPECT_TRUE(d.notices.contains(QStringLiteral("Guasto al cdb sul deviatoio 2"))) << d.notices.join('\n').toStdString();
+    EXPECT_TRUE(d.notices.contains(QStringLiteral("Guasto al cdb sul deviatoio 2")))
+        << d.notices.join('\n').toStdString();
     SimTimer& t = d.routeTimer(QStringLiteral("01-II"));
     EXPECT_TRUE(t.tag.isEmpty());
     EXPECT_FALSE(t.enabled());
@@ -264,8 +271,9 @@ TEST(Routes, MissingLineSectionAndQuotedNames) {
     }
     {
         const QString quoted = QStringLiteral("01-I'bis\"");
-        DemoSession d(QStringLiteral("UPDATE itinerari SET Nome = '01-I''bis\"' WHERE Nome = '01-I';\n"
-                                     "UPDATE banco SET Etichetta = '01-I''bis\"' WHERE Etichetta = '01-I';\n"));
+        DemoSession d(
+            QStringLiteral("UPDATE itinerari SET Nome = '01-I''bis\"' WHERE Nome = '01-I';\n"
+                           "UPDATE banco SET Etichetta = '01-I''bis\"' WHERE Etichetta = '01-I';\n"));
         ASSERT_TRUE(d.loaded);
         ASSERT_TRUE(d.request(quoted));
         ASSERT_TRUE(d.untilSet(quoted));
@@ -279,13 +287,13 @@ TEST(Routes, LeversMoveSwitchesAndCrossings) {
     DemoSession d;
     ASSERT_TRUE(d.loaded);
     Stati& s = d.s();
-    const int d4 = 71, pl1 = 79;   // banco IDs of lever D 4 and PL 1
+    const int d4 = 71, pl1 = 79;  // banco IDs of lever D 4 and PL 1
     // Left on a switch already normal: held there, nothing moves.
     d.click(d4, 1);
     EXPECT_EQ(d.code(d4), QStringLiteral("10sx"));
     EXPECT_TRUE(s.DevBloccato[4]);
     EXPECT_FALSE(s.DevComandoNormale[4]);
-    d.click(d4, 2);   // back to centre
+    d.click(d4, 2);  // back to centre
     EXPECT_EQ(d.code(d4), QStringLiteral("10C"));
     EXPECT_FALSE(s.DevBloccato[4]);
     // Right: reverse, completed by the 1-second tick.
@@ -349,7 +357,7 @@ TEST(Routes, ARequestTowardsAnEstablishedAxleCounterLineEndsAtOnce) {
     DemoSession d;
     ASSERT_TRUE(d.loaded) << d.error.toStdString();
     d.s().SensoVersoStazione[3] = true;
-    d.s().CdbLibero[27] = false;   // even with the key track circuit occupied
+    d.s().CdbLibero[27] = false;  // even with the key track circuit occupied
     const QString route = QStringLiteral("01-03");
     EXPECT_FALSE(d.request(route));
     d.timers.advance(3000);
@@ -363,10 +371,11 @@ TEST(Routes, ARequestTowardsAnEstablishedAxleCounterLineEndsAtOnce) {
 TEST(Routes, ARequestDroppedForAnExcludingRouteUnlocksWhatItLocked) {
     DemoSession d;
     ASSERT_TRUE(d.loaded) << d.error.toStdString();
-    d.routeTimer(QStringLiteral("01-03")).tag = QStringLiteral("Q 01-03");   // left by a refused cancellation
+    d.routeTimer(QStringLiteral("01-03")).tag = QStringLiteral("Q 01-03");  // left by a refused cancellation
     const QString route = QStringLiteral("03-02");
     ASSERT_TRUE(d.request(route));
-    ASSERT_TRUE(d.timers.advanceUntil(60000, [&] { return !d.routeTimer(route).enabled(); }, 100));
+    ASSERT_TRUE(d.timers.advanceUntil(
+        60000, [&] { return !d.routeTimer(route).enabled(); }, 100));
     for (int c : {27, 26, 25, 21, 16, 8, 7, 5, 3, 2}) EXPECT_FALSE(d.s().CdbBloccato[c]) << c;
     for (int k : {9, 4, 3, 1, 10}) EXPECT_FALSE(d.s().DevBloccato[k]) << k;
     EXPECT_FALSE(d.s().PLBloccato[1]);
@@ -386,7 +395,8 @@ TEST(Routes, SignalsPassedByTheTrainAreNotRaisedAgain) {
         d.ln().exec(QStringLiteral("UPDATE linea SET \"12_prossimo_segnale\" = 'R' WHERE Estremo1 = 'Roccaverde'"));
         ASSERT_TRUE(d.request(QStringLiteral("01-03")));
         SimTimer& t = d.routeTimer(QStringLiteral("01-03"));
-        ASSERT_TRUE(d.timers.advanceUntil(120000, [&] { return t.tag.startsWith(QLatin1String("S ")); }, 50))
+        ASSERT_TRUE(d.timers.advanceUntil(
+            120000, [&] { return t.tag.startsWith(QLatin1String("S ")); }, 50))
             << t.tag.toStdString();
         EXPECT_EQ(d.s().AspettoSgn[1], QStringLiteral("G")) << "restricted by the signal ahead";
         // The train passes signal 1 while the countdown runs.
@@ -432,7 +442,8 @@ TEST(Routes, ADepartureOnTheDTrackLeavesTheSTrackArrowAlone) {
     bc.panel = &d.panel;
     bc.PSenBA = [&d](int a) { d.lineBlock->PSenBA(a); };
     Blinking blink(bc);
-    SimTimer* arrows = d.timers.createTimer(QStringLiteral("tmrIntermittenzaIG"), 500, [&](SimTimer&) { blink.tickFrecce(); });
+    SimTimer* arrows =
+        d.timers.createTimer(QStringLiteral("tmrIntermittenzaIG"), 500, [&](SimTimer&) { blink.tickFrecce(); });
     arrows->start();
     const size_t before = d.panel.calls.size();
 
@@ -445,7 +456,9 @@ TEST(Routes, ADepartureOnTheDTrackLeavesTheSTrackArrowAlone) {
     }
     EXPECT_EQ(d.panel.shown(arrowS), QStringLiteral("IGRfdx.gif"));
     EXPECT_EQ(d.panel.shown(arrowD), shownD);
-    EXPECT_EQ(d.ln().scalar(QStringLiteral("SELECT \"21_stato_richieste\" FROM linea WHERE Estremo2 = 'Roccaverde'")).toString(),
+    EXPECT_EQ(d.ln()
+                  .scalar(QStringLiteral("SELECT \"21_stato_richieste\" FROM linea WHERE Estremo2 = 'Roccaverde'"))
+                  .toString(),
               QStringLiteral("NULL"));
     d.timers.destroyTimer(arrows);
 }
@@ -453,7 +466,8 @@ TEST(Routes, ADepartureOnTheDTrackLeavesTheSTrackArrowAlone) {
 // Every command the desk does not carry out says why on the notice line.
 TEST(Routes, EveryRefusalAtTheDeskSaysWhy) {
     auto lever = [](DemoSession& d, const char* tipo, int numero) {
-        return d.st().scalar(QStringLiteral("SELECT ID FROM banco WHERE Tipo = ? AND Numero = ?"), {QLatin1String(tipo), numero})
+        return d.st()
+            .scalar(QStringLiteral("SELECT ID FROM banco WHERE Tipo = ? AND Numero = ?"), {QLatin1String(tipo), numero})
             .toInt();
     };
     struct Case {
@@ -462,12 +476,12 @@ TEST(Routes, EveryRefusalAtTheDeskSaysWhy) {
         QString notice;
     };
     const std::vector<Case> cases = {
-        {"a route button let go at once",
-         [](DemoSession& d) { d.click(d.buttonOf(QStringLiteral("01-I")), 1); },
+        {"a route button let go at once", [](DemoSession& d) { d.click(d.buttonOf(QStringLiteral("01-I")), 1); },
          "Itinerario 01-I non registrato: tenere premuto il pulsante fino all'accensione."},
         {"a departure against a train coming from Valderio",
          [](DemoSession& d) {
-             d.ln().exec(QStringLiteral("UPDATE linea SET \"12_senso\" = '2_1', \"21_senso\" = '2_1' WHERE Estremo2 = 'Valderio'"));
+             d.ln().exec(QStringLiteral(
+                 "UPDATE linea SET \"12_senso\" = '2_1', \"21_senso\" = '2_1' WHERE Estremo2 = 'Valderio'"));
              d.timers.advance(2000);
              d.request(QStringLiteral("I-03"));
          },
@@ -503,8 +517,7 @@ TEST(Routes, EveryRefusalAtTheDeskSaysWhy) {
              d.click(d.buttonOf(QStringLiteral("01-II")), 2);
          },
          "Itinerario 01-II non annullabile mentre è in formazione."},
-        {"a cancellation of a route not set",
-         [](DemoSession& d) { d.click(d.buttonOf(QStringLiteral("01-II")), 2); },
+        {"a cancellation of a route not set", [](DemoSession& d) { d.click(d.buttonOf(QStringLiteral("01-II")), 2); },
          "Itinerario 01-II non impostato: nulla da annullare."},
         {"a switch on an occupied track circuit",
          [&](DemoSession& d) {
@@ -549,7 +562,8 @@ TEST(Routes, APausedSimulationRefusesDeskCommandsSayingWhy) {
     };
     QTemporaryDir dir;
     const QString path = test::copyDemo(dir);
-    test::TestSessionOf<PausableHost> ts{1, QDateTime(QDate(2026, 1, 5), QTime(7, 0)), QStringLiteral(ORVANTA_RUN_DIR), test::SessionBuild::ProgramOnly};
+    test::TestSessionOf<PausableHost> ts{1, QDateTime(QDate(2026, 1, 5), QTime(7, 0)), QStringLiteral(ORVANTA_RUN_DIR),
+                                         test::SessionBuild::ProgramOnly};
     PausableHost& timers = ts.timers;
     MainProgram& prog = ts.prog;
     prog.openStationFile(path);
@@ -558,21 +572,26 @@ TEST(Routes, APausedSimulationRefusesDeskCommandsSayingWhy) {
     ASSERT_TRUE(sim.load(prog, timers, &error)) << error.toStdString();
     sim.startCycle(nullptr, nullptr);
     sim.attachField(prog, timers, nullptr, nullptr);
-    const int id = prog.stationConnection->scalar(QStringLiteral("SELECT ID FROM banco WHERE Etichetta = '01-I'")).toInt();
-    auto code = [&] { return prog.stationConnection->scalar(QStringLiteral("SELECT Sottotipo FROM banco WHERE ID = ?"), {id}).toString(); };
+    const int id =
+        prog.stationConnection->scalar(QStringLiteral("SELECT ID FROM banco WHERE Etichetta = '01-I'")).toInt();
+    auto code = [&] {
+        return prog.stationConnection->scalar(QStringLiteral("SELECT Sottotipo FROM banco WHERE ID = ?"), {id})
+            .toString();
+    };
     const QString pausa = QStringLiteral("Simulazione in pausa: comando non eseguito (Ctrl+0 per riprendere).");
 
     timers.pause = true;
     sim.deskInput().mouseDown(id, 1, 0);
     EXPECT_EQ(prog.panel(2).text, pausa);
-    timers.advance(3000);   // the test's host ticks on: a real pause would not
+    timers.advance(3000);  // the test's host ticks on: a real pause would not
     sim.deskInput().mouseUp(id, 1, 0);
     EXPECT_EQ(prog.panel(2).text, pausa) << "the release of a refused press says nothing more";
     EXPECT_EQ(code(), QStringLiteral("00"));
 
     timers.pause = false;
     sim.deskInput().mouseDown(id, 1, 0);
-    EXPECT_TRUE(timers.advanceUntil(5000, [&] { return code() == QLatin1String("01"); }, 50));
+    EXPECT_TRUE(timers.advanceUntil(
+        5000, [&] { return code() == QLatin1String("01"); }, 50));
     sim.deskInput().mouseUp(id, 1, 0);
     sim.unload();
 }

@@ -37,22 +37,25 @@ TEST(RouteWindows, HeldRouteButtonLightsAndThePanelShowsTheRouteWhite) {
     frmBanco* desk = w.desk();
     ASSERT_NE(desk, nullptr);
 
-    const int id = prog.stationConnection->scalar(QStringLiteral("SELECT ID FROM banco WHERE Etichetta = '01-I'")).toInt();
+    const int id =
+        prog.stationConnection->scalar(QStringLiteral("SELECT ID FROM banco WHERE Etichetta = '01-I'")).toInt();
     QWidget* vp = desk->view()->viewport();
     desk->view()->centerOn(desk->item(id));
     const QPoint p = desk->view()->mapFromScene(desk->item(id)->sceneBoundingRect().center());
     QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, p);
     EXPECT_TRUE(desk->file(id).endsWith(QLatin1String("P10.gif"))) << desk->file(id).toStdString();
-    ASSERT_TRUE(timers.advanceUntil(5000, [&] { return desk->file(id).endsWith(QLatin1String("P11.gif")); }, 50));
+    ASSERT_TRUE(timers.advanceUntil(
+        5000, [&] { return desk->file(id).endsWith(QLatin1String("P11.gif")); }, 50));
     QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, p);
     EXPECT_TRUE(desk->file(id).endsWith(QLatin1String("P01.gif")));
 
     // Let the route set and the verification cycle paint it.
-    ASSERT_TRUE(timers.advanceUntil(60000, [&] { return w.stati()->tmrRegItin[1]->tag.startsWith(QLatin1String("Q ")); }, 50));
+    ASSERT_TRUE(timers.advanceUntil(
+        60000, [&] { return w.stati()->tmrRegItin[1]->tag.startsWith(QLatin1String("Q ")); }, 50));
     timers.advance(2000);
-    const auto cdb = prog.stationConnection->query(
-        QStringLiteral("SELECT Numero, Sottotipo_ente FROM enti WHERE Tipo_ente LIKE 'cdb%' AND Numero IN (3, 4, 6, 15) "
-                       "ORDER BY Numero"));
+    const auto cdb = prog.stationConnection->query(QStringLiteral(
+        "SELECT Numero, Sottotipo_ente FROM enti WHERE Tipo_ente LIKE 'cdb%' AND Numero IN (3, 4, 6, 15) "
+        "ORDER BY Numero"));
     ASSERT_EQ(cdb.rowCount(), 4);
     for (int r = 0; r < cdb.rowCount(); ++r) {
         const QString sub = cdb.text(r, 1);

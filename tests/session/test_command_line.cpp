@@ -5,8 +5,8 @@
 using orv::CommandLine;
 
 TEST(CommandLine, OptionsAndTheirValues) {
-    const CommandLine c = CommandLine::parse({"--station", "DB/Roccaverde.sqlite", "--start", "2026-01-05 07:00",
-                                              "--seed", "42", "--no-splash"});
+    const CommandLine c = CommandLine::parse(
+        {"--station", "DB/Roccaverde.sqlite", "--start", "2026-01-05 07:00", "--seed", "42", "--no-splash"});
     EXPECT_TRUE(c.error.isEmpty()) << c.error.toStdString();
     EXPECT_EQ(c.station, QStringLiteral("DB/Roccaverde.sqlite"));
     ASSERT_TRUE(c.seed);
@@ -23,8 +23,8 @@ TEST(CommandLine, OptionsAndTheirValues) {
     ASSERT_TRUE(fast.speed);
     EXPECT_DOUBLE_EQ(*fast.speed, 2.5);
     EXPECT_FALSE(CommandLine::parse({"--seed", "1"}).speed);
-    const CommandLine ssi = CommandLine::parse({"--headless", "--station", "s.sqlite", "--start", "2026-01-05 07:00",
-                                                "--duration", "2h", "--ssi"});
+    const CommandLine ssi = CommandLine::parse(
+        {"--headless", "--station", "s.sqlite", "--start", "2026-01-05 07:00", "--duration", "2h", "--ssi"});
     EXPECT_TRUE(ssi.error.isEmpty()) << ssi.error.toStdString();
     EXPECT_TRUE(ssi.ssi);
     EXPECT_FALSE(CommandLine::parse({"--headless"}).ssi);
@@ -37,7 +37,10 @@ TEST(CommandLine, OptionsAndTheirValues) {
 }
 
 TEST(CommandLine, MistakesAreNamed) {
-    struct Case { QStringList args; const char* says; };
+    struct Case {
+        QStringList args;
+        const char* says;
+    };
     const Case cases[] = {
         {{"--station"}, "--station needs a value"},
         {{"--seed", "abc"}, "--seed needs a whole number"},
@@ -49,8 +52,9 @@ TEST(CommandLine, MistakesAreNamed) {
         {{"--speed", "-3"}, "--speed needs a factor"},
         {{"--speed", "fast"}, "--speed needs a factor"},
         {{"--speed", "5000"}, "--speed needs a factor"},
-        {{"--ssi"}, "--duration, --script, --report, --graph, --autoroute, --ssi and --fault-probability go with "
-                    "--headless"},
+        {{"--ssi"},
+         "--duration, --script, --report, --graph, --autoroute, --ssi and --fault-probability go with "
+         "--headless"},
         {{"--fault-probability", "50"}, "--duration, --script"},
         {{"--fault-probability", "101"}, "--fault-probability needs a whole number from 0 to 100"},
         {{"--fault-probability", "-1"}, "--fault-probability needs"},

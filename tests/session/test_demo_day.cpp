@@ -19,15 +19,13 @@ using orv::test::DemoCopy;
 
 namespace {
 
-
 struct Session {
     test::TestSession ts;
     RecordingOperator& op = ts.op;
     MainProgram& prog = ts.prog;
     corvel::RecordingCallWindow calls;
 
-    Session(const QString& station, std::uint64_t seed)
-        : ts(seed, QDateTime(QDate(2026, 12, 13), QTime(10, 0, 17))) {
+    Session(const QString& station, std::uint64_t seed) : ts(seed, QDateTime(QDate(2026, 12, 13), QTime(10, 0, 17))) {
         ts.session.setCallWindow(&calls);
         op.files.push_back(station);
         prog.openStation();
@@ -75,7 +73,8 @@ TEST(DemoDay, AMondayMorningStartsWithTrainsStandingAtTheirPlatforms) {
     int held = 0;
     for (int r = 0; r < standing.rowCount(); ++r) {
         const QString state = standing.text(r, 2);
-        EXPECT_TRUE(state == "15 30" || state == "20") << standing.text(r, 0).toStdString() << " " << state.toStdString();
+        EXPECT_TRUE(state == "15 30" || state == "20")
+            << standing.text(r, 0).toStdString() << " " << state.toStdString();
         if (state == "15 30") {
             ++held;
             EXPECT_FALSE(standing.text(r, 3).isEmpty()) << "an extraordinary train held like a regular one";

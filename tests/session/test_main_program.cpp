@@ -15,7 +15,8 @@ using namespace orv::test;
 namespace {
 
 struct Rig {
-    TestSession ts{1, QDateTime(QDate(2026, 3, 5), QTime(14, 7, 33)), QStringLiteral("/opt/orvanta"), test::SessionBuild::ProgramOnly};
+    TestSession ts{1, QDateTime(QDate(2026, 3, 5), QTime(14, 7, 33)), QStringLiteral("/opt/orvanta"),
+                   test::SessionBuild::ProgramOnly};
     RecordingOperator& op = ts.op;
     VirtualTimerHost& timers = ts.timers;
     ManualWallClock& clock = ts.clock;
@@ -63,7 +64,10 @@ TEST(OpenStation, WrongFilesAreRefusedWithTheirMessages) {
     t.write("testo");
     t.close();
 
-    struct Case { QString path; QString message; };
+    struct Case {
+        QString path;
+        QString message;
+    };
     const Case cases[] = {{f.line, MainProgram::kNotAStation}, {text, MainProgram::kNotADatabase}};
     for (const auto& c : cases) {
         Rig r;
@@ -80,7 +84,11 @@ TEST(OpenStation, WrongFilesAreRefusedWithTheirMessages) {
 }
 
 TEST(OpenStation, OtherFailuresSayTheirReasonAndLeaveTheFilesAlone) {
-    struct Case { const char* what; QString stationSql; const char* says; };
+    struct Case {
+        const char* what;
+        QString stationSql;
+        const char* says;
+    };
     const Case cases[] = {
         {"no properties row", QStringLiteral("DELETE FROM proprieta;"), "la tabella proprieta non ha alcuna riga"},
         {"line database missing", QStringLiteral("UPDATE proprieta SET DB_linea = 'Nessuna.sqlite';"),
@@ -125,9 +133,15 @@ TEST(OpenStation, AValidStationConnectsBothFilesAndAsksForTheSettings) {
 }
 
 TEST(OpenStation, InformationFlagsEnableTheirEnquiries) {
-    struct Case { const char* flags; bool running, characteristics, graph; };
-    const Case cases[] = {{"1101", true, true, true}, {"0000", false, false, false}, {"0010", false, false, false},
-                          {"1", true, false, false}, {"", false, false, false}};
+    struct Case {
+        const char* flags;
+        bool running, characteristics, graph;
+    };
+    const Case cases[] = {{"1101", true, true, true},
+                          {"0000", false, false, false},
+                          {"0010", false, false, false},
+                          {"1", true, false, false},
+                          {"", false, false, false}};
     for (const auto& c : cases) {
         FixtureStation f;
         buildTiny(f, QStringLiteral("UPDATE proprieta SET Informazioni = '%1';").arg(QLatin1String(c.flags)));
@@ -141,7 +155,13 @@ TEST(OpenStation, InformationFlagsEnableTheirEnquiries) {
 }
 
 TEST(Session, AutomationModesSetMenusPanelAndTimers) {
-    struct Case { int route, info; bool itMenu, attiva, disattiva, panel4; QString tip; bool autIt; bool asMenu, asOn; };
+    struct Case {
+        int route, info;
+        bool itMenu, attiva, disattiva, panel4;
+        QString tip;
+        bool autIt;
+        bool asMenu, asOn;
+    };
     const Case cases[] = {
         {2, 0, true, false, true, true, "Automazione Itinerari (attivata)", true, false, false},
         {1, 2, true, true, false, false, "Automazione Itinerari (non attivata)", false, true, true},
@@ -231,10 +251,13 @@ TEST(Session, AFaultOfItsFilesPausesItWithTheReason) {
          "è stato rimosso o sostituito durante la sessione"},
         {"a tick whose write fails",
          [](FixtureStation&, Rig& r) {
-             r.timers.createTimer("failing", 500, [](SimTimer& t) {
-                 t.stop();
-                 throw db::DbError("disk I/O error");
-             })->start();
+             r.timers
+                 .createTimer("failing", 500,
+                              [](SimTimer& t) {
+                                  t.stop();
+                                  throw db::DbError("disk I/O error");
+                              })
+                 ->start();
          },
          "errore durante la simulazione (disk I/O error)"},
     };

@@ -18,7 +18,8 @@ using namespace orv;
 
 namespace {
 struct WindowRig {
-    test::TestSession ts{5, QDateTime(QDate(2026, 1, 5), QTime(7, 0)), QStringLiteral("/opt/orvanta"), test::SessionBuild::ProgramOnly};
+    test::TestSession ts{5, QDateTime(QDate(2026, 1, 5), QTime(7, 0)), QStringLiteral("/opt/orvanta"),
+                         test::SessionBuild::ProgramOnly};
     RecordingOperator& op = ts.op;
     VirtualTimerHost& timers = ts.timers;
     ManualWallClock& clock = ts.clock;
@@ -26,7 +27,9 @@ struct WindowRig {
     RecordingAudio& audio = ts.audio;
     MainProgram& prog = ts.prog;
     frmPrincipale win{prog};
-    WindowRig() { prog.hooks.refresh = [this] { win.refresh(); }; }
+    WindowRig() {
+        prog.hooks.refresh = [this] { win.refresh(); };
+    }
 };
 }  // namespace
 
@@ -36,7 +39,12 @@ TEST(MainWindow, MenuBarCarriesEveryCaptionInItsStartState) {
     for (QAction* a : r.win.menuBar()->actions()) tops << a->text();
     EXPECT_EQ(tops, (QStringList{"&File", "&Visualizza", "&Tacitazioni", "&Sistemi informativi e SSD", "T&elefono",
                                  "St&rumenti", "A&utomazioni", "Ve&locità", "&?"}));
-    struct Case { const char* name; const char* caption; bool enabled; bool visible; };
+    struct Case {
+        const char* name;
+        const char* caption;
+        bool enabled;
+        bool visible;
+    };
     const Case cases[] = {
         {"mnuApriPds", "&Apri Pds...", true, true},
         {"mnuChiudiPds", "&Chiudi PdS", false, true},

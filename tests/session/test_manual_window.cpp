@@ -32,7 +32,8 @@ const QString kManual = QStringLiteral(ORVANTA_RUN_DIR "/Manuale");
 // The main window of a computer without a browser: every address it is
 // asked to open is refused, and noted.
 struct NoBrowserRig {
-    test::TestSession ts{5, QDateTime(QDate(2026, 1, 5), QTime(7, 0)), QStringLiteral(ORVANTA_RUN_DIR), test::SessionBuild::ProgramOnly};
+    test::TestSession ts{5, QDateTime(QDate(2026, 1, 5), QTime(7, 0)), QStringLiteral(ORVANTA_RUN_DIR),
+                         test::SessionBuild::ProgramOnly};
     RecordingOperator& op = ts.op;
     VirtualTimerHost& timers = ts.timers;
     ManualWallClock& clock = ts.clock;
@@ -62,8 +63,8 @@ QList<std::pair<QString, QImage>> pictures(frmGuida& g) {
             const QString name = f.toImageFormat().name();
             // A picture file comes as its bytes, a drawing as an image.
             const QVariant v = g.browser()->loadResource(QTextDocument::ImageResource, QUrl(name));
-            out << std::make_pair(name, v.typeId() == QMetaType::QByteArray ? QImage::fromData(v.toByteArray())
-                                                                          : v.value<QImage>());
+            out << std::make_pair(
+                name, v.typeId() == QMetaType::QByteArray ? QImage::fromData(v.toByteArray()) : v.value<QImage>());
         }
     return out;
 }
@@ -81,7 +82,7 @@ TEST(ManualWindow, HelpEntriesShowTheManualWithoutABrowser) {
     EXPECT_TRUE(r.asked.isEmpty());
 
     r.win.action(QStringLiteral("mnuQuestionSupportoTecnico"))->trigger();
-    EXPECT_EQ(r.win.guida(), g);   // one window
+    EXPECT_EQ(r.win.guida(), g);  // one window
     EXPECT_EQ(g->browser()->source().fragment(), QStringLiteral("supporto"));
     EXPECT_TRUE(g->browser()->toPlainText().contains(QStringLiteral("Prima di chiedere aiuto")));
     // The support section is in view.
@@ -105,10 +106,10 @@ TEST(ManualWindow, LinksAnchorsAndHistory) {
     EXPECT_FALSE(g.button(QStringLiteral("cmdIndietro"))->isEnabled());
 
     struct Step {
-        const char* link;     // as written in the page
-        const char* file;     // the page shown after it
+        const char* link;  // as written in the page
+        const char* file;  // the page shown after it
         const char* fragment;
-        const char* text;     // a text of that page
+        const char* text;  // a text of that page
     };
     const Step steps[] = {
         {"banco.htm", "banco.htm", "", "Il banco di manovra"},
@@ -148,11 +149,11 @@ TEST(ManualWindow, PicturesAndTheDrawingsOfPanelAndDeskShow) {
     g.show();
     struct Page {
         const char* page;
-        int drawings;   // positioned drawings of the page, each shown as one picture
+        int drawings;  // positioned drawings of the page, each shown as one picture
         QSize size;
     };
-    const Page pages[] = {{"banco.htm", 1, QSize(1500, 566)}, {"quadro.htm", 1, QSize(1560, 298)},
-                          {"index.htm", 0, QSize()}};
+    const Page pages[] = {
+        {"banco.htm", 1, QSize(1500, 566)}, {"quadro.htm", 1, QSize(1560, 298)}, {"index.htm", 0, QSize()}};
     for (const Page& p : pages) {
         SCOPED_TRACE(p.page);
         g.showPage(QString::fromUtf8(p.page));
@@ -201,19 +202,19 @@ TEST(ManualPages, SearchFindsWordsWhateverTheirCaseAndAccents) {
     ASSERT_FALSE(pages.empty());
     struct Case {
         const char* query;
-        const char* page;     // a section of this page must be found ("" none at all)
+        const char* page;  // a section of this page must be found ("" none at all)
         const char* anchor;
     };
     const Case cases[] = {
         {"Tacc", "banco.htm", "tacc"},
-        {"VELOCITA", "quadro.htm", ""},                     // "Velocità", any section of the page
+        {"VELOCITA", "quadro.htm", ""},  // "Velocità", any section of the page
         {"supporto tecnico seed", "index.htm", "supporto"},
         {"intallonabilità quadro", "quadro.htm", ""},
         {"banalizzato BAB", "glossario.htm", "g-bab"},
         {"zzzyx", "", ""},
-        {"paletta zzzyx", "", ""},                          // every word must be there
+        {"paletta zzzyx", "", ""},  // every word must be there
         {"", "", ""},
-        {"a e", "", ""},                                    // words too short to search
+        {"a e", "", ""},  // words too short to search
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
@@ -224,8 +225,8 @@ TEST(ManualPages, SearchFindsWordsWhateverTheirCaseAndAccents) {
         }
         bool found = false;
         for (const ManualHit& h : hits)
-            found = found || (h.page == QString::fromUtf8(c.page) &&
-                              (!*c.anchor || h.anchor == QString::fromUtf8(c.anchor)));
+            found = found ||
+                    (h.page == QString::fromUtf8(c.page) && (!*c.anchor || h.anchor == QString::fromUtf8(c.anchor)));
         EXPECT_TRUE(found);
         for (const ManualHit& h : hits) EXPECT_FALSE(h.excerpt.isEmpty()) << h.page.toStdString();
     }

@@ -50,11 +50,11 @@ struct SessionWindowRig {
     Random& random = ts.random;
     RecordingAudio& audio = ts.audio;
     MainProgram& prog = ts.prog;
-    QtTimerHost speed;   // the speed menu's host (no timer of its own)
+    QtTimerHost speed;  // the speed menu's host (no timer of its own)
     frmPrincipale win{prog};
     StationWindows station{ts.session};
     QList<QUrl> urls;
-    QStringList modals;   // class names of the modal windows that opened
+    QStringList modals;  // class names of the modal windows that opened
 
     SessionWindowRig() {
         prog.hooks.refresh = [this] { win.refresh(); };
@@ -80,8 +80,10 @@ struct SessionWindowRig {
         for (const auto& it : prog.menus().items())
             s << QStringLiteral("menu %1=%2%3 %4").arg(it.name).arg(it.enabled).arg(it.visible).arg(it.caption);
         for (int i = 1; i <= 4; ++i)
-            s << QStringLiteral("panel %1=%2|%3|%4").arg(i).arg(prog.panel(i).text, prog.panel(i).tooltip).arg(
-                     prog.panel(i).enabled);
+            s << QStringLiteral("panel %1=%2|%3|%4")
+                     .arg(i)
+                     .arg(prog.panel(i).text, prog.panel(i).tooltip)
+                     .arg(prog.panel(i).enabled);
         s << QStringLiteral("caption=") + prog.caption();
         s << QStringLiteral("state=%1").arg(static_cast<int>(prog.state()));
         s << QStringLiteral("said=%1").arg(op.said.size());
@@ -199,7 +201,7 @@ TEST(MenuEntries, VisualizzaBringsTheStationWindowsBack) {
     QMdiSubWindow* desk = qobject_cast<QMdiSubWindow*>(r.station.desk()->parentWidget());
     ASSERT_TRUE(panel && desk);
     panel->showMinimized();
-    desk->close();   // the desk's frame only hides
+    desk->close();  // the desk's frame only hides
     EXPECT_FALSE(desk->isVisible());
 
     r.win.action("mnuVisualizzaQuadroLuminoso")->trigger();
@@ -241,7 +243,7 @@ TEST(MenuEntries, UnavailableEntriesStayDisabledInEveryState) {
     };
     check("at start");
     prog.openStationFile(demo.station);
-    prog.startSession(2, 2);   // every automation entry enabled by its mode
+    prog.startSession(2, 2);  // every automation entry enabled by its mode
     check("in a session");
     prog.closeStation();
     check("after closing");
@@ -265,7 +267,7 @@ TEST(TelPanel, ACallWaitsUntilAWindowCanShowIt) {
 
     prog.incomingCallWaiting();
     EXPECT_EQ(tel->toolTip(), "Telefono di stazione (una chiamata non risposta)");
-    QTest::mouseDClick(tel, Qt::LeftButton);   // no window to show it in: the call keeps waiting
+    QTest::mouseDClick(tel, Qt::LeftButton);  // no window to show it in: the call keeps waiting
     EXPECT_TRUE(prog.panel(3).enabled);
     EXPECT_FALSE(win.action("mnuTelefonoRispondi")->isEnabled());
     EXPECT_EQ(win.action("mnuTelefonoRispondi")->toolTip(), MenuModel::kNotInThisVersion);

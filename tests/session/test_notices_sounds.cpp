@@ -89,7 +89,7 @@ TEST(Log, ACutOffLogSaysSoOnceItCanWriteAgainAndNeverWritesThroughALink) {
     LogFile log(dir.filePath("Log.txt"), clock);
     EXPECT_FALSE(log.ScriviLog("uno"));
     EXPECT_FALSE(log.ScriviLog("due"));
-    EXPECT_FALSE(QFile::exists(other));   // nothing written through the link
+    EXPECT_FALSE(QFile::exists(other));  // nothing written through the link
     EXPECT_EQ(log.lost(), 2);
     EXPECT_TRUE(log.lastFailure().contains(QStringLiteral("è un collegamento"))) << log.lastFailure().toStdString();
     // The place freed: the first entry says how many were lost, and why.

@@ -30,7 +30,8 @@ using namespace orv::test;
 namespace {
 struct Rig {
     FixtureStation f;
-    TestSession ts{1, QDateTime(QDate(2026, 3, 5), QTime(14, 7, 33)), QStringLiteral("/opt/orvanta"), test::SessionBuild::ProgramOnly};
+    TestSession ts{1, QDateTime(QDate(2026, 3, 5), QTime(14, 7, 33)), QStringLiteral("/opt/orvanta"),
+                   test::SessionBuild::ProgramOnly};
     RecordingOperator& op = ts.op;
     VirtualTimerHost& timers = ts.timers;
     ManualWallClock& clock = ts.clock;
@@ -48,7 +49,9 @@ struct Rig {
     std::unique_ptr<StartupSettings> settings() {
         auto s = std::make_unique<StartupSettings>(prog);
         EXPECT_TRUE(s->load());
-        s->initialiseTimetable = [this](corvel::cmdl1&, std::int32_t a, std::int32_t b) { initialised.push_back({a, b}); };
+        s->initialiseTimetable = [this](corvel::cmdl1&, std::int32_t a, std::int32_t b) {
+            initialised.push_back({a, b});
+        };
         return s;
     }
     std::vector<long long> savedRow() {
@@ -139,12 +142,19 @@ TEST(InitialSettings, DeferredTimeTakesTheSecondsFromTheComputer) {
 }
 
 TEST(InitialSettings, BoxesThatAreNotADateAndTimeAreRefusedWithAMessage) {
-    struct Case { const char* h; const char* n; const char* d; const char* m; const char* y; const char* says; };
+    struct Case {
+        const char* h;
+        const char* n;
+        const char* d;
+        const char* m;
+        const char* y;
+        const char* says;
+    };
     const Case cases[] = {
-        {"", "30", "12", "12", "2026", "L'ora"},         {"25", "30", "12", "12", "2026", "L'ora"},
-        {"6", "6x", "12", "12", "2026", "I minuti"},     {"6", "30", "30", "2", "2026", "La data"},
-        {"6", "30", "29", "2", "2027", "La data"},       {"6", "30", "12", "13", "2026", "Il mese"},
-        {"6", "30", "12", "12", "2040", "L'anno"},       {"6", "30", "12", "12", "", "L'anno"},
+        {"", "30", "12", "12", "2026", "L'ora"},     {"25", "30", "12", "12", "2026", "L'ora"},
+        {"6", "6x", "12", "12", "2026", "I minuti"}, {"6", "30", "30", "2", "2026", "La data"},
+        {"6", "30", "29", "2", "2027", "La data"},   {"6", "30", "12", "13", "2026", "Il mese"},
+        {"6", "30", "12", "12", "2040", "L'anno"},   {"6", "30", "12", "12", "", "L'anno"},
     };
     for (const auto& c : cases) {
         Rig r;
@@ -213,11 +223,11 @@ TEST(DayPreparation, TheProgressBoxAppearsOnlyAfterOkAndOnlyWhileTheDayIsPrepare
     auto* dlg = new frmStartup(r.prog, std::move(settings), &win);
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     dlg->open();
-    QTest::qWait(500);   // the settings dialog stands alone, however long the trainee takes
+    QTest::qWait(500);  // the settings dialog stands alone, however long the trainee takes
     EXPECT_TRUE(win.findChildren<QProgressDialog*>().isEmpty());
     EXPECT_EQ(QApplication::activeModalWidget(), dlg);
 
-    dlg->options()->button(0)->click();   // real time
+    dlg->options()->button(0)->click();  // real time
     dlg->pressOk();
     EXPECT_EQ(r.prog.state(), SessionState::Running);
     ASSERT_FALSE(shownWhilePreparing.isEmpty());
@@ -239,13 +249,13 @@ TEST(InitialSettings, TheCalendarOpensBesideTheDialogNotOverIt) {
     auto* cal = dlg.findChild<frmCalendario*>();
     ASSERT_TRUE(cal);
     EXPECT_TRUE(cal->isVisible());
-    EXPECT_EQ(dlg.options()->checkedId(), 1);   // deferred time, as before
+    EXPECT_EQ(dlg.options()->checkedId(), 1);  // deferred time, as before
     // Heading, both time options and the boxes stay in view: nothing of the dialog is covered.
     EXPECT_FALSE(cal->frameGeometry().intersects(dlg.frameGeometry()))
-        << "dialog " << dlg.frameGeometry().x() << "," << dlg.frameGeometry().y() << " "
-        << dlg.frameGeometry().width() << "x" << dlg.frameGeometry().height() << ", calendar "
-        << cal->frameGeometry().x() << "," << cal->frameGeometry().y() << " " << cal->width() << "x"
-        << cal->height() << ", screen " << screen.width() << "x" << screen.height();
+        << "dialog " << dlg.frameGeometry().x() << "," << dlg.frameGeometry().y() << " " << dlg.frameGeometry().width()
+        << "x" << dlg.frameGeometry().height() << ", calendar " << cal->frameGeometry().x() << ","
+        << cal->frameGeometry().y() << " " << cal->width() << "x" << cal->height() << ", screen " << screen.width()
+        << "x" << screen.height();
     EXPECT_TRUE(screen.contains(cal->frameGeometry()));
     // A date picked there reaches the boxes.
     cal->calendar()->setSelectedDate(QDate(2026, 1, 5));

@@ -104,7 +104,7 @@ TEST(StationSession, TwoStationsRunSideBySideAsEachRunsAlone) {
     }
     EXPECT_EQ(a.ts.prog.OraSimulazione, a.end);
     EXPECT_EQ(b.ts.prog.OraSimulazione, b.end);
-    EXPECT_NE(a.state(), startA);   // the hour moved trains
+    EXPECT_NE(a.state(), startA);  // the hour moved trains
     EXPECT_EQ(firstDifference(a.state(), roccaverde), "");
     EXPECT_EQ(firstDifference(b.state(), borgo), "");
 }

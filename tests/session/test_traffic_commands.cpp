@@ -37,7 +37,8 @@ void PrintTo(const Train& t, std::ostream* os) {
 // private copies of its databases (SQL may change the station first).
 struct Rig {
     DemoCopy demo;
-    test::TestSession ts{1, QDateTime(QDate(2026, 1, 5), QTime(7, 0)), demo.dir.path(), test::SessionBuild::ProgramOnly};
+    test::TestSession ts{1, QDateTime(QDate(2026, 1, 5), QTime(7, 0)), demo.dir.path(),
+                         test::SessionBuild::ProgramOnly};
     RecordingOperator& op = ts.op;
     VirtualTimerHost& timers = ts.timers;
     ManualWallClock& clock = ts.clock;
@@ -62,8 +63,8 @@ struct Rig {
                   {t.pos1, t.pos2, t.stato, t.senso, n});
     }
     Train train(int n) {
-        const auto rs = ln().query("SELECT Posizione1, Posizione2, Stato, Senso FROM generalita_treni WHERE Numero = ?",
-                                   {n});
+        const auto rs =
+            ln().query("SELECT Posizione1, Posizione2, Stato, Senso FROM generalita_treni WHERE Numero = ?", {n});
         return rs.empty() ? Train{} : Train{rs.text(0, 0), rs.text(0, 1), rs.text(0, 2), rs.integer(0, 3)};
     }
     void departsAt(int n, long long t) {
@@ -104,33 +105,70 @@ TEST(CambiaNumeroTreno, TheStandingTrainTakesItsNewNumberAndTheOtherOneItsPlace)
         const char* what;
         Train a;
         Answer first;
-        std::deque<bool> second;      // answers to the question asked when no opposite signal exists
-        Train b;                      // 4202 afterwards
+        std::deque<bool> second;  // answers to the question asked when no opposite signal exists
+        Train b;                  // 4202 afterwards
         bool secondAsked;
         const char* stationSql = "";
     };
     const Case cases[] = {
-        {"end of run, no opposite signal, No twice", {kHere, "12 30|0", "4 7", 1}, Answer::No, {false},
-         {kHere, "12 30|0", "20 300 7", 1}, true},
-        {"end of run with its withdrawal countdown", {kHere, "12 30|0", "4 7 590", 1}, Answer::No, {false},
-         {kHere, "12 30|0", "20 300 7", 1}, true},
+        {"end of run, no opposite signal, No twice",
+         {kHere, "12 30|0", "4 7", 1},
+         Answer::No,
+         {false},
+         {kHere, "12 30|0", "20 300 7", 1},
+         true},
+        {"end of run with its withdrawal countdown",
+         {kHere, "12 30|0", "4 7 590", 1},
+         Answer::No,
+         {false},
+         {kHere, "12 30|0", "20 300 7", 1},
+         true},
         // Track V without a departure signal at its west end (signal 8 moved
         // beyond the siding's points).
-        {"no opposite signal, Yes: waits for the paddle the other way", {kHere, "19 100|0", "10 20 13", 1},
-         Answer::Yes, {true}, {kHere, "19 100|0", "12", 0}, true, "UPDATE enti SET Tipo_CDB = '11 13' WHERE ID = 36;"},
-        {"opposite signal, Yes: faces it", {kHere, "18 50|0", "20 60 12", 1}, Answer::Yes, {},
-         {kHere, "18 50|0", "20 60 7", 0}, false},
-        {"opposite signal, No: unchanged", {kHere, "18 50|0", "20 60 12", 1}, Answer::No, {},
-         {kHere, "18 50|0", "20 60 12", 1}, false},
+        {"no opposite signal, Yes: waits for the paddle the other way",
+         {kHere, "19 100|0", "10 20 13", 1},
+         Answer::Yes,
+         {true},
+         {kHere, "19 100|0", "12", 0},
+         true,
+         "UPDATE enti SET Tipo_CDB = '11 13' WHERE ID = 36;"},
+        {"opposite signal, Yes: faces it",
+         {kHere, "18 50|0", "20 60 12", 1},
+         Answer::Yes,
+         {},
+         {kHere, "18 50|0", "20 60 7", 0},
+         false},
+        {"opposite signal, No: unchanged",
+         {kHere, "18 50|0", "20 60 12", 1},
+         Answer::No,
+         {},
+         {kHere, "18 50|0", "20 60 12", 1},
+         false},
         // Still in passenger service after the dwell: standing, 0 km/h in the train list.
-        {"waiting for its departure time", {kHere, "18 50|0", "22 120 12", 1}, Answer::No, {},
-         {kHere, "18 50|0", "22 120 12", 1}, false},
-        {"getting ready to leave, Yes: faces the opposite signal", {kHere, "18 50|0", "21 8 12", 1}, Answer::Yes, {},
-         {kHere, "18 50|0", "21 8 7", 0}, false},
+        {"waiting for its departure time",
+         {kHere, "18 50|0", "22 120 12", 1},
+         Answer::No,
+         {},
+         {kHere, "18 50|0", "22 120 12", 1},
+         false},
+        {"getting ready to leave, Yes: faces the opposite signal",
+         {kHere, "18 50|0", "21 8 12", 1},
+         Answer::Yes,
+         {},
+         {kHere, "18 50|0", "21 8 7", 0},
+         false},
         {"a 1 among the numbers of a signal's track circuits is not track circuit 1",
-         {kHere, "1 200|0", "10 20 1", 1}, Answer::Yes, {false}, {kHere, "1 200|0", "10 20 1", 1}, true},
-        {"shunting movement: the low signal at the other end", {kHere, "19 100|0", "14 20 1", 0}, Answer::Yes, {},
-         {kHere, "19 100|0", "14 20 3", 1}, false,
+         {kHere, "1 200|0", "10 20 1", 1},
+         Answer::Yes,
+         {false},
+         {kHere, "1 200|0", "10 20 1", 1},
+         true},
+        {"shunting movement: the low signal at the other end",
+         {kHere, "19 100|0", "14 20 1", 0},
+         Answer::Yes,
+         {},
+         {kHere, "19 100|0", "14 20 3", 1},
+         false,
          "INSERT INTO enti (ID, Tipo_ente, Sottotipo_ente, Numero, Posizione, Tipo_CDB, Larghezza, Altezza) "
          "SELECT MAX(ID) + 1, 'sgnbassodx', 'Off', 3, '232|790', '23 19', 16, 16 FROM enti;"},
     };
@@ -146,7 +184,7 @@ TEST(CambiaNumeroTreno, TheStandingTrainTakesItsNewNumberAndTheOtherOneItsPlace)
 
         EXPECT_TRUE(r.op.messages().isEmpty()) << c.what;
         EXPECT_EQ(r.train(4202), c.b) << c.what;
-        EXPECT_EQ(r.train(4201), kOnLine) << c.what;   // 4202's place, state and direction
+        EXPECT_EQ(r.train(4201), kOnLine) << c.what;  // 4202's place, state and direction
         EXPECT_EQ(r.kinds().contains("ask"), c.secondAsked) << c.what;
         ASSERT_GE(r.op.said.size(), 3u);
         EXPECT_EQ(r.op.said[0].text, "Indicare il numero attuale assegnato al treno:");
@@ -180,8 +218,8 @@ TEST(CambiaNumeroTreno, DepartureTimesAndTheSameNumber) {
     struct Case {
         const char* what;
         int b;
-        std::optional<long long> departure;   // of b here; nullopt: none
-        QString state;                        // b's state afterwards
+        std::optional<long long> departure;  // of b here; nullopt: none
+        QString state;                       // b's state afterwards
     };
     const Case cases[] = {
         {"departure already past: five seconds", 4202, 24000, "20 5 7"},
@@ -214,15 +252,16 @@ TEST(CambiaNumeroTreno, RefusalsChangeNothing) {
         "fermo e su un solo CDB.");
     auto standingBut = [](const char* why) {
         return QString::fromUtf8("Operazione annullata. Il treno 4201 è fermo ma ") + QString::fromUtf8(why) +
-               QString::fromUtf8(": si può cambiare numero solo a un treno fermo a un segnale, in servizio "
-                                 "viaggiatori o a fine corsa.");
+               QString::fromUtf8(
+                   ": si può cambiare numero solo a un treno fermo a un segnale, in servizio "
+                   "viaggiatori o a fine corsa.");
     };
     struct Case {
         const char* what;
         std::optional<QString> a, b;
         Answer answer;
         Train trainA;
-        QString message;   // empty: silent
+        QString message;  // empty: silent
     };
     const Train standing{kHere, "12 30|0", "4 7", 1};
     const Case cases[] = {
@@ -237,18 +276,23 @@ TEST(CambiaNumeroTreno, RefusalsChangeNothing) {
         {"across two track circuits", "4201", "4202", Answer::No, {kHere, "12|11 40|25", "10 20 7", 1}, notOne},
         {"on the line", "4201", "4202", Answer::No, {"L", "S", "20 30 7", 1}, notOne},
         {"running on the line", "4201", "4202", Answer::No, {"L", "S", "0", 1}, notStanding},
-        {"standing at another station", "4201", "4202", Answer::No, {"PdS|Valderio", "12 30|0", "20 30 7", 1},
-         notOne},
+        {"standing at another station", "4201", "4202", Answer::No, {"PdS|Valderio", "12 30|0", "20 30 7", 1}, notOne},
         {"running", "4201", "4202", Answer::No, {kHere, "12 30|0", "0", 1}, notStanding},
-        {"running at 0 km/h, about to move", "4201", "4202", Answer::No, {kHere, "12 30|0", "0 PASS", 1},
-         notStanding},
+        {"running at 0 km/h, about to move", "4201", "4202", Answer::No, {kHere, "12 30|0", "0 PASS", 1}, notStanding},
         // Standing (0 km/h in the train list), but not in a state that can be renumbered: says why.
-        {"waiting for the paddle", "4201", "4202", Answer::No, {kHere, "18 30|0", "12 12", 1},
+        {"waiting for the paddle",
+         "4201",
+         "4202",
+         Answer::No,
+         {kHere, "18 30|0", "12 12", 1},
          standingBut("attende il licenziamento del DM con la Paletta di Comando")},
-        {"waiting for its operations", "4201", "4202", Answer::No, {kHere, "18 30|0", "13", 1},
+        {"waiting for its operations",
+         "4201",
+         "4202",
+         Answer::No,
+         {kHere, "18 30|0", "13", 1},
          standingBut("attende il termine delle operazioni")},
-        {"broken down", "4201", "4202", Answer::No, {kHere, "18 30|0", "30", 1},
-         standingBut("ha un guasto tecnico")},
+        {"broken down", "4201", "4202", Answer::No, {kHere, "18 30|0", "30", 1}, standingBut("ha un guasto tecnico")},
     };
     for (const Case& c : cases) {
         Rig r;
@@ -266,7 +310,7 @@ TEST(CambiaNumeroTreno, RefusalsChangeNothing) {
             EXPECT_EQ(r.op.said.back().title, kProductName) << c.what;
         }
         EXPECT_FALSE(r.kinds().contains("ask")) << c.what;
-        EXPECT_TRUE(r.prog->panel(2).text.isEmpty()) << c.what;   // nothing confirmed
+        EXPECT_TRUE(r.prog->panel(2).text.isEmpty()) << c.what;  // nothing confirmed
     }
 }
 
@@ -321,7 +365,7 @@ TEST(CambiaBinarioTreno, ChangesAddUpAndRefusalsLeaveTheListAlone) {
         const char* what;
         bool info;
         std::deque<std::optional<QString>> inputs;
-        const char* list;   // afterwards
+        const char* list;  // afterwards
         bool refused;
     };
     const Step steps[] = {
@@ -355,8 +399,8 @@ TEST(InserisciCausaRitardo, WritesTheCauseOrExplainsWhyNot) {
     struct Case {
         const char* what;
         std::optional<QString> train, cause;
-        const char* stored;       // Causa_ritardo of 2101 afterwards
-        QString message;          // empty: none
+        const char* stored;  // Causa_ritardo of 2101 afterwards
+        QString message;     // empty: none
         bool folderTitle = false;
     };
     const Case cases[] = {
@@ -387,9 +431,9 @@ TEST(InserisciCausaRitardo, WritesTheCauseOrExplainsWhyNot) {
         }
         // A cause written is confirmed on the notice line; a refusal confirms nothing.
         EXPECT_EQ(r.prog->panel(2).text, c.message.isEmpty() ? QString::fromUtf8("Causa di ritardo ") + c.stored +
-                                                                    " inserita per il treno " +
-                                                                    QString::number(qRound(c.train->toDouble())) + "."
-                                                              : QString())
+                                                                   " inserita per il treno " +
+                                                                   QString::number(qRound(c.train->toDouble())) + "."
+                                                             : QString())
             << c.what;
     }
 }
@@ -427,7 +471,7 @@ TEST(Paletta, TheCaptionTogglesAndThePanelPointerFollows) {
     EXPECT_TRUE(r.traffic().palettaPresa());
     r.prog->menuCommand("mnuStrumentiPaletta");
     EXPECT_EQ(m.shownCaption("mnuStrumentiPaletta"), "Paletta di comando (prendi)");
-    EXPECT_EQ(m.item("mnuStrumentiPaletta").caption, "&Paletta di comando (prendi)");   // access key kept
+    EXPECT_EQ(m.item("mnuStrumentiPaletta").caption, "&Paletta di comando (prendi)");  // access key kept
     EXPECT_EQ(r.paddleHook, (QList<bool>{true, false}));
 
     // Closing the station with the paddle in hand puts it down.
@@ -441,20 +485,20 @@ TEST(Paletta, TheOrderReleasesOnlyTheTrainsWaitingForItOnThatTrackCircuit) {
     Rig r;
     // 6300 waits on track IV (track circuit 18, "stazionamento DM").
     r.put(6300, {kHere, "18 100|0", "12 12", 1});
-    r.put(6302, {kHere, "23|18 20|200", "12 12", 1});   // its tail on 18 too
-    r.put(4201, {kHere, "18 10|0", "10 20 12", 1});     // at its signal, not waiting for the paddle
-    r.put(4203, {kHere, "1 300|0", "12 1", 1});         // on track circuit 1
-    r.put(4205, {"PdS|Valderio", "18 100|0", "12 4", 1});   // another station's 18
+    r.put(6302, {kHere, "23|18 20|200", "12 12", 1});      // its tail on 18 too
+    r.put(4201, {kHere, "18 10|0", "10 20 12", 1});        // at its signal, not waiting for the paddle
+    r.put(4203, {kHere, "1 300|0", "12 1", 1});            // on track circuit 1
+    r.put(4205, {"PdS|Valderio", "18 100|0", "12 4", 1});  // another station's 18
     const QString before = r.dump();
 
-    EXPECT_EQ(r.traffic().ordinePaletta(18), 0);   // the paddle is not in hand
+    EXPECT_EQ(r.traffic().ordinePaletta(18), 0);  // the paddle is not in hand
     EXPECT_EQ(r.dump(), before);
     r.prog->menuCommand("mnuStrumentiPaletta");
-    EXPECT_EQ(r.traffic().ordinePalettaEnte(35), 0);   // a signal
-    EXPECT_EQ(r.traffic().ordinePaletta(8), 0);        // no train waits there (18 holds an 8)
+    EXPECT_EQ(r.traffic().ordinePalettaEnte(35), 0);  // a signal
+    EXPECT_EQ(r.traffic().ordinePaletta(8), 0);       // no train waits there (18 holds an 8)
     EXPECT_EQ(r.dump(), before);
 
-    EXPECT_EQ(r.traffic().ordinePalettaEnte(18), 2);   // the picture of track circuit 18
+    EXPECT_EQ(r.traffic().ordinePalettaEnte(18), 2);  // the picture of track circuit 18
     for (int n : {6300, 6302}) {
         const auto rs =
             r.ln().query("SELECT Stato, Velocita, Velocita_max FROM generalita_treni WHERE Numero = ?", {n});
@@ -465,7 +509,7 @@ TEST(Paletta, TheOrderReleasesOnlyTheTrainsWaitingForItOnThatTrackCircuit) {
     EXPECT_EQ(r.train(4201).stato, "10 20 12");
     EXPECT_EQ(r.train(4203).stato, "12 1");
     EXPECT_EQ(r.train(4205).stato, "12 4");
-    EXPECT_EQ(r.traffic().ordinePaletta(18), 0);   // already gone
+    EXPECT_EQ(r.traffic().ordinePaletta(18), 0);  // already gone
 }
 
 TEST(Paletta, ATrainAtAStazionamentoDmPlatformLeavesOnlyWithThePaddle) {
@@ -487,7 +531,8 @@ TEST(Paletta, ATrainAtAStazionamentoDmPlatformLeavesOnlyWithThePaddle) {
 
     prog.menuCommand("mnuStrumentiPaletta");
     EXPECT_EQ(prog.traffic().ordinePaletta(18), 1);
-    EXPECT_TRUE(rig.host.advanceUntil(60000, [&] { return rig.chain(6300).value(0) == "23"; }, 1000));
+    EXPECT_TRUE(rig.host.advanceUntil(
+        60000, [&] { return rig.chain(6300).value(0) == "23"; }, 1000));
 }
 
 // A train waiting for its operations ("13": held by the BAN written order,
@@ -502,9 +547,9 @@ TEST(Paletta, ATrainWaitingForItsOperationsGoesOnWithThePaddleOrTheTelephone) {
         Entry entry;
         Exit exit;
     };
-    for (const Case c : {Case{Entry::WrittenOrder, Exit::Paddle}, Case{Entry::WrittenOrder, Exit::Telephone},
-                         Case{Entry::TransitWithOperations, Exit::Paddle},
-                         Case{Entry::TransitWithOperations, Exit::Telephone}}) {
+    for (const Case c :
+         {Case{Entry::WrittenOrder, Exit::Paddle}, Case{Entry::WrittenOrder, Exit::Telephone},
+          Case{Entry::TransitWithOperations, Exit::Paddle}, Case{Entry::TransitWithOperations, Exit::Telephone}}) {
         SCOPED_TRACE(testing::Message() << "entry " << int(c.entry) << ", exit " << int(c.exit));
         TrainRig rig;
         TestSession ts{3, QDateTime(QDate(2026, 1, 5), QTime(7, 0)), rig.dir.path(), test::SessionBuild::ProgramOnly};
@@ -513,7 +558,7 @@ TEST(Paletta, ATrainWaitingForItsOperationsGoesOnWithThePaddleOrTheTelephone) {
         prog.openStationFile(rig.dir.filePath("Roccaverde.sqlite"));
         ASSERT_EQ(prog.state(), SessionState::Opened);
         prog.startSession(1, 0);
-        prog.AttesaSgn = 90;   // the driver's patience at a signal
+        prog.AttesaSgn = 90;  // the driver's patience at a signal
         const int wait = prog.AttesaSgn;
 
         // 2103 stands on track I (track circuit 15) at signal 9 at danger.
@@ -530,13 +575,16 @@ TEST(Paletta, ATrainWaitingForItsOperationsGoesOnWithThePaddleOrTheTelephone) {
             order.treno = QStringLiteral("2103");
             order.prescrizioniDM[10] = true;
             ASSERT_EQ(order.FirmaEConsegna(), M40::Firma::Avviata);
-            ASSERT_TRUE(rig.host.advanceUntil(200000, [&] { return order.consegnato(); }, 250));
+            ASSERT_TRUE(rig.host.advanceUntil(
+                200000, [&] { return order.consegnato(); }, 250));
             ASSERT_EQ(rig.field(2103, "Stato"), "13 9");
         } else {
-            rig.ln->exec("UPDATE circolazione SET Orario_arrivo = Orario_partenza, Operazioni = 'Cambio personale' "
-                         "WHERE Numero = 2103 AND Stazione = 'Roccaverde'");
+            rig.ln->exec(
+                "UPDATE circolazione SET Orario_arrivo = Orario_partenza, Operazioni = 'Cambio personale' "
+                "WHERE Numero = 2103 AND Stazione = 'Roccaverde'");
             rig.place(2103, "15 150|160", "0", true, 20);
-            ASSERT_TRUE(rig.host.advanceUntil(60000, [&] { return rig.field(2103, "Stato").startsWith("13"); }, 250))
+            ASSERT_TRUE(rig.host.advanceUntil(
+                60000, [&] { return rig.field(2103, "Stato").startsWith("13"); }, 250))
                 << rig.field(2103, "Stato").toStdString();
         }
         const QString held = rig.field(2103, "Stato");
@@ -556,8 +604,8 @@ TEST(Paletta, ATrainWaitingForItsOperationsGoesOnWithThePaddleOrTheTelephone) {
             EXPECT_TRUE(esito.eseguito);
             EXPECT_EQ(esito.righe, 1);
         }
-        EXPECT_EQ(rig.field(2103, "Stato"),
-                  c.entry == Entry::WrittenOrder ? QStringLiteral("10 %1 9").arg(wait) : QStringLiteral("10 %1").arg(wait));
+        EXPECT_EQ(rig.field(2103, "Stato"), c.entry == Entry::WrittenOrder ? QStringLiteral("10 %1 9").arg(wait)
+                                                                           : QStringLiteral("10 %1").arg(wait));
         EXPECT_EQ(rig.field(2103, "Velocita").toInt(), 0);
         // Not past the signal at danger: it waits for it.
         rig.host.advance(5000);
@@ -573,11 +621,13 @@ TEST(Paletta, ATrainWaitingForItsOperationsGoesOnWithThePaddleOrTheTelephone) {
         rig.s.PuntoOrigineLibero[9] = false;
         rig.s.PuntoArrivoImpegnato[3] = true;
         rig.s.AspettoSgn[9] = QStringLiteral("V");
-        ASSERT_TRUE(rig.host.advanceUntil(120000, [&] { return rig.chain(2103).value(0) == "20"; }, 250))
+        ASSERT_TRUE(rig.host.advanceUntil(
+            120000, [&] { return rig.chain(2103).value(0) == "20"; }, 250))
             << rig.field(2103, "Stato").toStdString();
-        EXPECT_EQ(rig.ln->scalar("SELECT COUNT(*) FROM circolazione WHERE Numero = 2103 AND Stazione = 'Roccaverde' "
-                                 "AND Effettiva_partenza <= ?",
-                                 {rig.now})
+        EXPECT_EQ(rig.ln
+                      ->scalar("SELECT COUNT(*) FROM circolazione WHERE Numero = 2103 AND Stazione = 'Roccaverde' "
+                               "AND Effettiva_partenza <= ?",
+                               {rig.now})
                       .toInt(),
                   1);
     }

@@ -15,7 +15,8 @@ namespace orv::test {
 
 // The run's report; an empty one, and a failure of the calling test with
 // the run's own words, when the run does not end normally.
-inline QJsonObject runAutomated(const DemoCopy& demo, const char* start, std::int64_t seconds, unsigned long long seed) {
+inline QJsonObject runAutomated(const DemoCopy& demo, const char* start, std::int64_t seconds,
+                                unsigned long long seed) {
     HeadlessOptions o;
     o.station = demo.station;
     o.start = QString::fromLatin1(start);

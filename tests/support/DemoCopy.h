@@ -13,7 +13,7 @@ namespace orv::test {
 struct DemoCopy {
     QTemporaryDir dir;
     QString station;
-    bool ok = true;   // both files copied
+    bool ok = true;  // both files copied
 
     // stationFile: "Roccaverde.sqlite", or "Roccaverde_Tabulatore.sqlite"
     // for the same station worked from the route keypad.

@@ -29,12 +29,11 @@ void buildFile(const QString& path, const QString& schemaFile, const QString& da
 void buildTiny(FixtureStation& f, const QString& extraStationSql, const QString& extraLineSql) {
     f.station = f.dir.filePath(QStringLiteral("Tiny.sqlite"));
     f.line = f.dir.filePath(QStringLiteral("Tiny_linea.sqlite"));
-    buildFile(f.station, QStringLiteral("corvel/schema/station.sql"),
-              readText(sourcePath(QStringLiteral("tests/fixtures/tiny_station.sql"))) + QLatin1Char('\n') +
-                  extraStationSql);
+    buildFile(
+        f.station, QStringLiteral("corvel/schema/station.sql"),
+        readText(sourcePath(QStringLiteral("tests/fixtures/tiny_station.sql"))) + QLatin1Char('\n') + extraStationSql);
     buildFile(f.line, QStringLiteral("corvel/schema/line.sql"),
-              readText(sourcePath(QStringLiteral("tests/fixtures/tiny_line.sql"))) + QLatin1Char('\n') +
-                  extraLineSql);
+              readText(sourcePath(QStringLiteral("tests/fixtures/tiny_line.sql"))) + QLatin1Char('\n') + extraLineSql);
 }
 
 }  // namespace orv::test

@@ -7,13 +7,13 @@
 
 namespace orv::test {
 
-QString sourcePath(const QString& relative);   // file of the source tree
+QString sourcePath(const QString& relative);  // file of the source tree
 QString readText(const QString& path);
 
 struct FixtureStation {
     QTemporaryDir dir;
-    QString station;   // path of the station file
-    QString line;      // path of its line file
+    QString station;  // path of the station file
+    QString line;     // path of its line file
 };
 
 // Station "tiny" (tests/fixtures/tiny_station.sql, tiny_line.sql); extra

@@ -24,13 +24,15 @@ public:
     static constexpr int kRounds = 4000;
 
     Mutator(std::uint32_t seed, QString alphabet)
-        : rng_(seed + envNumber("ORVANTA_MUTATION_SEED")), alphabet_(std::move(alphabet)),
+        : rng_(seed + envNumber("ORVANTA_MUTATION_SEED")),
+          alphabet_(std::move(alphabet)),
           seconds_(envNumber("ORVANTA_MUTATION_SECONDS")) {
         clock_.start();
     }
     ~Mutator() {
-        if (seconds_ > 0) std::fprintf(stderr, "%lld rounds in %lld s\n", static_cast<long long>(done_ - 1),
-                                       static_cast<long long>(clock_.elapsed() / 1000));
+        if (seconds_ > 0)
+            std::fprintf(stderr, "%lld rounds in %lld s\n", static_cast<long long>(done_ - 1),
+                         static_cast<long long>(clock_.elapsed() / 1000));
     }
 
     QString mutate(QString t) {
@@ -38,11 +40,21 @@ public:
         for (int e = 0; e < edits; ++e) {
             const int at = t.isEmpty() ? 0 : pick(t.size());
             switch (pick(5)) {
-            case 0: t.insert(at, QString(1 + pick(25), QLatin1Char('0' + pick(10)))); break;   // a run of digits
-            case 1: t.insert(at, alphabet_.at(pick(alphabet_.size()))); break;
-            case 2: if (!t.isEmpty()) t.remove(at, 1); break;
-            case 3: if (!t.isEmpty()) t[at] = alphabet_.at(pick(alphabet_.size())); break;
-            default: if (!t.isEmpty()) t.insert(at, t.mid(at, 1 + pick(4))); break;   // a piece doubled
+                case 0:
+                    t.insert(at, QString(1 + pick(25), QLatin1Char('0' + pick(10))));
+                    break;  // a run of digits
+                case 1:
+                    t.insert(at, alphabet_.at(pick(alphabet_.size())));
+                    break;
+                case 2:
+                    if (!t.isEmpty()) t.remove(at, 1);
+                    break;
+                case 3:
+                    if (!t.isEmpty()) t[at] = alphabet_.at(pick(alphabet_.size()));
+                    break;
+                default:
+                    if (!t.isEmpty()) t.insert(at, t.mid(at, 1 + pick(4)));
+                    break;  // a piece doubled
             }
         }
         return t;

@@ -22,8 +22,7 @@ namespace {
 
 class QtEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "test_tools_pictures";
@@ -41,8 +40,7 @@ struct Entry {
     int width, height;
 };
 
-std::vector<Entry> readCatalogue(const QString &file)
-{
+std::vector<Entry> readCatalogue(const QString &file) {
     std::vector<Entry> out;
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return out;
@@ -56,8 +54,7 @@ std::vector<Entry> readCatalogue(const QString &file)
     return out;
 }
 
-QStringList cross(const QStringList &a, const QStringList &b)
-{
+QStringList cross(const QStringList &a, const QStringList &b) {
     QStringList out;
     for (const QString &x : a)
         for (const QString &y : b) out << x + y;
@@ -68,9 +65,9 @@ QStringList cross(const QStringList &a, const QStringList &b)
 // and blink halves.
 const std::map<QString, QStringList> kPanelStates = {
     {"cdb", QStringList{"L", "O", "B", "nB", "rB"} + cross({"0", "1", "2"}, {"0B", "1B", "2B"})},
-    {"sgn1", {"R", "Rav", "Ravv", "V", "G", "Gx", "RG", "GV", "(GV)x", "GxVx", "RGG", "RGV", "RGx", "Ravvx",
-              "RavvB", "RavvBx", "R(GV)x", "RGxVx", "RV", "RV-", "RV=", "RGx-", "RGx=", "RG=",
-              "-", "--", "R-", "G-", "-V", "R-V", "RG-"}},
+    {"sgn1", {"R",    "Rav", "Ravv",  "V",     "G",      "Gx",     "RG",    "GV",  "(GV)x", "GxVx", "RGG",
+              "RGV",  "RGx", "Ravvx", "RavvB", "RavvBx", "R(GV)x", "RGxVx", "RV",  "RV-",   "RV=",  "RGx-",
+              "RGx=", "RG=", "-",     "--",    "R-",     "G-",     "-V",    "R-V", "RG-"}},
     {"sgnctl", {"on"}},
     {"sgnbasso", {"On", "Off"}},
     {"PL", {"A", "C", "AC"}},
@@ -115,8 +112,7 @@ struct GifInfo {
     std::vector<QRgb> palette;
 };
 
-GifInfo slurp(const QString &path)
-{
+GifInfo slurp(const QString &path) {
     GifInfo info;
     int err = 0;
     GifFileType *gif = DGifOpenFileName(QFile::encodeName(path).constData(), &err);
@@ -139,8 +135,7 @@ GifInfo slurp(const QString &path)
 
 class Generated : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         dir = new QTemporaryDir;
         ASSERT_TRUE(dir->isValid());
         QProcess p;
@@ -153,8 +148,7 @@ protected:
         ASSERT_TRUE(s.waitForFinished(60000));
         soundExit = s.exitCode();
     }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         delete dir;
         dir = nullptr;
     }
@@ -162,8 +156,7 @@ protected:
     static QString desk(const QString &f) { return dir->filePath("ImmaginiBanco/" + f); }
 
     // The colour of one pixel in native units, or 0 when transparent.
-    static QRgb pixel(const QString &file, int x, int y)
-    {
+    static QRgb pixel(const QString &file, int x, int y) {
         const GifInfo g = slurp(file);
         if (!g.ok) return 0;
         const int idx = g.pixels[size_t(y) * g.width + x];
@@ -175,8 +168,7 @@ protected:
     static inline int soundExit = -1;
 };
 
-void expectPicture(const QString &path, int w, int h)
-{
+void expectPicture(const QString &path, int w, int h) {
     SCOPED_TRACE(path.toStdString());
     const GifInfo g = slurp(path);
     ASSERT_TRUE(g.ok) << "giflib cannot read it";
@@ -187,8 +179,7 @@ void expectPicture(const QString &path, int w, int h)
     EXPECT_EQ(img.size(), QSize(w, h));
 }
 
-TEST_F(Generated, EveryPanelFamilyHasEveryStateAtItsCatalogueSize)
-{
+TEST_F(Generated, EveryPanelFamilyHasEveryStateAtItsCatalogueSize) {
     ASSERT_EQ(pictureExit, 0);
     const auto families = readCatalogue(PICTURES_SOURCE_DIR "/catalogue.txt");
     ASSERT_GT(families.size(), 40u);
@@ -203,8 +194,7 @@ TEST_F(Generated, EveryPanelFamilyHasEveryStateAtItsCatalogueSize)
     for (const char *f : {"fsOn.gif", "fsOff.gif", "IntOn.gif", "IntOff.gif"}) expectPicture(panel(f), 16, 16);
 }
 
-TEST_F(Generated, EveryDeskFamilyHasEveryStateAtItsCatalogueSize)
-{
+TEST_F(Generated, EveryDeskFamilyHasEveryStateAtItsCatalogueSize) {
     ASSERT_EQ(pictureExit, 0);
     const auto families = readCatalogue(PICTURES_SOURCE_DIR "/catalogue-banco.txt");
     std::set<QString> kinds;
@@ -213,15 +203,15 @@ TEST_F(Generated, EveryDeskFamilyHasEveryStateAtItsCatalogueSize)
         ASSERT_TRUE(kDeskStates.count(e.kind)) << e.family.toStdString() << " has an unknown kind";
         ASSERT_EQ(e.width % 15, 0);
         ASSERT_EQ(e.height % 15, 0);
-        for (const QString &s : kDeskStates.at(e.kind)) expectPicture(desk(e.family + s + ".gif"), e.width / 15, e.height / 15);
+        for (const QString &s : kDeskStates.at(e.kind))
+            expectPicture(desk(e.family + s + ".gif"), e.width / 15, e.height / 15);
     }
-    for (const char *k : {"P", "D", "FD", "PL", "Tacc", "Te", "TlTm", "TbS", "TlD", "Tz", "TcPL", "TcD", "TbD", "TIll",
-                          "TlB", "TmRCs", "TBfs", "CsRC", "CsRCLfs", "Tab"})
+    for (const char *k : {"P",    "D",   "FD",  "PL",   "Tacc", "Te",    "TlTm", "TbS",  "TlD",     "Tz",
+                          "TcPL", "TcD", "TbD", "TIll", "TlB",  "TmRCs", "TBfs", "CsRC", "CsRCLfs", "Tab"})
         EXPECT_TRUE(kinds.count(k)) << "desk kind " << k << " missing from the catalogue";
 }
 
-TEST_F(Generated, FormsAndPaddleHaveTheirSizes)
-{
+TEST_F(Generated, FormsAndPaddleHaveTheirSizes) {
     ASSERT_EQ(pictureExit, 0);
     for (const char *f : {"M40DLBANBA.gif", "M40DLdbBA.gif", "M40DLdbBmBcaBTel.gif"})
         expectPicture(dir->filePath(QString("Moduli/") + f), 6930 / 15, 9000 / 15);
@@ -230,8 +220,7 @@ TEST_F(Generated, FormsAndPaddleHaveTheirSizes)
 
 // The colours carry the meaning: grey free, red occupied, white locked; a locked switch
 // shows the track through its position only; the box outside the track is transparent.
-TEST_F(Generated, TrackColoursShowStateAndSwitchPosition)
-{
+TEST_F(Generated, TrackColoursShowStateAndSwitchPosition) {
     ASSERT_EQ(pictureExit, 0);
     auto isWhite = [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 200; };
     auto isRed = [](QRgb c) { return qRed(c) > 180 && qGreen(c) < 90 && qBlue(c) < 90; };
@@ -273,8 +262,7 @@ TEST_F(Generated, TrackColoursShowStateAndSwitchPosition)
     }
 }
 
-TEST_F(Generated, BlinkHalvesDifferFromTheLitAspect)
-{
+TEST_F(Generated, BlinkHalvesDifferFromTheLitAspect) {
     ASSERT_EQ(pictureExit, 0);
     // The blinking tick alternates these pairs; each pair must look different.
     const std::pair<const char *, const char *> pairs[] = {
@@ -283,14 +271,17 @@ TEST_F(Generated, BlinkHalvesDifferFromTheLitAspect)
         const QImage a(panel(QString("sgn3dx") + lit + ".gif")), b(panel(QString("sgn3dx") + dark + ".gif"));
         ASSERT_FALSE(a.isNull());
         ASSERT_FALSE(b.isNull());
-        EXPECT_NE(a.convertToFormat(QImage::Format_ARGB32), b.convertToFormat(QImage::Format_ARGB32)) << lit << " / " << dark;
+        EXPECT_NE(a.convertToFormat(QImage::Format_ARGB32), b.convertToFormat(QImage::Format_ARGB32))
+            << lit << " / " << dark;
     }
 }
 
-TEST(GeneratorErrors, BadCatalogueIsRefused)
-{
+TEST(GeneratorErrors, BadCatalogueIsRefused) {
     QTemporaryDir tmp;
-    const struct { const char *name; const char *text; } cases[] = {
+    const struct {
+        const char *name;
+        const char *text;
+    } cases[] = {
         {"missing size", "cdbO64 cdb 64\n"},
         {"unknown kind", "xyz99 nothing 16 16 a kind no one asks for\n"},
         {"empty", "# only a comment\n"},
@@ -315,8 +306,7 @@ struct Wav {
     std::vector<int16_t> samples;
 };
 
-Wav readWav(const QString &path)
-{
+Wav readWav(const QString &path) {
     Wav w;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return w;
@@ -348,8 +338,7 @@ Wav readWav(const QString &path)
     return w;
 }
 
-TEST_F(Generated, SoundsAreAudiblePcmWav)
-{
+TEST_F(Generated, SoundsAreAudiblePcmWav) {
     ASSERT_EQ(soundExit, 0);
     for (const char *name : {"AT.wav", "Allfs.wav", "buzzer.wav", "Tel.wav", "ChSgn.wav"}) {
         SCOPED_TRACE(name);
@@ -373,4 +362,4 @@ TEST_F(Generated, SoundsAreAudiblePcmWav)
     }
 }
 
-} // namespace
+}  // namespace

@@ -120,7 +120,8 @@ struct TrainRig {
                  {pos2, stato, senso ? 1 : 0, speed, speed, n});
     }
     QString field(int n, const char* col) const {
-        return ln->scalar(QStringLiteral("SELECT %1 FROM generalita_treni WHERE Numero = ?").arg(QLatin1String(col)), {n})
+        return ln
+            ->scalar(QStringLiteral("SELECT %1 FROM generalita_treni WHERE Numero = ?").arg(QLatin1String(col)), {n})
             .toString();
     }
     QStringList chain(int n) const { return field(n, "Posizione2").section(QLatin1Char(' '), 0, 0).split('|'); }

@@ -39,15 +39,19 @@ TEST(Trains, DwellPreparationRedSignalThenDepartureOntoTheLine) {
     // R 2101 at platform I, head 5 m before the east end; dwell written
     // without its signal word, as the day's initialisation may leave it.
     r.place(2101, QStringLiteral("15 5|265"), QStringLiteral("20 3"));
-    r.ln->exec(QStringLiteral("UPDATE circolazione SET Effettiva_partenza = ? WHERE Numero = 2101 AND Stazione = 'Roccaverde'"),
+    r.ln->exec(QStringLiteral(
+                   "UPDATE circolazione SET Effettiva_partenza = ? WHERE Numero = 2101 AND Stazione = 'Roccaverde'"),
                {r.now + 8});
 
     QStringList states;
-    ASSERT_TRUE(r.host.advanceUntil(60000, [&] {
-        const QString st = r.field(2101, "Stato").section(' ', 0, 0);
-        if (states.isEmpty() || states.last() != st) states << st;
-        return st == QLatin1String("10");
-    }, 250));
+    ASSERT_TRUE(r.host.advanceUntil(
+        60000,
+        [&] {
+            const QString st = r.field(2101, "Stato").section(' ', 0, 0);
+            if (states.isEmpty() || states.last() != st) states << st;
+            return st == QLatin1String("10");
+        },
+        250));
     EXPECT_EQ(states, (QStringList{"20", "22", "21", "10"}));
     EXPECT_EQ(r.field(2101, "Stato").section(' ', 2, 2), QStringLiteral("9"));
 
@@ -64,24 +68,29 @@ TEST(Trains, DwellPreparationRedSignalThenDepartureOntoTheLine) {
     // The route is set: the train leaves and records its departure.
     setRouteI03(r);
     std::int32_t startedAt = 0;
-    QList<int> unlocked;           // order in which the route's circuits are released
+    QList<int> unlocked;  // order in which the route's circuits are released
     bool plClosedWhileOccupied = true, lineTaken = false, signalBackToDanger = false;
     QSet<QString> seen;
-    ASSERT_TRUE(r.host.advanceUntil(400000, [&] {
-        if (!startedAt && r.field(2101, "Stato") == QLatin1String("0")) startedAt = r.now;
-        for (int c : {20, 26, 27, 28})
-            if (!r.s.CdbBloccato[c] && !unlocked.contains(c)) unlocked << c;
-        if ((!r.s.CdbLibero[27] || !r.s.CdbLibero[28]) && !r.s.PLChiuso[1]) plClosedWhileOccupied = false;
-        lineTaken = lineTaken || r.s.LineaOccupata[3];
-        if (!r.s.CdbLibero[20]) signalBackToDanger = signalBackToDanger || (r.s.AspettoSgn[9] == "R" && r.s.SgnRosso[9]);
-        if (r.field(2101, "Posizione1") == QLatin1String("L")) return true;
-        for (const QString& c : r.chain(2101)) seen << c;
-        return false;
-    }, 250));
+    ASSERT_TRUE(r.host.advanceUntil(
+        400000,
+        [&] {
+            if (!startedAt && r.field(2101, "Stato") == QLatin1String("0")) startedAt = r.now;
+            for (int c : {20, 26, 27, 28})
+                if (!r.s.CdbBloccato[c] && !unlocked.contains(c)) unlocked << c;
+            if ((!r.s.CdbLibero[27] || !r.s.CdbLibero[28]) && !r.s.PLChiuso[1]) plClosedWhileOccupied = false;
+            lineTaken = lineTaken || r.s.LineaOccupata[3];
+            if (!r.s.CdbLibero[20])
+                signalBackToDanger = signalBackToDanger || (r.s.AspettoSgn[9] == "R" && r.s.SgnRosso[9]);
+            if (r.field(2101, "Posizione1") == QLatin1String("L")) return true;
+            for (const QString& c : r.chain(2101)) seen << c;
+            return false;
+        },
+        250));
     ASSERT_NE(startedAt, 0);
-    EXPECT_EQ(r.ln->scalar("SELECT Effettiva_partenza FROM circolazione WHERE Numero = 2101 AND Stazione = 'Roccaverde'")
-                  .toInt(),
-              startedAt);
+    EXPECT_EQ(
+        r.ln->scalar("SELECT Effettiva_partenza FROM circolazione WHERE Numero = 2101 AND Stazione = 'Roccaverde'")
+            .toInt(),
+        startedAt);
     EXPECT_EQ(seen, (QSet<QString>{"15", "20", "26", "27", "28", "L"}));
     EXPECT_EQ(unlocked, (QList<int>{20, 26, 27, 28}));
     EXPECT_TRUE(signalBackToDanger);
@@ -89,10 +98,12 @@ TEST(Trains, DwellPreparationRedSignalThenDepartureOntoTheLine) {
     EXPECT_TRUE(r.s.PuntoOrigineLibero[9]);
     EXPECT_FALSE(r.s.PuntoArrivoImpegnato[3]);
     EXPECT_TRUE(lineTaken);
-    EXPECT_EQ(r.ln->scalar("SELECT \"12_occupazione\" || '/' || \"21_occupazione\" FROM linea WHERE Estremo1 = 'Roccaverde'")
-                  .toString(),
-              QStringLiteral("AC/AC"));
-    EXPECT_EQ(r.st->scalar("SELECT Sottotipo FROM banco WHERE Tipo = 'TlB' AND Numero = 3").toString(), QStringLiteral("0C"));
+    EXPECT_EQ(
+        r.ln->scalar("SELECT \"12_occupazione\" || '/' || \"21_occupazione\" FROM linea WHERE Estremo1 = 'Roccaverde'")
+            .toString(),
+        QStringLiteral("AC/AC"));
+    EXPECT_EQ(r.st->scalar("SELECT Sottotipo FROM banco WHERE Tipo = 'TlB' AND Numero = 3").toString(),
+              QStringLiteral("0C"));
     EXPECT_TRUE(r.timers->tmrBlocco->enabled());
     EXPECT_EQ(r.field(2101, "Posizione2"), QStringLiteral("S"));
 
@@ -117,12 +128,15 @@ TEST(Trains, TwoTrainsNeverStandOnOneTrackCircuit) {
     r.place(2101, QStringLiteral("15 2|200"), QStringLiteral("0"), true, 30);
     r.place(2102, QStringLiteral("26 2|0"), QStringLiteral("0"), false, 30);
     bool shared = false;
-    r.host.advanceUntil(60000, [&] {
-        QSet<QString> a;
-        for (const QString& c : r.chain(2101)) a << c;
-        for (const QString& c : r.chain(2102)) shared = shared || a.contains(c);
-        return false;
-    }, 250);
+    r.host.advanceUntil(
+        60000,
+        [&] {
+            QSet<QString> a;
+            for (const QString& c : r.chain(2101)) a << c;
+            for (const QString& c : r.chain(2102)) shared = shared || a.contains(c);
+            return false;
+        },
+        250);
     EXPECT_FALSE(shared);
     // Exactly one of them holds 20; the other waits behind it.
     const bool first = r.chain(2101).contains("20");
@@ -154,7 +168,7 @@ TEST(Trains, WaitingStatesCountDownAndCall) {
         const char* stato;
         int ticks;
         const char* after;
-        const char* call;   // text of the one call expected, "" none
+        const char* call;  // text of the one call expected, "" none
     };
     const Case cases[] = {
         {"31 2", 2, "0", "Guasto riparato."},
@@ -233,7 +247,7 @@ TEST(Telephone, MessagesWaitInOrderWhileOneIsShownOrThePhoneIsOut) {
     t.RiceviComunicazione("PdM 2", "due", "Guasto");
     EXPECT_FALSE(t.current().has_value());
     EXPECT_EQ(rings, 0);
-    t.answered();   // still out of order: nothing moves
+    t.answered();  // still out of order: nothing moves
     EXPECT_EQ(t.queue().size(), 2u);
     out = false;
     t.answered();
@@ -257,7 +271,8 @@ TEST(Trains, HelpSentToATrainFailedOnTheLineReachesItThere) {
     // Failures on the line are switched off so that only the help countdown acts.
     r.movement->context().ProbabilitaGuasti = 0;
     r.movement->context().ProbabilitaRitardi = 0;
-    r.ln->exec(QStringLiteral("UPDATE generalita_treni SET Posizione1 = 'L', Posizione2 = 'S', Stato = '30' WHERE Numero = 2101"));
+    r.ln->exec(QStringLiteral(
+        "UPDATE generalita_treni SET Posizione1 = 'L', Posizione2 = 'S', Stato = '30' WHERE Numero = 2101"));
     ASSERT_EQ(richiestaSoccorso(r.ln, r.random, 2101), 1);
     const QString help = r.field(2101, "Stato");
     ASSERT_TRUE(help.startsWith(QStringLiteral("31 ")));
@@ -296,8 +311,9 @@ TEST(Trains, ATickLeavesTheRowAsAWholeUpdateWould) {
         for (int c = 0; c < 8; ++c) v << rs.text(0, c);
         return v.join(QLatin1Char(';'));
     };
-    r.ln->exec(QStringLiteral("UPDATE generalita_treni SET Posizione1 = 'L', Posizione2 = 'S', Stato = '31 5', "
-                              "Velocita = 0, Velocita_max = 12.5, Senso = NULL WHERE Numero = 2101"));
+    r.ln->exec(
+        QStringLiteral("UPDATE generalita_treni SET Posizione1 = 'L', Posizione2 = 'S', Stato = '31 5', "
+                       "Velocita = 0, Velocita_max = 12.5, Senso = NULL WHERE Numero = 2101"));
     ASSERT_EQ(row(), QStringLiteral("31 5;0;integer;real;;null;L;S"));
     r.movement->tick();
     EXPECT_EQ(row(), QStringLiteral("31 4;0;integer;integer;0;integer;L;S"));
@@ -330,7 +346,8 @@ TEST(Trains, ASwitchLockedByARouteIsFreedWhenTheTrainClearsItsTrackCircuit) {
     r.place(2100, QStringLiteral("20|26 140|10"), QStringLiteral("0"), false, 40);
     r.host.advance(1500);
     EXPECT_TRUE(r.s.DevBloccato[10]) << "the train still stands on 26";
-    ASSERT_TRUE(r.host.advanceUntil(60000, [&] { return !r.chain(2100).contains(QStringLiteral("26")); }, 250));
+    ASSERT_TRUE(r.host.advanceUntil(
+        60000, [&] { return !r.chain(2100).contains(QStringLiteral("26")); }, 250));
     r.host.advance(2000);
     EXPECT_TRUE(r.s.CdbLibero[26]);
     EXPECT_FALSE(r.s.DevBloccato[10]);
@@ -344,11 +361,14 @@ TEST(Trains, AShortTrainOnTheCrossoverAloneKeepsTheWayItCameFrom) {
     for (int c : {5, 3, 2}) r.s.CdbBloccato[c] = true;
     r.place(6300, QStringLiteral("5 20|0"), QStringLiteral("0"), false, 30);
     QStringList heads;
-    ASSERT_TRUE(r.host.advanceUntil(60000, [&] {
-        const QString h = r.chain(6300).value(0);
-        if (heads.isEmpty() || heads.last() != h) heads << h;
-        return h == QLatin1String("2") || h == QLatin1String("1") || r.field(6300, "Stato") != QLatin1String("0");
-    }, 250));
+    ASSERT_TRUE(r.host.advanceUntil(
+        60000,
+        [&] {
+            const QString h = r.chain(6300).value(0);
+            if (heads.isEmpty() || heads.last() != h) heads << h;
+            return h == QLatin1String("2") || h == QLatin1String("1") || r.field(6300, "Stato") != QLatin1String("0");
+        },
+        250));
     EXPECT_EQ(heads, (QStringList{"5", "3", "2"}));
 }
 
@@ -423,11 +443,13 @@ TEST(Trains, TheDistantSignalFollowsItsSignalBackToDanger) {
         for (int n : {3, 4, 6, 15}) r.s.CdbBloccato[n] = true;
         r.s.AspettoSgn[1] = c.entry;
         r.s.AspettoSgn[14] = c.distant;
-        ASSERT_TRUE(r.host.advanceUntil(60000, [&] { return !r.s.CdbLibero[3]; }, 250));
+        ASSERT_TRUE(r.host.advanceUntil(
+            60000, [&] { return !r.s.CdbLibero[3]; }, 250));
         EXPECT_EQ(r.s.AspettoSgn[1], QStringLiteral("R"));
         EXPECT_EQ(r.s.AspettoSgn[14], QStringLiteral("G"));
         r.host.advance(1000);
-        EXPECT_EQ(r.st->scalar(QStringLiteral("SELECT Sottotipo_ente FROM enti WHERE ID = 42")).toString(), QStringLiteral("G"));
+        EXPECT_EQ(r.st->scalar(QStringLiteral("SELECT Sottotipo_ente FROM enti WHERE ID = 42")).toString(),
+                  QStringLiteral("G"));
     }
 }
 
@@ -443,6 +465,7 @@ TEST(Trains, ATrainRepairedWithItsHeadOnTheLineStartsAgain) {
     r.movement->tick();
     ASSERT_EQ(r.field(2101, "Stato"), QStringLiteral("0")) << "help has come";
     ASSERT_EQ(r.field(2101, "Velocita"), QStringLiteral("0"));
-    EXPECT_TRUE(r.host.advanceUntil(1800000, [&] { return r.field(2101, "Posizione1") == QLatin1String("L"); }, 1000))
+    EXPECT_TRUE(r.host.advanceUntil(
+        1800000, [&] { return r.field(2101, "Posizione1") == QLatin1String("L"); }, 1000))
         << r.field(2101, "Posizione2").toStdString() << " at " << r.field(2101, "Velocita").toStdString() << " km/h";
 }

@@ -255,10 +255,10 @@ void writeSql(const Line& line, std::ostream& out) {
         for (int i = 0; i < s.count; ++i) {
             const int number = s.first + i * s.step;
             const int dep0 = s.firstDep + i * s.every * 60;
-            out << "INSERT INTO generalita_treni VALUES (" << number << ", " << quote(s.cls) << ", "
-                << quote(s.company) << ", " << quote(s.composition) << ", " << quote(daysText(s.days)) << ", "
-                << quote(s.note) << ", 0, '--', " << s.length << ", " << s.vmax << ", " << s.vmax << ", "
-                << quote(s.rank) << ", 'L', 'S', '0', 1);\n";
+            out << "INSERT INTO generalita_treni VALUES (" << number << ", " << quote(s.cls) << ", " << quote(s.company)
+                << ", " << quote(s.composition) << ", " << quote(daysText(s.days)) << ", " << quote(s.note)
+                << ", 0, '--', " << s.length << ", " << s.vmax << ", " << s.vmax << ", " << quote(s.rank)
+                << ", 'L', 'S', '0', 1);\n";
             int t = dep0;
             for (int k = a;; k += dir) {
                 const auto& st = line.stations[k];
@@ -284,8 +284,8 @@ void writeSql(const Line& line, std::ostream& out) {
                     << (origin ? std::string("NULL") : std::to_string(arr)) << ", "
                     << (dest ? std::string("NULL") : std::to_string(depT)) << ", "
                     << (origin ? std::string("NULL") : std::to_string(arr)) << ", "
-                    << (dest ? std::string("NULL") : std::to_string(depT)) << ", " << dwell << ", " << recovery
-                    << ", " << quote(platformFor(s, st, east)) << ", '');\n";
+                    << (dest ? std::string("NULL") : std::to_string(depT)) << ", " << dwell << ", " << recovery << ", "
+                    << quote(platformFor(s, st, east)) << ", '');\n";
                 t = depT;
                 if (dest) break;
             }

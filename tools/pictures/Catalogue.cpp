@@ -6,8 +6,7 @@
 
 namespace pictures {
 
-std::vector<Family> readCatalogue(const QString &path, QString *error)
-{
+std::vector<Family> readCatalogue(const QString &path, QString *error) {
     std::vector<Family> out;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -32,7 +31,8 @@ std::vector<Family> readCatalogue(const QString &path, QString *error)
             f.description = parts.mid(4).join(u' ');
         }
         if (!okW || !okH || f.width <= 0 || f.height <= 0) {
-            if (error) *error = QStringLiteral("%1:%2: expected 'family kind width height description'").arg(path).arg(lineNo);
+            if (error)
+                *error = QStringLiteral("%1:%2: expected 'family kind width height description'").arg(path).arg(lineNo);
             return {};
         }
         out.push_back(f);
@@ -41,21 +41,47 @@ std::vector<Family> readCatalogue(const QString &path, QString *error)
     return out;
 }
 
-QStringList signalAspects()
-{
+QStringList signalAspects() {
     return {
         // aspects the interlocking stores
-        "R", "Rav", "Ravv", "RavvB", "V", "G", "Gx", "RG", "RGx", "RV", "RV-", "RV=", "RG-", "RG=",
-        "RGx-", "RGx=", "GV", "(GV)x", "GxVx", "RGG", "RGV", "R(GV)x", "RGxVx", "Ravvx", "RavvBx",
+        "R",
+        "Rav",
+        "Ravv",
+        "RavvB",
+        "V",
+        "G",
+        "Gx",
+        "RG",
+        "RGx",
+        "RV",
+        "RV-",
+        "RV=",
+        "RG-",
+        "RG=",
+        "RGx-",
+        "RGx=",
+        "GV",
+        "(GV)x",
+        "GxVx",
+        "RGG",
+        "RGV",
+        "R(GV)x",
+        "RGxVx",
+        "Ravvx",
+        "RavvBx",
         // halves drawn by the blinking tick
-        "-", "--", "R-", "G-", "-V", "R-V",
+        "-",
+        "--",
+        "R-",
+        "G-",
+        "-V",
+        "R-V",
         // every lamp dark
         "NULL",
     };
 }
 
-QStringList panelStates(const Family &f)
-{
+QStringList panelStates(const Family &f) {
     const QString &k = f.kind;
     if (k == u"cdb") {
         QStringList s{"L", "O", "B", "nB", "rB"};
@@ -72,7 +98,8 @@ QStringList panelStates(const Family &f)
     if (k == u"IG") {
         QStringList s{"R", "B", "NULL"};
         for (const char *c : {"R", "B"})
-            for (const char *o : {"sx", "dx", "su", "giu"}) s << QStringLiteral("%1f%2").arg(QLatin1String(c), QLatin1String(o));
+            for (const char *o : {"sx", "dx", "su", "giu"})
+                s << QStringLiteral("%1f%2").arg(QLatin1String(c), QLatin1String(o));
         return s;
     }
     if (k == u"AT" || k == u"fs" || k == u"Int") return {"On", "Off"};
@@ -80,8 +107,7 @@ QStringList panelStates(const Family &f)
     return {};
 }
 
-QStringList deskStates(const Family &f)
-{
+QStringList deskStates(const Family &f) {
     const QString &k = f.kind;
     auto cross = [](const QStringList &lamps, const QStringList &positions) {
         QStringList out;
@@ -93,7 +119,8 @@ QStringList deskStates(const Family &f)
     if (k == u"P") return {"00", "01", "10", "11"};
     if (k == u"D" || k == u"FD" || k == u"PL") return cross({"00", "10", "01"}, positions);
     if (k == u"TmRCs" || k == u"TBfs" || k == u"CsRC") return cross({"00", "01", "10", "11"}, positions);
-    if (k == u"Tacc" || k == u"Te" || k == u"TlD" || k == u"Tz" || k == u"TcPL" || k == u"TcD" || k == u"TbD" || k == u"TIll")
+    if (k == u"Tacc" || k == u"Te" || k == u"TlD" || k == u"Tz" || k == u"TcPL" || k == u"TcD" || k == u"TbD" ||
+        k == u"TIll")
         return cross({"0", "1"}, positions);
     if (k == u"TlTm") return cross({"0", "1"}, positions) << "X";
     if (k == u"TbS") return positions;
@@ -104,4 +131,4 @@ QStringList deskStates(const Family &f)
     return {};
 }
 
-} // namespace pictures
+}  // namespace pictures

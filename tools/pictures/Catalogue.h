@@ -28,4 +28,4 @@ QStringList deskStates(const Family &f);
 // The aspect codes a main signal can be painted with (stored aspects and blink halves).
 QStringList signalAspects();
 
-} // namespace pictures
+}  // namespace pictures

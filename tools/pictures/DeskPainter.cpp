@@ -23,11 +23,10 @@ struct LeverStyle {
     QColor lamp;        // lit colour of the lamps
     int lampCount = 0;  // 0, 1 or 2
     bool sealed = false;
-    bool key = false;   // drawn as a key rather than a lever
+    bool key = false;  // drawn as a key rather than a lever
 };
 
-LeverStyle styleFor(const QString &kind)
-{
+LeverStyle styleFor(const QString &kind) {
     if (kind == u"D") return {QColor(0x1a, 0x1a, 0x1a), kLampWhite, 2};
     if (kind == u"FD") return {QColor(0x24, 0x3a, 0x6a), kLampWhite, 2};
     if (kind == u"PL") return {QColor(0xc8, 0x9a, 0x20), kLampWhite, 2};
@@ -43,8 +42,7 @@ LeverStyle styleFor(const QString &kind)
     return {QColor(0xb4, 0x22, 0x1c), kLampYellow, 1, true};
 }
 
-void deskLamp(QPainter &p, QPointF c, qreal r, const QColor &colour, bool lit)
-{
+void deskLamp(QPainter &p, QPointF c, qreal r, const QColor &colour, bool lit) {
     // bezel
     p.setPen(QPen(QColor(0x20, 0x22, 0x20), 0.8));
     p.setBrush(QColor(0xb8, 0xbc, 0xb4));
@@ -66,21 +64,23 @@ void deskLamp(QPainter &p, QPointF c, qreal r, const QColor &colour, bool lit)
 }
 
 // Splits a lever state into lamp digits and position.
-void splitLever(const QString &state, QString &lamps, QString &pos)
-{
+void splitLever(const QString &state, QString &lamps, QString &pos) {
     int i = 0;
     while (i < state.size() && state[i].isDigit()) ++i;
     lamps = state.left(i);
     pos = state.mid(i);
 }
 
-void paintLever(QPainter &p, const Family &f, const QString &state, QSizeF size)
-{
+void paintLever(QPainter &p, const Family &f, const QString &state, QSizeF size) {
     const LeverStyle st = styleFor(f.kind);
     QString lamps, pos;
     splitLever(state, lamps, pos);
     bool blockedByHand = false;
-    if (state == u"X") { lamps = "1"; pos = "dx"; blockedByHand = true; }
+    if (state == u"X") {
+        lamps = "1";
+        pos = "dx";
+        blockedByHand = true;
+    }
     const qreal W = size.width(), H = size.height();
     const qreal lampR = 3.6;
     const qreal lampY = 7;
@@ -96,7 +96,7 @@ void paintLever(QPainter &p, const Family &f, const QString &state, QSizeF size)
 
     // base plate with position marks
     const QPointF centre(W / 2, H - W / 2 - 1);
-    const qreal plateR = std::min(W / 2 - 3, H - lampY - 14) ;
+    const qreal plateR = std::min(W / 2 - 3, H - lampY - 14);
     p.setPen(QPen(kPlateEdge, 1.0));
     QRadialGradient plate(centre - QPointF(plateR * 0.4, plateR * 0.4), plateR * 1.4);
     plate.setColorAt(0, kPlate.lighter(150));
@@ -149,7 +149,8 @@ void paintLever(QPainter &p, const Family &f, const QString &state, QSizeF size)
         p.setBrush(g);
         p.drawPath(handle);
         // white index line on the handle
-        p.setPen(QPen(st.handle.lightness() > 140 ? QColor(0x30, 0x30, 0x30) : kMark, 1.0, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(
+            QPen(st.handle.lightness() > 140 ? QColor(0x30, 0x30, 0x30) : kMark, 1.0, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(0, -len + 2.5), QPointF(0, -len + 8));
         // boss
         p.setPen(QPen(QColor(0x10, 0x10, 0x10), 0.6));
@@ -182,8 +183,7 @@ void paintLever(QPainter &p, const Family &f, const QString &state, QSizeF size)
     }
 }
 
-void paintRouteButton(QPainter &p, const QString &state, QSizeF size, bool redFace = false)
-{
+void paintRouteButton(QPainter &p, const QString &state, QSizeF size, bool redFace = false) {
     const QPointF c(size.width() / 2, size.height() / 2);
     const qreal R = std::min(size.width(), size.height()) / 2 - 1;
     const bool pressed = state.startsWith(u'1') || state == u"E";
@@ -226,8 +226,7 @@ void paintRouteButton(QPainter &p, const QString &state, QSizeF size, bool redFa
     }
 }
 
-void paintKey(QPainter &p, const QString &digit, QSizeF size)
-{
+void paintKey(QPainter &p, const QString &digit, QSizeF size) {
     const QRectF r(1.5, 1.5, size.width() - 3, size.height() - 3);
     QLinearGradient g(r.topLeft(), r.bottomRight());
     g.setColorAt(0, QColor(0xf4, 0xf2, 0xea));
@@ -246,8 +245,7 @@ void paintKey(QPainter &p, const QString &digit, QSizeF size)
     p.drawText(r, Qt::AlignCenter, digit);
 }
 
-void paintDiagram(QPainter &p, const Family &f, QSizeF size)
-{
+void paintDiagram(QPainter &p, const Family &f, QSizeF size) {
     const QString s = f.name.mid(3);
     const qreal W = size.width(), H = size.height();
     const qreal t = 3.0;
@@ -269,10 +267,9 @@ void paintDiagram(QPainter &p, const Family &f, QSizeF size)
     }
 }
 
-} // namespace
+}  // namespace
 
-bool paintDesk(QPainter &p, const Family &f, const QString &state, QSizeF size)
-{
+bool paintDesk(QPainter &p, const Family &f, const QString &state, QSizeF size) {
     const QString &k = f.kind;
     if (k == u"P") paintRouteButton(p, state, size);
     else if (k == u"CsRCLfs") paintRouteButton(p, state == u"1" ? QStringLiteral("11") : state, size, true);
@@ -286,4 +283,4 @@ bool paintDesk(QPainter &p, const Family &f, const QString &state, QSizeF size)
     return true;
 }
 
-} // namespace pictures
+}  // namespace pictures

@@ -16,12 +16,24 @@ struct FormSpec {
 };
 
 const FormSpec kForms[] = {
-    {"M40DLBANBA", "D.L./BAN (B.A.)", 20,
-     {1, 2, 3, 4, 5, 6, 9, 10, 11, 12, 13, 15, 17, 18, 19, 20}, {3, 4, 5, 10, 11, 13}, {5}},
-    {"M40DLdbBA", "D.L./d.b. (B.A.)", 22,
-     {1, 2, 3, 4, 7, 8, 9, 10, 11, 13, 15, 16, 17, 20, 21, 22}, {3, 4, 8, 9, 10, 15}, {15}},
-    {"M40DLdbBmBcaBTel", "D.L./d.b. (B.m./B.ca./b.tel.)", 22,
-     {1, 2, 3, 4, 7, 9, 10, 11, 12, 13, 14, 15, 18, 19, 20, 21, 22}, {3, 4, 9, 10, 13}, {13}},
+    {"M40DLBANBA",
+     "D.L./BAN (B.A.)",
+     20,
+     {1, 2, 3, 4, 5, 6, 9, 10, 11, 12, 13, 15, 17, 18, 19, 20},
+     {3, 4, 5, 10, 11, 13},
+     {5}},
+    {"M40DLdbBA",
+     "D.L./d.b. (B.A.)",
+     22,
+     {1, 2, 3, 4, 7, 8, 9, 10, 11, 13, 15, 16, 17, 20, 21, 22},
+     {3, 4, 8, 9, 10, 15},
+     {15}},
+    {"M40DLdbBmBcaBTel",
+     "D.L./d.b. (B.m./B.ca./b.tel.)",
+     22,
+     {1, 2, 3, 4, 7, 9, 10, 11, 12, 13, 14, 15, 18, 19, 20, 21, 22},
+     {3, 4, 9, 10, 13},
+     {13}},
 };
 
 // The printed prescriptions of each form; row n uses entry n-1. Each blank
@@ -98,17 +110,15 @@ const char *const kRowsDbTel[] = {
     "Altre prescrizioni:",
 };
 
-} // namespace
+}  // namespace
 
-static const char *const *rowsOf(const FormSpec &s)
-{
+static const char *const *rowsOf(const FormSpec &s) {
     if (s.name == QLatin1String("M40DLBANBA")) return kRowsBan;
     if (s.name == QLatin1String("M40DLdbBA")) return kRowsDbBa;
     return kRowsDbTel;
 }
 
-void paintForm(QPainter &p, const QString &name, QSizeF size)
-{
+void paintForm(QPainter &p, const QString &name, QSizeF size) {
     const FormSpec *spec = &kForms[0];
     for (const FormSpec &s : kForms)
         if (s.name == name) spec = &s;
@@ -175,7 +185,8 @@ void paintForm(QPainter &p, const QString &name, QSizeF size)
         p.setFont(small);
         p.setPen(ink);
         p.drawText(QRectF(25, y, 15, pitch), Qt::AlignRight | Qt::AlignVCenter, QString::number(r));
-        p.drawText(QRectF(45, y, 211, pitch), Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(rowsOf(*spec)[r - 1]));
+        p.drawText(QRectF(45, y, 211, pitch), Qt::AlignLeft | Qt::AlignVCenter,
+                   QString::fromUtf8(rowsOf(*spec)[r - 1]));
         // blank columns (the order window lays its text boxes here)
         if (spec->p1.count(r)) blank(256, 320, mid + 7);
         if (spec->p2.count(r)) blank(324, 384, mid + 7);
@@ -184,7 +195,8 @@ void paintForm(QPainter &p, const QString &name, QSizeF size)
     p.setFont(small);
     p.setPen(ink);
     p.drawText(QRectF(12, 588, 200, 12), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Il Dirigente Movimento"));
-    p.drawText(QRectF(W - 212, 588, 200, 12), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Per ricevuta (PdM, PdB)"));
+    p.drawText(QRectF(W - 212, 588, 200, 12), Qt::AlignRight | Qt::AlignVCenter,
+               QStringLiteral("Per ricevuta (PdM, PdB)"));
 }
 
-} // namespace pictures
+}  // namespace pictures

@@ -18,9 +18,10 @@ struct ColourCount {
 };
 
 // Median cut over the distinct colours, weighted by pixel count.
-std::vector<uint32_t> medianCut(std::vector<ColourCount> colours, size_t maxColours)
-{
-    struct Box { size_t begin, end; };
+std::vector<uint32_t> medianCut(std::vector<ColourCount> colours, size_t maxColours) {
+    struct Box {
+        size_t begin, end;
+    };
     std::vector<Box> boxes{{0, colours.size()}};
     auto spread = [&](const Box &b, int &bestChannel) {
         int best = -1;
@@ -30,7 +31,10 @@ std::vector<uint32_t> medianCut(std::vector<ColourCount> colours, size_t maxColo
                 lo = std::min(lo, colours[i].channel(c));
                 hi = std::max(hi, colours[i].channel(c));
             }
-            if (hi - lo > best) { best = hi - lo; bestChannel = c; }
+            if (hi - lo > best) {
+                best = hi - lo;
+                bestChannel = c;
+            }
         }
         return best;
     };
@@ -40,12 +44,17 @@ std::vector<uint32_t> medianCut(std::vector<ColourCount> colours, size_t maxColo
             if (boxes[i].end - boxes[i].begin < 2) continue;
             int ch = 0;
             int s = spread(boxes[i], ch);
-            if (s > bestSpread) { bestSpread = s; bestBox = int(i); bestChannel = ch; }
+            if (s > bestSpread) {
+                bestSpread = s;
+                bestBox = int(i);
+                bestChannel = ch;
+            }
         }
         if (bestBox < 0) break;
         Box b = boxes[bestBox];
-        std::sort(colours.begin() + b.begin, colours.begin() + b.end,
-                  [&](const ColourCount &x, const ColourCount &y) { return x.channel(bestChannel) < y.channel(bestChannel); });
+        std::sort(colours.begin() + b.begin, colours.begin() + b.end, [&](const ColourCount &x, const ColourCount &y) {
+            return x.channel(bestChannel) < y.channel(bestChannel);
+        });
         uint64_t total = 0;
         for (size_t i = b.begin; i < b.end; ++i) total += colours[i].count;
         uint64_t acc = 0;
@@ -71,18 +80,16 @@ std::vector<uint32_t> medianCut(std::vector<ColourCount> colours, size_t maxColo
     return palette;
 }
 
-int distance(uint32_t a, uint32_t b)
-{
+int distance(uint32_t a, uint32_t b) {
     int dr = int((a >> 16) & 0xff) - int((b >> 16) & 0xff);
     int dg = int((a >> 8) & 0xff) - int((b >> 8) & 0xff);
     int db = int(a & 0xff) - int(b & 0xff);
     return 2 * dr * dr + 4 * dg * dg + 3 * db * db;
 }
 
-} // namespace
+}  // namespace
 
-QString writeGif(const QImage &source, const QString &path, QColor matte, bool transparent)
-{
+QString writeGif(const QImage &source, const QString &path, QColor matte, bool transparent) {
     const QImage img = source.convertToFormat(QImage::Format_ARGB32);
     const int w = img.width(), h = img.height();
     const int mr = matte.red(), mg = matte.green(), mb = matte.blue();
@@ -134,7 +141,8 @@ QString writeGif(const QImage &source, const QString &path, QColor matte, bool t
     for (int i = 0; i < mapSize; ++i) map->Colors[i] = {0, 0, 0};
     if (anyTransparent) map->Colors[0] = {GifByteType(mr), GifByteType(mg), GifByteType(mb)};
     for (size_t i = 0; i < palette.size(); ++i)
-        map->Colors[i + offset] = {GifByteType(palette[i] >> 16), GifByteType(palette[i] >> 8), GifByteType(palette[i])};
+        map->Colors[i + offset] = {GifByteType(palette[i] >> 16), GifByteType(palette[i] >> 8),
+                                   GifByteType(palette[i])};
 
     std::unordered_map<uint32_t, int> lookup;
     for (size_t i = 0; i < palette.size(); ++i) lookup.emplace(palette[i], int(i) + offset);
@@ -144,7 +152,10 @@ QString writeGif(const QImage &source, const QString &path, QColor matte, bool t
         int best = 0, bestD = INT32_MAX;
         for (size_t i = 0; i < palette.size(); ++i) {
             int d = distance(c, palette[i]);
-            if (d < bestD) { bestD = d; best = int(i); }
+            if (d < bestD) {
+                bestD = d;
+                best = int(i);
+            }
         }
         lookup.emplace(c, best + offset);
         return best + offset;
@@ -159,7 +170,9 @@ QString writeGif(const QImage &source, const QString &path, QColor matte, bool t
     EGifSetGifVersion(gif, true);
     QString result;
     auto fail = [&](const char *what) {
-        if (result.isEmpty()) result = QStringLiteral("%1 failed for %2: %3").arg(QLatin1String(what), path, QString::fromUtf8(GifErrorString(gif->Error)));
+        if (result.isEmpty())
+            result = QStringLiteral("%1 failed for %2: %3")
+                         .arg(QLatin1String(what), path, QString::fromUtf8(GifErrorString(gif->Error)));
     };
     if (EGifPutScreenDesc(gif, w, h, 8, 0, map) == GIF_ERROR) fail("screen");
     if (result.isEmpty() && anyTransparent) {
@@ -187,4 +200,4 @@ QString writeGif(const QImage &source, const QString &path, QColor matte, bool t
     return result;
 }
 
-} // namespace pictures
+}  // namespace pictures

@@ -12,4 +12,4 @@ namespace pictures {
 // to at most 255 by median cut when needed. Returns an error text, empty on success.
 QString writeGif(const QImage &image, const QString &path, QColor matte, bool transparent = true);
 
-} // namespace pictures
+}  // namespace pictures

@@ -19,4 +19,4 @@ bool paintDesk(QPainter &p, const Family &f, const QString &state, QSizeF sizePx
 // Written order form; rows = 20 or 22.
 void paintForm(QPainter &p, const QString &name, QSizeF sizePx);
 
-} // namespace pictures
+}  // namespace pictures

@@ -24,24 +24,22 @@ const QColor kHousingEdge(0x6a, 0x70, 0x6c);
 const QColor kMast(0x9a, 0xa0, 0x9c);
 
 constexpr qreal kTrackWidth = 4.0;
-constexpr qreal kJoint = 1.5; // half of the gap at an insulated joint
+constexpr qreal kJoint = 1.5;  // half of the gap at an insulated joint
 
 // A line segment of a track piece, with a name used to choose which parts light up.
 struct Seg {
     QPointF a, b;
-    int role; // 0 common, 1 normal leg, 2 reverse leg, 10+ two-switch legs
+    int role;  // 0 common, 1 normal leg, 2 reverse leg, 10+ two-switch legs
 };
 
-QPointF trimmed(QPointF from, QPointF to, qreal by)
-{
+QPointF trimmed(QPointF from, QPointF to, qreal by) {
     QLineF l(from, to);
     if (l.length() <= by) return from;
     l.setLength(by);
     return l.p2();
 }
 
-void strokeSeg(QPainter &p, QPointF a, QPointF b, const QColor &c, bool trimA, bool trimB, qreal gapA = 0)
-{
+void strokeSeg(QPainter &p, QPointF a, QPointF b, const QColor &c, bool trimA, bool trimB, qreal gapA = 0) {
     QPointF a2 = trimA ? trimmed(a, b, kJoint) : a;
     QPointF b2 = trimB ? trimmed(b, a, kJoint) : b;
     if (gapA > 0) a2 = trimmed(a, b, gapA);
@@ -51,8 +49,7 @@ void strokeSeg(QPainter &p, QPointF a, QPointF b, const QColor &c, bool trimA, b
 }
 
 // Lamp with a soft glow when lit.
-void lamp(QPainter &p, QPointF c, qreal r, const QColor &colour, bool lit)
-{
+void lamp(QPainter &p, QPointF c, qreal r, const QColor &colour, bool lit) {
     p.setPen(Qt::NoPen);
     if (lit) {
         QRadialGradient glow(c, r * 1.6);
@@ -79,8 +76,7 @@ void lamp(QPainter &p, QPointF c, qreal r, const QColor &colour, bool lit)
     }
 }
 
-QColor trackColour(const QString &state)
-{
+QColor trackColour(const QString &state) {
     if (state == u"O") return kTrackOccupied;
     if (state == u"L") return kTrackFree;
     return kTrackLocked;
@@ -88,8 +84,7 @@ QColor trackColour(const QString &state)
 
 // ---- track circuits -------------------------------------------------------------
 
-void paintTrack(QPainter &p, const Family &f, const QString &state)
-{
+void paintTrack(QPainter &p, const Family &f, const QString &state) {
     const QString n = f.name;
     const qreal W = f.width, H = f.height;
     const QColor colour = trackColour(state);
@@ -97,10 +92,22 @@ void paintTrack(QPainter &p, const Family &f, const QString &state)
 
     auto plain = [&](QPointF a, QPointF b) { strokeSeg(p, a, b, colour, true, true); };
 
-    if (n.startsWith(u"cdbO")) { plain({0, 8}, {W, 8}); return; }
-    if (n.startsWith(u"cdbV")) { plain({8, 0}, {8, H}); return; }
-    if (n.startsWith(u"cdbDsu")) { plain({0, H - 8}, {W, 8}); return; }
-    if (n.startsWith(u"cdbDgiu")) { plain({0, 8}, {W, H - 8}); return; }
+    if (n.startsWith(u"cdbO")) {
+        plain({0, 8}, {W, 8});
+        return;
+    }
+    if (n.startsWith(u"cdbV")) {
+        plain({8, 0}, {8, H});
+        return;
+    }
+    if (n.startsWith(u"cdbDsu")) {
+        plain({0, H - 8}, {W, 8});
+        return;
+    }
+    if (n.startsWith(u"cdbDgiu")) {
+        plain({0, 8}, {W, H - 8});
+        return;
+    }
     if (n == u"cdbTsx" || n == u"cdbTdx") {
         const bool left = n.endsWith(u"sx");
         QPointF a = left ? QPointF(5, 8) : QPointF(W - 5, 8);
@@ -122,14 +129,20 @@ void paintTrack(QPainter &p, const Family &f, const QString &state)
         const bool su = n.endsWith(u"Su");
         // roles: 10 upper-left, 11 lower-left, 12 upper-right, 13 lower-right, 14 diagonal
         if (!su) {
-            segs = {{{0, 8}, {16, 8}, 10}, {{16, 8}, {W, 8}, 12}, {{0, 40}, {48, 40}, 11}, {{48, 40}, {W, 40}, 13},
+            segs = {{{0, 8}, {16, 8}, 10},
+                    {{16, 8}, {W, 8}, 12},
+                    {{0, 40}, {48, 40}, 11},
+                    {{48, 40}, {W, 40}, 13},
                     {{16, 8}, {48, 40}, 14}};
         } else {
-            segs = {{{0, 40}, {16, 40}, 11}, {{16, 40}, {W, 40}, 13}, {{0, 8}, {48, 8}, 10}, {{48, 8}, {W, 8}, 12},
+            segs = {{{0, 40}, {16, 40}, 11},
+                    {{16, 40}, {W, 40}, 13},
+                    {{0, 8}, {48, 8}, 10},
+                    {{48, 8}, {W, 8}, 12},
                     {{16, 40}, {48, 8}, 14}};
         }
     } else if (n.startsWith(u"cdbDevX")) {
-        const QString o = n.mid(7); // DxGiu, SxSu, DxSu, SxGiu
+        const QString o = n.mid(7);  // DxGiu, SxSu, DxSu, SxGiu
         const bool dx = o.startsWith(u"Dx");
         const bool giu = o.endsWith(u"Giu");
         const qreal row = giu ? 8 : 40;
@@ -192,7 +205,10 @@ void paintTrack(QPainter &p, const Family &f, const QString &state)
 
     // Draw unlit legs first, lit ones on top. Outer ends get the joint gap; unlit legs
     // of a locked switch start a little away from the points so the route reads clearly.
-    auto isOuter = [&](QPointF q) { return q.x() <= 0.01 || q.x() >= W - 0.01 || q.y() <= 0.01 || q.y() >= H - 0.01 || (q == QPointF(32, 24) && !twoSwitches); };
+    auto isOuter = [&](QPointF q) {
+        return q.x() <= 0.01 || q.x() >= W - 0.01 || q.y() <= 0.01 || q.y() >= H - 0.01 ||
+               (q == QPointF(32, 24) && !twoSwitches);
+    };
     for (int pass = 0; pass < 2; ++pass) {
         for (const Seg &s : segs) {
             const bool on = allLit || lit.count(s.role);
@@ -207,12 +223,11 @@ void paintTrack(QPainter &p, const Family &f, const QString &state)
 // ---- signals ---------------------------------------------------------------------
 
 struct LampSpec {
-    QChar colour; // R G V, '-' dark, '=' dark with double bar
+    QChar colour;  // R G V, '-' dark, '=' dark with double bar
 };
 
 // Splits an aspect code into lamps and call-on lights.
-void parseAspect(const QString &aspect, std::vector<QChar> &lamps, int &callOn, bool &whiteBar)
-{
+void parseAspect(const QString &aspect, std::vector<QChar> &lamps, int &callOn, bool &whiteBar) {
     lamps.clear();
     callOn = 0;
     whiteBar = false;
@@ -234,8 +249,7 @@ void parseAspect(const QString &aspect, std::vector<QChar> &lamps, int &callOn, 
     }
 }
 
-QColor lampColour(QChar c)
-{
+QColor lampColour(QChar c) {
     if (c == u'R') return kLampRed;
     if (c == u'G') return kLampYellow;
     if (c == u'V') return kLampGreen;
@@ -246,19 +260,15 @@ QColor lampColour(QChar c)
 // faces the signal's own track (a signal facing right stands below its
 // track, one facing left above it), so that the signal is seen standing
 // beside the track it governs and not the one on its other side.
-void mastAndStem(QPainter &p, bool facingRight, qreal W, qreal headNear, qreal y, qreal H = 16)
-{
+void mastAndStem(QPainter &p, bool facingRight, qreal W, qreal headNear, qreal y, qreal H = 16) {
     const qreal baseX = facingRight ? 2.0 : W - 2.0;
     p.setPen(QPen(kMast, 1.6, Qt::SolidLine, Qt::FlatCap));
-    if (facingRight)
-        p.drawLine(QPointF(baseX, 0), QPointF(baseX, y + 5));
-    else
-        p.drawLine(QPointF(baseX, y - 5), QPointF(baseX, H));
+    if (facingRight) p.drawLine(QPointF(baseX, 0), QPointF(baseX, y + 5));
+    else p.drawLine(QPointF(baseX, y - 5), QPointF(baseX, H));
     p.drawLine(QPointF(baseX, y), QPointF(headNear, y));
 }
 
-void paintMainSignal(QPainter &p, const Family &f, const QString &state)
-{
+void paintMainSignal(QPainter &p, const Family &f, const QString &state) {
     const qreal W = f.width;
     const bool right = f.name.contains(QStringLiteral("dx"));
     const int heads = f.kind.back().digitValue();
@@ -306,19 +316,20 @@ void paintMainSignal(QPainter &p, const Family &f, const QString &state)
     }
     if (whiteBar) {
         p.setPen(QPen(kLampWhite, 1.6, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(baseX + (right ? 1.5 : -1.5), y - 4.5), QPointF(baseX + (right ? span - 1 : -span + 1), y - 4.5));
+        p.drawLine(QPointF(baseX + (right ? 1.5 : -1.5), y - 4.5),
+                   QPointF(baseX + (right ? span - 1 : -span + 1), y - 4.5));
     }
     // an override-lever signal carries a small white diamond on its mast base
     if (f.name.endsWith(u"tzB") || f.name.endsWith(u"tzb")) {
-        QPolygonF d({QPointF(baseX, y - 7.5), QPointF(baseX + 1.5, y - 6), QPointF(baseX, y - 4.5), QPointF(baseX - 1.5, y - 6)});
+        QPolygonF d({QPointF(baseX, y - 7.5), QPointF(baseX + 1.5, y - 6), QPointF(baseX, y - 4.5),
+                     QPointF(baseX - 1.5, y - 6)});
         p.setPen(Qt::NoPen);
         p.setBrush(kMast);
         p.drawPolygon(d);
     }
 }
 
-void paintLowSignal(QPainter &p, const Family &f, const QString &state)
-{
+void paintLowSignal(QPainter &p, const Family &f, const QString &state) {
     const qreal W = f.width;
     const bool right = f.name.endsWith(u"dx");
     const bool on = state.startsWith(u"On");
@@ -336,8 +347,7 @@ void paintLowSignal(QPainter &p, const Family &f, const QString &state)
     }
 }
 
-void paintPLSignal(QPainter &p, const Family &f, const QString &state)
-{
+void paintPLSignal(QPainter &p, const Family &f, const QString &state) {
     const qreal W = f.width;
     const bool right = f.name.endsWith(u"dx");
     const QPointF c(right ? W - 7.5 : 7.5, 8);
@@ -350,8 +360,7 @@ void paintPLSignal(QPainter &p, const Family &f, const QString &state)
     lamp(p, c, 3.2, state == u"On" ? kLampWhite : kLampDark, state == u"On");
 }
 
-void paintLevelCrossing(QPainter &p, const Family &f, const QString &state)
-{
+void paintLevelCrossing(QPainter &p, const Family &f, const QString &state) {
     const qreal W = f.width;
     const bool both = f.name == u"PL";
     const QColor road(0x7a, 0x7f, 0x7c);
@@ -367,8 +376,8 @@ void paintLevelCrossing(QPainter &p, const Family &f, const QString &state)
     auto barrier = [&](QPointF pivot, qreal dirY) {
         // dirY: +1 barrier below pivot side; angle depends on state
         QLineF l(pivot, pivot + QPointF(W - 10, 0));
-        if (state == u"A") l.setAngle(dirY > 0 ? 270 : 90);          // raised, along the road
-        else if (state == u"AC") l.setAngle(dirY > 0 ? 315 : 45);    // moving
+        if (state == u"A") l.setAngle(dirY > 0 ? 270 : 90);        // raised, along the road
+        else if (state == u"AC") l.setAngle(dirY > 0 ? 315 : 45);  // moving
         l.setLength(state == u"A" ? 11 : W - 10);
         p.setPen(QPen(bar, 2.2, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(l);
@@ -385,8 +394,7 @@ void paintLevelCrossing(QPainter &p, const Family &f, const QString &state)
     if (both) barrier(QPointF(5, 35), +1);
 }
 
-void paintShield(QPainter &p, const QString &state)
-{
+void paintShield(QPainter &p, const QString &state) {
     QPainterPath path;
     path.moveTo(3, 3);
     path.lineTo(13, 3);
@@ -400,8 +408,7 @@ void paintShield(QPainter &p, const QString &state)
     p.drawPath(path);
 }
 
-void paintArrow(QPainter &p, const Family &f, const QString &state)
-{
+void paintArrow(QPainter &p, const Family &f, const QString &state) {
     const qreal W = f.width, H = f.height;
     if (state == u"NULL") {
         p.setPen(QPen(QColor(0x3a, 0x3e, 0x3c), 1.0));
@@ -420,7 +427,7 @@ void paintArrow(QPainter &p, const Family &f, const QString &state)
         return;
     }
     const QString o = state.mid(f_ + 1);
-    qreal angle = 0; // pointing right
+    qreal angle = 0;  // pointing right
     if (o == u"sx") angle = 180;
     else if (o == u"su") angle = -90;
     else if (o == u"giu") angle = 90;
@@ -438,8 +445,7 @@ void paintArrow(QPainter &p, const Family &f, const QString &state)
     p.restore();
 }
 
-void paintIndicator(QPainter &p, const Family &f, const QString &state)
-{
+void paintIndicator(QPainter &p, const Family &f, const QString &state) {
     const bool on = state.compare(QStringLiteral("on"), Qt::CaseInsensitive) == 0;
     const QPointF c(8, 8);
     if (f.kind == u"AT") {
@@ -462,7 +468,7 @@ void paintIndicator(QPainter &p, const Family &f, const QString &state)
             p.drawLine(QPointF(5, 5), QPointF(11, 11));
             p.drawLine(QPointF(11, 5), QPointF(5, 11));
         }
-    } else { // Int: diamond lamp
+    } else {  // Int: diamond lamp
         QPolygonF d({QPointF(8, 1), QPointF(15, 8), QPointF(8, 15), QPointF(1, 8)});
         p.setPen(QPen(kHousingEdge, 0.8));
         p.setBrush(on ? kLampYellow : kLampDark);
@@ -475,8 +481,7 @@ void paintIndicator(QPainter &p, const Family &f, const QString &state)
     }
 }
 
-void paintPaddle(QPainter &p)
-{
+void paintPaddle(QPainter &p) {
     // handle
     p.setPen(QPen(QColor(0x30, 0x24, 0x18), 3.2, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(18, 18), QPointF(29, 29));
@@ -491,10 +496,9 @@ void paintPaddle(QPainter &p)
     p.drawEllipse(QPointF(12, 12), 11.3, 11.3);
 }
 
-} // namespace
+}  // namespace
 
-bool paintPanel(QPainter &p, const Family &f, const QString &state)
-{
+bool paintPanel(QPainter &p, const Family &f, const QString &state) {
     const QString &k = f.kind;
     if (k == u"cdb") paintTrack(p, f, state);
     else if (k == u"sgn1" || k == u"sgn2" || k == u"sgn3") paintMainSignal(p, f, state);
@@ -509,4 +513,4 @@ bool paintPanel(QPainter &p, const Family &f, const QString &state)
     return true;
 }
 
-} // namespace pictures
+}  // namespace pictures

@@ -11,8 +11,7 @@
 
 using namespace pictures;
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList a = app.arguments();
@@ -28,7 +27,12 @@ int main(int argc, char **argv)
     const QColor bg = desk ? QColor(0x8a, 0x96, 0x88) : QColor(0x0c, 0x0e, 0x0d);
     const QColor fg = desk ? QColor(0x10, 0x10, 0x10) : QColor(0xb0, 0xb0, 0xb0);
 
-    struct Row { QString label; std::vector<std::pair<QString, QImage>> pics; int h = 0; int w = 0; };
+    struct Row {
+        QString label;
+        std::vector<std::pair<QString, QImage>> pics;
+        int h = 0;
+        int w = 0;
+    };
     std::vector<Row> rows;
     int sheetW = 0, sheetH = 8;
     for (const Family &f : families) {
@@ -36,7 +40,10 @@ int main(int argc, char **argv)
         r.label = f.name;
         for (const QString &s : desk ? deskStates(f) : panelStates(f)) {
             QImage img(dir.filePath(f.name + s + ".gif"));
-            if (img.isNull()) { std::fprintf(stderr, "missing %s%s\n", qPrintable(f.name), qPrintable(s)); continue; }
+            if (img.isNull()) {
+                std::fprintf(stderr, "missing %s%s\n", qPrintable(f.name), qPrintable(s));
+                continue;
+            }
             img = img.scaled(img.size() * zoom);
             r.pics.emplace_back(s, img);
         }
@@ -44,7 +51,11 @@ int main(int argc, char **argv)
         int x = 0, lineH = 0;
         for (const auto &pic : r.pics) {
             const int cw = std::max(pic.second.width(), 34) + 8;
-            if (x + cw > 1400) { r.h += lineH; x = 0; lineH = 0; }
+            if (x + cw > 1400) {
+                r.h += lineH;
+                x = 0;
+                lineH = 0;
+            }
             x += cw;
             r.w = std::max(r.w, x);
             lineH = std::max(lineH, pic.second.height() + 14);
@@ -67,7 +78,11 @@ int main(int argc, char **argv)
         int x = 110, yy = y, lineH = 0;
         for (const auto &[s, img] : r.pics) {
             const int cw = std::max(img.width(), 34) + 8;
-            if (x - 110 + cw > 1400) { yy += lineH; x = 110; lineH = 0; }
+            if (x - 110 + cw > 1400) {
+                yy += lineH;
+                x = 110;
+                lineH = 0;
+            }
             p.drawImage(x, yy, img);
             p.setPen(fg);
             p.drawText(QRect(x, yy + img.height(), cw, 12), Qt::AlignLeft, s);

@@ -19,8 +19,7 @@ namespace {
 
 constexpr int kSupersample = 4;
 
-QImage render(int w, int h, int scale, qreal unitsPerPixel, const std::function<void(QPainter &)> &draw)
-{
+QImage render(int w, int h, int scale, qreal unitsPerPixel, const std::function<void(QPainter &)> &draw) {
     QImage big(w * scale * kSupersample, h * scale * kSupersample, QImage::Format_ARGB32_Premultiplied);
     big.fill(Qt::transparent);
     {
@@ -34,25 +33,22 @@ QImage render(int w, int h, int scale, qreal unitsPerPixel, const std::function<
     return big.scaled(w * scale, h * scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-int fail(const QString &msg)
-{
+int fail(const QString &msg) {
     std::fprintf(stderr, "orvanta-pictures: %s\n", qPrintable(msg));
     return 1;
 }
 
-void usage()
-{
+void usage() {
     std::fprintf(stderr,
                  "usage: orvanta-pictures --panel DIR --desk DIR --forms DIR\n"
                  "                        [--catalogue FILE] [--catalogue-desk FILE] [--scale N]\n");
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv); // fonts need the GUI side of Qt
+    QGuiApplication app(argc, argv);  // fonts need the GUI side of Qt
 
     QString panelDir, deskDir, formsDir;
     QString panelCat = QStringLiteral(ORVANTA_PICTURES_SOURCE_DIR "/catalogue.txt");
@@ -68,9 +64,15 @@ int main(int argc, char **argv)
         else if (a == u"--catalogue") panelCat = next();
         else if (a == u"--catalogue-desk") deskCat = next();
         else if (a == u"--scale") scale = next().toInt();
-        else { usage(); return fail(QStringLiteral("unknown argument '%1'").arg(a)); }
+        else {
+            usage();
+            return fail(QStringLiteral("unknown argument '%1'").arg(a));
+        }
     }
-    if (panelDir.isEmpty() && deskDir.isEmpty() && formsDir.isEmpty()) { usage(); return 2; }
+    if (panelDir.isEmpty() && deskDir.isEmpty() && formsDir.isEmpty()) {
+        usage();
+        return 2;
+    }
     if (scale < 1 || scale > 4) return fail(QStringLiteral("--scale must be 1..4"));
 
     int written = 0;
@@ -104,7 +106,8 @@ int main(int argc, char **argv)
             const QStringList states = deskStates(f);
             if (states.isEmpty()) return fail(QStringLiteral("desk family %1: unknown kind %2").arg(f.name, f.kind));
             if (f.width % 15 || f.height % 15)
-                return fail(QStringLiteral("desk family %1: size must be whole pixels (multiples of 15 twips)").arg(f.name));
+                return fail(
+                    QStringLiteral("desk family %1: size must be whole pixels (multiples of 15 twips)").arg(f.name));
             const int w = f.width / 15, h = f.height / 15;
             for (const QString &s : states) {
                 QImage img = render(w, h, scale, 1.0, [&](QPainter &p) { paintDesk(p, f, s, QSizeF(w, h)); });

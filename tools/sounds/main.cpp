@@ -5,8 +5,7 @@
 #include <filesystem>
 #include <string>
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: orvanta-sounds OUTPUT_DIR\n");
         return 2;
@@ -18,12 +17,14 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "orvanta-sounds: cannot create %s: %s\n", argv[1], ec.message().c_str());
         return 1;
     }
-    struct Item { const char *file; sounds::Samples samples; double peak; };
+    struct Item {
+        const char *file;
+        sounds::Samples samples;
+        double peak;
+    };
     const Item items[] = {
-        {"AT.wav", sounds::atBell(), 0.45},
-        {"Allfs.wav", sounds::babBell(), 0.45},
-        {"buzzer.wav", sounds::buzzer(), 0.30},
-        {"Tel.wav", sounds::telephoneRing(), 0.40},
+        {"AT.wav", sounds::atBell(), 0.45},         {"Allfs.wav", sounds::babBell(), 0.45},
+        {"buzzer.wav", sounds::buzzer(), 0.30},     {"Tel.wav", sounds::telephoneRing(), 0.40},
         {"ChSgn.wav", sounds::signalClick(), 0.50},
     };
     for (const Item &it : items) {

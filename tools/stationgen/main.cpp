@@ -18,8 +18,7 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: orvanta-stationgen [--objects N | --rows R --cols C] [--schema DIR] FOLDER\n");
+    std::fprintf(stderr, "usage: orvanta-stationgen [--objects N | --rows R --cols C] [--schema DIR] FOLDER\n");
     return 2;
 }
 

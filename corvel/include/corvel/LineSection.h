@@ -39,17 +39,17 @@ enum class GroupColumn { Occupazione, ProssimoSegnale, ProssimoLampeggiante, Sen
 class CORVEL_API LineSection {
 public:
     // Codes of the state columns.
-    static const QString kLibera;      // occupation "270SV": the section is free
-    static const QString kOccupata;    // occupation "AC": first block section occupied
-    static const QString kNessuno;     // direction or request "NULL": none
-    static const QString kDa1a2;       // direction "1_2": from Estremo1 to Estremo2
-    static const QString kDa2a1;       // direction "2_1"
+    static const QString kLibera;    // occupation "270SV": the section is free
+    static const QString kOccupata;  // occupation "AC": first block section occupied
+    static const QString kNessuno;   // direction or request "NULL": none
+    static const QString kDa1a2;     // direction "1_2": from Estremo1 to Estremo2
+    static const QString kDa2a1;     // direction "2_1"
 
     // The column's name in the table ("12_occupazione", "Tipo_Blocco", ...).
     static QString columnName(LineaColumn c);
     static LineaColumn column(LineGroup g, GroupColumn c);
     static LineGroup otherGroup(LineGroup g);
-    static QString groupPrefix(LineGroup g);   // "12" or "21"
+    static QString groupPrefix(LineGroup g);  // "12" or "21"
     // Every column in table order, as a select list.
     static QString selectList();
 
@@ -92,8 +92,8 @@ public:
 
     // ---- values (with what was set since the row was read)
     const QVariant& value(LineaColumn c) const { return row_[static_cast<size_t>(c)]; }
-    QString text(LineaColumn c) const;   // a null reads ""
-    bool yes(LineaColumn c) const;       // a non-zero number, "true" or "vero"
+    QString text(LineaColumn c) const;  // a null reads ""
+    bool yes(LineaColumn c) const;      // a non-zero number, "true" or "vero"
     const QVariant& value(LineGroup g, GroupColumn c) const { return value(column(g, c)); }
     QString text(LineGroup g, GroupColumn c) const { return text(column(g, c)); }
 
@@ -128,7 +128,7 @@ public:
 
 private:
     std::vector<QVariant> row_;
-    QVariant key1_, key2_;   // the ends as read: the key of the writes
+    QVariant key1_, key2_;  // the ends as read: the key of the writes
     std::bitset<kLineaColumnCount> dirty_;
     bool atEstremo1_ = true;
 };

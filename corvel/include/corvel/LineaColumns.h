@@ -9,9 +9,9 @@ namespace corvel {
 enum class LineaColumn : int {
     Estremo1,
     Estremo2,
-    Numero_binari,            // "1": single track
-    Tipo_Blocco,              // "BCA_3aspetti", "BAcc_3aspetti", "BAB_3aspetti", ...
-    Numero_sezioni,           // "1", "2", ... as text
+    Numero_binari,   // "1": single track
+    Tipo_Blocco,     // "BCA_3aspetti", "BAcc_3aspetti", "BAB_3aspetti", ...
+    Numero_sezioni,  // "1", "2", ... as text
     Occupazione12,
     ProssimoSegnale12,
     ProssimoLampeggiante12,
@@ -23,7 +23,7 @@ enum class LineaColumn : int {
     ProssimoLampeggiante21,
     Senso21,
     StatoRichieste21,
-    Velocita,                 // "A|B|C|P" km/h
+    Velocita,  // "A|B|C|P" km/h
     Consenso_inversione,
     Descrizione,
     Accettazione_casuale,

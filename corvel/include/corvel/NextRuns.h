@@ -11,8 +11,8 @@ namespace corvel {
 
 struct NextRun {
     std::int32_t numero = 0;
-    std::int32_t partenza = 0;       // the run's planned departure from its origin
-    bool straordinario = false;      // an extraordinary train (drawn to run)
+    std::int32_t partenza = 0;   // the run's planned departure from its origin
+    bool straordinario = false;  // an extraordinary train (drawn to run)
 };
 
 struct NextRuns {
@@ -21,7 +21,7 @@ struct NextRuns {
     std::vector<NextRun> waiting;    // the train's current run goes on: to be tried again
     std::vector<NextRun> skipped;    // its current run never ended in time: that day it does not run
     struct Message {
-        std::int32_t at = 0;         // shown from this simulated time on
+        std::int32_t at = 0;  // shown from this simulated time on
         QString caller;
         QString text;
     };

@@ -13,10 +13,10 @@
 namespace corvel {
 
 struct CORVEL_API Annuncio {
-    std::int32_t ora = 0;     // simulated time it was made
-    QString procedura;        // the kind: "Arrivo", "Partenza", ...
-    std::int32_t treno = 0;   // 0 for announcements about no train
-    QString testo;            // the words, as spoken
+    std::int32_t ora = 0;    // simulated time it was made
+    QString procedura;       // the kind: "Arrivo", "Partenza", ...
+    std::int32_t treno = 0;  // 0 for announcements about no train
+    QString testo;           // the words, as spoken
 };
 
 class CORVEL_API Voice {

@@ -47,11 +47,11 @@ public:
     bool lineConnected() const { return cn2_ != nullptr; }
 
     // ---- properties ----------------------------------------------------
-    QString DB_linea;       // line database file, relative to the station's folder
-    QString App_path;       // program folder
-    QString DB_stazione;    // full path of the station file
-    QString Aspetto_sgn;    // signal aspect result: "signal|aspect"
-    bool Ric_sgn = false;   // aspect restricted by the signal ahead
+    QString DB_linea;      // line database file, relative to the station's folder
+    QString App_path;      // program folder
+    QString DB_stazione;   // full path of the station file
+    QString Aspetto_sgn;   // signal aspect result: "signal|aspect"
+    bool Ric_sgn = false;  // aspect restricted by the signal ahead
     bool RispRich_fs = false;
     std::int32_t StartTime = 0;
     std::int16_t Global_ProbabilitaSoppressione = 0;
@@ -243,8 +243,7 @@ public:
     // The words of that announcement; nullopt when nothing is said. Database
     // errors throw.
     std::optional<QString> testoAnnuncio(std::int32_t NumTreno, const QString& Procedura,
-                                         const QString& Parametro1 = QString(),
-                                         const QString& Parametro2 = QString());
+                                         const QString& Parametro1 = QString(), const QString& Parametro2 = QString());
     // The passenger category of Output.ssi for a classification (empty: the
     // train is not exported); *notaUsata is set when the note (or company)
     // became the category and is not exported as a note.

@@ -48,7 +48,7 @@ private:
     QComboBox* cmbMessaggio_ = nullptr;
     QPushButton* cmdInvia_ = nullptr;
     QTimer* tmrFocus_ = nullptr;
-    QPoint placedAt_;   // where the window was last put
+    QPoint placedAt_;  // where the window was last put
     bool placed_ = false;
 };
 
