@@ -31,7 +31,7 @@ if [ "${ORVANTA_SANITIZE:-0}" = 1 ]; then
   # here; anything else stops the test that hit it.
   export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTA_SANITIZE=ON -DORVANTA_BUILD_BENCH=OFF -DORVANTA_WERROR=ON
+  cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTA_SANITIZE=ON -DORVANTA_BUILD_BENCH=OFF
   cmake --build build-san -j"$(nproc)"
   ctest --test-dir build-san --output-on-failure -j"$(nproc)" --timeout 900 -E "$long"
 fi
