@@ -23,18 +23,7 @@ namespace {
 const QString kComeScegliere =
     QStringLiteral(" Scegliere i PdS nella «Selezione PdS» (pulsante >) e premere «Imposta PdS».");
 
-std::unique_ptr<corvel::cmdl1> connectedLibrary(MainProgram& main) {
-    auto lib = std::make_unique<corvel::cmdl1>();
-    lib->DB_stazione = main.stationPath;
-    lib->App_path = main.appPath();
-    lib->Connetti_DBstazione_DLL();
-    lib->Imposta_proprieta_pds();
-    lib->Connetti_DBlinea_DLL();
-    lib->Nome_PdS = main.NomeStazione;
-    lib->StartTime = main.InizioSimulazione;
-    joinSession(*lib, main);
-    return lib;
-}
+std::unique_ptr<corvel::cmdl1> connectedLibrary(MainProgram& main) { return sessionLibrary(main); }
 
 QString key(const QString& name) { return name.trimmed().toLower(); }
 

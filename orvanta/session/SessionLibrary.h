@@ -4,6 +4,8 @@
 // its clock (read only to reseed an unseeded generator) and the lists of
 // the trains seen in this run of the program, kept across stations.
 
+#include <memory>
+
 namespace corvel {
 class cmdl1;
 }
@@ -13,5 +15,10 @@ namespace orv {
 class MainProgram;
 
 void joinSession(corvel::cmdl1& lib, MainProgram& main);
+
+// A library object of its own for a window or a room of the open station:
+// connected to the station and its line, its StartTime the session's start
+// (an event due before it counts as having happened), joined to the session.
+std::unique_ptr<corvel::cmdl1> sessionLibrary(MainProgram& main);
 
 }  // namespace orv

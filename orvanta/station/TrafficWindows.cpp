@@ -21,18 +21,7 @@ namespace {
 // station and its line. Its StartTime is the session's start: an event
 // due before it is taken as having happened, every later one must have
 // been seen here.
-std::shared_ptr<corvel::cmdl1> libraryFor(MainProgram& main) {
-    auto lib = std::make_shared<corvel::cmdl1>();
-    lib->DB_stazione = main.stationPath;
-    lib->App_path = main.appPath();
-    lib->Connetti_DBstazione_DLL();
-    lib->Imposta_proprieta_pds();
-    lib->Connetti_DBlinea_DLL();
-    lib->Nome_PdS = main.NomeStazione;
-    lib->StartTime = main.InizioSimulazione;
-    joinSession(*lib, main);
-    return lib;
-}
+std::shared_ptr<corvel::cmdl1> libraryFor(MainProgram& main) { return sessionLibrary(main); }
 
 }  // namespace
 
