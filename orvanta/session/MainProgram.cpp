@@ -279,6 +279,8 @@ void MainProgram::startSession(int routeMode, int infoMode) {
     // The session's own lists: nothing carried over from a station closed before.
     EsclusioniAutIt.clear();
     lib_.AutAsModificheBin.clear();
+    exportFailing_ = false;
+    exportWritten_ = false;
 
     const bool no = false, yes = true;
     switch (routeMode) {
@@ -561,6 +563,7 @@ void MainProgram::aggiornaFileSSI() {
     }
     if (why.isEmpty()) {
         exportFailing_ = false;
+        exportWritten_ = true;
     } else if (!exportFailing_) {
         // One line for a failure that lasts: the timer tries every minute.
         exportFailing_ = true;

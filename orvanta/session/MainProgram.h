@@ -108,6 +108,9 @@ public:
     // the export timer starts or stops and the two entries swap.
     void setPassengerExport(bool on);
     bool passengerExportOn() const { return tmrAutAs_->enabled(); }
+    // This session wrote Output.ssi at least once (another program, or
+    // another session in the same folder, may have left one there).
+    bool passengerExportWritten() const { return exportWritten_; }
     // tmrAutAs: Output.ssi for the simulated time. A failed export is
     // logged (once until one succeeds again); the next tick tries again.
     void aggiornaFileSSI();
@@ -273,6 +276,7 @@ private:
     SessionJournal journal_;
     std::unique_ptr<TrafficCommands> traffic_;
     bool exportFailing_ = false;
+    bool exportWritten_ = false;  // Output.ssi written by this session
     int routeAutomationMode_ = 0;  // first character of proprieta.Automazioni
     DayRollover rollover_{lib_};
     // The open files, as they were at opening: a tick that finds another

@@ -76,9 +76,8 @@ namespace {
 // already says where each train stops), its state tables built with their
 // route timers, and the automation over them.
 struct Demo {
-    QTemporaryDir dir;
-    test::TestSession ts{11, QDateTime(QDate(2026, 1, 5), QTime(7, 0, 0)), QStringLiteral(ORVANTA_RUN_DIR),
-                         test::SessionBuild::ProgramOnly};
+    QTemporaryDir dir;  // the station's copy and the session's own Log.txt
+    test::TestSession ts{11, QDateTime(QDate(2026, 1, 5), QTime(7, 0, 0)), dir.path(), test::SessionBuild::ProgramOnly};
     RecordingOperator& op = ts.op;
     VirtualTimerHost& timers = ts.timers;
     ManualWallClock& clock = ts.clock;
@@ -128,8 +127,8 @@ struct Demo {
     void setLine(const QString& sql, const db::Params& p) { prog->lineConnection->exec(sql, p); }
 };
 
-int logCount(const QString& text) {
-    QFile f(QStringLiteral(ORVANTA_RUN_DIR "/Log.txt"));
+int logCount(const Demo& d, const QString& text) {
+    QFile f(d.dir.filePath(QStringLiteral("Log.txt")));
     if (!f.open(QIODevice::ReadOnly)) return 0;
     return QString::fromUtf8(f.readAll()).count(text);
 }
@@ -434,14 +433,14 @@ TEST(AutItDemo, ARouteTheStationLacksIsReportedOncePerTrain) {
               {"PdS|Roccaverde", "17 20|80", "20 40 6", 4201});
     const QString missing = "Automazione itinerari: l'itinerario 01-VII per il treno 2103 non esiste nel PdS.";
     const QString noExit = "Automazione itinerari: il treno 4201 non ha un accesso di uscita dopo Roccaverde.";
-    const int logBefore = logCount(missing);
+    const int logBefore = logCount(d, missing);
 
     for (int i = 0; i < 3; ++i) {
         d.request("2103", "Arrivo", 1);
         d.request("4201", "Partenza", 0);
         d.tick();
     }
-    EXPECT_EQ(logCount(missing) - logBefore, 1);
+    EXPECT_EQ(logCount(d, missing) - logBefore, 1);
     EXPECT_EQ(d.aut->trainsReported(), (QSet<QString>{"2103", "4201"}));
     EXPECT_EQ(d.prog->panel(2).text, noExit);
     EXPECT_TRUE(d.prog->ListaAttesaAutIt.isEmpty());

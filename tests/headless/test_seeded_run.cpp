@@ -114,8 +114,16 @@ TEST(SeededRun, TwoRunsWithTheSameSeedLeaveTheSameDatabases) {
     for (int f = 0; f < 2; ++f)
         EXPECT_EQ(differences(dumps[0][f], dumps[1][f]).join(QLatin1Char('\n')).toStdString(), "") << files[f];
 
+    // The reports, part by part, so that a difference names its part.
     QJsonObject a = reports[0], b = reports[1];
     a.remove(QStringLiteral("timing"));
     b.remove(QStringLiteral("timing"));
-    EXPECT_EQ(QJsonDocument(a).toJson(), QJsonDocument(b).toJson());
+    EXPECT_EQ(a.keys(), b.keys());
+    for (const QString& key : a.keys()) {
+        const QJsonValue x = a.value(key), y = b.value(key);
+        if (x == y) continue;
+        ADD_FAILURE() << "the reports differ in \"" << key.toStdString() << "\":\n"
+                      << QJsonDocument(QJsonObject{{key, x}}).toJson().toStdString() << "against\n"
+                      << QJsonDocument(QJsonObject{{key, y}}).toJson().toStdString();
+    }
 }

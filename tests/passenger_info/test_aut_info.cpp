@@ -190,16 +190,22 @@ TEST(AutInfo, AHeadlessRunRecordsTheAnnouncementsAndWritesTheExportWhenAsked) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     // Switched on at 07:10: the last export is of the run's last minute.
     EXPECT_TRUE(f.readAll().contains("Ora inizio simulazione      = 7.2"));
+    f.close();
+    EXPECT_EQ(info.value(QStringLiteral("file_ssi")).toString(), f.fileName());
 
-    // Without the option or the script line nothing is exported.
-    ASSERT_TRUE(f.remove());
+    // Without the option or the script line nothing is exported, and a file
+    // that some other run left in the folder is neither touched nor
+    // reported as this run's export.
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("left by another run\r\n");
+    f.close();
     o.script.clear();
     DemoCopy again;
     o.station = again.station;
     ASSERT_EQ(runHeadless(o, folder.path(), err, &report), kHeadlessOk);
-    EXPECT_FALSE(report.value(QStringLiteral("informazioni_al_pubblico"))
-                     .toObject()
-                     .value(QStringLiteral("esportazione_ssi"))
-                     .toBool());
-    EXPECT_FALSE(QFile::exists(QDir(folder.path()).filePath(QStringLiteral("Output.ssi"))));
+    const QJsonObject without = report.value(QStringLiteral("informazioni_al_pubblico")).toObject();
+    EXPECT_FALSE(without.value(QStringLiteral("esportazione_ssi")).toBool());
+    EXPECT_TRUE(without.value(QStringLiteral("file_ssi")).isNull());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("left by another run\r\n"));
 }
