@@ -617,14 +617,14 @@ QJsonObject HeadlessSession::passengerInformation() {
                                    {QStringLiteral("treno"), a.treno},
                                    {QStringLiteral("testo"), a.testo}});
     const QString file = program_.library().fileSSI();
-    return QJsonObject{{QStringLiteral("annunci_attivi"), program_.VerificaAs()},
-                       {QStringLiteral("annunci"), annunci},
-                       {QStringLiteral("esportazione_ssi"), program_.passengerExportOn()},
-                       // The file this run wrote; one left in the folder by
-                       // another run is not this run's export.
-                       {QStringLiteral("file_ssi"), program_.passengerExportWritten() && QFileInfo::exists(file)
-                                                        ? QJsonValue(file)
-                                                        : QJsonValue::Null}};
+    return QJsonObject{
+        {QStringLiteral("annunci_attivi"), program_.VerificaAs()},
+        {QStringLiteral("annunci"), annunci},
+        {QStringLiteral("esportazione_ssi"), program_.passengerExportOn()},
+        // The file this run wrote; one left in the folder by
+        // another run is not this run's export.
+        {QStringLiteral("file_ssi"),
+         program_.passengerExportWritten() && QFileInfo::exists(file) ? QJsonValue(file) : QJsonValue::Null}};
 }
 
 // An hour of the run's graph is 1800 twips wide (120 pixels); the picture

@@ -276,7 +276,7 @@ private:
     SessionJournal journal_;
     std::unique_ptr<TrafficCommands> traffic_;
     bool exportFailing_ = false;
-    bool exportWritten_ = false;  // Output.ssi written by this session
+    bool exportWritten_ = false;   // Output.ssi written by this session
     int routeAutomationMode_ = 0;  // first character of proprieta.Automazioni
     DayRollover rollover_{lib_};
     // The open files, as they were at opening: a tick that finds another
