@@ -229,6 +229,7 @@ void Movement::tick() {
         size_t i = 0;
         for (const auto& [key, row] : trainRows_->rows()) {
             TrainRecord& t = trains[i++];
+            t.rowid = key;
             t.numero = static_cast<int>(db::integerOf(row[trainrows::Numero]));
             t.velocita = static_cast<int>(db::integerOf(row[trainrows::Velocita]));
             t.velocitaMax = static_cast<int>(db::integerOf(row[trainrows::Velocita_max]));
@@ -331,23 +332,46 @@ void Movement::write(const TrainRecord& t, const TrainRecord& before) {
     if (!asRead) tableAsRead_ = 0;
     const long long senso = t.senso == before.senso ? before.sensoRaw : (t.senso ? 1 : 0);
     const auto keep = [&](unsigned bit, bool same) { return asRead && same && (before.asStored & bit); };
-    QString sql = QStringLiteral("UPDATE generalita_treni SET ");
+    // The statement's text is one of 64, by the columns it sets.
+    unsigned columns = 0;
     db::Params p;
-    const auto set = [&](const char* column, QVariant v) {
-        if (!p.empty()) sql += QStringLiteral(", ");
-        sql += QLatin1String(column) + QStringLiteral(" = ?");
-        p.push_back(std::move(v));
+    std::vector<std::pair<size_t, QVariant>> written;  // for the shared rows
+    const auto set = [&](unsigned bit, size_t column, QVariant v) {
+        columns |= bit;
+        p.push_back(v);
+        written.emplace_back(column, std::move(v));
     };
-    if (!keep(kVelocita, t.velocita == before.velocita)) set("Velocita", t.velocita);
-    if (!keep(kVelocitaMax, t.velocitaMax == before.velocitaMax)) set("Velocita_max", t.velocitaMax);
-    if (!keep(kPos1, t.pos1 == before.pos1)) set("Posizione1", t.pos1);
-    if (!keep(kPos2, t.pos2 == before.pos2)) set("Posizione2", t.pos2);
-    if (!keep(kStato, t.stato == before.stato)) set("Stato", t.stato);
-    if (!keep(kSenso, senso == before.sensoRaw)) set("Senso", senso);
-    sql += QStringLiteral(" WHERE Numero = ?");
+    if (!keep(kVelocita, t.velocita == before.velocita))
+        set(kVelocita, trainrows::Velocita, static_cast<qlonglong>(t.velocita));
+    if (!keep(kVelocitaMax, t.velocitaMax == before.velocitaMax))
+        set(kVelocitaMax, trainrows::Velocita_max, static_cast<qlonglong>(t.velocitaMax));
+    if (!keep(kPos1, t.pos1 == before.pos1)) set(kPos1, trainrows::Posizione1, t.pos1);
+    if (!keep(kPos2, t.pos2 == before.pos2)) set(kPos2, trainrows::Posizione2, t.pos2);
+    if (!keep(kStato, t.stato == before.stato)) set(kStato, trainrows::Stato, t.stato);
+    if (!keep(kSenso, senso == before.sensoRaw)) set(kSenso, trainrows::Senso, static_cast<qlonglong>(senso));
+    if (columns == 0) return;
     p.push_back(t.numero);
-    ctx_.line->exec(sql, p);
+    const quint64 generationBefore = ctx_.line->generation(table);
+    ctx_.line->exec(updateText(columns), p);
+    // The shared rows take what was written, so that no reader reads again
+    // the rows this tick wrote.
+    if (trainRows_ && trainRows_->connection() == ctx_.line)
+        trainRows_->cache()->noteWrite(generationBefore, t.rowid, written);
     if (asRead) tableAsRead_ = ctx_.line->generation(table);
+}
+
+const QString& Movement::updateText(unsigned columns) {
+    QString& sql = updateTexts_[columns & 63];
+    if (sql.isEmpty()) {
+        QStringList sets;
+        const std::pair<unsigned, const char*> names[] = {{kVelocita, "Velocita"}, {kVelocitaMax, "Velocita_max"},
+                                                          {kPos1, "Posizione1"},   {kPos2, "Posizione2"},
+                                                          {kStato, "Stato"},       {kSenso, "Senso"}};
+        for (const auto& [bit, name] : names)
+            if (columns & bit) sets << QLatin1String(name) + QStringLiteral(" = ?");
+        sql = QStringLiteral("UPDATE generalita_treni SET %1 WHERE Numero = ?").arg(sets.join(QStringLiteral(", ")));
+    }
+    return sql;
 }
 
 // A running train (state "0").

@@ -97,6 +97,7 @@ private:
 
 // One generalita_treni row, as read and as it will be written.
 struct TrainRecord {
+    qint64 rowid = 0;  // the row's key in the train table
     int numero = 0;
     int velocita = 0;
     int velocitaMax = 0;
@@ -146,6 +147,9 @@ private:
     enum StoredBits : unsigned { kVelocita = 1, kVelocitaMax = 2, kPos1 = 4, kPos2 = 8, kStato = 16, kSenso = 32 };
     static unsigned storedAsRead(const db::TableReader::Row& row, const TrainRecord& t);
     void write(const TrainRecord& t, const TrainRecord& before);
+    // The UPDATE of the columns whose bits are set, made once.
+    const QString& updateText(unsigned columns);
+    QString updateTexts_[64];
     void moveRunning(TrainRecord& t);
     void endOfCircuit(TrainRecord& t, int c, int x, int& v, int& target, bool& done, bool& passed);
     void move(TrainRecord& t, int target, bool boundaryChecked, int x);

@@ -11,6 +11,8 @@
 #include <QSqlDriver>
 #include <sqlite3.h>
 #include <QHash>
+#include <QSet>
+#include <optional>
 #include <algorithm>
 #include <map>
 #include <unordered_map>
@@ -161,6 +163,19 @@ struct Connection::StatementCache {
     };
     std::unordered_map<QString, Prepared> statements;  // QSqlQuery moves but is not copied
 
+    // Writes and transaction control, run on SQLite's own statements: the
+    // simulation writes rows every tick, and Qt's binding costs more than
+    // the write itself. Queries stay with Qt (its values are what every
+    // reader expects).
+    struct Direct {
+        sqlite3_stmt* stmt = nullptr;
+        WriteTarget target;
+    };
+    std::unordered_map<QString, Direct> direct;
+    // Statements SQLite could not prepare alone (several statements in one
+    // text, an error): these go through Qt, which reports the error.
+    QSet<QString> notDirect;
+
     // Change log. One clock for the connection; per table the tick of its
     // last change, the tick up to which its changes are not known row by
     // row, and the rows changed after that (tick, rowid).
@@ -170,8 +185,9 @@ struct Connection::StatementCache {
         std::vector<std::pair<quint64, qint64>> rows;
     };
     quint64 clock = 1;
-    quint64 allChanged = 1;  // anything may have changed at this tick
-    QHash<QString, TableLog> tables;
+    quint64 allChanged = 1;              // anything may have changed at this tick
+    std::map<QString, TableLog> tables;  // by lower-case name; its entries stay put
+    TableLog& logOf(const QString& lowerName) { return tables[lowerName]; }
     quint64 rowHooks = 0;
     // Triggers can make a write to one table change others.
     bool hasTriggers = false;
@@ -185,13 +201,30 @@ struct Connection::StatementCache {
         readTriggers();
     }
     ~StatementCache() {
+        dropDirect();
         if (handle) sqlite3_update_hook(handle, nullptr, nullptr);
+    }
+
+    void dropDirect() {
+        for (auto& [sql, d] : direct) sqlite3_finalize(d.stmt);
+        direct.clear();
+    }
+
+    // The log of a table by its name as SQLite gives it; the last one asked
+    // is remembered, as a tick writes one table many times in a row.
+    QByteArray lastHookTable;
+    TableLog* lastHookLog = nullptr;
+    TableLog& hookLog(const char* table) {
+        if (lastHookLog && lastHookTable == table) return *lastHookLog;
+        lastHookTable = QByteArray(table);
+        lastHookLog = &tables[QString::fromUtf8(table).toLower()];
+        return *lastHookLog;
     }
 
     static void onRowChanged(void* self, int, const char*, const char* table, sqlite3_int64 rowid) {
         auto* c = static_cast<StatementCache*>(self);
         ++c->rowHooks;
-        TableLog& t = c->tables[QString::fromUtf8(table).toLower()];
+        TableLog& t = c->hookLog(table);
         t.last = ++c->clock;
         if (t.rows.size() >= kMaxLoggedRows) {
             t.wholeUntil = t.last;
@@ -203,7 +236,7 @@ struct Connection::StatementCache {
 
     void touchAll() { allChanged = ++clock; }
     void touchWhole(const QString& table) {
-        TableLog& t = tables[table];
+        TableLog& t = logOf(table);
         t.last = t.wholeUntil = ++clock;
         t.rows.clear();
     }
@@ -235,16 +268,103 @@ struct Connection::StatementCache {
             if (target.kind != WriteTarget::None) touchAll();
             throw DbError(e);
         }
+        afterWrite(target, q.numRowsAffected(), hooksBefore);
+        return q;
+    }
+
+    void afterWrite(const WriteTarget& target, int changed, quint64 hooksBefore) {
         if (target.kind == WriteTarget::Any) {
             touchAll();
             readTriggers();
-        } else if (target.kind == WriteTarget::Table && q.numRowsAffected() != 0) {
+        } else if (target.kind == WriteTarget::Table && changed != 0) {
             // The row log misses rows that a REPLACE pushes out, a whole-table
             // DELETE, tables without rowid and what triggers do.
             if (hasTriggers) touchAll();
             else if (target.rowsUnseen || rowHooks == hooksBefore) touchWhole(target.table);
         }
-        return q;
+    }
+
+    // Binds a value as Qt's SQLite driver would; false for a kind of value
+    // left to the driver.
+    static bool bindDirect(sqlite3_stmt* st, int i, const QVariant& v) {
+        const int type = v.userType();
+        if (!v.isValid() || v.isNull() || (type == QMetaType::QString && v.toString().isNull()))
+            return sqlite3_bind_null(st, i) == SQLITE_OK;
+        switch (type) {
+            case QMetaType::Int:
+            case QMetaType::Bool:
+                return sqlite3_bind_int(st, i, v.toInt()) == SQLITE_OK;
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+                return sqlite3_bind_int64(st, i, v.toLongLong()) == SQLITE_OK;
+            case QMetaType::Double:
+                return sqlite3_bind_double(st, i, v.toDouble()) == SQLITE_OK;
+            case QMetaType::QString: {
+                const QString text = v.toString();
+                return sqlite3_bind_text16(st, i, text.utf16(), static_cast<int>(text.size() * sizeof(char16_t)),
+                                           SQLITE_TRANSIENT) == SQLITE_OK;
+            }
+            default:
+                return false;
+        }
+    }
+
+    // The prepared statement of `sql` for a direct run, null when it is to
+    // go through Qt: not one statement, or one SQLite refuses here (Qt
+    // then reports the refusal in its words).
+    Direct* directOf(const QString& sql) {
+        if (!handle) return nullptr;
+        if (auto it = direct.find(sql); it != direct.end()) return &it->second;
+        if (notDirect.contains(sql)) return nullptr;
+        if (direct.size() >= static_cast<size_t>(kMaxStatements)) dropDirect();
+        sqlite3_stmt* st = nullptr;
+        const void* tail = nullptr;
+        const int rc = sqlite3_prepare16_v3(handle, sql.utf16(), static_cast<int>(sql.size() * sizeof(char16_t)),
+                                            SQLITE_PREPARE_PERSISTENT, &st, &tail);
+        bool alone = rc == SQLITE_OK && st;
+        if (alone && tail) {
+            const auto* from = static_cast<const char16_t*>(tail);
+            const auto* start = reinterpret_cast<const char16_t*>(sql.utf16());
+            const QString rest = QString::fromUtf16(from, sql.size() - (from - start));
+            alone = rest.trimmed().isEmpty() || rest.trimmed() == QLatin1String(";");
+        }
+        if (!alone) {
+            sqlite3_finalize(st);
+            if (notDirect.size() < 4096) notDirect.insert(sql);
+            return nullptr;
+        }
+        return &direct.emplace(sql, Direct{st, writeTarget(sql)}).first->second;
+    }
+
+    // Runs a write or a transaction control statement on SQLite's own
+    // statement: the rows changed, or nullopt when it is left to Qt.
+    std::optional<int> runDirect(const QString& sql, const Params& params) {
+        Direct* d = directOf(sql);
+        if (!d) return std::nullopt;
+        sqlite3_stmt* st = d->stmt;
+        if (sqlite3_bind_parameter_count(st) != static_cast<int>(params.size())) return std::nullopt;
+        for (int i = 0; i < static_cast<int>(params.size()); ++i)
+            if (!bindDirect(st, i + 1, params[static_cast<size_t>(i)])) {
+                sqlite3_clear_bindings(st);
+                return std::nullopt;
+            }
+        const quint64 hooksBefore = rowHooks;
+        int rc = sqlite3_step(st);
+        while (rc == SQLITE_ROW) rc = sqlite3_step(st);
+        if (rc != SQLITE_DONE) {
+            const int code = sqlite3_reset(st);
+            const QSqlError e(QStringLiteral("Unable to fetch row"), QString::fromUtf8(sqlite3_errmsg(handle)),
+                              QSqlError::ConnectionError, QString::number(code == SQLITE_OK ? rc : code));
+            sqlite3_clear_bindings(st);
+            // A failed statement may have changed rows before it stopped.
+            if (d->target.kind != WriteTarget::None) touchAll();
+            throw DbError(errorText(e, sql));
+        }
+        const int changed = d->target.kind == WriteTarget::None ? 0 : sqlite3_changes(handle);
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        afterWrite(d->target, changed, hooksBefore);
+        return changed;
     }
 
     // Commits of other connections to the file move its data_version. Once
@@ -264,23 +384,36 @@ struct Connection::StatementCache {
         }
     }
 
+    // The log of `table` (any letter case), null when it never changed; the
+    // last name asked is remembered, as the ticks ask the same few.
+    QString lastAsked;
+    const TableLog* lastAskedLog = nullptr;
+    const TableLog* findLog(const QString& table) {
+        if (lastAskedLog && lastAsked == table) return lastAskedLog;
+        const auto it = tables.find(table.toLower());
+        if (it == tables.end()) return nullptr;
+        lastAsked = table;
+        lastAskedLog = &it->second;
+        return lastAskedLog;
+    }
+
     quint64 generation(const QString& table) {
         lookOutside();
-        const auto it = tables.constFind(table.toLower());
-        return it == tables.cend() ? allChanged : std::max(allChanged, it->last);
+        const TableLog* t = findLog(table);
+        return t ? std::max(allChanged, t->last) : allChanged;
     }
 
     bool changedRows(const QString& table, quint64 since, std::vector<qint64>* rowids) {
         lookOutside();
         rowids->clear();
         if (since < allChanged) return false;
-        const auto it = tables.constFind(table.toLower());
-        if (it == tables.cend()) return true;
-        if (since < it->wholeUntil) return false;
+        const TableLog* t = findLog(table);
+        if (!t) return true;
+        if (since < t->wholeUntil) return false;
         // Newest last: walk back to the first change after `since`.
-        auto first = it->rows.end();
-        while (first != it->rows.begin() && std::prev(first)->first > since) --first;
-        for (auto r = first; r != it->rows.end(); ++r) rowids->push_back(r->second);
+        auto first = t->rows.end();
+        while (first != t->rows.begin() && std::prev(first)->first > since) --first;
+        for (auto r = first; r != t->rows.end(); ++r) rowids->push_back(r->second);
         std::sort(rowids->begin(), rowids->end());
         rowids->erase(std::unique(rowids->begin(), rowids->end()), rowids->end());
         return true;
@@ -495,6 +628,7 @@ Recordset Connection::query(const QString& sql, const Params& params) const {
 }
 
 int Connection::exec(const QString& sql, const Params& params) const {
+    if (const auto changed = cache().runDirect(sql, params)) return *changed;
     QSqlQuery& q = cache().run(sql, params);
     const int n = q.numRowsAffected();
     q.finish();
@@ -550,8 +684,12 @@ bool Connection::tableExists(const QString& table) const {
     return v.toLongLong() > 0;
 }
 
+void Connection::control(const QString& sql) const {
+    if (!cache().runDirect(sql, {})) run(name_, sql, {});
+}
+
 void Connection::beginSavepoint() {
-    run(name_, QStringLiteral("SAVEPOINT orv_%1").arg(depth_ + 1), {});
+    control(QStringLiteral("SAVEPOINT orv_%1").arg(depth_ + 1));
     ++depth_;
     cache().depth = depth_;
     if (depth_ == 1) cache().lookedInTransaction = false;
@@ -559,7 +697,7 @@ void Connection::beginSavepoint() {
 
 void Connection::releaseSavepoint() {
     if (depth_ <= 0) return;
-    run(name_, QStringLiteral("RELEASE SAVEPOINT orv_%1").arg(depth_), {});
+    control(QStringLiteral("RELEASE SAVEPOINT orv_%1").arg(depth_));
     --depth_;
     cache().depth = depth_;
 }
@@ -567,8 +705,8 @@ void Connection::releaseSavepoint() {
 void Connection::rollbackSavepoint() {
     if (depth_ <= 0) return;
     touchAll();  // what the rolled-back statements wrote is gone again
-    run(name_, QStringLiteral("ROLLBACK TO SAVEPOINT orv_%1").arg(depth_), {});
-    run(name_, QStringLiteral("RELEASE SAVEPOINT orv_%1").arg(depth_), {});
+    control(QStringLiteral("ROLLBACK TO SAVEPOINT orv_%1").arg(depth_));
+    control(QStringLiteral("RELEASE SAVEPOINT orv_%1").arg(depth_));
     --depth_;
     cache().depth = depth_;
 }

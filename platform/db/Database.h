@@ -147,6 +147,8 @@ private:
     struct StatementCache;
     StatementCache& cache() const;
     void touchAll() const;
+    // A transaction control statement (savepoints).
+    void control(const QString& sql) const;
     QString path_;
     QString name_;
     mutable std::unique_ptr<StatementCache> cache_;

@@ -54,12 +54,36 @@ const TableCache::Row* TableCache::find(size_t a, const QString& va, size_t b, c
     return first;
 }
 
+void TableCache::noteWrite(quint64 before, qint64 rowid, const std::vector<std::pair<size_t, QVariant>>& values) {
+    if (generation_ == 0 || generation_ != before) return;
+    std::vector<qint64> ids;
+    if (!conn_->changedRows(table_, generation_, &ids) || ids.size() != 1 || ids.front() != rowid) return;
+    const auto it = rows_.find(rowid);
+    if (it == rows_.end()) return;
+    for (const auto& [column, value] : values) {
+        const int type = value.typeId();
+        if (column >= it->second.size() || (type != QMetaType::LongLong && type != QMetaType::QString) ||
+            (type == QMetaType::QString && value.toString().isNull()))
+            return;
+    }
+    for (const auto& [column, value] : values) it->second[column] = value;
+    generation_ = conn_->generation(table_);
+    noted_.push_back(rowid);
+    ++serial_;
+    log_.emplace_back(serial_, rowid);
+}
+
 bool TableCache::refresh() {
     const quint64 g = conn_->generation(table_);
     if (g == generation_) {
         whole_ = false;
         changed_.clear();
-        return false;
+        if (noted_.empty()) return false;
+        // Only rows written through noteWrite: they are up to date already.
+        changed_.swap(noted_);
+        std::sort(changed_.begin(), changed_.end());
+        changed_.erase(std::unique(changed_.begin(), changed_.end()), changed_.end());
+        return true;
     }
     whole_ = generation_ == 0 || !conn_->changedRows(table_, generation_, &changed_);
     // The generation before reading: a write during the read is seen next time.
@@ -80,8 +104,17 @@ bool TableCache::refresh() {
     if (whole_) {
         wholeSerial_ = serial_;
         log_.clear();
+        noted_.clear();
     } else {
         for (qint64 id : changed_) log_.emplace_back(serial_, id);
+        if (!noted_.empty()) {
+            // The rows written through noteWrite changed too, for whoever
+            // looks at this refresh's list (the readers had them logged).
+            changed_.insert(changed_.end(), noted_.begin(), noted_.end());
+            noted_.clear();
+            std::sort(changed_.begin(), changed_.end());
+            changed_.erase(std::unique(changed_.begin(), changed_.end()), changed_.end());
+        }
     }
     return true;
 }

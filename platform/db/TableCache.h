@@ -36,6 +36,17 @@ public:
     // refresh. Call it inside the transaction that then reads the rows.
     bool refresh();
 
+    // A write of this connection to the row `rowid`, told right after it
+    // ran (`before`: the table's generation just before it). When the rows
+    // were up to date then and the write changed that row alone, the row
+    // takes the written values (column, value as a read gives it: a
+    // qlonglong for an integer, a QString for a text) and nothing is read
+    // again for it; the readers and the next refresh still learn that the
+    // row changed. Otherwise nothing happens here and the next refresh
+    // reads what changed. A null value, or one of another kind, leaves the
+    // row to be read.
+    void noteWrite(quint64 before, qint64 rowid, const std::vector<std::pair<size_t, QVariant>>& values);
+
     // By rowid (for a table with an INTEGER PRIMARY KEY: by key, ascending).
     const std::map<qint64, Row>& rows() const { return rows_; }
     const Row* row(qint64 rowid) const;
@@ -74,6 +85,7 @@ private:
     std::map<qint64, Row> rows_;
     bool whole_ = false;
     std::vector<qint64> changed_;
+    std::vector<qint64> noted_;  // rows written through noteWrite since the last refresh
 
     // What the refreshes found, for the readers: (serial, rowid) of the
     // rows changed after the last whole read, oldest first. It stays

@@ -108,4 +108,49 @@ TEST(Database, SqlErrorsReachTheCaller) {
     auto c = Connection::open(makeDb(dir, "e.sqlite"));
     EXPECT_THROW(c->query("SELECT * FROM nowhere"), DbError);
     EXPECT_THROW(c->exec("INSERT INTO t (k) VALUES (1)"), DbError);  // duplicate key
+    // In SQLite's words, with the statement; the statement stays usable.
+    try {
+        c->exec("INSERT INTO t (k, s) VALUES (?, ?)", {1, QStringLiteral("again")});
+        ADD_FAILURE() << "a duplicate key was taken";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.text().contains(QLatin1String("UNIQUE constraint failed"))) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(QLatin1String("INSERT INTO t"))) << e.text().toStdString();
+    }
+    EXPECT_EQ(c->exec("INSERT INTO t (k, s) VALUES (?, ?)", {9, QStringLiteral("new")}), 1);
+    EXPECT_THROW(c->exec("UPDATE nowhere SET s = 1"), DbError);
+    EXPECT_THROW(c->exec("UPDATE t SET s = 1; UPDATE t SET s = 2"), DbError);  // one statement at a time
+    EXPECT_EQ(c->scalar("SELECT count(*) FROM t WHERE s = '1' OR s = '2'").toInt(), 0);
+}
+
+// Each kind of value is stored as itself: a null text is NULL, an empty
+// one an empty text; numbers stay numbers; the count of changed rows is
+// returned.
+TEST(Database, WrittenValuesAreStoredAsTheirKind) {
+    QTemporaryDir dir;
+    auto c = Connection::open(makeDb(dir, "v.sqlite"));
+    c->exec("CREATE TABLE v (k INTEGER PRIMARY KEY, x)");
+    const struct {
+        QVariant value;
+        const char* type;
+        QString text;
+    } cases[] = {
+        {QVariant(), "null", {}},
+        {QVariant(QString()), "null", {}},
+        {QVariant(QStringLiteral("")), "text", QStringLiteral("")},
+        {QVariant(QStringLiteral("città")), "text", QStringLiteral("città")},
+        {QVariant(42), "integer", QStringLiteral("42")},
+        {QVariant(true), "integer", QStringLiteral("1")},
+        {QVariant(qlonglong(1) << 40), "integer", QStringLiteral("1099511627776")},
+        {QVariant(2.5), "real", QStringLiteral("2.5")},
+        {QVariant(QDate(2026, 1, 5)), "text", QStringLiteral("2026-01-05")},
+    };
+    int k = 0;
+    for (const auto& w : cases) {
+        ++k;
+        EXPECT_EQ(c->exec("INSERT INTO v VALUES (?, ?)", {k, w.value}), 1);
+        EXPECT_EQ(c->scalar("SELECT typeof(x) FROM v WHERE k = ?", {k}).toString(), QLatin1String(w.type)) << k;
+        EXPECT_EQ(c->scalar("SELECT x FROM v WHERE k = ?", {k}).toString(), w.text) << k;
+    }
+    EXPECT_EQ(c->exec("UPDATE v SET x = ? WHERE k > ?", {0, 5}), k - 5);
+    EXPECT_EQ(c->exec("DELETE FROM v WHERE k = ?", {100}), 0);
 }

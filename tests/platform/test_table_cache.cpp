@@ -290,3 +290,58 @@ TEST(SharedTableCache, LastHolderLettingGoEndsTheCache) {
     EXPECT_TRUE(b.wholeRead());
     EXPECT_EQ(b.row(2)->at(0).toString(), QStringLiteral("x"));
 }
+
+// A write told to the cache right after it ran: the rows take its values
+// and need no read, while the readers still learn the row changed; a write
+// that is not alone since the cache's last look, or a value of another
+// kind, leaves the rows to the next refresh.
+TEST(SharedTableCache, AWriteToldToTheCacheIsNotReadAgain) {
+    Files f;
+    const auto cache = TableCache::shared(f.c, QStringLiteral("t"), QStringLiteral("s"));
+    TableReader mover(cache), watcher(cache);
+    mover.refresh();
+    watcher.refresh();
+    const auto write = [&](qint64 k, const QVariant& s) {
+        const quint64 before = f.c->generation(QStringLiteral("t"));
+        f.c->exec("UPDATE t SET s = ? WHERE k = ?", {s, k});
+        cache->noteWrite(before, k, {{0, s}});
+    };
+
+    // Written and told: current without a read, and listed for both readers.
+    write(2, QStringLiteral("x"));
+    write(3, QStringLiteral("y"));
+    EXPECT_EQ(cache->row(2)->at(0).toString(), QStringLiteral("x"));
+    EXPECT_TRUE(cache->refresh());
+    EXPECT_FALSE(cache->wholeRead());
+    EXPECT_EQ(cache->changed(), (std::vector<qint64>{2, 3}));
+    EXPECT_TRUE(watcher.refresh());
+    EXPECT_FALSE(watcher.wholeRead());
+    EXPECT_EQ(watcher.changed(), (std::vector<qint64>{2, 3}));
+    EXPECT_EQ(watcher.row(3)->at(0).toString(), QStringLiteral("y"));
+
+    // Another write in between: the told one is left, and the refresh reads
+    // both rows from the file.
+    f.c->exec("UPDATE t SET s = 'other' WHERE k = 1");
+    write(2, QStringLiteral("z"));
+    EXPECT_EQ(cache->row(2)->at(0).toString(), QStringLiteral("x"));
+    EXPECT_TRUE(mover.refresh());
+    EXPECT_EQ(mover.row(1)->at(0).toString(), QStringLiteral("other"));
+    EXPECT_EQ(mover.row(2)->at(0).toString(), QStringLiteral("z"));
+
+    // A null, or a number where a read would give a text of it: read back.
+    for (const QVariant& v : {QVariant(QString()), QVariant(7)}) {
+        write(3, v);
+        EXPECT_EQ(cache->row(3)->at(0).toString(), QStringLiteral("y"));
+        EXPECT_TRUE(watcher.refresh());
+        const QVariant read = f.c->scalar("SELECT s FROM t WHERE k = 3");
+        EXPECT_EQ(watcher.row(3)->at(0), read);
+        write(3, QStringLiteral("y"));
+    }
+
+    // What the told writes left equals what a fresh read of the file gives.
+    TableCache fresh(f.c, QStringLiteral("t"), QStringLiteral("s"));
+    fresh.refresh();
+    mover.refresh();
+    ASSERT_EQ(fresh.rows().size(), mover.rows().size());
+    for (const auto& [k, row] : fresh.rows()) EXPECT_EQ(mover.row(k)->at(0), row.at(0)) << k;
+}
