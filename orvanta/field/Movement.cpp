@@ -247,6 +247,7 @@ void Movement::tick() {
             std::stable_sort(trains.begin(), trains.end(), byNumero);
         // Who stands where: a train never enters a track circuit that another
         // one holds, even before the verification cycle has seen it.
+        waiting_->startTick(ctx_.ora ? ctx_.ora() : 0);
         holders_.clear();
         for (TrainRecord& t : trains) {
             if (t.pos1 != here || setAside(t)) continue;

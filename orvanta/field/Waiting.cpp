@@ -239,12 +239,20 @@ void Waiting::onLine(TrainRecord& t) {
     // Help sent to a train that failed on the line reaches it there: the
     // countdown runs as in the station, otherwise the train would carry its
     // failure into the next station and stand on the access track for the
-    // whole countdown.
+    // whole countdown. Out there nobody watches it by the second: it goes
+    // down a minute at each turn of the clock's minute, and by the second
+    // over its last minute (every train of the line may be waiting for
+    // help when failures are frequent, and each write costs).
     if (code == QLatin1String("31")) {
         bool ok = false;
         int s = t.stato.section(QLatin1Char(' '), 1, 1, QString::SectionSkipEmpty).toInt(&ok);
         if (!ok) return;
-        s -= 1;
+        if (s > 60) {
+            if (!minuteTurned_) return;
+            s -= 60;
+        } else {
+            s -= 1;
+        }
         if (s <= 0) {
             t.stato = QStringLiteral("0");
             t.velocitaMax = 10;

@@ -5,6 +5,7 @@
 // delays of the trains on the line. Part of the movement tick.
 
 #include <QSet>
+#include <cstdint>
 #include <QString>
 
 namespace orv {
@@ -25,6 +26,13 @@ public:
     void inStation(TrainRecord& t);
     // A train on the line ("L").
     void onLine(TrainRecord& t);
+    // At the start of each movement tick, with the simulated time: whether
+    // a minute of the clock turned since the tick before.
+    void startTick(std::int32_t now) {
+        minuteTurned_ = ticked_ && now / 60 != lastTick_ / 60;
+        ticked_ = true;
+        lastTick_ = now;
+    }
 
     // The main signal in front of the train's head, in its direction; 0 when
     // there is none (a state written without its signal word).
@@ -36,6 +44,9 @@ private:
     FieldContext& ctx() const;
 
     Movement& m_;
+    bool ticked_ = false;
+    bool minuteTurned_ = false;
+    std::int32_t lastTick_ = 0;
 };
 
 }  // namespace orv

@@ -321,6 +321,33 @@ TEST(Trains, ATickLeavesTheRowAsAWholeUpdateWould) {
     EXPECT_EQ(row(), QStringLiteral("31 3;0;integer;integer;0;integer;L;S"));
 }
 
+// Help on its way to a train out on the line goes down a minute at each
+// turn of the clock's minute and by the second over its last minute: the
+// row is written once a minute, not every second, and help never comes
+// later than asked.
+TEST(Trains, HelpOnTheLineCountsDownByTheMinuteThenByTheSecond) {
+    TrainRig r;
+    r.movement->context().ProbabilitaGuasti = 0;
+    r.movement->context().ProbabilitaRitardi = 0;
+    r.ln->exec(
+        QStringLiteral("UPDATE generalita_treni SET Posizione1 = 'L', Posizione2 = 'S', Stato = '31 125' "
+                       "WHERE Numero = 2101"));
+    r.now = 21290;  // ten seconds before a minute turns
+    r.movement->tick();
+    QStringList changes;  // "time state" at each change
+    QString last = r.field(2101, "Stato");
+    for (int i = 0; i < 200 && last != QLatin1String("0"); ++i) {
+        ++r.now;
+        r.movement->tick();
+        const QString now = r.field(2101, "Stato");
+        if (now != last) changes << QStringLiteral("%1 %2").arg(r.now).arg(now);
+        last = now;
+    }
+    EXPECT_EQ(changes, (QStringList{"21300 31 65", "21360 31 5", "21361 31 4", "21362 31 3", "21363 31 2", "21364 31 1",
+                                    "21365 0"}));
+    EXPECT_EQ(r.field(2101, "Velocita_max"), QStringLiteral("10"));
+}
+
 TEST(Trains, ATrainAtTheEndOfItsRunLeavesItsPlatformFreeAfterTheTurnaround) {
     TrainRig r;
     r.place(4201, QStringLiteral("17 0|10"), QStringLiteral("4 9"));
