@@ -15,6 +15,7 @@
 
 #include "app/JsonSpool.h"
 #include "db/Database.h"
+#include "common/StationContext.h"
 
 namespace orv {
 
@@ -39,10 +40,7 @@ public:
 
     struct Context {
         Telephone* telephone = nullptr;
-        Stati* stati = nullptr;
-        db::ConnectionPtr station, line;
-        Random* random = nullptr;
-        QString NomeStazione;
+        const StationContext* station = nullptr;
         std::int32_t AttesaSgn = 0;  // the driver's patience at a signal (paddle order)
         std::function<QString(std::int32_t)> timeText;
         // The station's maintenance (one intervention at a time); unset: no repairs.
