@@ -21,8 +21,6 @@ namespace orv {
 
 class Manutenzione;
 class Telephone;
-class Random;
-struct Stati;
 
 struct PhoneMessageView {
     const QString& Chiamante;

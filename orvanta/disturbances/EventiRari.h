@@ -29,7 +29,6 @@ class Random;
 class SimTimer;
 class WallClock;
 class StationLinks;
-struct Stati;
 
 struct EventiRariContext {
     const StationContext* station = nullptr;

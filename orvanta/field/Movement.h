@@ -26,7 +26,6 @@ class cmdl1;
 
 namespace orv {
 
-class Random;
 class PhoneLine;
 class Waiting;
 class Occupation;

@@ -19,8 +19,6 @@
 
 namespace orv {
 
-struct Stati;
-class Random;
 class SimTimer;
 class DeskPainter;
 

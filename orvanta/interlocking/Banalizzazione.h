@@ -19,9 +19,7 @@
 
 namespace orv {
 
-struct Stati;
 class MenuModel;
-class Random;
 class SimTimer;
 
 struct BanalizzazioneContext {

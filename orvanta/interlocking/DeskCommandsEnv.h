@@ -22,7 +22,6 @@ namespace orv {
 
 class DeskView;
 class PanelView;
-class Random;
 class SimTimer;
 class SessionJournal;
 

@@ -18,10 +18,8 @@
 
 namespace orv {
 
-struct Stati;
 class DeskView;
 class Operator;
-class Random;
 class SimTimer;
 class TimerHost;
 

@@ -24,7 +24,6 @@ class cmdl1;
 
 namespace orv {
 
-class Random;
 class SimTimer;
 class TimerHost;
 class WallClock;

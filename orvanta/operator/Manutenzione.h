@@ -16,7 +16,6 @@
 
 namespace orv {
 
-class Random;
 class SimTimer;
 
 struct ManutenzioneContext {

@@ -31,7 +31,6 @@ namespace orv {
 class MainProgram;
 class Operator;
 class Random;
-struct Stati;
 
 struct PhoneMessage {
     QString Chiamante;

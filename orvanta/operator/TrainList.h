@@ -22,7 +22,6 @@ class cmdl1;
 
 namespace orv {
 
-struct Stati;
 class SimTimer;
 class TimerHost;
 

@@ -24,7 +24,6 @@
 
 namespace orv {
 
-struct Stati;
 class PanelView;
 class PanelTimers;
 
