@@ -1,8 +1,9 @@
 #pragma once
 // What the desk's commands, its 1-second tick and the route timers share:
 // the open station (state tables, connections, clock), the desk's library
-// object, the views and the session services they call. Every service is optional: tests and
-// the headless runner set only what they watch.
+// object, the views and the session services they call. The station is
+// required; every service is optional: tests and the headless runner set
+// only what they watch.
 
 #include <QString>
 #include <QStringList>
