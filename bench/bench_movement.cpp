@@ -27,6 +27,7 @@ struct Bed {
     Stati s;
     Random random{1};
     std::int32_t now = 30000;
+    StationContext station;
     std::unique_ptr<Movement> movement;
     QString name;
     bool ok = false;
@@ -36,10 +37,14 @@ struct Bed {
         st = db::Connection::open(syn.station);
         ln = db::Connection::open(syn.line);
         name = syn.name;
+        station.NomeStazione = name;
+        station.stationDb = st;
+        station.lineDb = ln;
+        station.stati = &s;
+        station.random = &random;
+        station.ora = [this] { return now; };
         InizializzaStatiContext ic;
-        ic.station = st;
-        ic.line = ln;
-        ic.NomeStazione = name;
+        ic.station = &station;
         const StatiResult r = InizializzaStati(s, ic);
         if (!r) {
             fprintf(stderr, "%s\n", qPrintable(r.error));
@@ -52,12 +57,7 @@ struct Bed {
                                     "VALUES (?, '--', 150, 0, 0, 'B', ?, '', '0', 1)"),
                      {1000 + i, QStringLiteral("PdS|") + name});
         FieldContext fc;
-        fc.stati = &s;
-        fc.station = st;
-        fc.line = ln;
-        fc.random = &random;
-        fc.NomeStazione = name;
-        fc.ora = [this] { return now; };
+        fc.station = &station;
         movement = std::make_unique<Movement>(fc);
         ok = true;
     }

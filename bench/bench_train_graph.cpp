@@ -84,6 +84,7 @@ struct Line {
     QTemporaryDir dir;
     orv::db::ConnectionPtr st, ln;
     corvel::cmdl1 lib;
+    orv::StationContext station;
     Line() {
         buildLine(dir.path());
         st = orv::db::Connection::open(dir.path() + QStringLiteral("/Bench.sqlite"));
@@ -94,14 +95,15 @@ struct Line {
         lib.Connetti_DBlinea_DLL();
         lib.Nome_PdS = stationName(6);
         lib.StartTime = kNoon - 4 * 3600;
+        station.NomeStazione = stationName(6);
+        station.stationDb = st;
+        station.lineDb = ln;
+        station.ora = [] { return kNoon; };
     }
     std::unique_ptr<orv::TrainGraphLogic> logic() {
         orv::TrainGraphContext c;
-        c.station = st;
-        c.line = ln;
+        c.station = &station;
         c.lib = &lib;
-        c.NomeStazione = stationName(6);
-        c.ora = [] { return kNoon; };
         return std::make_unique<orv::TrainGraphLogic>(std::move(c));
     }
 };

@@ -89,6 +89,7 @@ struct Fixture {
     QTemporaryDir dir;
     std::shared_ptr<corvel::cmdl1> lib = std::make_shared<corvel::cmdl1>();
     orv::Stati stati;
+    orv::StationContext station;
 
     Fixture() {
         buildLine(dir.path());
@@ -103,14 +104,15 @@ struct Fixture {
         for (auto* t : {&stati.AttesaATAccesso, &stati.AttesaIngressoAccesso}) t->redim(3);
         stati.TrenoAnnunciatoAccesso[2] = QStringLiteral("12541");
         stati.AttesaATAccesso[2] = 30;
+        station.NomeStazione = kStation;
+        station.lineDb = lib->lineConnection();
+        station.stati = &stati;
+        station.ora = [] { return kNoon; };
     }
     orv::TrainListContext context() {
         orv::TrainListContext c;
-        c.line = lib->lineConnection();
+        c.station = &station;
         c.lib = lib;
-        c.stati = &stati;
-        c.NomeStazione = kStation;
-        c.ora = [] { return kNoon; };
         c.informazioniCircolazione = [] { return true; };
         c.annunciaRitardo = [](std::int32_t, std::int32_t) {};
         return c;

@@ -35,6 +35,7 @@ struct Bed {
     QTemporaryDir dir;
     db::ConnectionPtr st, ln;
     Stati s;
+    StationContext context;
     CountingView view;
     std::unique_ptr<VerificationCycle> cycle;
     bool ok = false;
@@ -43,20 +44,19 @@ struct Bed {
         st = db::Connection::open(station);
         ln = db::Connection::open(line);
         const QString name = st->scalar(QStringLiteral("SELECT Nome_stazione FROM proprieta")).toString();
+        context.NomeStazione = name;
+        context.stationDb = st;
+        context.lineDb = ln;
+        context.stati = &s;
         InizializzaStatiContext ic;
-        ic.station = st;
-        ic.line = ln;
-        ic.NomeStazione = name;
+        ic.station = &context;
         const StatiResult r = InizializzaStati(s, ic);
         if (!r) {
             qWarning("%s", qPrintable(r.error));
             return;
         }
         VerificationContext vc;
-        vc.stati = &s;
-        vc.station = st;
-        vc.line = ln;
-        vc.NomeStazione = name;
+        vc.station = &context;
         vc.panelFolder = QStringLiteral("/run/ImmaginiQL/");
         vc.panel = &view;
         cycle = std::make_unique<VerificationCycle>(vc);

@@ -412,7 +412,7 @@ int HeadlessSession::open() {
                                                       : session_.buildError());
     // A graph that cannot be drawn is refused before the day is run.
     if (!o_.graph.isEmpty()) {
-        TrainGraphLogic graph(program_);
+        TrainGraphLogic graph(program_, sim_.context());
         if (!graph.leggiScelta()) {
             err_ << "orvanta: --graph: " << graph.messaggio() << "\n";
             return kHeadlessBadInput;
@@ -440,11 +440,7 @@ int HeadlessSession::open() {
 void HeadlessSession::startStandardDm() {
     HeadlessDm::Context dc;
     dc.telephone = sim_.telephone();
-    dc.stati = sim_.stati();
-    dc.station = program_.stationConnection;
-    dc.line = program_.lineConnection;
-    dc.random = &program_.random();
-    dc.NomeStazione = program_.NomeStazione;
+    dc.station = &sim_.context();
     dc.AttesaSgn = program_.AttesaSgn;
     dc.timeText = [this](std::int32_t t) { return timeOf(t); };
     dc.manutenzione = [this] { return sim_.manutenzione(); };
@@ -458,11 +454,11 @@ int HeadlessSession::bindScript() {
     const QTime& at = plan_.startAt.time();
     plan_.script.schedule(t0_, at.hour() * 3600 + at.minute() * 60);
     player_ = std::make_unique<ScriptPlayer>(plan_.script, program_, sim_.deskInput(), op_);
-    player_->phone = [this](const ScriptAction& a) { return runPhoneAction(sim_.telephone(), sim_.stati(), a); };
+    player_->phone = [this](const ScriptAction& a) { return runPhoneAction(sim_.telephone(), a); };
     if (sim_.keypad()) player_->keypad = [this](const QStringList& keys) { return typeOnKeypad(sim_.keypad(), keys); };
     // Maintenance and written orders: the orders live with the player.
     auto orders = std::make_shared<ScriptOrders>(
-        program_, timers_, [this] { return sim_.manutenzione(); },
+        program_, sim_.context(), timers_, [this] { return sim_.manutenzione(); },
         [this](const QString& t) {
             if (sim_.onNotice) sim_.onNotice(t);
         });
@@ -493,9 +489,9 @@ void HeadlessSession::run() {
     player_->runDue();
     watch_.poll(program_.lineConnection, timeOf(last));
     watchPhone(last);
-    lockups_ = std::make_unique<LockupWatch>(LockupWatch::Context{
-        program_.lineConnection, program_.NomeStazione, [this](std::int32_t t) { return timeOf(t); },
-        [this](const QString& text) { program_.ScriviLog(text); }});
+    lockups_ = std::make_unique<LockupWatch>(
+        LockupWatch::Context{&sim_.context(), [this](std::int32_t t) { return timeOf(t); },
+                             [this](const QString& text) { program_.ScriviLog(text); }});
     int day = 0;
     while (program_.OraSimulazione < end && program_.state() == SessionState::Running && program_.stopped().isEmpty()) {
         if (timers_.nowMs() > virtualLimit) {
@@ -633,7 +629,7 @@ constexpr double kGraphTwipsPerHour = 1800;
 constexpr double kGraphTaller = 1.5;
 
 int HeadlessSession::writeGraph() {
-    TrainGraphLogic logic(program_);
+    TrainGraphLogic logic(program_, sim_.contextFor(program_));
     TrainGraphLayout g = TrainGraphLayout::period(t0_, program_.OraSimulazione, kGraphTwipsPerHour);
     QString why;
     if (!logic.drawPeriod(g, t0_, program_.OraSimulazione)) why = logic.messaggio();

@@ -35,7 +35,7 @@ void HeadlessDm::step(std::int32_t now) {
 void HeadlessDm::answer(std::int32_t now) {
     Telephone* phone = ctx_.telephone;
     if (!phone) return;
-    if (!phone->context().stati) phone->context().stati = ctx_.stati;
+    if (!phone->context().station) phone->context().station = ctx_.station;
     for (int guard = 0; guard < 100 && phone->current(); ++guard) {
         const PhoneMessage m = *phone->current();
         const QStringList answers = Telephone::risposteDi(m.Tipo_messaggio);
@@ -105,7 +105,7 @@ void HeadlessDm::disturbo(std::int32_t now, const PhoneMessageView& m) {
 
 bool HeadlessDm::uscitaTrattenuta(int accesso) const {
     if (lavori_.contains(accesso)) return true;
-    const Stati* s = ctx_.stati;
+    const Stati* s = ctx_.station->stati;
     if (!s || !s->AccessoPdsAdiacente.contains(accesso)) return false;
     if (s->BloccoGuasto.contains(accesso) && s->BloccoGuasto[accesso]) return true;
     return rifiutano_.contains(s->AccessoPdsAdiacente[accesso].toLower());
@@ -113,10 +113,10 @@ bool HeadlessDm::uscitaTrattenuta(int accesso) const {
 
 void HeadlessDm::lookAtObjects(std::int32_t now) {
     Manutenzione* m = ctx_.manutenzione ? ctx_.manutenzione() : nullptr;
-    if (!m || m->inCorso() || !ctx_.station) return;
+    if (!m || m->inCorso() || !ctx_.station->stationDb) return;
     QVariant id;
     try {
-        id = ctx_.station->scalar(
+        id = ctx_.station->stationDb->scalar(
             QStringLiteral("SELECT ID FROM enti WHERE typeof(Stato_manutenzione) IN ('integer', 'real') "
                            "AND Stato_manutenzione <= 0 ORDER BY Stato_manutenzione, ID LIMIT 1"));
     } catch (const db::DbError&) {
@@ -130,13 +130,14 @@ void HeadlessDm::lookAtObjects(std::int32_t now) {
 }
 
 void HeadlessDm::lookAtTrains(std::int32_t now) {
-    if (!ctx_.line) return;
-    const QString here = QStringLiteral("PdS|") + ctx_.NomeStazione;
+    if (!ctx_.station->lineDb) return;
+    const QString here = QStringLiteral("PdS|") + ctx_.station->NomeStazione;
     db::Recordset rs;
     try {
-        rs = ctx_.line->query(QStringLiteral("SELECT Numero, Posizione1, Posizione2, Stato FROM generalita_treni "
-                                             "WHERE Stato = ? OR (Posizione1 = ? AND Stato LIKE '12%')"),
-                              {QStringLiteral("30"), here});
+        rs = ctx_.station->lineDb->query(
+            QStringLiteral("SELECT Numero, Posizione1, Posizione2, Stato FROM generalita_treni "
+                           "WHERE Stato = ? OR (Posizione1 = ? AND Stato LIKE '12%')"),
+            {QStringLiteral("30"), here});
     } catch (const db::DbError&) {
         return;
     }
@@ -167,15 +168,16 @@ void HeadlessDm::lookAtTrains(std::int32_t now) {
         // "12 g": on a "stazionamento DM" platform, waiting for the hand
         // signal; given once the departure signal is no longer at danger.
         const int g = stato.section(QLatin1Char(' '), 1, 1).toInt();
-        if (!ctx_.stati || !ctx_.stati->AspettoSgn.contains(g)) continue;
-        const QString a = ctx_.stati->AspettoSgn[g];
+        if (!ctx_.station->stati || !ctx_.station->stati->AspettoSgn.contains(g)) continue;
+        const QString a = ctx_.station->stati->AspettoSgn[g];
         if (a.isEmpty() || a == QLatin1String("R")) continue;
         const QString head = rs.text(r, 2).section(QLatin1Char(' '), 0, 0).section(QLatin1Char('|'), 0, 0);
         const QVariant id =
-            ctx_.station->scalar(QStringLiteral("SELECT ID FROM enti WHERE Tipo_ente LIKE ? AND Numero = ?"),
-                                 {QStringLiteral("cdb%"), head.toInt()});
+            ctx_.station->stationDb->scalar(QStringLiteral("SELECT ID FROM enti WHERE Tipo_ente LIKE ? AND Numero = ?"),
+                                            {QStringLiteral("cdb%"), head.toInt()});
         if (!id.isValid() || id.isNull()) continue;
-        if (ordinePalettaEnte(ctx_.station, ctx_.line, ctx_.NomeStazione, id.toInt(), ctx_.AttesaSgn) > 0) {
+        if (ordinePalettaEnte(ctx_.station->stationDb, ctx_.station->lineDb, ctx_.station->NomeStazione, id.toInt(),
+                              ctx_.AttesaSgn) > 0) {
             ++paddles_;
             note(now, QStringLiteral("Ordine di partenza (paletta)"), QString::number(n));
         }

@@ -15,13 +15,12 @@
 
 #include "app/JsonSpool.h"
 #include "db/Database.h"
+#include "common/StationContext.h"
 
 namespace orv {
 
 class Manutenzione;
 class Telephone;
-class Random;
-struct Stati;
 
 struct PhoneMessageView {
     const QString& Chiamante;
@@ -39,10 +38,7 @@ public:
 
     struct Context {
         Telephone* telephone = nullptr;
-        Stati* stati = nullptr;
-        db::ConnectionPtr station, line;
-        Random* random = nullptr;
-        QString NomeStazione;
+        const StationContext* station = nullptr;
         std::int32_t AttesaSgn = 0;  // the driver's patience at a signal (paddle order)
         std::function<QString(std::int32_t)> timeText;
         // The station's maintenance (one intervention at a time); unset: no repairs.

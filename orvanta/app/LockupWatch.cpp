@@ -16,10 +16,10 @@ void LockupWatch::step(std::int32_t now) {
 }
 
 void LockupWatch::look(std::int32_t now) {
-    if (!ctx_.line) return;
-    const auto rows = ctx_.line->query(
+    if (!ctx_.station->lineDb) return;
+    const auto rows = ctx_.station->lineDb->query(
         QStringLiteral("SELECT Numero, Posizione2, Stato FROM generalita_treni WHERE Posizione1 = ? ORDER BY Numero"),
-        {QStringLiteral("PdS|") + ctx_.NomeStazione});
+        {QStringLiteral("PdS|") + ctx_.station->NomeStazione});
     QHash<qlonglong, QString> positions;
     bool waiting = false;  // a train stands at a signal
     bool failed = false;   // a failed train stands here: the stop ends with its repair

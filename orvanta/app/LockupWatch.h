@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "db/Database.h"
+#include "common/StationContext.h"
 
 namespace orv {
 
@@ -29,8 +30,7 @@ public:
     static constexpr int kRiparazioneMassima = 7200;
 
     struct Context {
-        db::ConnectionPtr line;
-        QString NomeStazione;
+        const StationContext* station = nullptr;
         std::function<QString(std::int32_t)> timeText;  // "hh:mm:ss"
         std::function<void(const QString&)> log;        // ScriviLog
     };

@@ -12,9 +12,13 @@
 
 namespace orv {
 
-ScriptOrders::ScriptOrders(MainProgram& program, TimerHost& timers, std::function<Manutenzione*()> manutenzione,
-                           std::function<void(const QString&)> notice)
-    : program_(program), timers_(timers), manutenzione_(std::move(manutenzione)), notice_(std::move(notice)) {}
+ScriptOrders::ScriptOrders(MainProgram& program, const StationContext& station, TimerHost& timers,
+                           std::function<Manutenzione*()> manutenzione, std::function<void(const QString&)> notice)
+    : program_(program),
+      station_(station),
+      timers_(timers),
+      manutenzione_(std::move(manutenzione)),
+      notice_(std::move(notice)) {}
 
 ScriptOrders::~ScriptOrders() = default;
 
@@ -43,13 +47,10 @@ QString ScriptOrders::m40(const ScriptAction& a) {
                          : form == QLatin1String("dbba") ? M40Kind::DLdbBA
                                                          : M40Kind::DLdbBmBcaBTel;
     M40Context c;
-    c.line = program_.lineConnection;
+    c.station = &station_;
     c.lib = std::shared_ptr<corvel::cmdl1>(std::shared_ptr<void>(), &program_.library());
-    c.NomeStazione = program_.NomeStazione;
     MainProgram* p = &program_;
-    c.ora = [p] { return p->OraSimulazione; };
     c.timers = &timers_;
-    c.random = &program_.random();
     c.clock = &program_.wallClock();
     auto notice = [p, n = notice_](const QString& t) {
         p->MostraAvviso(t, 0);

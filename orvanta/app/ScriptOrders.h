@@ -16,12 +16,14 @@ class EventiRari;
 class M40;
 class TimerHost;
 struct ScriptAction;
+struct StationContext;
 
 class ScriptOrders {
 public:
-    // `notice`: the notice line of the run's report (delivered orders, refusals).
-    ScriptOrders(MainProgram& program, TimerHost& timers, std::function<Manutenzione*()> manutenzione,
-                 std::function<void(const QString&)> notice = {});
+    // `station`: the open station the orders are written at. `notice`: the
+    // notice line of the run's report (delivered orders, refusals).
+    ScriptOrders(MainProgram& program, const StationContext& station, TimerHost& timers,
+                 std::function<Manutenzione*()> manutenzione, std::function<void(const QString&)> notice = {});
     ~ScriptOrders();
     // Carries out the line; returns its outcome for the report.
     QString run(const ScriptAction& a);
@@ -32,6 +34,7 @@ private:
     QString m40(const ScriptAction& a);
 
     MainProgram& program_;
+    const StationContext& station_;
     TimerHost& timers_;
     std::function<Manutenzione*()> manutenzione_;
     std::function<void(const QString&)> notice_;

@@ -6,9 +6,8 @@
 
 namespace orv {
 
-QString runPhoneAction(Telephone* phone, Stati* stati, const ScriptAction& a) {
+QString runPhoneAction(Telephone* phone, const ScriptAction& a) {
     if (!phone) return QStringLiteral("telefono non disponibile");
-    if (!phone->context().stati) phone->context().stati = stati;
     if (a.phoneVerb == QLatin1String("answer")) {
         if (!phone->occupato()) return QStringLiteral("nessuna chiamata in attesa");
         const QStringList list = phone->risposte();

@@ -9,9 +9,9 @@ namespace orv {
 
 class Telephone;
 struct ScriptAction;
-struct Stati;
 
-// Carries out a "phone" action; returns its outcome for the report.
-QString runPhoneAction(Telephone* phone, Stati* stati, const ScriptAction& a);
+// Carries out a "phone" action on the open station's telephone; returns its
+// outcome for the report.
+QString runPhoneAction(Telephone* phone, const ScriptAction& a);
 
 }  // namespace orv

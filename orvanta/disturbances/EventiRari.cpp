@@ -91,11 +91,13 @@ void EventiRari::scrivi(int tipo, int conto, const QString& parametro) {
 
 void EventiRari::scriviAttesa() { scrivi(0, static_cast<int>(vb::Int(rnd() * 10)), QString()); }
 
-double EventiRari::rnd() { return c_.random ? c_.random->next() : 0.0; }
+double EventiRari::rnd() { return c_.station->random ? c_.station->random->next() : 0.0; }
 
 int EventiRari::tra(int a, int b) { return a + static_cast<int>(vb::Int(rnd() * (b - a + 1))); }
 
-int EventiRari::numeroAccessi() const { return c_.stati ? std::max(0, c_.stati->LineaOccupata.ubound()) : 0; }
+int EventiRari::numeroAccessi() const {
+    return c_.station->stati ? std::max(0, c_.station->stati->LineaOccupata.ubound()) : 0;
+}
 
 int EventiRari::accessoACaso() {
     const int n = numeroAccessi();
@@ -104,15 +106,15 @@ int EventiRari::accessoACaso() {
 }
 
 QString EventiRari::vicino(int accesso) const {
-    if (!c_.stati || !c_.stati->AccessoPdsAdiacente.contains(accesso)) return {};
-    return c_.stati->AccessoPdsAdiacente[accesso];
+    if (!c_.station->stati || !c_.station->stati->AccessoPdsAdiacente.contains(accesso)) return {};
+    return c_.station->stati->AccessoPdsAdiacente[accesso];
 }
 
 QString EventiRari::tipoBlocco(int accesso) const {
-    if (!c_.line) return {};
+    if (!c_.station->lineDb) return {};
     const QString other = vicino(accesso);
     try {
-        const auto sec = corvel::LineSection::find(*c_.line, c_.NomeStazione, other);
+        const auto sec = corvel::LineSection::find(*c_.station->lineDb, c_.station->NomeStazione, other);
         return sec ? sec->blockKind() : QString();
     } catch (const std::exception& e) {
         problema(QStringLiteral("linea dell'accesso %1").arg(accesso), e);
@@ -150,7 +152,7 @@ EventiRari::Disturbo* EventiRari::inCorso() {
 void EventiRari::chiudiRegistro(int tipo) {
     for (auto it = registro_.rbegin(); it != registro_.rend(); ++it)
         if (it->tipo == tipo && it->fine == 0 && !it->interrotto) {
-            it->fine = c_.ora ? c_.ora() : 0;
+            it->fine = c_.station->now();
             if (it->fine == 0) it->fine = 1;
             if (onDisturbo) onDisturbo(*it);
             return;
@@ -178,7 +180,7 @@ void EventiRari::tick() {
 // each kind its access (when it takes one) before its countdown, then what
 // the kind itself draws (the train of the controller's report, the delays).
 void EventiRari::draw() {
-    if (c_.random && c_.clock) c_.random->reseedFromClock(*c_.clock);
+    if (c_.station->random && c_.clock) c_.station->random->reseedFromClock(*c_.clock);
     const int n = N(c_.ProbabilitaGuasti ? c_.ProbabilitaGuasti() : 0);
     if (static_cast<long long>(vb::Int(rnd() * n)) != 7) {
         scriviAttesa();
@@ -215,8 +217,8 @@ bool EventiRari::avvia(int tipo, int accesso, QString* why) {
 }
 
 EventiRari::Esito EventiRari::inizia(int k, int accesso, QString* why) {
-    Stati* st = c_.stati;
-    const std::int32_t T = c_.ora ? c_.ora() : 0;
+    Stati* st = c_.station->stati;
+    const std::int32_t T = c_.station->now();
     Disturbo d;
     d.tipo = k;
     d.inizio = T;
@@ -289,23 +291,24 @@ EventiRari::Esito EventiRari::inizia(int k, int accesso, QString* why) {
             // "A <station> treno <class> <number> di <company> licenziato dal
             // DM.": a train that stops here, due within the hour either side;
             // the row is taken at random with the session's generator.
-            if (c_.line) {
+            if (c_.station->lineDb) {
                 try {
-                    const auto rs = c_.line->query(
+                    const auto rs = c_.station->lineDb->query(
                         QStringLiteral(
                             "SELECT circolazione.Numero AS Numero, Classificazione, \"IF\", Orario_arrivo, "
                             "Orario_partenza FROM generalita_treni INNER JOIN circolazione ON generalita_treni.Numero "
                             "= circolazione.Numero WHERE Stazione = ? AND ((Orario_arrivo < ? AND Orario_arrivo > ?) "
                             "OR (Effettivo_arrivo < ? AND Effettivo_arrivo > ?)) ORDER BY circolazione.Numero"),
-                        {c_.NomeStazione, qint64(T) + 3600, qint64(T) - 3600, qint64(T) + 3600, qint64(T) - 3600});
+                        {c_.station->NomeStazione, qint64(T) + 3600, qint64(T) - 3600, qint64(T) + 3600,
+                         qint64(T) - 3600});
                     if (!rs.empty()) {
                         const int i = std::min(rs.rowCount() - 1, static_cast<int>(vb::Int(rnd() * rs.rowCount())));
                         const QVariant arr = rs.at(i, 3), par = rs.at(i, 4);
                         if (!par.isNull() && !rs.text(i, 4).isEmpty() &&
                             (arr.isNull() || par.toLongLong() != arr.toLongLong())) {
-                            const QString testo = QStringLiteral("A ") + c_.NomeStazione + QStringLiteral(" treno ") +
-                                                  rs.text(i, 1) + QLatin1Char(' ') + rs.text(i, 0) +
-                                                  QStringLiteral(" di ") + rs.text(i, 2) +
+                            const QString testo = QStringLiteral("A ") + c_.station->NomeStazione +
+                                                  QStringLiteral(" treno ") + rs.text(i, 1) + QLatin1Char(' ') +
+                                                  rs.text(i, 0) + QStringLiteral(" di ") + rs.text(i, 2) +
                                                   QStringLiteral(" licenziato dal DM.");
                             d.parametri.insert(QStringLiteral("treno"), rs.integer(i, 0));
                             telefonata(QStringLiteral("Dirigente Centrale"), testo, kInformazione);
@@ -338,9 +341,9 @@ EventiRari::Esito EventiRari::inizia(int k, int accesso, QString* why) {
             start(conto, x);
             telefonata(kTroncoLavori,
                        QStringLiteral("Disporre fuori servizio al binario di linea tra le stazioni di ") + vicino(x) +
-                           QStringLiteral(" e ") + c_.NomeStazione +
-                           QStringLiteral(" sul binario disposto normalmente per le partenze da ") + c_.NomeStazione +
-                           QStringLiteral(" (scudetto n° ") + QString::number(x) +
+                           QStringLiteral(" e ") + c_.station->NomeStazione +
+                           QStringLiteral(" sul binario disposto normalmente per le partenze da ") +
+                           c_.station->NomeStazione + QStringLiteral(" (scudetto n° ") + QString::number(x) +
                            QStringLiteral("). Durata prevista interruzione: circa ") + QString::number(minuti) +
                            QStringLiteral(" minuti."),
                        kInformazione);
@@ -361,10 +364,10 @@ EventiRari::Esito EventiRari::inizia(int k, int accesso, QString* why) {
             const int x = accesso ? accesso : accessoACaso();
             const QString v = vicino(x);
             QVariantList ritardi;
-            if (c_.line && c_.lib) {
+            if (c_.station->lineDb && c_.lib) {
                 try {
                     const QString causa = c_.lib->CausaRitardo(QStringLiteral("Guasto"));
-                    const auto rs = c_.line->query(
+                    const auto rs = c_.station->lineDb->query(
                         QStringLiteral(
                             "SELECT circolazione.Numero AS Numero, Orario_arrivo, Orario_partenza FROM "
                             "generalita_treni INNER JOIN circolazione ON generalita_treni.Numero = "
@@ -392,15 +395,17 @@ EventiRari::Esito EventiRari::inizia(int k, int accesso, QString* why) {
         case kUsura: {
             const int conto = tra(18, 53);
             int enti = 0;
-            if (c_.station) {
+            if (c_.station->stationDb) {
                 try {
-                    const auto rs = c_.station->query(QStringLiteral("SELECT ID, Stato_manutenzione FROM enti"));
+                    const auto rs =
+                        c_.station->stationDb->query(QStringLiteral("SELECT ID, Stato_manutenzione FROM enti"));
                     for (int i = 0; i < rs.rowCount(); ++i) {
                         // An object without a wear value has nothing to wear.
                         if (rs.at(i, 1).isNull()) continue;
                         const double nuovo = std::round(rs.number(i, 1) * 0.95 * 10000.0) / 10000.0;
-                        c_.station->exec(QStringLiteral("UPDATE enti SET Stato_manutenzione = ? WHERE ID = ?"),
-                                         {nuovo, rs.integer(i, 0)});
+                        c_.station->stationDb->exec(
+                            QStringLiteral("UPDATE enti SET Stato_manutenzione = ? WHERE ID = ?"),
+                            {nuovo, rs.integer(i, 0)});
                         ++enti;
                     }
                 } catch (const std::exception& e) {
@@ -417,7 +422,7 @@ EventiRari::Esito EventiRari::inizia(int k, int accesso, QString* why) {
 }
 
 void EventiRari::termina(const Stato& s) {
-    Stati* st = c_.stati;
+    Stati* st = c_.station->stati;
     const int x = s.parametro.toInt();
     switch (s.tipo) {
         case kBlocco: {
@@ -456,9 +461,10 @@ void EventiRari::termina(const Stato& s) {
         case kLavori:
             telefonata(kTroncoLavori,
                        QStringLiteral("Rimuovere fuori servizio al binario di linea tra le stazioni di ") + vicino(x) +
-                           QStringLiteral(" e ") + c_.NomeStazione + QStringLiteral(" sul binario che giunge a ") +
-                           c_.NomeStazione + QStringLiteral(" dalla direzione indicata dallo scudetto n° ") +
-                           s.parametro + QStringLiteral(". Lavori conclusi."),
+                           QStringLiteral(" e ") + c_.station->NomeStazione +
+                           QStringLiteral(" sul binario che giunge a ") + c_.station->NomeStazione +
+                           QStringLiteral(" dalla direzione indicata dallo scudetto n° ") + s.parametro +
+                           QStringLiteral(". Lavori conclusi."),
                        QStringLiteral("Riparazione/manutenzione"));
             break;
         case kInibizione:
@@ -475,7 +481,7 @@ void EventiRari::ripristinaAllaChiusura() {
     Disturbo* d = inCorso();
     if (!d) return;
     d->interrotto = true;
-    Stati* st = c_.stati;
+    Stati* st = c_.station->stati;
     switch (d->tipo) {
         case kBlocco:
             if (st && st->BloccoGuasto.contains(d->accesso)) {

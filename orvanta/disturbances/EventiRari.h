@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "db/Database.h"
+#include "common/StationContext.h"
 
 namespace corvel {
 class cmdl1;
@@ -28,19 +29,14 @@ class Random;
 class SimTimer;
 class WallClock;
 class StationLinks;
-struct Stati;
 
 struct EventiRariContext {
-    db::ConnectionPtr station, line;
-    Stati* stati = nullptr;
+    const StationContext* station = nullptr;
     corvel::cmdl1* lib = nullptr;       // CausaRitardo, RitardaTreno
     StationLinks* links = nullptr;      // the data link and the station telephone
     SimTimer* tmrEventiRari = nullptr;  // the main window's; its handler is set here
-    Random* random = nullptr;
-    const WallClock* clock = nullptr;  // the draw reseeds from it (a fixed seed ignores it)
-    QString NomeStazione;
+    const WallClock* clock = nullptr;   // the draw reseeds from it (a fixed seed ignores it)
     std::function<int()> ProbabilitaGuasti;
-    std::function<std::int32_t()> ora;  // OraSimulazione
     std::function<void(const QString& Testo, int Durata)> MostraAvviso;
     std::function<void(const QString& Chiamante, const QString& Testo, const QString& Tipo_messaggio)>
         RiceviComunicazione;

@@ -36,7 +36,7 @@ struct Arrivals::LineRow {
 
 Arrivals::Arrivals(ArrivalsContext ctx) : ctx_(std::move(ctx)) {}
 
-std::int32_t Arrivals::now() const { return ctx_.ora ? ctx_.ora() : 0; }
+std::int32_t Arrivals::now() const { return ctx_.station->now(); }
 
 void Arrivals::log(const QString& text) {
     if (ctx_.log) ctx_.log(text);
@@ -58,7 +58,7 @@ bool Arrivals::accepts(int k, const QString& train) {
     if (!withheld_.contains(train)) {
         withheld_.insert(train);
         log(QStringLiteral("Treno %1 trattenuto a %2: il PdS non può riceverlo ora")
-                .arg(train, ctx_.stati->AccessoPdsAdiacente[k]));
+                .arg(train, ctx_.station->stati->AccessoPdsAdiacente[k]));
     }
     return false;
 }
@@ -78,8 +78,8 @@ void Arrivals::countDown(int& value, int stop) const {
 }
 
 void Arrivals::tick() {
-    Stati* s = ctx_.stati;
-    if (!s || !ctx_.line || !ctx_.station) return;
+    Stati* s = ctx_.station->stati;
+    if (!s || !ctx_.station->lineDb || !ctx_.station->stationDb) return;
     // The countdowns are simulated seconds up to a timetable moment, but
     // the clock does not advance by exactly one second per tick (in
     // deferred time it gains a quarter), so they go down by the seconds the
@@ -90,8 +90,8 @@ void Arrivals::tick() {
         elapsed_ = clockSeen_ == 0 ? 1 : std::max<std::int32_t>(0, t - clockSeen_);
         clockSeen_ = std::max(clockSeen_, t);
     }
-    db::Transaction txLine(ctx_.line);
-    db::Transaction txStation(ctx_.station);
+    db::Transaction txLine(ctx_.station->lineDb);
+    db::Transaction txStation(ctx_.station->stationDb);
     for (int k = 1; k <= s->numeroAccessi(); ++k) {
         Step step = Step::Next;
         try {
@@ -117,7 +117,7 @@ void Arrivals::newRuns(const QList<int>& trains) {
         startedHere_.remove(n);
         for (auto& done : handedOver_) done.remove(QString::number(n));
     }
-    Stati* s = ctx_.stati;
+    Stati* s = ctx_.station->stati;
     if (!s) return;
     for (int k = 1; k <= s->numeroAccessi(); ++k) {
         int& wait = s->AttesaVerificaAccesso[k];
@@ -142,24 +142,26 @@ void Arrivals::newRuns(const QList<int>& trains) {
 // departure, once that track circuit is free and not locked by a route;
 // one whose platform stayed held past its departure comes late.
 void Arrivals::startingTrains() {
-    Stati& s = *ctx_.stati;
+    Stati& s = *ctx_.station->stati;
     const std::int32_t t = now();
     if (lastStartingLook_ != 0 && t - lastStartingLook_ < kGiroPartenze && t >= lastStartingLook_) return;
     lastStartingLook_ = t;
     // Trains standing here (placed when the session began, or turned back
     // here) count as started: they leave from where they are.
     {
-        const auto here = ctx_.line->query(QStringLiteral("SELECT Numero FROM generalita_treni WHERE Posizione1 = ?"),
-                                           {QStringLiteral("PdS|") + ctx_.NomeStazione});
+        const auto here =
+            ctx_.station->lineDb->query(QStringLiteral("SELECT Numero FROM generalita_treni WHERE Posizione1 = ?"),
+                                        {QStringLiteral("PdS|") + ctx_.station->NomeStazione});
         for (int r = 0; r < here.rowCount(); ++r) startedHere_.insert(static_cast<int>(here.integer(r, 0)));
     }
-    const auto rs = ctx_.line->query(
+    const auto rs = ctx_.station->lineDb->query(
         QStringLiteral(
             "SELECT c.Numero, c.Binario, c.Effettiva_partenza, g.Lunghezza FROM circolazione c "
             "INNER JOIN generalita_treni g ON g.Numero = c.Numero WHERE c.Stazione = ? "
             "AND c.Orario_arrivo IS NULL AND c.Orario_partenza IS NOT NULL "
             "AND c.Effettiva_partenza > ? AND c.Effettiva_partenza <= ? AND g.Posizione1 = ? AND g.Stato = ?"),
-        {ctx_.NomeStazione, t - kPartenzaTardiva, t + kPreparazionePartenza, QStringLiteral("L"), QStringLiteral("0")});
+        {ctx_.station->NomeStazione, t - kPartenzaTardiva, t + kPreparazionePartenza, QStringLiteral("L"),
+         QStringLiteral("0")});
     for (int r = 0; r < rs.rowCount(); ++r) {
         const int n = static_cast<int>(rs.integer(r, 0));
         if (startedHere_.contains(n)) continue;
@@ -178,7 +180,7 @@ void Arrivals::startingTrains() {
             // way, or it would be lost once it is too late to come at all.
             // A train due before the session began is left as it was.
             const qint64 departure = rs.integer(r, 2);
-            if (t - departure < kAltroBinario || departure < (ctx_.inizio ? ctx_.inizio() : 0)) continue;
+            if (t - departure < kAltroBinario || departure < ctx_.station->start()) continue;
             const auto other = otherPlatform(n, p.cdb);
             if (!other) continue;
             instead = other->first;
@@ -187,10 +189,10 @@ void Arrivals::startingTrains() {
         // Late (its platform was held): it leaves after the shortest dwell.
         const int dwell = std::max(kSostaMinima, static_cast<int>(rs.integer(r, 2) - t));
         const qint64 tail = std::llabs(p.length - rs.integer(r, 3));
-        ctx_.line->exec(
+        ctx_.station->lineDb->exec(
             QStringLiteral("UPDATE generalita_treni SET Posizione1 = ?, Posizione2 = ?, Stato = ?, Senso = ?, "
                            "Velocita = 0 WHERE Numero = ?"),
-            {QStringLiteral("PdS|") + ctx_.NomeStazione, QStringLiteral("%1 0|%2").arg(p.cdb).arg(tail),
+            {QStringLiteral("PdS|") + ctx_.station->NomeStazione, QStringLiteral("%1 0|%2").arg(p.cdb).arg(tail),
              QStringLiteral("20 %1").arg(dwell), p.senso ? 1 : 0, n});
         s.CdbLibero[p.cdb] = false;  // the next train waits for the next free platform
         startedHere_.insert(n);
@@ -221,14 +223,14 @@ Arrivals::Platform Arrivals::platformOf(int train, const QString& binario) {
 }
 
 int Arrivals::exitOf(int train) {
-    const Stati& s = *ctx_.stati;
-    const auto run = ctx_.line->query(
+    const Stati& s = *ctx_.station->stati;
+    const auto run = ctx_.station->lineDb->query(
         QStringLiteral("SELECT Stazione FROM circolazione WHERE Numero = ? "
                        "ORDER BY CASE WHEN Orario_arrivo IS NULL THEN 0 ELSE 1 END, Orario_arrivo ASC"),
         {train});
     QString next;
     for (int r = 0; r + 1 < run.rowCount(); ++r)
-        if (run.text(r, 0) == ctx_.NomeStazione) next = run.text(r + 1, 0);
+        if (run.text(r, 0) == ctx_.station->NomeStazione) next = run.text(r + 1, 0);
     int exit = 0;
     for (int i = 1; i <= s.numeroAccessi(); ++i)
         if (s.AccessoPdsAdiacente[i] == next &&
@@ -239,15 +241,16 @@ int Arrivals::exitOf(int train) {
 
 Arrivals::Platform Arrivals::platformOfRoute(const QString& route) {
     Platform p;
-    const QStringList cdbs = ctx_.station->scalar(QStringLiteral("SELECT CDB FROM itinerari WHERE Nome = ?"), {route})
-                                 .toString()
-                                 .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList cdbs =
+        ctx_.station->stationDb->scalar(QStringLiteral("SELECT CDB FROM itinerari WHERE Nome = ?"), {route})
+            .toString()
+            .split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (cdbs.isEmpty()) return p;
     // The route begins with the track circuit beyond the platform.
-    const auto rs =
-        ctx_.station->query(QStringLiteral("SELECT Numero, Lunghezza_reale, CDB_successivo, CDB_precedente FROM enti "
-                                           "WHERE Tipo_ente LIKE ? AND Tipo_CDB LIKE ? ORDER BY Numero"),
-                            {QStringLiteral("cdb%"), QStringLiteral("stazionamento%")});
+    const auto rs = ctx_.station->stationDb->query(
+        QStringLiteral("SELECT Numero, Lunghezza_reale, CDB_successivo, CDB_precedente FROM enti "
+                       "WHERE Tipo_ente LIKE ? AND Tipo_CDB LIKE ? ORDER BY Numero"),
+        {QStringLiteral("cdb%"), QStringLiteral("stazionamento%")});
     for (int r = 0; r < rs.rowCount(); ++r) {
         const bool forwards = rs.text(r, 2).split(QLatin1Char('|')).contains(cdbs.at(0));
         if (!forwards && !rs.text(r, 3).split(QLatin1Char('|')).contains(cdbs.at(0))) continue;
@@ -260,7 +263,7 @@ Arrivals::Platform Arrivals::platformOfRoute(const QString& route) {
 }
 
 bool Arrivals::platformFree(int cdb) const {
-    const Stati& s = *ctx_.stati;
+    const Stati& s = *ctx_.station->stati;
     return s.CdbLibero.contains(cdb) && s.CdbLibero[cdb] && !s.CdbBloccato[cdb];
 }
 
@@ -270,8 +273,8 @@ std::optional<std::pair<QString, Arrivals::Platform>> Arrivals::otherPlatform(in
     // The departure routes by that exit: "<track>-<exit>", the track in
     // Roman numerals.
     const auto routes =
-        ctx_.station->query(QStringLiteral("SELECT Nome FROM itinerari WHERE Nome LIKE ? ORDER BY Nome"),
-                            {QStringLiteral("%-") + dueCifre(exit)});
+        ctx_.station->stationDb->query(QStringLiteral("SELECT Nome FROM itinerari WHERE Nome LIKE ? ORDER BY Nome"),
+                                       {QStringLiteral("%-") + dueCifre(exit)});
     for (int r = 0; r < routes.rowCount(); ++r) {
         const QString track = routes.text(r, 0).section(QLatin1Char('-'), 0, 0);
         if (numeroArabo(track) == 0) continue;  // from a line access, not from a track
@@ -286,7 +289,7 @@ std::optional<std::pair<QString, Arrivals::Platform>> Arrivals::otherPlatform(in
 // The per-access timing lists come from proprieta and may be shorter than
 // the access list; such an access receives no trains.
 bool Arrivals::timingsOf(int k) {
-    const Stati& s = *ctx_.stati;
+    const Stati& s = *ctx_.station->stati;
     if (s.TimeShiftAccesso.contains(k) && s.TimetableOffsetAccesso.contains(k) && s.TempoAccesso.contains(k))
         return true;
     problem(QStringLiteral("Accesso %1 (%2): mancano i tempi dell'accesso in proprieta (GlobalTimeShift, "
@@ -297,7 +300,7 @@ bool Arrivals::timingsOf(int k) {
 }
 
 Arrivals::Step Arrivals::access(int k) {
-    Stati& s = *ctx_.stati;
+    Stati& s = *ctx_.station->stati;
     if (!timingsOf(k)) return Step::Next;
     const int td = s.TempoDistanziamento;
     LineRow row;
@@ -346,7 +349,7 @@ Arrivals::Step Arrivals::access(int k) {
 
 // The next train due at access k, counted from `from`.
 void Arrivals::nextTrain(int k, std::int32_t from, const QString& previous, bool afterEntry, std::int32_t countFrom) {
-    Stati& s = *ctx_.stati;
+    Stati& s = *ctx_.station->stati;
     if (!ctx_.lib) return;
     bool ok = false;
     const int prev = previous.toInt(&ok);
@@ -361,7 +364,7 @@ void Arrivals::nextTrain(int k, std::int32_t from, const QString& previous, bool
     QSet<QString> passed;
     QStringList f;
     for (int guard = 0; guard < 16; ++guard) {
-        f = ctx_.lib->ProssimoArrivo(ctx_.NomeStazione, s.AccessoPdsAdiacente[k], lookFrom, exclude)
+        f = ctx_.lib->ProssimoArrivo(ctx_.station->NomeStazione, s.AccessoPdsAdiacente[k], lookFrom, exclude)
                 .split(QLatin1Char('|'));
         const QString found = f.value(1);
         if (!done.contains(found)) break;
@@ -384,17 +387,17 @@ void Arrivals::nextTrain(int k, std::int32_t from, const QString& previous, bool
 }
 
 bool Arrivals::readLine(int k, LineRow& row) {
-    const Stati& s = *ctx_.stati;
+    const Stati& s = *ctx_.station->stati;
     const QString neighbour = s.AccessoPdsAdiacente[k];
-    if (!sections_ || sections_->connection() != ctx_.line)
-        sections_ = std::make_unique<corvel::LineSectionTable>(ctx_.line);
+    if (!sections_ || sections_->connection() != ctx_.station->lineDb)
+        sections_ = std::make_unique<corvel::LineSectionTable>(ctx_.station->lineDb);
     sections_->refresh();
-    auto sec = sections_->find(ctx_.NomeStazione, neighbour);
+    auto sec = sections_->find(ctx_.station->NomeStazione, neighbour);
     if (!sec) {
         problem(QStringLiteral("Accesso %1: nella tabella linea manca la sezione tra %2 e %3; nessun treno arriva "
                                "da questo accesso.")
                     .arg(k)
-                    .arg(ctx_.NomeStazione, neighbour));
+                    .arg(ctx_.station->NomeStazione, neighbour));
         return false;
     }
     auto group = [&](corvel::LineGroup g) {
@@ -417,7 +420,7 @@ void Arrivals::writeLine(const LineRow& row) {
         sec.setSenso(g->group, g->dir);
         sec.setStatoRichieste(g->group, g->req);
     }
-    sec.store(*ctx_.line);
+    sec.store(*ctx_.station->lineDb);
 }
 
 // The normal track of a double line runs away from the station: its block
@@ -429,7 +432,7 @@ bool Arrivals::turnedAway(const LineRow& row) {
 
 // The "S" access towards the neighbour of access k (0 when none).
 int Arrivals::normalAccess(int k) const {
-    const Stati& s = *ctx_.stati;
+    const Stati& s = *ctx_.station->stati;
     for (int a = 1; a <= s.numeroAccessi(); ++a)
         if (s.AccessoPdsAdiacente[a] == s.AccessoPdsAdiacente[k] && s.AccessoBinario[a] == QLatin1String("S")) return a;
     return 0;
@@ -438,7 +441,7 @@ int Arrivals::normalAccess(int k) const {
 // This station's own reversal of the normal track is in its last steps
 // (boundary track circuits held, the neighbour's consent being asked).
 bool Arrivals::reversalUnderWay(int k) const {
-    const Stati& s = *ctx_.stati;
+    const Stati& s = *ctx_.station->stati;
     const int i = normalAccess(k);
     return i > 0 && s.InversioneBABVersoLinea.contains(i) && s.InversioneBABVersoLinea[i] &&
            !(s.InversioneBABInCorso.contains(i) && s.InversioneBABInCorso[i]) && s.AttesaInversioneBAB.contains(i) &&
@@ -451,7 +454,7 @@ bool Arrivals::reversalUnderWay(int k) const {
 // for, and its station master says so on the telephone. Asked once; the
 // request stays until the DM consents.
 void Arrivals::askTurnBack(int k, const QString& train) {
-    Stati& s = *ctx_.stati;
+    Stati& s = *ctx_.station->stati;
     const int i = normalAccess(k);
     if (i == 0 || !s.InversioneBABInCorso.contains(i) || !s.BinarioInServizio[i] || s.BinarioFuoriServizio[i]) return;
     if (s.InversioneBABInCorso[i] || s.InversioneBABVersoLinea[i]) return;
@@ -479,7 +482,7 @@ void Arrivals::askTurnBack(int k, const QString& train) {
 
 // C: the train passes the line-entry point at the neighbour.
 void Arrivals::lineEntry(int k) {
-    Stati& s = *ctx_.stati;
+    Stati& s = *ctx_.station->stati;
     const int td = s.TempoDistanziamento;
     const QString train = s.TrenoInArrivoAccesso[k];
     // One train at a time between the line-entry point and the station: the
@@ -576,11 +579,11 @@ void Arrivals::lineEntry(int k) {
                 }
                 bool ok = false;
                 const int n = train.toInt(&ok);
-                const int rows =
-                    ok ? ctx_.line->exec(QStringLiteral("UPDATE generalita_treni SET Posizione2 = 'D', Senso = ? "
-                                                        "WHERE Numero = ?"),
-                                         {false, n})
-                       : 0;
+                const int rows = ok ? ctx_.station->lineDb->exec(
+                                          QStringLiteral("UPDATE generalita_treni SET Posizione2 = 'D', Senso = ? "
+                                                         "WHERE Numero = ?"),
+                                          {false, n})
+                                    : 0;
                 if (rows == 0)
                     problem(QStringLiteral("Treno %1: manca la riga in generalita_treni; non può essere spostato "
                                            "sul binario di destra (accesso %2).")
@@ -616,9 +619,9 @@ void Arrivals::lineEntry(int k) {
         const int n = train.toInt(&isNumber);
         const QVariant expected =
             isNumber
-                ? ctx_.line->scalar(
+                ? ctx_.station->lineDb->scalar(
                       QStringLiteral("SELECT Effettivo_arrivo FROM circolazione WHERE Numero = ? AND Stazione = ?"),
-                      {n, ctx_.NomeStazione})
+                      {n, ctx_.station->NomeStazione})
                 : QVariant();
         if (expected.isValid() && !expected.isNull())
             from = std::min<std::int32_t>(from, static_cast<std::int32_t>(expected.toLongLong()) - 1);
@@ -635,7 +638,7 @@ void Arrivals::lineEntry(int k) {
 
 // D: the AT lamp lights and the bell rings, or route automation takes over.
 void Arrivals::announce(int k) {
-    Stati& s = *ctx_.stati;
+    Stati& s = *ctx_.station->stati;
     const QString train = s.TrenoAnnunciatoAccesso[k];
     s.ATAcceso[k] = true;
     const bool held = (s.PuntoOrigineBloccato.contains(k) && s.PuntoOrigineBloccato[k]) ||
@@ -650,12 +653,13 @@ void Arrivals::announce(int k) {
     if (ctx_.verificaAs && ctx_.verificaAs() && ctx_.autAsSintesiVocale) {
         bool ok = false;
         const int n = train.toInt(&ok);
-        const auto rs =
-            ctx_.line->query(QStringLiteral("SELECT Orario_arrivo, Orario_partenza, Binario FROM circolazione "
-                                            "WHERE Numero = ? AND Stazione = ?"),
-                             {ok ? n : -1, ctx_.NomeStazione});
+        const auto rs = ctx_.station->lineDb->query(
+            QStringLiteral("SELECT Orario_arrivo, Orario_partenza, Binario FROM circolazione "
+                           "WHERE Numero = ? AND Stazione = ?"),
+            {ok ? n : -1, ctx_.station->NomeStazione});
         if (rs.empty())
-            problem(QStringLiteral("Treno %1: nell'orario manca la fermata di %2.").arg(train, ctx_.NomeStazione));
+            problem(
+                QStringLiteral("Treno %1: nell'orario manca la fermata di %2.").arg(train, ctx_.station->NomeStazione));
         else if (rs.at(0, 1).isNull() || rs.integer(0, 0) != rs.integer(0, 1) || rs.at(0, 0).isNull())
             ctx_.autAsSintesiVocale(train, QStringLiteral("Arrivo"), QString());
         else ctx_.autAsSintesiVocale(train, QStringLiteral("Transito"), rs.text(0, 2));
@@ -666,7 +670,7 @@ void Arrivals::announce(int k) {
 
 // E: the announced train stands on the access track circuit.
 void Arrivals::enter(int k) {
-    Stati& s = *ctx_.stati;
+    Stati& s = *ctx_.station->stati;
     const QString train = s.TrenoAnnunciatoAccesso[k];
     const QString c = s.AccessoCdb[k];
     s.AttesaIngressoAccesso[k] = -1;
@@ -682,9 +686,9 @@ void Arrivals::enter(int k) {
         return;
     }
     const int n = train.toInt(&ok);
-    const auto tr = ctx_.line->query(QStringLiteral("SELECT Lunghezza, Rango, Posizione1, Posizione2, Stato "
-                                                    "FROM generalita_treni WHERE Numero = ?"),
-                                     {ok ? n : -1});
+    const auto tr = ctx_.station->lineDb->query(QStringLiteral("SELECT Lunghezza, Rango, Posizione1, Posizione2, Stato "
+                                                               "FROM generalita_treni WHERE Numero = ?"),
+                                                {ok ? n : -1});
     if (tr.empty()) {
         problem(QStringLiteral("Treno %1: manca la riga in generalita_treni; non può entrare dall'accesso %2.")
                     .arg(train)
@@ -703,10 +707,10 @@ void Arrivals::enter(int k) {
     }
     s.CdbLibero[cdb] = false;  // the train occupies it at once
 
-    const auto cd =
-        ctx_.station->query(QStringLiteral("SELECT Lunghezza_reale, CDB_successivo, CDB_precedente FROM enti "
-                                           "WHERE Tipo_ente LIKE 'cdb%' AND Numero = ?"),
-                            {cdb});
+    const auto cd = ctx_.station->stationDb->query(
+        QStringLiteral("SELECT Lunghezza_reale, CDB_successivo, CDB_precedente FROM enti "
+                       "WHERE Tipo_ente LIKE 'cdb%' AND Numero = ?"),
+        {cdb});
     if (cd.empty()) {
         problem(QStringLiteral("Accesso %1: manca il circuito di binario %2 nella tabella enti.").arg(k).arg(cdb));
         return;
@@ -721,14 +725,14 @@ void Arrivals::enter(int k) {
     else if (rank == QLatin1String("P")) speedText = s.VelocitaLineaRangoP[k];
     const int v = speedText.trimmed().toInt();
 
-    const QString here = QStringLiteral("PdS|") + ctx_.NomeStazione;
+    const QString here = QStringLiteral("PdS|") + ctx_.station->NomeStazione;
     if (tr.text(0, 2) == here)
         log(QStringLiteral("Si è verificato un errore nell'impostazione dei treni. Il sistema sta impostando alla "
                            "protezione n° %1 il treno %2 ma questo si trova già nel PdS in posizioni %3")
                 .arg(k)
                 .arg(train, tr.text(0, 3)));
-    ctx_.line->exec(QStringLiteral("UPDATE generalita_treni SET Velocita_max = ?, Velocita = ? WHERE Numero = ?"),
-                    {v, v, n});
+    ctx_.station->lineDb->exec(
+        QStringLiteral("UPDATE generalita_treni SET Velocita_max = ?, Velocita = ? WHERE Numero = ?"), {v, v, n});
 
     // The train runs away from the line: towards the side that has a
     // neighbouring track circuit.
@@ -750,9 +754,10 @@ void Arrivals::enter(int k) {
     QString stato = tr.text(0, 4);
     if (!stato.startsWith(QLatin1Char('3'))) stato = QStringLiteral("0");
     const QString pos2 = QStringLiteral("%1 %2|0").arg(c).arg(length - static_cast<int>(tr.integer(0, 0)));
-    ctx_.line->exec(QStringLiteral("UPDATE generalita_treni SET Posizione1 = ?, Posizione2 = ?, Stato = ?, Senso = ? "
-                                   "WHERE Numero = ?"),
-                    {here, pos2, stato, senso, n});
+    ctx_.station->lineDb->exec(
+        QStringLiteral("UPDATE generalita_treni SET Posizione1 = ?, Posizione2 = ?, Stato = ?, Senso = ? "
+                       "WHERE Numero = ?"),
+        {here, pos2, stato, senso, n});
 }
 
 }  // namespace orv

@@ -23,6 +23,7 @@
 #include "db/Database.h"
 #include "db/TableCache.h"
 #include "common/Stati.h"
+#include "common/StationContext.h"
 
 namespace corvel {
 class cmdl1;
@@ -33,14 +34,9 @@ namespace orv {
 class SimTimer;
 
 struct ArrivalsContext {
-    Stati* stati = nullptr;
-    db::ConnectionPtr station;
-    db::ConnectionPtr line;
-    QString NomeStazione;
+    const StationContext* station = nullptr;
     // The panel's library object: ProssimoArrivo and RitardaTreno.
     corvel::cmdl1* lib = nullptr;
-    std::function<std::int32_t()> ora;                  // OraSimulazione
-    std::function<std::int32_t()> inizio;               // InizioSimulazione (unset: 0)
     std::function<void(const QString&)> log;            // ScriviLog
     std::function<void(const QString&)> notice;         // MostraAvviso
     std::function<void(bool tacita)> suoneriaAT;        // AT bell

@@ -19,7 +19,7 @@ const QString k21 = QStringLiteral("2_1");
 }  // namespace
 
 BlockProgression::BlockProgression(BlockProgressionContext ctx) : ctx_(std::move(ctx)) {
-    if (ctx_.stati) ensureLineDeviceTables(*ctx_.stati);
+    if (ctx_.station->stati) ensureLineDeviceTables(*ctx_.station->stati);
 }
 
 void BlockProgression::problem(const QString& text) {
@@ -45,24 +45,24 @@ void BlockProgression::guarded(int k, const char* what, F&& f) {
 }
 
 std::optional<LineSection> BlockProgression::readSection(int k) {
-    const QString neighbour = ctx_.stati->AccessoPdsAdiacente[k];
-    auto sec = LineSection::find(*ctx_.line, ctx_.NomeStazione, neighbour);
+    const QString neighbour = ctx_.station->stati->AccessoPdsAdiacente[k];
+    auto sec = LineSection::find(*ctx_.station->lineDb, ctx_.station->NomeStazione, neighbour);
     if (!sec)
         problem(QStringLiteral("Accesso %1: nella tabella linea manca la sezione tra %2 e %3; il blocco di linea "
                                "non è gestito.")
                     .arg(k)
-                    .arg(ctx_.NomeStazione, neighbour));
+                    .arg(ctx_.station->NomeStazione, neighbour));
     return sec;
 }
 
 // ---- tmrBlocco -------------------------------------------------------------
 
 void BlockProgression::tickBlocco() {
-    Stati* s = ctx_.stati;
-    if (!s || !ctx_.line || !ctx_.station) return;
+    Stati* s = ctx_.station->stati;
+    if (!s || !ctx_.station->lineDb || !ctx_.station->stationDb) return;
     ensureLineDeviceTables(*s);
-    db::Transaction txLine(ctx_.line);
-    db::Transaction txStation(ctx_.station);
+    db::Transaction txLine(ctx_.station->lineDb);
+    db::Transaction txStation(ctx_.station->stationDb);
     for (int k = 1; k <= s->numeroAccessi(); ++k) {
         if (s->AttesaSezioneBlocco[k] > 0) --s->AttesaSezioneBlocco[k];
         else if (s->AttesaSezioneBlocco[k] == 0) guarded(k, "Blocco di linea", [&] { blocco(k); });
@@ -72,7 +72,7 @@ void BlockProgression::tickBlocco() {
 }
 
 void BlockProgression::blocco(int k) {
-    Stati& s = *ctx_.stati;
+    Stati& s = *ctx_.station->stati;
     auto sec = readSection(k);
     if (!sec) {
         s.AttesaSezioneBlocco[k] = -1;
@@ -147,13 +147,13 @@ void BlockProgression::blocco(int k) {
     sec->setOccupazione(other, otherOcc);
     sec->setSenso(other, otherDir);
     sec->setProssimoSegnale(other, sec->prossimoSegnale(other));
-    sec->store(*ctx_.line);
+    sec->store(*ctx_.station->lineDb);
 }
 
 // The progression is over: the desk's TlB indicator shows the line free.
 void BlockProgression::resetTlB(int k) {
-    ctx_.stati->AttesaSezioneBlocco[k] = -1;
-    const auto rs = ctx_.station->query(
+    ctx_.station->stati->AttesaSezioneBlocco[k] = -1;
+    const auto rs = ctx_.station->stationDb->query(
         QStringLiteral("SELECT ID, Sottotipo, Altezza_visualizzatore FROM banco WHERE Tipo = 'TlB' AND Numero = ?"),
         {k});
     if (rs.empty()) return;
@@ -161,13 +161,13 @@ void BlockProgression::resetTlB(int k) {
     const int id = static_cast<int>(rs.integer(0, 0));
     if (ctx_.desk)
         ctx_.desk->setPicture(id, pictureFile(ctx_.deskFolder, QStringLiteral("TlB") + state), rs.number(0, 2));
-    ctx_.station->exec(QStringLiteral("UPDATE banco SET Sottotipo = ? WHERE ID = ?"), {state, id});
+    ctx_.station->stationDb->exec(QStringLiteral("UPDATE banco SET Sottotipo = ? WHERE ID = ?"), {state, id});
 }
 
 // ---- pictures and bells --------------------------------------------------------
 
 void BlockProgression::arrowPicture(int k, const QString& suffix) {
-    const auto rs = ctx_.station->query(
+    const auto rs = ctx_.station->stationDb->query(
         QStringLiteral("SELECT ID, Tipo_ente, Sottotipo_ente FROM enti WHERE Tipo_ente LIKE 'IG%' AND Numero = ?"),
         {k});
     if (rs.empty() || !ctx_.panel) return;
@@ -176,8 +176,8 @@ void BlockProgression::arrowPicture(int k, const QString& suffix) {
 }
 
 void BlockProgression::fsLamp(int k, bool on) {
-    const auto rs =
-        ctx_.station->query(QStringLiteral("SELECT ID FROM enti WHERE Tipo_ente = 'fs' AND Numero = ?"), {k});
+    const auto rs = ctx_.station->stationDb->query(
+        QStringLiteral("SELECT ID FROM enti WHERE Tipo_ente = 'fs' AND Numero = ?"), {k});
     if (rs.empty() || !ctx_.panel) return;
     ctx_.panel->setPicture(static_cast<int>(rs.integer(0, 0)),
                            pictureFile(ctx_.panelFolder, on ? QStringLiteral("fsOn") : QStringLiteral("fsOff")));
@@ -193,10 +193,10 @@ void BlockProgression::bell(bool on) {
 
 // The track circuits at the line boundary of access k ("blocco k").
 void BlockProgression::setBoundaryCircuits(int k, bool libero) {
-    Stati& s = *ctx_.stati;
-    const auto rs =
-        ctx_.station->query(QStringLiteral("SELECT Numero FROM enti WHERE Tipo_ente LIKE 'cdb%' AND Tipo_CDB = ?"),
-                            {QStringLiteral("blocco %1").arg(k)});
+    Stati& s = *ctx_.station->stati;
+    const auto rs = ctx_.station->stationDb->query(
+        QStringLiteral("SELECT Numero FROM enti WHERE Tipo_ente LIKE 'cdb%' AND Tipo_CDB = ?"),
+        {QStringLiteral("blocco %1").arg(k)});
     for (int r = 0; r < rs.rowCount(); ++r) {
         const int n = static_cast<int>(rs.integer(r, 0));
         if (s.CdbLibero.contains(n)) s.CdbLibero[n] = libero;
@@ -205,17 +205,17 @@ void BlockProgression::setBoundaryCircuits(int k, bool libero) {
 
 bool BlockProgression::neighbourAgrees(int k) {
     if (!ctx_.consensoVicino) return true;
-    return ctx_.consensoVicino(ctx_.NomeStazione, ctx_.stati->AccessoPdsAdiacente[k]);
+    return ctx_.consensoVicino(ctx_.station->NomeStazione, ctx_.station->stati->AccessoPdsAdiacente[k]);
 }
 
 // ---- tmrInvBAB -----------------------------------------------------------------
 
 void BlockProgression::tickInvBAB() {
-    Stati* s = ctx_.stati;
-    if (!s || !ctx_.line || !ctx_.station) return;
+    Stati* s = ctx_.station->stati;
+    if (!s || !ctx_.station->lineDb || !ctx_.station->stationDb) return;
     ensureLineDeviceTables(*s);
-    db::Transaction txLine(ctx_.line);
-    db::Transaction txStation(ctx_.station);
+    db::Transaction txLine(ctx_.station->lineDb);
+    db::Transaction txStation(ctx_.station->stationDb);
     bool handled = false;
     for (int k = 1; k <= s->numeroAccessi() && !handled; ++k)
         guarded(k, "Inversione BAB", [&] { handled = invBAB(k); });
@@ -226,7 +226,7 @@ void BlockProgression::tickInvBAB() {
 
 // One access of the reversal timer; false when no case applies to it.
 bool BlockProgression::invBAB(int k) {
-    Stati& s = *ctx_.stati;
+    Stati& s = *ctx_.station->stati;
     const bool inCorso = s.InversioneBABInCorso.contains(k) && s.InversioneBABInCorso[k];
     const bool consenso = s.InversioneBABConsenso[k];
     const bool versoLinea = s.InversioneBABVersoLinea[k];
@@ -274,7 +274,7 @@ bool BlockProgression::invBAB(int k) {
             // had turned towards the neighbour.
             const bool d = s.AccessoBinario[k] == QLatin1String("D");
             sec->setSenso(d ? sec->departureGroup() : sec->arrivalGroup(), sec->towardsDirection());
-            sec->store(*ctx_.line);
+            sec->store(*ctx_.station->lineDb);
             return true;
         }
         return false;
@@ -340,18 +340,18 @@ bool BlockProgression::invBAB(int k) {
     s.RichiestaLineaAttiva = false;
     const bool d = s.AccessoBinario[k] == QLatin1String("D");
     sec->setSenso(d ? sec->departureGroup() : sec->arrivalGroup(), sec->awayDirection());
-    sec->store(*ctx_.line);
+    sec->store(*ctx_.station->lineDb);
     return true;
 }
 
 // ---- tmrFS ---------------------------------------------------------------------
 
 void BlockProgression::tickFS() {
-    Stati* s = ctx_.stati;
-    if (!s || !ctx_.line || !ctx_.station) return;
+    Stati* s = ctx_.station->stati;
+    if (!s || !ctx_.station->lineDb || !ctx_.station->stationDb) return;
     ensureLineDeviceTables(*s);
-    db::Transaction txLine(ctx_.line);
-    db::Transaction txStation(ctx_.station);
+    db::Transaction txLine(ctx_.station->lineDb);
+    db::Transaction txStation(ctx_.station->stationDb);
     bool endTick = false;
     for (int k = 1; k <= s->numeroAccessi() && !endTick; ++k) {
         if (s->BinarioInServizio[k] || s->BinarioFuoriServizio[k]) continue;
@@ -369,7 +369,7 @@ void BlockProgression::tickFS() {
 
 // One access in transition between in service and out of service.
 bool BlockProgression::fs(int k, bool* endTick) {
-    Stati& s = *ctx_.stati;
+    Stati& s = *ctx_.station->stati;
     int& attesa = s.AttesaFS[k];
     if (attesa > 0) {
         fsLamp(k, attesa % 2 == 1);
@@ -391,12 +391,12 @@ bool BlockProgression::fs(int k, bool* endTick) {
         s.RichiestaLineaAttiva = false;
     };
     if (outOfService) {
-        const auto sec = LineSection::find(*ctx_.line, ctx_.NomeStazione, s.AccessoPdsAdiacente[k]);
+        const auto sec = LineSection::find(*ctx_.station->lineDb, ctx_.station->NomeStazione, s.AccessoPdsAdiacente[k]);
         if (!sec) {
             problem(QStringLiteral("Accesso %1: nella tabella linea manca la sezione tra %2 e %3; il binario resta "
                                    "in servizio.")
                         .arg(k)
-                        .arg(ctx_.NomeStazione, s.AccessoPdsAdiacente[k]));
+                        .arg(ctx_.station->NomeStazione, s.AccessoPdsAdiacente[k]));
             settle(true);
             return true;
         }

@@ -30,6 +30,7 @@
 #include "db/Database.h"
 #include "common/LineDeviceTables.h"
 #include "common/Stati.h"
+#include "common/StationContext.h"
 
 namespace orv {
 
@@ -38,10 +39,7 @@ class PanelView;
 class DeskView;
 
 struct BlockProgressionContext {
-    Stati* stati = nullptr;
-    db::ConnectionPtr station;
-    db::ConnectionPtr line;
-    QString NomeStazione;
+    const StationContext* station = nullptr;
     QString TipoStazione;  // "A": the neighbour's consent is asked
     QString panelFolder;   // from pictureFolder(): ends with "/"
     QString deskFolder;

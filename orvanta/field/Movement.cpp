@@ -133,7 +133,7 @@ QString TrainRecord::positionText() const {
 // ---- the tick ---------------------------------------------------------------
 
 Movement::Movement(FieldContext ctx) : ctx_(std::move(ctx)) {
-    if (ctx_.station) track_.load(*ctx_.station);
+    if (ctx_.station->stationDb) track_.load(*ctx_.station->stationDb);
     waiting_ = std::make_unique<Waiting>(*this);
 }
 
@@ -143,7 +143,7 @@ void Movement::log(const QString& s) const {
     if (ctx_.ScriviLog) ctx_.ScriviLog(s);
 }
 
-double Movement::rnd() const { return ctx_.random ? ctx_.random->next() : 0.5; }
+double Movement::rnd() const { return ctx_.station->random ? ctx_.station->random->next() : 0.5; }
 
 bool Movement::setAside(const TrainRecord& t) const {
     auto it = aside_.constFind(t.numero);
@@ -163,7 +163,8 @@ bool Movement::occupiedByTrain(int n, int self) const {
 }
 
 bool Movement::switchNormal(int d) const {
-    const QVariant v = ctx_.station->scalar(QStringLiteral("SELECT Posizione FROM deviatoi WHERE Numero = ?"), {d});
+    const QVariant v =
+        ctx_.station->stationDb->scalar(QStringLiteral("SELECT Posizione FROM deviatoi WHERE Numero = ?"), {d});
     if (!v.isValid() || v.isNull()) return true;
     return v.toLongLong() != 0;
 }
@@ -218,13 +219,14 @@ int Movement::nextCircuit(const TrainRecord& t, int c) const {
 
 void Movement::tick() {
     if (ctx_.chiusura && ctx_.chiusura()) return;
-    if (!ctx_.line || !ctx_.stati) return;
-    const QString here = QStringLiteral("PdS|") + ctx_.NomeStazione;
+    if (!ctx_.station->lineDb || !ctx_.station->stati) return;
+    const QString here = QStringLiteral("PdS|") + ctx_.station->NomeStazione;
     try {
-        db::Transaction tx(ctx_.line);
-        if (!trainRows_ || trainRows_->connection() != ctx_.line) trainRows_ = trainrows::reader(ctx_.line);
+        db::Transaction tx(ctx_.station->lineDb);
+        if (!trainRows_ || trainRows_->connection() != ctx_.station->lineDb)
+            trainRows_ = trainrows::reader(ctx_.station->lineDb);
         trainRows_->refresh();
-        tableAsRead_ = ctx_.line->generation(QStringLiteral("generalita_treni"));
+        tableAsRead_ = ctx_.station->lineDb->generation(QStringLiteral("generalita_treni"));
         std::vector<TrainRecord> trains(trainRows_->rows().size());
         size_t i = 0;
         for (const auto& [key, row] : trainRows_->rows()) {
@@ -247,7 +249,7 @@ void Movement::tick() {
             std::stable_sort(trains.begin(), trains.end(), byNumero);
         // Who stands where: a train never enters a track circuit that another
         // one holds, even before the verification cycle has seen it.
-        waiting_->startTick(ctx_.ora ? ctx_.ora() : 0);
+        waiting_->startTick(ctx_.station->now());
         holders_.clear();
         for (TrainRecord& t : trains) {
             if (t.pos1 != here || setAside(t)) continue;
@@ -329,7 +331,7 @@ unsigned Movement::storedAsRead(const db::TableReader::Row& row, const TrainReco
 // was read.
 void Movement::write(const TrainRecord& t, const TrainRecord& before) {
     const QString table = QStringLiteral("generalita_treni");
-    const bool asRead = tableAsRead_ != 0 && ctx_.line->generation(table) == tableAsRead_;
+    const bool asRead = tableAsRead_ != 0 && ctx_.station->lineDb->generation(table) == tableAsRead_;
     if (!asRead) tableAsRead_ = 0;
     const long long senso = t.senso == before.senso ? before.sensoRaw : (t.senso ? 1 : 0);
     const auto keep = [&](unsigned bit, bool same) { return asRead && same && (before.asStored & bit); };
@@ -352,13 +354,14 @@ void Movement::write(const TrainRecord& t, const TrainRecord& before) {
     if (!keep(kSenso, senso == before.sensoRaw)) set(kSenso, trainrows::Senso, static_cast<qlonglong>(senso));
     if (columns == 0) return;
     p.push_back(t.numero);
-    const quint64 generationBefore = ctx_.line->generation(table);
-    ctx_.line->exec(updateText(columns), p);
+    const db::ConnectionPtr& line = ctx_.station->lineDb;
+    const quint64 generationBefore = line->generation(table);
+    line->exec(updateText(columns), p);
     // The shared rows take what was written, so that no reader reads again
     // the rows this tick wrote.
-    if (trainRows_ && trainRows_->connection() == ctx_.line)
+    if (trainRows_ && trainRows_->connection() == line)
         trainRows_->cache()->noteWrite(generationBefore, t.rowid, written);
-    if (asRead) tableAsRead_ = ctx_.line->generation(table);
+    if (asRead) tableAsRead_ = line->generation(table);
 }
 
 const QString& Movement::updateText(unsigned columns) {
@@ -388,7 +391,7 @@ void Movement::moveRunning(TrainRecord& t) {
         t.velocita = 0;
         t.velocitaMax = 0;
         const int delay = vb::CInt(vb::Int(rnd() * 7200));
-        if (ctx_.lib) ctx_.lib->RitardaTreno(t.numero, delay, ctx_.ora ? ctx_.ora() : 0);
+        if (ctx_.lib) ctx_.lib->RitardaTreno(t.numero, delay, ctx_.station->now());
         if (ctx_.telephone)
             ctx_.telephone->RiceviComunicazione(QStringLiteral("PdM Treno %1").arg(t.numero),
                                                 QStringLiteral("Treno guasto. Richiesta soccorso."),
@@ -463,9 +466,9 @@ void Movement::moveRunning(TrainRecord& t) {
 }
 
 void Movement::endOfCircuit(TrainRecord& t, int c, int x, int& v, int& target, bool& done, bool& passed) {
-    Stati& s = *ctx_.stati;
+    Stati& s = *ctx_.station->stati;
     const auto& cc = track_.circuit(c);
-    const std::int32_t now = ctx_.ora ? ctx_.ora() : 0;
+    const std::int32_t now = ctx_.station->now();
     // The next track circuit is taken.
     if (x != 0 && (!s.CdbLibero[x] || occupiedByTrain(x, t.numero))) {
         t.stato = QStringLiteral("11 %1").arg(x);
@@ -492,16 +495,16 @@ void Movement::endOfCircuit(TrainRecord& t, int c, int x, int& v, int& target, b
     target = vb::CInt(v - vb::Int(rnd() * 5));
 
     const auto timetable = [&](const char* cols) {
-        return ctx_.line->query(
+        return ctx_.station->lineDb->query(
             QStringLiteral("SELECT %1 FROM circolazione WHERE Numero = ? AND Stazione = ?").arg(QLatin1String(cols)),
-            {t.numero, ctx_.NomeStazione});
+            {t.numero, ctx_.station->NomeStazione});
     };
     const auto announce = [&](const QString& proc, const QString& p1) {
         if (ctx_.VerificaAs && ctx_.VerificaAs() && ctx_.AutAsSintesiVocale)
             ctx_.AutAsSintesiVocale(t.numero, proc, p1, QString());
     };
     const auto registerArrival = [&] {
-        if (ctx_.lib) ctx_.lib->RegistraEvento(QStringLiteral("Arrivo"), t.numero, now, ctx_.NomeStazione);
+        if (ctx_.lib) ctx_.lib->RegistraEvento(QStringLiteral("Arrivo"), t.numero, now, ctx_.station->NomeStazione);
     };
     const bool platform = cc.tipoCdb == QLatin1String("stazionamento");
     const bool platformDM = cc.tipoCdb == QLatin1String("stazionamento DM");
@@ -510,7 +513,8 @@ void Movement::endOfCircuit(TrainRecord& t, int c, int x, int& v, int& target, b
     if (const TrackData::SignalRef* sig = track_.mainSignal(c, x)) {
         g = QString::number(sig->numero);
         const QString a =
-            ctx_.station->scalar(QStringLiteral("SELECT Sottotipo_ente FROM enti WHERE ID = ?"), {sig->id}).toString();
+            ctx_.station->stationDb->scalar(QStringLiteral("SELECT Sottotipo_ente FROM enti WHERE ID = ?"), {sig->id})
+                .toString();
         if (a == QLatin1String("R")) {
             if (t.words.value(1) == QLatin1String("PASS")) {
                 t.stato = QStringLiteral("0");
@@ -523,7 +527,7 @@ void Movement::endOfCircuit(TrainRecord& t, int c, int x, int& v, int& target, b
                 const auto row = timetable("Orario_arrivo, Orario_partenza, Secondi_fermata, Operazioni");
                 if (row.empty()) {
                     t.velocita = 0;
-                    putAside(t, QStringLiteral("manca l'orario del treno a %1").arg(ctx_.NomeStazione));
+                    putAside(t, QStringLiteral("manca l'orario del treno a %1").arg(ctx_.station->NomeStazione));
                     done = true;
                     return;
                 }
@@ -535,7 +539,7 @@ void Movement::endOfCircuit(TrainRecord& t, int c, int x, int& v, int& target, b
                                                                  : QStringLiteral("13");
                 } else {
                     t.stato = QStringLiteral("20 %1 %2").arg(row.integer(0, 2)).arg(g);
-                    announce(QStringLiteral("Stazione"), ctx_.NomeStazione);
+                    announce(QStringLiteral("Stazione"), ctx_.station->NomeStazione);
                 }
                 registerArrival();
             } else {
@@ -591,7 +595,7 @@ void Movement::endOfCircuit(TrainRecord& t, int c, int x, int& v, int& target, b
                 warnedNoTimetable_.insert(t.numero);
                 log(QStringLiteral("Treno %1: manca l'orario a %2, il treno prosegue senza fermarsi")
                         .arg(t.numero)
-                        .arg(ctx_.NomeStazione));
+                        .arg(ctx_.station->NomeStazione));
             }
         } else {
             const QVariant arr = row.at(0, 0), dep = row.at(0, 1);
@@ -601,7 +605,7 @@ void Movement::endOfCircuit(TrainRecord& t, int c, int x, int& v, int& target, b
                 t.stato = QStringLiteral("20 %1").arg(row.integer(0, 2)) + gw;
                 target = 0;
             }
-            if (stop) announce(QStringLiteral("Stazione"), ctx_.NomeStazione);
+            if (stop) announce(QStringLiteral("Stazione"), ctx_.station->NomeStazione);
             else announce(QStringLiteral("Transito"), row.text(0, 3));
             if (dep.isNull()) {
                 t.stato = QStringLiteral("4") + gw;
@@ -619,9 +623,9 @@ void Movement::endOfCircuit(TrainRecord& t, int c, int x, int& v, int& target, b
     if (const TrackData::SignalRef* low = track_.lowSignal(c, x)) {
         const QStringList now = t.stato.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (!now.isEmpty() && now.last() == QLatin1String("MAN")) {
-            const QString a =
-                ctx_.station->scalar(QStringLiteral("SELECT Sottotipo_ente FROM enti WHERE ID = ?"), {low->id})
-                    .toString();
+            const QString a = ctx_.station->stationDb
+                                  ->scalar(QStringLiteral("SELECT Sottotipo_ente FROM enti WHERE ID = ?"), {low->id})
+                                  .toString();
             if (a == QLatin1String("Off")) {
                 t.stato = QStringLiteral("14 %1 %2").arg(ctx_.AttesaSgn).arg(low->numero);
                 target = 0;

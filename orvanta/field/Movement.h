@@ -18,6 +18,7 @@
 #include "db/Database.h"
 #include "common/TrainRows.h"
 #include "common/Stati.h"
+#include "common/StationContext.h"
 
 namespace corvel {
 class cmdl1;
@@ -25,7 +26,6 @@ class cmdl1;
 
 namespace orv {
 
-class Random;
 class PhoneLine;
 class Waiting;
 class Occupation;
@@ -33,16 +33,11 @@ class Occupation;
 // Everything the field simulation of trains works with. Hooks left unset
 // do nothing.
 struct FieldContext {
-    Stati* stati = nullptr;
-    db::ConnectionPtr station;
-    db::ConnectionPtr line;
+    const StationContext* station = nullptr;
     corvel::cmdl1* lib = nullptr;  // the panel's library object
-    Random* random = nullptr;
     PhoneLine* telephone = nullptr;
-    QString NomeStazione;
-    std::function<std::int32_t()> ora;  // OraSimulazione
-    std::function<bool()> chiusura;     // the station is being closed
-    int intervalMs = 1000;              // the movement tick
+    std::function<bool()> chiusura;  // the station is being closed
+    int intervalMs = 1000;           // the movement tick
 
     // Session settings.
     int AttesaSgn = 180;

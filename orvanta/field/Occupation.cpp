@@ -19,7 +19,7 @@ Occupation::Occupation(OccupationContext ctx) : ctx_(std::move(ctx)) {}
 // The layout of enti does not change during a session: read it once.
 void Occupation::load() {
     loaded_ = true;
-    const auto rs = ctx_.station->query(
+    const auto rs = ctx_.station->stationDb->query(
         QStringLiteral("SELECT ID, Tipo_ente, Numero, Tipo_CDB, Stato_iniziale FROM enti ORDER BY ID"));
     for (int r = 0; r < rs.rowCount(); ++r) {
         const QString tipo = rs.text(r, 1);
@@ -66,7 +66,7 @@ void Occupation::load() {
 }
 
 bool Occupation::freeAndUnlocked(int n) const {
-    const Stati& s = *ctx_.stati;
+    const Stati& s = *ctx_.station->stati;
     if (!s.CdbLibero.contains(n)) return false;
     return s.CdbLibero[n] && !s.CdbBloccato[n];
 }
@@ -76,16 +76,17 @@ int Occupation::blockAccess(int n) const {
     if (!tc.startsWith(QLatin1String("blocco"), Qt::CaseInsensitive)) return 0;
     bool ok = false;
     const int k = tc.split(QLatin1Char(' '), Qt::SkipEmptyParts).value(1).toInt(&ok);
-    return ok && ctx_.stati->AccessoPdsAdiacente.contains(k) ? k : 0;
+    return ok && ctx_.station->stati->AccessoPdsAdiacente.contains(k) ? k : 0;
 }
 
 void Occupation::run(DeskPainter& cycle) {
-    if (!ctx_.stati || !ctx_.station || !ctx_.line) return;
+    if (!ctx_.station->stati || !ctx_.station->stationDb || !ctx_.station->lineDb) return;
     if (!loaded_) load();
-    Stati& s = *ctx_.stati;
-    if (!trainRows_ || trainRows_->connection() != ctx_.line) trainRows_ = trainrows::reader(ctx_.line);
+    Stati& s = *ctx_.station->stati;
+    if (!trainRows_ || trainRows_->connection() != ctx_.station->lineDb)
+        trainRows_ = trainrows::reader(ctx_.station->lineDb);
     trainRows_->refresh();
-    const QString here = QStringLiteral("PdS|") + ctx_.NomeStazione;
+    const QString here = QStringLiteral("PdS|") + ctx_.station->NomeStazione;
     QString text;
     for (const auto& [key, row] : trainRows_->rows()) {
         if (db::textOf(row[trainrows::Posizione1]) != here) continue;
@@ -97,7 +98,7 @@ void Occupation::run(DeskPainter& cycle) {
         treni_.clear();
         for (int n = 1; n <= s.CdbLibero.ubound(); ++n) {
             if (s.CdbLibero[n]) continue;
-            const auto m = ctx_.station->query(
+            const auto m = ctx_.station->stationDb->query(
                 QStringLiteral("SELECT Stato_manutenzione FROM enti WHERE Tipo_ente LIKE 'cdb%' AND Numero = ?"), {n});
             if (m.rowCount() == 1 && m.number(0, 0) > 0) s.CdbLibero[n] = true;
         }
@@ -119,13 +120,13 @@ void Occupation::run(DeskPainter& cycle) {
 }
 
 void Occupation::lever(DeskPainter& cycle, const QString& tipo, int numero, const QString& state) {
-    const QVariant id =
-        ctx_.station->scalar(QStringLiteral("SELECT ID FROM banco WHERE Tipo = ? AND Numero = ?"), {tipo, numero});
+    const QVariant id = ctx_.station->stationDb->scalar(
+        QStringLiteral("SELECT ID FROM banco WHERE Tipo = ? AND Numero = ?"), {tipo, numero});
     if (id.isValid() && !id.isNull()) cycle.repaintDesk(id.toInt(), tipo, state);
 }
 
 void Occupation::release(DeskPainter& cycle, int n) {
-    Stati& s = *ctx_.stati;
+    Stati& s = *ctx_.station->stati;
     s.CdbLibero[n] = true;
     s.CdbBloccato[n] = false;
 
@@ -173,7 +174,8 @@ void Occupation::release(DeskPainter& cycle, int n) {
         if (!s.PLChiusoDaLeva[p]) {
             s.PLInManovra[p] = true;
             if (ctx_.Cicalino) ctx_.Cicalino(false);
-            s.PLTempoManovra[p] = static_cast<std::uint8_t>(13 + (ctx_.random ? ctx_.random->below(5) : 0));
+            s.PLTempoManovra[p] =
+                static_cast<std::uint8_t>(13 + (ctx_.station->random ? ctx_.station->random->below(5) : 0));
             s.PLChiuso[p] = false;
             s.PLVerso[p] = QStringLiteral("C");
         }
@@ -197,7 +199,7 @@ void Occupation::release(DeskPainter& cycle, int n) {
 }
 
 void Occupation::occupy(DeskPainter& cycle, int n) {
-    Stati& s = *ctx_.stati;
+    Stati& s = *ctx_.station->stati;
     s.CdbLibero[n] = false;
     s.CdbBloccato[n] = false;
 
@@ -242,7 +244,7 @@ void Occupation::occupy(DeskPainter& cycle, int n) {
         if (s.AttesaSezioneBlocco.contains(k) && s.TempoSezioneBlocco.contains(k))
             s.AttesaSezioneBlocco[k] = s.TempoSezioneBlocco[k];
         if (ctx_.tmrBlocco) ctx_.tmrBlocco->start();
-        const auto b = ctx_.station->query(
+        const auto b = ctx_.station->stationDb->query(
             QStringLiteral(
                 "SELECT ID, Sottotipo, Numero, Altezza_visualizzatore FROM banco WHERE Tipo = 'TlB' AND Numero = ?"),
             {k});
@@ -253,7 +255,7 @@ void Occupation::occupy(DeskPainter& cycle, int n) {
 }
 
 void Occupation::backToRest(const Signal& g) {
-    Stati& s = *ctx_.stati;
+    Stati& s = *ctx_.station->stati;
     if (!s.AspettoSgn.contains(g.numero)) return;
     const bool changed = s.AspettoSgn[g.numero] != g.iniziale;
     s.AspettoSgn[g.numero] = g.iniziale;
@@ -268,8 +270,8 @@ void Occupation::backToRest(const Signal& g) {
 // track writes both groups (and, when it frees, loses its direction).
 void Occupation::writeLineOccupation(int k, const QString& code, bool freeDirection) {
     using corvel::LineGroup;
-    const Stati& s = *ctx_.stati;
-    auto sec = corvel::LineSection::find(*ctx_.line, ctx_.NomeStazione, s.AccessoPdsAdiacente[k]);
+    const Stati& s = *ctx_.station->stati;
+    auto sec = corvel::LineSection::find(*ctx_.station->lineDb, ctx_.station->NomeStazione, s.AccessoPdsAdiacente[k]);
     if (!sec) return;
     const QString track = s.AccessoBinario[k];
     if (track == QLatin1String("U")) {
@@ -282,7 +284,7 @@ void Occupation::writeLineOccupation(int k, const QString& code, bool freeDirect
     } else {
         sec->setOccupazione(sec->trackGroup(track), code);
     }
-    sec->store(*ctx_.line);
+    sec->store(*ctx_.station->lineDb);
 }
 
 }  // namespace orv

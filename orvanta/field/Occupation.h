@@ -15,20 +15,15 @@
 
 #include "db/Database.h"
 #include "common/TrainRows.h"
+#include "common/StationContext.h"
 
 namespace orv {
 
-struct Stati;
-class Random;
 class SimTimer;
 class DeskPainter;
 
 struct OccupationContext {
-    Stati* stati = nullptr;
-    db::ConnectionPtr station;
-    db::ConnectionPtr line;
-    QString NomeStazione;
-    Random* random = nullptr;
+    const StationContext* station = nullptr;
     SimTimer* tmrBlocco = nullptr;
     std::function<void()> SuonaCambioAspetto;
     std::function<void(bool tacita)> Cicalino;

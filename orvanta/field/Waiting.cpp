@@ -12,7 +12,7 @@ namespace orv {
 
 FieldContext& Waiting::ctx() const { return m_.context(); }
 
-double Waiting::rnd() const { return ctx().random ? ctx().random->next() : 0.5; }
+double Waiting::rnd() const { return ctx().station->random ? ctx().station->random->next() : 0.5; }
 
 void Waiting::call(const QString& chiamante, const QString& testo, const QString& tipo) {
     if (ctx().telephone) ctx().telephone->RiceviComunicazione(chiamante, testo, tipo);
@@ -29,10 +29,10 @@ int Waiting::signalAhead(TrainRecord& t) const {
 
 void Waiting::inStation(TrainRecord& t) {
     FieldContext& c = ctx();
-    Stati& st = *c.stati;
+    Stati& st = *c.station->stati;
     const QString code = t.words.value(0);
     const int n = t.numero;
-    const std::int32_t now = c.ora ? c.ora() : 0;
+    const std::int32_t now = c.station->now();
     // Word i as a whole number; a word that is there but is no number sets
     // the train aside.
     bool bad = false;
@@ -51,19 +51,19 @@ void Waiting::inStation(TrainRecord& t) {
         return (t.words.size() > 2) ? g : signalAhead(t);
     };
     auto aspect = [&](int id) {
-        return c.station->scalar(QStringLiteral("SELECT Sottotipo_ente FROM enti WHERE ID = ?"), {id});
+        return c.station->stationDb->scalar(QStringLiteral("SELECT Sottotipo_ente FROM enti WHERE ID = ?"), {id});
     };
     auto headTipo = [&] {
         if (!t.parsePosition() || t.chain.empty()) return QString();
         return m_.track().circuit(t.chain.front()).tipoCdb;
     };
     auto departure = [&] {
-        if (c.lib) c.lib->RegistraEvento(QStringLiteral("Partenza"), n, now, c.NomeStazione);
+        if (c.lib) c.lib->RegistraEvento(QStringLiteral("Partenza"), n, now, c.station->NomeStazione);
     };
     auto effectiveDeparture = [&]() -> QVariant {
-        return c.line->scalar(
+        return c.station->lineDb->scalar(
             QStringLiteral("SELECT Effettiva_partenza FROM circolazione WHERE Numero = ? AND Stazione = ?"),
-            {n, c.NomeStazione});
+            {n, c.station->NomeStazione});
     };
 
     if (code == QLatin1String("10")) {
@@ -138,7 +138,8 @@ void Waiting::inStation(TrainRecord& t) {
         s -= 1;
         const QString gw = g > 0 ? QStringLiteral(" %1").arg(g) : QString();
         QVariant e = effectiveDeparture();
-        if (!e.isValid()) return m_.putAside(t, QStringLiteral("manca l'orario del treno a %1").arg(c.NomeStazione));
+        if (!e.isValid())
+            return m_.putAside(t, QStringLiteral("manca l'orario del treno a %1").arg(c.station->NomeStazione));
         if (s <= 0) {
             if (!e.isNull() && e.toLongLong() > now)
                 t.stato =
@@ -234,7 +235,7 @@ void Waiting::inStation(TrainRecord& t) {
 
 void Waiting::onLine(TrainRecord& t) {
     FieldContext& c = ctx();
-    const std::int32_t now = c.ora ? c.ora() : 0;
+    const std::int32_t now = c.station->now();
     const QString code = t.stato.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
     // Help sent to a train that failed on the line reaches it there: the
     // countdown runs as in the station, otherwise the train would carry its

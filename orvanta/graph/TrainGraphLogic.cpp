@@ -45,13 +45,9 @@ std::int64_t timeOf(const QVariant& v) {
 
 TrainGraphLogic::TrainGraphLogic(TrainGraphContext ctx) : ctx_(std::move(ctx)) {}
 
-TrainGraphLogic::TrainGraphLogic(MainProgram& main) {
+TrainGraphLogic::TrainGraphLogic(MainProgram& main, const StationContext& station) {
     MainProgram* m = &main;
-    ctx_.station = main.stationConnection;
-    ctx_.line = main.lineConnection;
-    ctx_.NomeStazione = main.NomeStazione;
-    ctx_.ora = [m] { return m->OraSimulazione; };
-    ctx_.inizio = [m] { return m->InizioSimulazione; };
+    ctx_.station = &station;
     ctx_.MostraAvviso = [m](const QString& t) { m->MostraAvviso(t, 0); };
     if (main.stationConnection && main.lineConnection) {
         try {
@@ -69,9 +65,9 @@ TrainGraphLogic::~TrainGraphLogic() = default;
 
 void TrainGraphLogic::readChoice() {
     stored_.clear();
-    if (!ctx_.station) return;
+    if (!ctx_.station->stationDb) return;
     try {
-        const auto rs = ctx_.station->query(QStringLiteral("SELECT TrainGraph FROM proprieta"));
+        const auto rs = ctx_.station->stationDb->query(QStringLiteral("SELECT TrainGraph FROM proprieta"));
         if (!rs.empty()) stored_ = rs.text(0, 0);
     } catch (const std::exception&) {
         // An older station file without the column: no stations chosen.
@@ -80,10 +76,10 @@ void TrainGraphLogic::readChoice() {
 
 void TrainGraphLogic::readLineStations() {
     voci_.clear();
-    if (ctx_.line) {
+    if (ctx_.station->lineDb) {
         try {
-            const auto rs =
-                ctx_.line->query(QStringLiteral("SELECT DISTINCT Stazione FROM circolazione ORDER BY Stazione ASC"));
+            const auto rs = ctx_.station->lineDb->query(
+                QStringLiteral("SELECT DISTINCT Stazione FROM circolazione ORDER BY Stazione ASC"));
             for (int r = 0; r < rs.rowCount(); ++r) voci_ << rs.text(r, 0);
         } catch (const std::exception&) {
         }
@@ -197,10 +193,11 @@ bool TrainGraphLogic::impostaPdS(const QStringList& scelte, TrainGraphLayout& g)
     elenco_ = names;
     const QString joined = names.join(QLatin1Char('|'));
     bool saved = false;
-    if (ctx_.station) {
+    if (ctx_.station->stationDb) {
         try {
-            saved = ctx_.station->exec(QStringLiteral("UPDATE proprieta SET TrainGraph = ? WHERE Nome_stazione = ?"),
-                                       {joined, ctx_.NomeStazione}) > 0;
+            saved = ctx_.station->stationDb->exec(
+                        QStringLiteral("UPDATE proprieta SET TrainGraph = ? WHERE Nome_stazione = ?"),
+                        {joined, ctx_.station->NomeStazione}) > 0;
         } catch (const std::exception&) {
         }
     }
@@ -327,7 +324,7 @@ QString TrainGraphLogic::plotText(std::array<std::int64_t, kRows> a, std::array<
 std::vector<TrainGraphRun> TrainGraphLogic::runs(std::int32_t T, std::int64_t plannedFrom, std::int64_t plannedTo,
                                                  std::int64_t actualFrom) {
     std::vector<TrainGraphRun> out;
-    if (!ok_ || !ctx_.line || rowOf_.isEmpty()) return out;
+    if (!ok_ || !ctx_.station->lineDb || rowOf_.isEmpty()) return out;
     const int n = static_cast<int>(elenco_.size());
     db::Params names;
     for (const QString& s : elenco_) names.emplace_back(s);
@@ -361,7 +358,7 @@ std::vector<TrainGraphRun> TrainGraphLogic::runs(std::int32_t T, std::int64_t pl
     std::vector<Run> planned, actual;
     auto inside = [](std::int64_t t, std::int64_t from, std::int64_t to) { return t != 0 && t > from && t < to; };
     try {
-        const db::Recordset rs = ctx_.line->query(sql, p);
+        const db::Recordset rs = ctx_.station->lineDb->query(sql, p);
         int r = 0;
         while (r < rs.rowCount()) {
             const long long numero = rs.integer(r, 0);

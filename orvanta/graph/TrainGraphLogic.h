@@ -17,6 +17,7 @@
 
 #include "db/Database.h"
 #include "graph/TrainGraphLayout.h"
+#include "common/StationContext.h"
 
 namespace corvel {
 class cmdl1;
@@ -28,11 +29,8 @@ class MainProgram;
 
 // What the logic works on. A missing library gives "--" as every delay.
 struct TrainGraphContext {
-    db::ConnectionPtr station, line;
+    const StationContext* station = nullptr;
     corvel::cmdl1* lib = nullptr;  // UnMkTime, RicavaRitardo
-    QString NomeStazione;
-    std::function<std::int32_t()> ora;     // OraSimulazione
-    std::function<std::int32_t()> inizio;  // InizioSimulazione (unset: the present)
     std::function<void(const QString&)> MostraAvviso;
 };
 
@@ -53,8 +51,8 @@ public:
     static const QString kPochiPdS;
     static const QString kPdSRipetuti;
 
-    // The window's own library object, connected to the open station.
-    explicit TrainGraphLogic(MainProgram& main);
+    // Over the open station, with the window's own library object connected to it.
+    TrainGraphLogic(MainProgram& main, const StationContext& station);
     explicit TrainGraphLogic(TrainGraphContext ctx);
     ~TrainGraphLogic();
     TrainGraphLogic(const TrainGraphLogic&) = delete;
@@ -81,7 +79,7 @@ public:
         if (ok_) messaggio_.clear();
     }
     std::int32_t ora() const { return now(); }
-    std::int32_t inizio() const { return ctx_.inizio ? ctx_.inizio() : now(); }
+    std::int32_t inizio() const { return ctx_.station->inizio ? ctx_.station->inizio() : now(); }
     // The runs at the graph's origin (the hours must be set).
     void DisegnaGrafico(TrainGraphLayout& g);
     // What DisegnaGrafico draws, read from the line at T: every planned run
@@ -130,7 +128,7 @@ private:
     void applyChoice(TrainGraphLayout& g);
     std::vector<TrainGraphRun> runs(std::int32_t T, std::int64_t plannedFrom, std::int64_t plannedTo,
                                     std::int64_t actualFrom);
-    std::int32_t now() const { return ctx_.ora ? ctx_.ora() : 0; }
+    std::int32_t now() const { return ctx_.station->now(); }
     void notice(const QString& t) {
         if (ctx_.MostraAvviso) ctx_.MostraAvviso(t);
     }

@@ -31,20 +31,21 @@ bool Banalizzazione::InizializzaBanalizzazione() {
     righe_.clear();
     accessi_.clear();
     numero_ = 0;
-    if (!ctx_.stati || !ctx_.line) return false;
+    if (!ctx_.station->stati || !ctx_.station->lineDb) return false;
     QStringList neighbours;
     try {
-        const auto bab = corvel::LineSection::allOf(*ctx_.line, ctx_.NomeStazione, QStringLiteral("BAB%"));
+        const auto bab =
+            corvel::LineSection::allOf(*ctx_.station->lineDb, ctx_.station->NomeStazione, QStringLiteral("BAB%"));
         for (const corvel::LineSection& sec : bab) neighbours << sec.neighbour();
         // One device set per access of a BAB line, in the order of the
         // station's access list (two tracks per line).
         QString why;
-        const auto acc = readAccessi(ctx_.line, ctx_.NomeStazione, &why);
+        const auto acc = readAccessi(ctx_.station->lineDb, ctx_.station->NomeStazione, &why);
         if (acc)
             for (const AccessPart& a : *acc)
                 for (const QString& n : neighbours)
                     if (a.neighbour.compare(n, Qt::CaseInsensitive) == 0 && a.number >= 1 &&
-                        a.number <= ctx_.stati->numeroAccessi())
+                        a.number <= ctx_.station->stati->numeroAccessi())
                         accessi_.push_back(a.number);
     } catch (const db::DbError&) {
         accessi_.clear();
@@ -63,7 +64,7 @@ bool Banalizzazione::InizializzaBanalizzazione() {
 }
 
 void Banalizzazione::Imposta_comandi() {
-    Stati& s = *ctx_.stati;
+    Stati& s = *ctx_.station->stati;
     ensureLineDeviceTables(s);
     for (int a : accessi_) {
         s.AttesaFS[a] = 0;
@@ -100,7 +101,7 @@ void Banalizzazione::picture(int accesso, const QString& name) {
 int Banalizzazione::wait(int base, int span) {
     if (ctx_.TipoStazione != QLatin1String("A")) return 1;
     if (ctx_.Randomize) ctx_.Randomize();
-    return base + (ctx_.random ? ctx_.random->below(span) : 0);
+    return base + (ctx_.station->random ? ctx_.station->random->below(span) : 0);
 }
 
 void Banalizzazione::mouseDown(int a, Dispositivo d, int button) {
@@ -110,14 +111,14 @@ void Banalizzazione::mouseDown(int a, Dispositivo d, int button) {
 }
 
 void Banalizzazione::mouseUp(int a, Dispositivo d, int b) {
-    if (!riga(a) || !ctx_.stati) return;
+    if (!riga(a) || !ctx_.station->stati) return;
     QString esito;
     try {
         if (d == Dispositivo::CsRcLfs) {
             esito = button(a, b);
         } else {
             lever(a, d, b);
-            const Stati& s = *ctx_.stati;
+            const Stati& s = *ctx_.station->stati;
             esito = d == Dispositivo::TBfs ? s.StatoTbfs[a] : s.StatoCsRC[a];
         }
     } catch (const std::exception& e) {
@@ -130,7 +131,7 @@ void Banalizzazione::mouseUp(int a, Dispositivo d, int b) {
 // The two levers turn between centre and right; their lamps belong to the
 // block timers.
 void Banalizzazione::lever(int a, Dispositivo d, int b) {
-    Stati& s = *ctx_.stati;
+    Stati& s = *ctx_.station->stati;
     QString& state = d == Dispositivo::TBfs ? s.StatoTbfs[a] : s.StatoCsRC[a];
     const QString prefix = d == Dispositivo::TBfs ? QStringLiteral("Tbfs") : QStringLiteral("CsRc");
     const QString lamps = state.left(2);
@@ -144,7 +145,7 @@ void Banalizzazione::lever(int a, Dispositivo d, int b) {
 }
 
 QString Banalizzazione::button(int a, int b) {
-    Stati& s = *ctx_.stati;
+    Stati& s = *ctx_.station->stati;
     picture(a, QStringLiteral("CsRCLfs0"));
     const QString n = two(a);
     const bool inCorso = s.InversioneBABInCorso.contains(a) && s.InversioneBABInCorso[a];
@@ -158,7 +159,7 @@ QString Banalizzazione::button(int a, int b) {
             // at its own time (moving that countdown could bring a later
             // train early).
             if (s.AccessoBinario[a] == QLatin1String("D"))
-                s.AttesaVerificaAccesso[a] = 5 + (ctx_.random ? ctx_.random->below(20) : 0);
+                s.AttesaVerificaAccesso[a] = 5 + (ctx_.station->random ? ctx_.station->random->below(20) : 0);
             // After a minute unanswered the reversal timer has stopped: the
             // consent would otherwise never be carried out.
             if (ctx_.tmrInvBAB) ctx_.tmrInvBAB->start();

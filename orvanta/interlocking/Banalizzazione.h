@@ -15,24 +15,20 @@
 #include <vector>
 
 #include "db/Database.h"
+#include "common/StationContext.h"
 
 namespace orv {
 
-struct Stati;
 class MenuModel;
-class Random;
 class SimTimer;
 
 struct BanalizzazioneContext {
-    Stati* stati = nullptr;
-    db::ConnectionPtr line;  // linea, accessi
-    QString NomeStazione;
-    QString TipoStazione;        // "A": longer random waits
-    QString deskFolder;          // from pictureFolder(): ends with "/"
-    MenuModel* menus = nullptr;  // the main window's entries of the devices
-    Random* random = nullptr;
-    std::function<void()> Randomize;  // reseeds the random numbers from the clock
-    SimTimer* tmrInvBAB = nullptr;    // the panel's reversal and out-of-service timers
+    const StationContext* station = nullptr;  // linea, accessi
+    QString TipoStazione;                     // "A": longer random waits
+    QString deskFolder;                       // from pictureFolder(): ends with "/"
+    MenuModel* menus = nullptr;               // the main window's entries of the devices
+    std::function<void()> Randomize;          // reseeds the random numbers from the clock
+    SimTimer* tmrInvBAB = nullptr;            // the panel's reversal and out-of-service timers
     SimTimer* tmrFS = nullptr;
     std::function<void(bool tacita)> SuoneriaFSInvBAB;
     std::function<void(const QString& text)> MostraAvviso;

@@ -25,10 +25,10 @@ bool DeskCommands::mouseUp(int id, int button, int) { return handle(id, button, 
 int DeskCommands::routeInterval() const { return 500 + randomBelow(env_, 501); }
 
 bool DeskCommands::handle(int id, int button, bool down) {
-    if (!env_.stati || !env_.station) return false;
+    if (!env_.station->stati || !env_.station->stationDb) return false;
     Control c;
     try {
-        const auto row = env_.station->query(
+        const auto row = env_.station->stationDb->query(
             QStringLiteral("SELECT ID, Tipo, Sottotipo, Numero, Altezza, Etichetta FROM banco WHERE ID = ?"), {id});
         if (row.empty()) return false;
         c.id = id;
@@ -47,7 +47,7 @@ bool DeskCommands::handle(int id, int button, bool down) {
 
     QString result;
     try {
-        db::Transaction tx(env_.station);
+        db::Transaction tx(env_.station->stationDb);
         if (c.tipo == QLatin1String("P")) result = routeButton(c, button, down);
         else if (c.tipo == QLatin1String("D")) result = switchLever(c, button, down);
         else if (c.tipo == QLatin1String("FD")) result = fdLever(c, button, down);
@@ -109,12 +109,12 @@ QString DeskCommands::routeButton(Control& c, int button, bool down) {
     if (button == 2 && down && registered) {
         const bool cancellable =
             t->enabled() && (t->tag.startsWith(QLatin1Char('A')) || t->tag.startsWith(QLatin1Char('Q')));
-        if (cancellable || env_.stati->DistruzioneAbilitata) {
+        if (cancellable || env_.station->stati->DistruzioneAbilitata) {
             t->tag = QStringLiteral("D1 ") + c.label;
             t->setInterval(routeInterval());
             t->start();
-            return env_.stati->DistruzioneAbilitata ? QStringLiteral("distruzione richiesta")
-                                                    : QStringLiteral("annullamento richiesto");
+            return env_.station->stati->DistruzioneAbilitata ? QStringLiteral("distruzione richiesta")
+                                                             : QStringLiteral("annullamento richiesto");
         }
         // Stopped with the route's name only: an ordinary cancellation was
         // already refused because the train holds the key track circuit.
@@ -141,7 +141,7 @@ QString DeskCommands::routeButton(Control& c, int button, bool down) {
 // ---- switch levers D ------------------------------------------------------------
 
 QString DeskCommands::switchLever(Control& c, int button, bool down) {
-    Stati& s = *env_.stati;
+    Stati& s = *env_.station->stati;
     const int n = c.numero;
     const QString lamps = lampsOf(c.code);
     const QString pos = positionOf(c.code);
@@ -223,7 +223,7 @@ QString DeskCommands::switchLever(Control& c, int button, bool down) {
 
 QString DeskCommands::fdLever(Control& c, int button, bool down) {
     if (!down) return QStringLiteral("nessun effetto");
-    Stati& s = *env_.stati;
+    Stati& s = *env_.station->stati;
     const int n = c.numero;
     const QString lamps = lampsOf(c.code);
     const QString pos = positionOf(c.code);
@@ -263,7 +263,7 @@ QString DeskCommands::fdLever(Control& c, int button, bool down) {
 // ---- level-crossing levers PL ------------------------------------------------------
 
 QString DeskCommands::crossingLever(Control& c, int button, bool down) {
-    Stati& s = *env_.stati;
+    Stati& s = *env_.station->stati;
     const int n = c.numero;
     const QString lamps = lampsOf(c.code);
     const QString pos = positionOf(c.code);
@@ -334,16 +334,16 @@ DeskLogic::DeskLogic(DeskEnvironment env, TimerHost& timers) : env_(std::move(en
     // Also in keypad mode: the level crossings' movements are counted here
     // in every mode, and the switches the verification cycle cannot move.
     tmrIntermittenze_->start();
-    if (env_.stati) {
-        auto& rt = env_.stati->tmrRegItin;
+    if (env_.station->stati) {
+        auto& rt = env_.station->stati->tmrRegItin;
         for (int i = rt.lbound(); i <= rt.ubound(); ++i)
             if (rt[i]) rt[i]->setHandler([this, i](SimTimer& t) { routes_->tick(i, t); });
     }
 }
 
 DeskLogic::~DeskLogic() {
-    if (env_.stati) {
-        auto& rt = env_.stati->tmrRegItin;
+    if (env_.station->stati) {
+        auto& rt = env_.station->stati->tmrRegItin;
         for (int i = rt.lbound(); i <= rt.ubound(); ++i)
             if (rt[i]) rt[i]->setHandler({});
     }

@@ -17,7 +17,7 @@ int number(const QString& text, const QString& what) {
 
 bool deskInUse(const DeskEnvironment& env) { return !(env.keypadMode && env.keypadMode()); }
 
-int randomBelow(const DeskEnvironment& env, int n) { return env.random ? env.random->below(n) : 0; }
+int randomBelow(const DeskEnvironment& env, int n) { return env.station->random ? env.station->random->below(n) : 0; }
 
 void notice(const DeskEnvironment& env, const QString& text) {
     if (env.MostraAvviso) env.MostraAvviso(text);
@@ -36,14 +36,14 @@ void panelPicture(const DeskEnvironment& env, int id, const QString& name) {
 }
 
 void storeSottotipo(const DeskEnvironment& env, int id, const QString& code) {
-    env.station->exec(QStringLiteral("UPDATE banco SET Sottotipo = ? WHERE ID = ?"), {code, id});
+    env.station->stationDb->exec(QStringLiteral("UPDATE banco SET Sottotipo = ? WHERE ID = ?"), {code, id});
 }
 
 void journal(const DeskEnvironment& env, int id, const QString& tipo, int numero, const QString& label, int button,
              const QString& evento, const QString& esito) {
     if (!env.journal) return;
     SessionJournal::Entry e;
-    e.OraSimulazione = env.OraSimulazione ? env.OraSimulazione() : 0;
+    e.OraSimulazione = env.station->now();
     e.id = id;
     e.tipo = tipo;
     e.numero = numero;
@@ -56,7 +56,7 @@ void journal(const DeskEnvironment& env, int id, const QString& tipo, int numero
 
 SwitchCircuit switchCircuit(const DeskEnvironment& env, int sw) {
     const QString n = QString::number(sw);
-    const auto rs = env.station->query(
+    const auto rs = env.station->stationDb->query(
         QStringLiteral("SELECT ID, Numero, Stato_manutenzione FROM enti WHERE Numero_deviatoio LIKE ? "
                        "OR Numero_deviatoio LIKE ? OR Numero_deviatoio = ? ORDER BY ID"),
         {QStringLiteral("%|") + n, n + QStringLiteral("|%"), n});

@@ -1,8 +1,9 @@
 #pragma once
 // What the desk's commands, its 1-second tick and the route timers share:
-// the state tables, the connections, the desk's library object, the views
-// and the session services they call. Every service is optional: tests and
-// the headless runner set only what they watch.
+// the open station (state tables, connections, clock), the desk's library
+// object, the views and the session services they call. The station is
+// required; every service is optional: tests and the headless runner set
+// only what they watch.
 
 #include <QString>
 #include <QStringList>
@@ -12,6 +13,7 @@
 
 #include "db/Database.h"
 #include "common/Stati.h"
+#include "common/StationContext.h"
 
 namespace corvel {
 class cmdl1;
@@ -21,17 +23,12 @@ namespace orv {
 
 class DeskView;
 class PanelView;
-class Random;
 class SimTimer;
 class SessionJournal;
 
 struct DeskEnvironment {
-    Stati* stati = nullptr;
-    db::ConnectionPtr station;
-    db::ConnectionPtr line;
+    const StationContext* station = nullptr;
     corvel::cmdl1* lib = nullptr;  // the desk's own library object
-    Random* random = nullptr;
-    QString NomeStazione;
     QString appPath;
     QString deskFolder;  // from pictureFolder(): ends with "/"
     QString panelFolder;
@@ -46,7 +43,6 @@ struct DeskEnvironment {
     // Line-direction request of an access (line block commands).
     std::function<void(int access)> PSenBA;
     std::function<int()> ProbabilitaGuasti;
-    std::function<std::int32_t()> OraSimulazione;
     // The route keypad works the station: the desk is not in use.
     std::function<bool()> keypadMode;
     // The simulation is paused: commands are refused, saying why.

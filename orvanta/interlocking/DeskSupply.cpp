@@ -19,7 +19,7 @@ QString positionOf(const QString& code) {
 }  // namespace
 
 std::vector<DeskSupply::Row> DeskSupply::rows(const QString& tipo) const {
-    const auto rs = env_.station->query(
+    const auto rs = env_.station->stationDb->query(
         QStringLiteral("SELECT ID, Sottotipo, Numero FROM banco WHERE Tipo = ? ORDER BY Numero ASC, ID ASC"), {tipo});
     std::vector<Row> out;
     for (int r = 0; r < rs.rowCount(); ++r)
@@ -37,7 +37,7 @@ void DeskSupply::taccPicture(const QString& state) {
 }
 
 QString DeskSupply::unsealedTcPL() const {
-    const Stati& s = *env_.stati;
+    const Stati& s = *env_.station->stati;
     for (const Row& r : rows(QStringLiteral("TcPL")))
         if (s.PLEsclusoTcPL.contains(r.numero) && s.PLEsclusoTcPL[r.numero])
             return QStringLiteral("Tacc: comando non eseguito, levetta TcPL n° %1 spiombata.").arg(r.numero);
@@ -45,7 +45,7 @@ QString DeskSupply::unsealedTcPL() const {
 }
 
 QString DeskSupply::held() const {
-    const Stati& s = *env_.stati;
+    const Stati& s = *env_.station->stati;
     if (s.AccensioneInCorso) {
         if (s.Mancanza48V) return QStringLiteral("Tacc: comando non eseguito, manca la Corrente Continua a 48 V.");
         return QStringLiteral(
@@ -64,7 +64,7 @@ QString DeskSupply::held() const {
 }
 
 bool DeskSupply::accendi() {
-    const Stati& s = *env_.stati;
+    const Stati& s = *env_.station->stati;
     if (s.BancoAcceso && !s.AccensioneInCorso) return false;  // already on
     if (const QString why = held(); !why.isEmpty()) {
         notice(env_, why);
@@ -74,7 +74,7 @@ bool DeskSupply::accendi() {
 }
 
 bool DeskSupply::spegni() {
-    const Stati& s = *env_.stati;
+    const Stati& s = *env_.station->stati;
     if (!s.BancoAcceso && !s.AccensioneInCorso) return false;  // already off
     if (const QString why = held(); !why.isEmpty()) {
         notice(env_, why);
@@ -86,7 +86,7 @@ bool DeskSupply::spegni() {
 // One sweep of the levers. It stops where it is at a moving object or an
 // unsealed TcPL lever: the levers already rewritten keep their new codes.
 bool DeskSupply::sequence(bool on) {
-    Stati& s = *env_.stati;
+    Stati& s = *env_.station->stati;
     taccPicture(on ? QStringLiteral("1dx") : QStringLiteral("0C"));
     if (!s.Mancanza48V) s.AccensioneInCorso = true;
     auto abort = [&](const QString& why) {
@@ -106,8 +106,8 @@ bool DeskSupply::sequence(bool on) {
             return abort(moving(QStringLiteral("deviatoio"), r.numero));
         QString lamps = QStringLiteral("00");
         if (on) {
-            const QVariant pos =
-                env_.station->scalar(QStringLiteral("SELECT Posizione FROM deviatoi WHERE Numero = ?"), {r.numero});
+            const QVariant pos = env_.station->stationDb->scalar(
+                QStringLiteral("SELECT Posizione FROM deviatoi WHERE Numero = ?"), {r.numero});
             lamps = pos.isNull() || pos.toInt() != 0 ? QStringLiteral("10") : QStringLiteral("01");
         }
         set(r, QStringLiteral("D"), lamps + positionOf(r.code));
@@ -145,7 +145,7 @@ bool DeskSupply::sequence(bool on) {
         }
         s.BancoAcceso = true;
     }
-    env_.station->exec(QStringLiteral("UPDATE proprieta SET Banco_acceso = ?"), {on ? 1 : 0});
+    env_.station->stationDb->exec(QStringLiteral("UPDATE proprieta SET Banco_acceso = ?"), {on ? 1 : 0});
     for (const char* kind : {"TcD", "TbD"}) {
         const auto levers = rows(QLatin1String(kind));
         if (levers.size() == 1)
@@ -160,14 +160,14 @@ bool DeskSupply::sequence(bool on) {
 // ---- the 48 V supply ------------------------------------------------------------
 
 void DeskSupply::MancanzaAlimentazione48V() {
-    if (!env_.stati || !env_.station) return;
-    Stati& s = *env_.stati;
+    if (!env_.station->stati || !env_.station->stationDb) return;
+    Stati& s = *env_.station->stati;
     if (s.BancoAcceso) s.AccensioneInCorso = true;
     s.Mancanza48V = true;
     s.Alimentazione48VRipristinata = false;
     try {
-        const auto te =
-            env_.station->query(QStringLiteral("SELECT ID, Altezza FROM banco WHERE Tipo = 'Te' ORDER BY ID"));
+        const auto te = env_.station->stationDb->query(
+            QStringLiteral("SELECT ID, Altezza FROM banco WHERE Tipo = 'Te' ORDER BY ID"));
         if (!te.empty()) deskPicture(env_, static_cast<int>(te.integer(0, 0)), QStringLiteral("Te1C"), te.number(0, 1));
     } catch (const db::DbError&) {
     }
@@ -175,15 +175,15 @@ void DeskSupply::MancanzaAlimentazione48V() {
 }
 
 void DeskSupply::RipristinoAlimentazione48V() {
-    if (!env_.stati) return;
-    Stati& s = *env_.stati;
+    if (!env_.station->stati) return;
+    Stati& s = *env_.station->stati;
     s.Mancanza48V = false;
     s.Alimentazione48VRipristinata = true;
     notice(env_, kRipristino48V);
 }
 
 QString DeskSupply::te(int button, bool down) {
-    Stati& s = *env_.stati;
+    Stati& s = *env_.station->stati;
     if (button != 1) return QStringLiteral("nessun effetto");
     const auto levers = rows(QStringLiteral("Te"));
     if (levers.empty()) return QStringLiteral("nessun effetto");
@@ -222,11 +222,11 @@ QString DeskSupply::te(int button, bool down) {
 }
 
 bool DeskSupply::mouseDown(int id, int button, int) {
-    if (!env_.stati || !env_.station) return false;
+    if (!env_.station->stati || !env_.station->stationDb) return false;
     QString tipo, label, code;
     int numero = 0;
     try {
-        const auto rs = env_.station->query(
+        const auto rs = env_.station->stationDb->query(
             QStringLiteral("SELECT Tipo, Sottotipo, Numero, Etichetta FROM banco WHERE ID = ?"), {id});
         if (rs.empty()) return false;
         tipo = rs.text(0, 0);
@@ -252,9 +252,9 @@ bool DeskSupply::mouseDown(int id, int button, int) {
 }
 
 bool DeskSupply::mouseUp(int id, int button, int) {
-    if (!env_.stati || !env_.station) return false;
+    if (!env_.station->stati || !env_.station->stationDb) return false;
     try {
-        const auto rs = env_.station->query(QStringLiteral("SELECT Tipo FROM banco WHERE ID = ?"), {id});
+        const auto rs = env_.station->stationDb->query(QStringLiteral("SELECT Tipo FROM banco WHERE ID = ?"), {id});
         if (rs.empty()) return false;
         const QString tipo = rs.text(0, 0);
         if (tipo.compare(QLatin1String("Te"), Qt::CaseInsensitive) == 0) {
@@ -269,8 +269,9 @@ bool DeskSupply::mouseUp(int id, int button, int) {
 }
 
 QString DeskSupply::position(int id) const {
-    if (!env_.station) return {};
-    const auto rs = env_.station->query(QStringLiteral("SELECT Tipo, Sottotipo FROM banco WHERE ID = ?"), {id});
+    if (!env_.station->stationDb) return {};
+    const auto rs =
+        env_.station->stationDb->query(QStringLiteral("SELECT Tipo, Sottotipo FROM banco WHERE ID = ?"), {id});
     if (rs.empty()) return {};
     if (rs.text(0, 0).compare(QLatin1String("Tacc"), Qt::CaseInsensitive) == 0) return positionOf(rs.text(0, 1));
     if (rs.text(0, 0).compare(QLatin1String("Te"), Qt::CaseInsensitive) == 0) return QStringLiteral("C");

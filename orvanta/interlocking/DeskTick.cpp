@@ -8,9 +8,9 @@ namespace orv {
 using namespace desk;
 
 void DeskTick::tick() {
-    if (!env_.stati || !env_.station) return;
+    if (!env_.station->stati || !env_.station->stationDb) return;
     try {
-        db::Transaction tx(env_.station);
+        db::Transaction tx(env_.station->stationDb);
         switches();
         originLevers();
         levelCrossings();
@@ -32,7 +32,7 @@ void DeskTick::blinkSwitchLever(int id, const QString& tipo, QString code, const
 }
 
 void DeskTick::switches() {
-    Stati& s = *env_.stati;
+    Stati& s = *env_.station->stati;
     // Every commanded switch, D (1..100) and FD (above 100): FD switches set
     // by a route are completed here too, so that a route over one reaches
     // its end from the desk as it does from the keypad.
@@ -45,7 +45,7 @@ void DeskTick::switches() {
         // track circuit that holds it alone; one without such a circuit (a
         // crossover sharing its circuit) is moved here, or never would be.
         if (keypad &&
-            !env_.station
+            !env_.station->stationDb
                  ->query(QStringLiteral("SELECT ID FROM enti WHERE Tipo_ente LIKE 'cdb%' AND Numero_deviatoio = ?"),
                          {QString::number(n)})
                  .empty())
@@ -53,7 +53,7 @@ void DeskTick::switches() {
         const QString tipo = n > 100 ? QStringLiteral("FD") : QStringLiteral("D");
         if (s.DevTempoManovra[n] != 0) {
             --s.DevTempoManovra[n];
-            const auto lever = env_.station->query(
+            const auto lever = env_.station->stationDb->query(
                 QStringLiteral("SELECT ID, Sottotipo FROM banco WHERE Tipo = ? AND Numero = ?"), {tipo, n});
             if (!lever.empty() && deskInUse(env_))
                 blinkSwitchLever(static_cast<int>(lever.integer(0, 0)), tipo, lever.text(0, 1),
@@ -65,9 +65,9 @@ void DeskTick::switches() {
 }
 
 void DeskTick::originLevers() {
-    Stati& s = *env_.stati;
+    Stati& s = *env_.station->stati;
     if (!deskInUse(env_)) return;
-    const auto rs = env_.station->query(
+    const auto rs = env_.station->stationDb->query(
         QStringLiteral("SELECT ID, Sottotipo, Numero FROM banco WHERE Tipo = 'TlTm' ORDER BY Numero ASC"));
     for (int r = 0; r < rs.rowCount(); ++r) {
         const int n = static_cast<int>(rs.integer(r, 2));
@@ -80,8 +80,9 @@ void DeskTick::originLevers() {
 }
 
 void DeskTick::levelCrossings() {
-    Stati& s = *env_.stati;
-    const auto rs = env_.station->query(QStringLiteral("SELECT ID, Sottotipo, Numero FROM banco WHERE Tipo = 'PL'"));
+    Stati& s = *env_.station->stati;
+    const auto rs =
+        env_.station->stationDb->query(QStringLiteral("SELECT ID, Sottotipo, Numero FROM banco WHERE Tipo = 'PL'"));
     for (int r = 0; r < rs.rowCount(); ++r) {
         const int n = static_cast<int>(rs.integer(r, 2));
         const int id = static_cast<int>(rs.integer(r, 0));
@@ -107,7 +108,7 @@ void DeskTick::levelCrossings() {
 }
 
 void DeskTick::ManovraDev(int Numero, const QString& NuovaPosizione) {
-    Stati& s = *env_.stati;
+    Stati& s = *env_.station->stati;
     const bool normal = NuovaPosizione == QLatin1String("N");
     if (normal) {
         s.DevComandoNormale[Numero] = false;
@@ -118,11 +119,12 @@ void DeskTick::ManovraDev(int Numero, const QString& NuovaPosizione) {
         s.DevRovescio[Numero] = true;
         s.DevNormale[Numero] = false;
     }
-    env_.station->exec(QStringLiteral("UPDATE deviatoi SET Posizione = ? WHERE Numero = ?"), {normal ? 1 : 0, Numero});
+    env_.station->stationDb->exec(QStringLiteral("UPDATE deviatoi SET Posizione = ? WHERE Numero = ?"),
+                                  {normal ? 1 : 0, Numero});
 
     if (deskInUse(env_)) {
         const QString tipo = Numero > 100 ? QStringLiteral("FD") : QStringLiteral("D");
-        const auto lever = env_.station->query(
+        const auto lever = env_.station->stationDb->query(
             QStringLiteral("SELECT ID, Sottotipo FROM banco WHERE Tipo = ? AND Numero = ?"), {tipo, Numero});
         if (!lever.empty()) {
             const QString lamps = !s.BancoAcceso ? QStringLiteral("00")
@@ -141,20 +143,20 @@ void DeskTick::ManovraDev(int Numero, const QString& NuovaPosizione) {
     if (!crossingMoving) buzzer(env_, true);
 
     // Track circuits that hold only this switch show it controlled again.
-    const auto cdb = env_.station->query(
+    const auto cdb = env_.station->stationDb->query(
         QStringLiteral("SELECT ID, Tipo_ente FROM enti WHERE Tipo_ente LIKE 'cdb%' AND Numero_deviatoio = ?"),
         {QString::number(Numero)});
     for (int r = 0; r < cdb.rowCount(); ++r) {
         const int id = static_cast<int>(cdb.integer(r, 0));
         panelPicture(env_, id, cdb.text(r, 1) + QStringLiteral("L"));
-        env_.station->exec(QStringLiteral("UPDATE enti SET Sottotipo_ente = 'L' WHERE ID = ?"), {id});
+        env_.station->stationDb->exec(QStringLiteral("UPDATE enti SET Sottotipo_ente = 'L' WHERE ID = ?"), {id});
     }
 }
 
 void DeskTick::ManovraPL(int Numero) {
-    Stati& s = *env_.stati;
+    Stati& s = *env_.station->stati;
     if (!s.PLInManovra[Numero] || s.PLTempoManovra[Numero] != 0) return;
-    const auto lever = env_.station->query(
+    const auto lever = env_.station->stationDb->query(
         QStringLiteral("SELECT ID, Sottotipo FROM banco WHERE Tipo = 'PL' AND Numero = ?"), {Numero});
     const bool closing = s.PLVerso[Numero] == QLatin1String("A");
     const bool opening = s.PLVerso[Numero] == QLatin1String("C");

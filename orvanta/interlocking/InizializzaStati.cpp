@@ -179,10 +179,12 @@ QString VerificaNumerazione(const db::ConnectionPtr& st, const db::ConnectionPtr
 
 StatiResult InizializzaStati(Stati& s, const InizializzaStatiContext& ctx) {
     try {
-        if (!ctx.station || !ctx.line) return StatiResult::failure(QStringLiteral("Nessun PdS aperto."));
-        const QString check = VerificaNumerazione(ctx.station, ctx.line, ctx.NomeStazione);
+        if (!ctx.station || !ctx.station->stationDb || !ctx.station->lineDb)
+            return StatiResult::failure(QStringLiteral("Nessun PdS aperto."));
+        const QString check =
+            VerificaNumerazione(ctx.station->stationDb, ctx.station->lineDb, ctx.station->NomeStazione);
         if (!check.isEmpty()) return StatiResult::failure(check);
-        const auto& st = ctx.station;
+        const auto& st = ctx.station->stationDb;
 
         // 1. Desk switch-on.
         const auto prop = st->query(QStringLiteral("SELECT * FROM proprieta"));
@@ -253,7 +255,7 @@ StatiResult InizializzaStati(Stati& s, const InizializzaStatiContext& ctx) {
 
         // 10. Accesses; their line sections are reset to free.
         QString err;
-        const auto acc = readAccessi(ctx.line, ctx.NomeStazione, &err);
+        const auto acc = readAccessi(ctx.station->lineDb, ctx.station->NomeStazione, &err);
         const int n = static_cast<int>(acc->size());
         for (Table<QString>* t :
              {&s.AccessoPdsAdiacente, &s.AccessoBinario, &s.AccessoCdb, &s.VelocitaLineaRangoA, &s.VelocitaLineaRangoB,
@@ -269,16 +271,16 @@ StatiResult InizializzaStati(Stati& s, const InizializzaStatiContext& ctx) {
              {&s.AttesaVerificaAccesso, &s.AttesaATAccesso, &s.AttesaIngressoAccesso, &s.AttesaSezioneBlocco})
             t->redim(n, -1);
         {
-            db::Transaction tx(ctx.line);
+            db::Transaction tx(ctx.station->lineDb);
             for (const AccessPart& a : *acc) {
                 const int k = a.number;
                 s.AccessoPdsAdiacente[k] = a.neighbour;
                 s.AccessoBinario[k] = a.track;
                 s.AccessoCdb[k] = a.cdb;
-                auto sec = corvel::LineSection::find(*ctx.line, ctx.NomeStazione, a.neighbour);
+                auto sec = corvel::LineSection::find(*ctx.station->lineDb, ctx.station->NomeStazione, a.neighbour);
                 if (!sec)  // VerificaNumerazione has refused the station already
                     throw db::DbError(QStringLiteral("nella tabella linea manca la sezione tra %1 e %2")
-                                          .arg(ctx.NomeStazione, a.neighbour));
+                                          .arg(ctx.station->NomeStazione, a.neighbour));
                 const QStringList v = sec->velocita().split(QLatin1Char('|'));
                 s.VelocitaLineaRangoA[k] = v.value(0);
                 s.VelocitaLineaRangoB[k] = v.value(1);
@@ -304,7 +306,7 @@ StatiResult InizializzaStati(Stati& s, const InizializzaStatiContext& ctx) {
                 sec->set(LineGroup::G21, GroupColumn::Occupazione, occ21);
                 sec->setStatoRichieste(LineGroup::G12, QStringLiteral("NULL"));
                 sec->setStatoRichieste(LineGroup::G21, QStringLiteral("NULL"));
-                sec->store(*ctx.line);
+                sec->store(*ctx.station->lineDb);
 
                 s.SensoVersoStazione[k] = a.track == QLatin1String("S");
                 s.SensoVersoLinea[k] = a.track == QLatin1String("D");
@@ -423,7 +425,7 @@ StatiResult InizializzaStati(Stati& s, const InizializzaStatiContext& ctx) {
         s.servizi = std::make_unique<corvel::cmdl1>();
         s.servizi->Global_ProbabilitaSoppressione = static_cast<std::int16_t>(ctx.ProbabilitaSoppressione);
         s.servizi->Global_Puntualita = static_cast<std::int16_t>(ctx.Puntualita);
-        s.servizi->Nome_PdS = ctx.NomeStazione;
+        s.servizi->Nome_PdS = ctx.station->NomeStazione;
         if (ctx.joinSession) ctx.joinSession(*s.servizi);
         if (!ctx.stationPath.isEmpty()) {
             s.servizi->DB_stazione = ctx.stationPath;

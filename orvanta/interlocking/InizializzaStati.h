@@ -7,6 +7,7 @@
 
 #include "db/Database.h"
 #include "common/Stati.h"
+#include "common/StationContext.h"
 
 namespace orv {
 
@@ -14,11 +15,9 @@ class SimTimer;
 class TimerHost;
 
 struct InizializzaStatiContext {
-    db::ConnectionPtr station;  // the main program's connections
-    db::ConnectionPtr line;
-    QString NomeStazione;
-    TimerHost* timers = nullptr;            // owner of the route timers
-    SimTimer* tmrIntallDeviatoi = nullptr;  // the panel's failed-indicator list
+    const StationContext* station = nullptr;  // its state tables are the ones being built
+    TimerHost* timers = nullptr;              // owner of the route timers
+    SimTimer* tmrIntallDeviatoi = nullptr;    // the panel's failed-indicator list
     // Tick of the route timer with that index (route registration).
     std::function<void(int index, SimTimer& timer)> routeTick;
     // The state module's library object: connected when a station path is given.

@@ -46,12 +46,12 @@ LineBlock::~LineBlock() {
     if (tmrTlB_ && ctx_.timers) ctx_.timers->destroyTimer(tmrTlB_);
 }
 
-bool LineBlock::chance() { return ctx_.random && ctx_.random->below(10) == 0; }
+bool LineBlock::chance() { return ctx_.station->random && ctx_.station->random->below(10) == 0; }
 
 // ------------------------------------------------------------------ PSenBA
 
 void LineBlock::PSenBA(int a) {
-    Stati& s = *ctx_.stati;
+    Stati& s = *ctx_.station->stati;
     if (!s.RichiestaSensoInCorso.contains(a) || !s.RichiestaSensoInCorso[a]) {
         warned_.remove(a);
         return;
@@ -158,17 +158,17 @@ void LineBlock::PSenBA(int a) {
     };
 
     try {
-        db::Transaction tx(ctx_.line);
+        db::Transaction tx(ctx_.station->lineDb);
         // Starting again ends within a few rounds with a one-in-ten chance;
         // the bound only guards against a broken random source.
         for (int n = 0; n < 1000; ++n) {
-            auto row = LineSection::find(*ctx_.line, ctx_.NomeStazione, s.AccessoPdsAdiacente[a]);
+            auto row = LineSection::find(*ctx_.station->lineDb, ctx_.station->NomeStazione, s.AccessoPdsAdiacente[a]);
             if (!row) break;
             clear = false;
             const Round r = round(*row);
             if (r == Round::Again) continue;
             if (r == Round::Done) {
-                row->store(*ctx_.line);
+                row->store(*ctx_.station->lineDb);
                 if (clear) s.RichiestaSensoInCorso[a] = false;
             }
             break;
@@ -196,8 +196,8 @@ void LineBlock::warnOnce(int a, const QString& text) {
 // ------------------------------------------------------------------ levers
 
 bool LineBlock::readLever(int id, const QString& tipo, Lever* out) const {
-    const auto rs =
-        ctx_.station->query(QStringLiteral("SELECT ID, Tipo, Sottotipo, Numero FROM banco WHERE ID = ?"), {id});
+    const auto rs = ctx_.station->stationDb->query(
+        QStringLiteral("SELECT ID, Tipo, Sottotipo, Numero FROM banco WHERE ID = ?"), {id});
     if (rs.empty() || rs.text(0, 1).compare(tipo, Qt::CaseInsensitive) != 0) return false;
     out->id = id;
     out->tipo = rs.text(0, 1);
@@ -207,18 +207,18 @@ bool LineBlock::readLever(int id, const QString& tipo, Lever* out) const {
 }
 
 void LineBlock::setLever(const Lever& l, const QString& sottotipo) {
-    ctx_.station->exec(QStringLiteral("UPDATE banco SET Sottotipo = ? WHERE ID = ?"), {sottotipo, l.id});
+    ctx_.station->stationDb->exec(QStringLiteral("UPDATE banco SET Sottotipo = ? WHERE ID = ?"), {sottotipo, l.id});
     if (ctx_.desk) ctx_.desk->setPicture(l.id, ctx_.deskFolder + l.tipo + sottotipo + QStringLiteral(".gif"), 0);
 }
 
 // The TlB lamp digit: dark while the block section is occupied.
 QString LineBlock::tlbDigit(int n) const {
-    const Stati& s = *ctx_.stati;
+    const Stati& s = *ctx_.station->stati;
     return s.LineaOccupata.contains(n) && s.LineaOccupata[n] ? QStringLiteral("0") : QStringLiteral("1");
 }
 
 void LineBlock::TmRCsMouseDown(int id, int button) {
-    Stati& s = *ctx_.stati;
+    Stati& s = *ctx_.station->stati;
     Lever l;
     try {
         if (!readLever(id, QStringLiteral("TmRCs"), &l)) return;
@@ -259,12 +259,12 @@ void LineBlock::notice(const QString& text) {
 }
 
 void LineBlock::tellPending(int a) {
-    Stati& s = *ctx_.stati;
+    Stati& s = *ctx_.station->stati;
     // Settled, or a warning box has said why.
     if (!s.RichiestaSensoInCorso[a] || warned_.contains(a)) return;
     const QString other = s.AccessoPdsAdiacente[a];
     QString why = QStringLiteral("non accolta da %1").arg(other);
-    if (const auto row = LineSection::find(*ctx_.line, ctx_.NomeStazione, other)) {
+    if (const auto row = LineSection::find(*ctx_.station->lineDb, ctx_.station->NomeStazione, other)) {
         // The axle-counter block looks at the "12" occupation from both
         // ends, the others at the access's own track.
         const bool bca = row->blockKind() == QLatin1String("BCA");
@@ -290,7 +290,7 @@ void LineBlock::TlBMouseDown(int id, int button) {
                 if (yes) setLever(l, d + QStringLiteral("Csp"));
             } else if (l.sottotipo.mid(1) == QLatin1String("Csp")) {
                 setLever(l, QStringLiteral("0sx"));
-                ctx_.stati->TlBCountdown = 5;
+                ctx_.station->stati->TlBCountdown = 5;
                 if (tmrTlB_) {
                     tmrTlB_->tag = QString::number(n);
                     tmrTlB_->start();
@@ -318,7 +318,7 @@ void LineBlock::TlBMouseUp(int id, int button) {
 }
 
 void LineBlock::tmrTlBTick() {
-    Stati& s = *ctx_.stati;
+    Stati& s = *ctx_.station->stati;
     if (s.TlBCountdown != 0) {
         --s.TlBCountdown;
         return;
@@ -333,21 +333,21 @@ void LineBlock::tmrTlBTick() {
     };
     if (!ok || !s.LineaOccupata.contains(n) || !s.AccessoBinario.contains(n)) return done();
     try {
-        const auto lever = ctx_.station->query(
+        const auto lever = ctx_.station->stationDb->query(
             QStringLiteral("SELECT ID, Tipo, Sottotipo, Numero FROM banco WHERE Tipo = 'TlB' AND Numero = ?"), {n});
         if (!lever.empty())
             setLever(Lever{static_cast<int>(lever.integer(0, 0)), lever.text(0, 1), lever.text(0, 2), n},
                      tlbDigit(n) + QStringLiteral("Csp"));
         s.LineaOccupata[n] = false;
 
-        db::Transaction tx(ctx_.line);
-        if (auto sec = LineSection::find(*ctx_.line, ctx_.NomeStazione, s.AccessoPdsAdiacente[n])) {
+        db::Transaction tx(ctx_.station->lineDb);
+        if (auto sec = LineSection::find(*ctx_.station->lineDb, ctx_.station->NomeStazione, s.AccessoPdsAdiacente[n])) {
             // The access's own track is freed; a single track loses its direction too.
             const QString track = s.AccessoBinario[n];
             const LineGroup g = sec->trackGroup(track);
             sec->setOccupazione(g, kLibera);
             if (track == QLatin1String("U")) sec->setSenso(g, kNull);
-            sec->store(*ctx_.line);
+            sec->store(*ctx_.station->lineDb);
         }
         tx.commit();
     } catch (const db::DbError&) {

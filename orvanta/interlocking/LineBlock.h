@@ -14,25 +14,20 @@
 #include <functional>
 
 #include "db/Database.h"
+#include "common/StationContext.h"
 
 namespace orv {
 
-struct Stati;
 class DeskView;
 class Operator;
-class Random;
 class SimTimer;
 class TimerHost;
 
 struct LineBlockContext {
-    Stati* stati = nullptr;
-    db::ConnectionPtr station;  // banco: lever state codes
-    db::ConnectionPtr line;     // linea
-    QString NomeStazione;
-    QString deskFolder;        // from pictureFolder(): ends with "/"
-    DeskView* desk = nullptr;  // may be null (keypad mode, tests)
+    const StationContext* station = nullptr;  // banco: lever state codes; linea
+    QString deskFolder;                       // from pictureFolder(): ends with "/"
+    DeskView* desk = nullptr;                 // may be null (keypad mode, tests)
     Operator* op = nullptr;
-    Random* random = nullptr;
     TimerHost* timers = nullptr;  // owner of tmrTlB
     // Status-bar notice (MostraAvviso).
     std::function<void(const QString& text, int seconds)> MostraAvviso;

@@ -22,12 +22,12 @@ QString field(const QStringList& f, int i) { return f.value(i); }
 // ---- plumbing ----------------------------------------------------------------
 
 SimTimer* RouteRegistration::timer(int index) const {
-    if (!env_.stati || !env_.stati->tmrRegItin.contains(index)) return nullptr;
-    return env_.stati->tmrRegItin[index];
+    if (!env_.station->stati || !env_.station->stati->tmrRegItin.contains(index)) return nullptr;
+    return env_.station->stati->tmrRegItin[index];
 }
 
 void RouteRegistration::tick(int index, SimTimer& t) {
-    if (!env_.stati || !env_.station) return;
+    if (!env_.station->stati || !env_.station->stationDb) return;
     if (env_.lib) {
         if (env_.ProbabilitaGuasti)
             env_.lib->Global_ProbabilitaGuasti = static_cast<std::int16_t>(env_.ProbabilitaGuasti());
@@ -39,9 +39,10 @@ void RouteRegistration::tick(int index, SimTimer& t) {
     if (phase != QLatin1String("J") && phase != QLatin1String("L")) waitingTold_.remove(&t);
     if (phase != QLatin1String("E")) heldTold_.remove(&t);
     try {
-        db::Transaction tx(env_.station);
+        db::Transaction tx(env_.station->stationDb);
         std::unique_ptr<db::Transaction> txLine;
-        if (env_.line && env_.line != env_.station) txLine = std::make_unique<db::Transaction>(env_.line);
+        if (env_.station->lineDb && env_.station->lineDb != env_.station->stationDb)
+            txLine = std::make_unique<db::Transaction>(env_.station->lineDb);
         if (phase == QLatin1String("I")) phaseI(index, t, f);
         else if (phase == QLatin1String("E")) phaseE(t, f);
         else if (phase == QLatin1String("R")) phaseR(t, f);
@@ -82,7 +83,7 @@ void RouteRegistration::outcome(const QString& route, const QString& esito) cons
 void RouteRegistration::routeButton(const QString& name, const QString& picture, const QString& code,
                                     bool withHeight) const {
     if (!deskInUse(env_)) return;
-    const auto rs = env_.station->query(
+    const auto rs = env_.station->stationDb->query(
         QStringLiteral("SELECT ID, Altezza FROM banco WHERE Tipo = 'P' AND Etichetta = ? ORDER BY ID"), {name});
     if (rs.empty()) return;
     const int id = static_cast<int>(rs.integer(0, 0));
@@ -91,7 +92,7 @@ void RouteRegistration::routeButton(const QString& name, const QString& picture,
 }
 
 RouteRegistration::Route RouteRegistration::readRoute(const QString& name) const {
-    const auto rs = env_.station->query(QStringLiteral("SELECT * FROM itinerari WHERE Nome = ?"), {name});
+    const auto rs = env_.station->stationDb->query(QStringLiteral("SELECT * FROM itinerari WHERE Nome = ?"), {name});
     if (rs.empty()) throw DeskDataError(QStringLiteral("itinerario \"%1\" inesistente").arg(name));
     if (rs.fieldCount() < 13) throw DeskDataError(QStringLiteral("la tabella itinerari ha meno di 13 colonne"));
     Route r;
@@ -112,7 +113,7 @@ RouteRegistration::Route RouteRegistration::readRoute(const QString& name) const
 }
 
 QString RouteRegistration::validate(const Route& r) const {
-    const Stati& s = *env_.stati;
+    const Stati& s = *env_.station->stati;
     auto num = [](const QString& t, bool* ok) { return t.trimmed().toInt(ok); };
     bool ok = false;
     if (r.name.contains(QLatin1Char(' '))) return QStringLiteral("il nome contiene spazi");
@@ -138,7 +139,8 @@ QString RouteRegistration::validate(const Route& r) const {
     for (const QString& p : r.pl) {
         const int n = num(p, &ok);
         if (!ok || n < 1 || !s.PLTempoManovra.contains(n) || !s.PLBloccato.contains(n) ||
-            env_.station->query(QStringLiteral("SELECT ID FROM enti WHERE Tipo_ente LIKE 'PL%' AND Numero = ?"), {n})
+            env_.station->stationDb
+                ->query(QStringLiteral("SELECT ID FROM enti WHERE Tipo_ente LIKE 'PL%' AND Numero = ?"), {n})
                 .empty())
             return QStringLiteral("passaggio a livello %1 inesistente").arg(p);
     }
@@ -182,9 +184,9 @@ QString RouteRegistration::validate(const Route& r) const {
 }
 
 corvel::LineSection RouteRegistration::section(int access) const {
-    const QString me = env_.NomeStazione;
-    const QString other = env_.stati->AccessoPdsAdiacente[access];
-    auto sec = corvel::LineSection::find(*env_.line, me, other);
+    const QString me = env_.station->NomeStazione;
+    const QString other = env_.station->stati->AccessoPdsAdiacente[access];
+    auto sec = corvel::LineSection::find(*env_.station->lineDb, me, other);
     if (!sec)
         throw DeskDataError(
             QStringLiteral("manca la sezione di linea tra %1 e %2 (accesso %3)").arg(me, other).arg(access));
@@ -192,7 +194,7 @@ corvel::LineSection RouteRegistration::section(int access) const {
 }
 
 QString RouteRegistration::shieldId(int point, QString* tipo) const {
-    const auto rs = env_.station->query(
+    const auto rs = env_.station->stationDb->query(
         QStringLiteral("SELECT ID, Tipo_ente FROM enti WHERE Tipo_ente LIKE 'sc%' AND Numero = ? ORDER BY ID"),
         {point});
     if (rs.empty()) return QString();
@@ -214,12 +216,12 @@ void RouteRegistration::removeShield(const QString& id) const {
 double RouteRegistration::maintenance(int entiId) const {
     if (env_.lib) return env_.lib->RicavaStatoManutenzione(QString(), 0, static_cast<std::int16_t>(entiId));
     const QVariant v =
-        env_.station->scalar(QStringLiteral("SELECT Stato_manutenzione FROM enti WHERE ID = ?"), {entiId});
+        env_.station->stationDb->scalar(QStringLiteral("SELECT Stato_manutenzione FROM enti WHERE ID = ?"), {entiId});
     return v.isNull() ? 1.0 : v.toDouble();
 }
 
 bool RouteRegistration::anyTimerTag(const std::function<bool(const QStringList&)>& pred) const {
-    const auto& timers = env_.stati->tmrRegItin;
+    const auto& timers = env_.station->stati->tmrRegItin;
     for (int i = timers.lbound(); i <= timers.ubound(); ++i)
         if (timers[i] && pred(timers[i]->tag.split(QLatin1Char(' ')))) return true;
     return false;
@@ -230,7 +232,7 @@ void RouteRegistration::abandon(SimTimer& t, const Route& r, const QStringList& 
     // The request is given up: what it locked in this tick is unlocked again
     // (movements already commanded run to their end), so that no route is
     // left locked without a button to cancel it.
-    Stati& s = *env_.stati;
+    Stati& s = *env_.station->stati;
     for (const QString& c : lockedCdb) s.CdbBloccato[c.toInt()] = false;
     for (const QString& k : lockedSwitches) s.DevBloccato[k.toInt()] = false;
     notice(env_, why);
@@ -240,7 +242,7 @@ void RouteRegistration::abandon(SimTimer& t, const Route& r, const QStringList& 
 }
 
 void RouteRegistration::tellWaiting(SimTimer& t, const QString& route, int a, bool onlyWithReason) {
-    const Stati& s = *env_.stati;
+    const Stati& s = *env_.station->stati;
     QString why =
         QStringLiteral("Itinerario %1 in attesa del senso di blocco verso %2").arg(route, s.AccessoPdsAdiacente[a]);
     if (s.SensoVersoStazione.contains(a) && s.SensoVersoStazione[a])
@@ -256,7 +258,7 @@ void RouteRegistration::tellWaiting(SimTimer& t, const QString& route, int a, bo
 // ---- phase I: request ----------------------------------------------------------
 
 void RouteRegistration::phaseI(int index, SimTimer& t, const QStringList& f) {
-    Stati& s = *env_.stati;
+    Stati& s = *env_.station->stati;
     const bool fromKeypad = field(f, 1).isEmpty();
     QString name;
     QString buttonId;
@@ -270,11 +272,13 @@ void RouteRegistration::phaseI(int index, SimTimer& t, const QStringList& f) {
         name = field(f, 2);
     } else {
         buttonId = field(f, 1);
-        const auto b = env_.station->query(QStringLiteral("SELECT Etichetta FROM banco WHERE ID = ?"), {buttonId});
+        const auto b =
+            env_.station->stationDb->query(QStringLiteral("SELECT Etichetta FROM banco WHERE ID = ?"), {buttonId});
         if (b.empty()) return refuse(QStringLiteral("Pulsante %1 inesistente.").arg(buttonId));
         name = b.text(0, 0);
     }
-    const auto exists = env_.station->query(QStringLiteral("SELECT Nome FROM itinerari WHERE Nome = ?"), {name});
+    const auto exists =
+        env_.station->stationDb->query(QStringLiteral("SELECT Nome FROM itinerari WHERE Nome = ?"), {name});
     if (exists.empty()) return refuse(QStringLiteral("Itinerario %1 inesistente.").arg(name));
     const Route r = readRoute(name);
     QString missing;
@@ -348,7 +352,7 @@ void RouteRegistration::phaseI(int index, SimTimer& t, const QStringList& f) {
             sec.setStatoRichieste(own, sec.awayDirection());
             if (single) sec.setStatoRichieste(corvel::LineSection::otherGroup(own), sec.awayDirection());
         }
-        sec.store(*env_.line);
+        sec.store(*env_.station->lineDb);
     }
 
     if (const QString busy = circuitsBusy(); !busy.isEmpty()) {
@@ -398,7 +402,7 @@ void RouteRegistration::phaseI(int index, SimTimer& t, const QStringList& f) {
     for (const QString& p : r.pl) {
         const int n = p.toInt();
         if (s.PLTempoManovra[n] == 0 && !s.PLBloccato[n] && (s.PLAperto[n] || s.PLEsclusoTcPL[n])) {
-            const auto row = env_.station->query(
+            const auto row = env_.station->stationDb->query(
                 QStringLiteral(
                     "SELECT ID, Stato_manutenzione FROM enti WHERE Tipo_ente LIKE 'PL%' AND Numero = ? ORDER BY ID"),
                 {n});
@@ -418,8 +422,8 @@ void RouteRegistration::phaseI(int index, SimTimer& t, const QStringList& f) {
 
     // Registered: the button lights.
     if (!fromKeypad) {
-        const auto b =
-            env_.station->query(QStringLiteral("SELECT ID FROM banco WHERE Etichetta = ? ORDER BY ID"), {name});
+        const auto b = env_.station->stationDb->query(
+            QStringLiteral("SELECT ID FROM banco WHERE Etichetta = ? ORDER BY ID"), {name});
         const int id = b.empty() ? buttonId.toInt() : static_cast<int>(b.integer(0, 0));
         if (deskInUse(env_)) deskPicture(env_, id, QStringLiteral("P11"));
         storeSottotipo(env_, id, QStringLiteral("01"));
@@ -433,7 +437,7 @@ void RouteRegistration::phaseI(int index, SimTimer& t, const QStringList& f) {
 // ---- phase E: positions, conflicting requests, shields -------------------------
 
 void RouteRegistration::phaseE(SimTimer& t, const QStringList& f) {
-    Stati& s = *env_.stati;
+    Stati& s = *env_.station->stati;
     const QString name = field(f, 1);
     auto split = [](const QString& l) { return l.split(QLatin1Char('|'), Qt::SkipEmptyParts); };
     // A switch or crossing that another route held when this one was
@@ -532,7 +536,7 @@ void RouteRegistration::phaseE(SimTimer& t, const QStringList& f) {
 // ---- phase R: destination marked -------------------------------------------------
 
 void RouteRegistration::phaseR(SimTimer& t, const QStringList& f) {
-    Stati& s = *env_.stati;
+    Stati& s = *env_.station->stati;
     const Route r = readRoute(field(f, 1));
     for (const QString& c : r.cdb) s.CdbBloccato[c.toInt()] = true;
     const QString dest = field(f, 2);
@@ -552,7 +556,7 @@ void RouteRegistration::phaseR(SimTimer& t, const QStringList& f) {
 // ---- phase V: origin blocked -------------------------------------------------------
 
 void RouteRegistration::phaseV(SimTimer& t, const QStringList& f) {
-    Stati& s = *env_.stati;
+    Stati& s = *env_.station->stati;
     const Route r = readRoute(field(f, 1));
     const int o = r.punti.value(0).toInt();
     s.PuntoOrigineBloccato[o] = true;
@@ -561,7 +565,7 @@ void RouteRegistration::phaseV(SimTimer& t, const QStringList& f) {
     if (env_.SuoneriaAT) env_.SuoneriaAT(true);
     removeShield(shieldId(o));
     if (deskInUse(env_)) {
-        const auto lever = env_.station->query(
+        const auto lever = env_.station->stationDb->query(
             QStringLiteral("SELECT ID FROM banco WHERE Tipo = 'TlTm' AND Numero = ? ORDER BY ID"), {o});
         if (!lever.empty()) deskPicture(env_, static_cast<int>(lever.integer(0, 0)), QStringLiteral("TlTm1C"));
     }
@@ -571,11 +575,11 @@ void RouteRegistration::phaseV(SimTimer& t, const QStringList& f) {
 // ---- phase B: trailable-switch indicators --------------------------------------------
 
 void RouteRegistration::phaseB(SimTimer& t, const QStringList& f) {
-    Stati& s = *env_.stati;
+    Stati& s = *env_.station->stati;
     const Route r = readRoute(field(f, 1));
     for (const QString& i : r.intallonabilita) {
         const int n = i.toInt();
-        const auto row = env_.station->query(
+        const auto row = env_.station->stationDb->query(
             QStringLiteral("SELECT ID FROM enti WHERE Tipo_ente = 'Int' AND Numero = ? ORDER BY ID"), {n});
         if (row.empty() || !(maintenance(static_cast<int>(row.integer(0, 0))) > 0)) {
             notice(env_, QStringLiteral("Guasto al dispositivo di intallonabilità ") + i);
@@ -589,11 +593,11 @@ void RouteRegistration::phaseB(SimTimer& t, const QStringList& f) {
 // ---- phase J: low signals and line direction -------------------------------------------
 
 void RouteRegistration::phaseJ(SimTimer& t, const QStringList& f) {
-    Stati& s = *env_.stati;
+    Stati& s = *env_.station->stati;
     const Route r = readRoute(field(f, 1));
     for (const QString& b : r.bassi) {
         const int n = b.toInt();
-        const auto row = env_.station->query(
+        const auto row = env_.station->stationDb->query(
             QStringLiteral("SELECT ID FROM enti WHERE Tipo_ente LIKE 'sgnbasso%' AND Numero = ? ORDER BY ID"), {n});
         if (row.empty() || !(maintenance(static_cast<int>(row.integer(0, 0))) > 0)) {
             notice(env_, QStringLiteral("Guasto al segnale basso ") + b);
@@ -628,7 +632,7 @@ void RouteRegistration::phaseL(SimTimer& t, const QStringList& f) {
         t.tag = QStringLiteral("A ") + r.name + QLatin1Char(' ');
         return;
     }
-    if (env_.stati->SensoVersoLinea[r.accesso.toInt()])
+    if (env_.station->stati->SensoVersoLinea[r.accesso.toInt()])
         t.tag = QStringLiteral("A ") + r.name + QLatin1Char(' ') + r.accesso;
     else tellWaiting(t, r.name, r.accesso.toInt(), true);
 }
@@ -636,7 +640,7 @@ void RouteRegistration::phaseL(SimTimer& t, const QStringList& f) {
 // ---- phase A: clear the signals -----------------------------------------------------------
 
 void RouteRegistration::phaseA(SimTimer& t, const QStringList& f) {
-    Stati& s = *env_.stati;
+    Stati& s = *env_.station->stati;
     const Route r = readRoute(field(f, 1));
     const QString a = field(f, 2);
     const bool counting = f.size() >= 4;
@@ -695,7 +699,7 @@ void RouteRegistration::phaseA(SimTimer& t, const QStringList& f) {
 // ---- phase S: linked signals ------------------------------------------------------------------
 
 void RouteRegistration::phaseS(SimTimer& t, const QStringList& f) {
-    Stati& s = *env_.stati;
+    Stati& s = *env_.station->stati;
     const Route r = readRoute(field(f, 1));
     for (const QString& e : r.collegati) {
         const QStringList p = e.split(QLatin1Char('|'));
@@ -721,7 +725,7 @@ void RouteRegistration::phaseS(SimTimer& t, const QStringList& f) {
 }
 
 bool RouteRegistration::heldWithoutTrain(const Route& r) const {
-    const Stati& s = *env_.stati;
+    const Stati& s = *env_.station->stati;
     bool locked = false;
     for (const QString& c : r.cdb) {
         const int n = c.toInt();
@@ -734,12 +738,12 @@ bool RouteRegistration::heldWithoutTrain(const Route& r) const {
 bool RouteRegistration::ownSignalPassed(const Route& r) const {
     if (r.aspetti.isEmpty()) return false;
     const int sg = r.aspetti.first().section(QLatin1Char('|'), 0, 0).toInt();
-    if (!env_.stati->AspettoSgn.contains(sg)) return false;
-    return env_.stati->AspettoSgn[sg] == restAspect(sg);
+    if (!env_.station->stati->AspettoSgn.contains(sg)) return false;
+    return env_.station->stati->AspettoSgn[sg] == restAspect(sg);
 }
 
 QString RouteRegistration::restAspect(int sg) const {
-    return env_.station
+    return env_.station->stationDb
         ->scalar(
             QStringLiteral("SELECT Stato_iniziale FROM enti WHERE (Tipo_ente LIKE 'sgn1%' OR Tipo_ente LIKE 'sgn2%' "
                            "OR Tipo_ente LIKE 'sgn3%') AND Numero = ? ORDER BY ID"),
@@ -754,7 +758,7 @@ void RouteRegistration::phaseQ(SimTimer& t, const QStringList& f) {
         t.stop();  // an ordinary cancellation was refused: only a forced one can act
         return;
     }
-    Stati& s = *env_.stati;
+    Stati& s = *env_.station->stati;
     const int o = field(f, 2).toInt();
     if (s.PuntoOrigineLibero[o] && !s.PuntoOrigineBloccato[o] && !s.PuntoArrivoImpegnato[o]) {
         // The origin freed with no train on the route (released with the
@@ -771,7 +775,7 @@ void RouteRegistration::phaseQ(SimTimer& t, const QStringList& f) {
 // ---- phase D1: cancellation ------------------------------------------------------------------
 
 void RouteRegistration::phaseD1(SimTimer& t, const QStringList& f) {
-    Stati& s = *env_.stati;
+    Stati& s = *env_.station->stati;
     const QString name = field(f, 1);
     const Route r = readRoute(name);
     const bool forced = s.DistruzioneAbilitata;
@@ -861,7 +865,7 @@ void RouteRegistration::phaseD1(SimTimer& t, const QStringList& f) {
             s.SensoVersoLinea[a] = false;
             s.SensoVersoStazione[a] = false;
         }
-        sec.store(*env_.line);
+        sec.store(*env_.station->lineDb);
     });
     step("indicatori", [&] {
         for (const QString& i : r.intallonabilita) s.IntallonabilitaAttiva[i.toInt()] = false;
@@ -873,7 +877,7 @@ void RouteRegistration::phaseD1(SimTimer& t, const QStringList& f) {
         s.PuntoOrigineLibero[o] = true;
         s.TlTmManuale[o] = false;
         if (deskInUse(env_)) {
-            const auto lever = env_.station->query(
+            const auto lever = env_.station->stationDb->query(
                 QStringLiteral("SELECT ID FROM banco WHERE Tipo = 'TlTm' AND Numero = ? ORDER BY ID"), {o});
             if (!lever.empty()) deskPicture(env_, static_cast<int>(lever.integer(0, 0)), QStringLiteral("TlTm0C"));
         }
@@ -883,7 +887,8 @@ void RouteRegistration::phaseD1(SimTimer& t, const QStringList& f) {
         const QString id = shieldId(d, &tipo);
         if (!id.isEmpty()) {
             panelPicture(env_, id.toInt(), tipo + QStringLiteral("B"));
-            env_.station->exec(QStringLiteral("UPDATE enti SET Sottotipo_ente = 'B' WHERE ID = ?"), {id.toInt()});
+            env_.station->stationDb->exec(QStringLiteral("UPDATE enti SET Sottotipo_ente = 'B' WHERE ID = ?"),
+                                          {id.toInt()});
         }
     });
     step("circuiti di binario", [&] {
@@ -898,9 +903,10 @@ void RouteRegistration::phaseD1(SimTimer& t, const QStringList& f) {
     step("passaggi a livello", [&] {
         for (const QString& p : r.pl) {
             const int n = p.toInt();
-            const auto row = env_.station->query(QStringLiteral("SELECT Tipo_CDB, Stato_manutenzione FROM enti WHERE "
-                                                                "Tipo_ente LIKE 'PL%' AND Numero = ? ORDER BY ID"),
-                                                 {n});
+            const auto row =
+                env_.station->stationDb->query(QStringLiteral("SELECT Tipo_CDB, Stato_manutenzione FROM enti WHERE "
+                                                              "Tipo_ente LIKE 'PL%' AND Numero = ? ORDER BY ID"),
+                                               {n});
             const bool working = !row.empty() && row.number(0, 1) > 0;
             if (s.PLTempoManovra[n] == 0 && s.PLBloccato[n] && !s.PLChiusoDaLeva[n] &&
                 (!s.PLAperto[n] || s.PLEsclusoTcPL[n]) && working) {

@@ -25,7 +25,7 @@ QString positionOf(const QString& code) {
 }  // namespace
 
 bool SealedLevers::read(int id, Lever* l) const {
-    const auto rs = env_.station->query(
+    const auto rs = env_.station->stationDb->query(
         QStringLiteral("SELECT ID, Tipo, Sottotipo, Numero, Altezza, Etichetta, Dati FROM banco WHERE ID = ?"), {id});
     if (rs.empty()) return false;
     const QString tipo = rs.text(0, 1);
@@ -65,7 +65,7 @@ QList<SealedLevers::ZoneDevice> SealedLevers::zone(const QString& dati, bool* ok
 int SealedLevers::secondSignal(const Lever& l) const { return l.dati.isEmpty() ? 0 : l.dati.toInt(); }
 
 QString SealedLevers::missingData(const Lever& l) const {
-    const Stati& s = *env_.stati;
+    const Stati& s = *env_.station->stati;
     const int n = l.numero;
     auto signalOk = [&](int sg) { return sg >= 1 && s.AspettoSgn.contains(sg) && s.SgnAbilitato.contains(sg); };
     if (is(l.tipo, "TlTm")) {
@@ -84,9 +84,9 @@ QString SealedLevers::missingData(const Lever& l) const {
             // The switch tables reach past the last D switch when the
             // station has FD switches: the station file says which exist.
             if (exists && isSwitch)
-                exists =
-                    !env_.station->query(QStringLiteral("SELECT Numero FROM deviatoi WHERE Numero = ?"), {d.numero})
-                         .empty();
+                exists = !env_.station->stationDb
+                              ->query(QStringLiteral("SELECT Numero FROM deviatoi WHERE Numero = ?"), {d.numero})
+                              .empty();
             if (!exists)
                 return QStringLiteral("%1 %2 della zona di manovra inesistente")
                     .arg(d.kind == QLatin1String("PL") ? QStringLiteral("passaggio a livello")
@@ -124,7 +124,7 @@ void SealedLevers::store(Lever& l, const QString& code) {
 void SealedLevers::refuse(const QString& text) { notice(env_, text); }
 
 bool SealedLevers::mouseDown(int id, int button, int) {
-    if (!env_.stati || !env_.station) return false;
+    if (!env_.station->stati || !env_.station->stationDb) return false;
     Lever l;
     try {
         if (!read(id, &l)) return false;
@@ -158,7 +158,7 @@ bool SealedLevers::mouseDown(int id, int button, int) {
 }
 
 bool SealedLevers::mouseUp(int id, int button, int) {
-    if (!env_.stati || !env_.station) return false;
+    if (!env_.station->stati || !env_.station->stationDb) return false;
     Lever l;
     try {
         if (!read(id, &l)) return false;
@@ -175,7 +175,7 @@ bool SealedLevers::mouseUp(int id, int button, int) {
 // ---- TlTm: origin point and shunting zone -------------------------------------
 
 void SealedLevers::unlockZone(const Lever& l) {
-    Stati& s = *env_.stati;
+    Stati& s = *env_.station->stati;
     bool ok = false;
     for (const ZoneDevice& d : zone(l.dati, &ok)) {
         if (d.kind == QLatin1String("PL")) s.PLBloccato[d.numero] = false;
@@ -184,7 +184,7 @@ void SealedLevers::unlockZone(const Lever& l) {
 }
 
 QString SealedLevers::tlTm(Lever& l, int button, bool down) {
-    Stati& s = *env_.stati;
+    Stati& s = *env_.station->stati;
     const int n = l.numero;
     auto setFree = [&] {
         s.PuntoOrigineBloccatoMan[n] = false;
@@ -276,8 +276,8 @@ QString SealedLevers::tlTm(Lever& l, int button, bool down) {
 // ---- TbS: signal enabled, held at danger, forced to call-on ----------------------
 
 void SealedLevers::RipristinaSegnale(int n) {
-    Stati& s = *env_.stati;
-    const auto rs = env_.station->query(
+    Stati& s = *env_.station->stati;
+    const auto rs = env_.station->stationDb->query(
         QStringLiteral("SELECT Stato_iniziale FROM enti WHERE (Tipo_ente LIKE 'sgn1%' OR Tipo_ente LIKE 'sgn2%' OR "
                        "Tipo_ente LIKE 'sgn3%') AND Numero = ? ORDER BY ID"),
         {n});
@@ -291,7 +291,7 @@ void SealedLevers::RipristinaSegnale(int n) {
 }
 
 QString SealedLevers::tbS(Lever& l, int button) {
-    Stati& s = *env_.stati;
+    Stati& s = *env_.station->stati;
     const int sg = l.numero;
     const int s2 = secondSignal(l);
     if (button == 1 && l.code == QLatin1String("dx")) {
@@ -342,7 +342,7 @@ QString SealedLevers::tbS(Lever& l, int button) {
 // ---- TlD: forced cancellation of routes --------------------------------------------
 
 QString SealedLevers::tlD(Lever& l, int button) {
-    Stati& s = *env_.stati;
+    Stati& s = *env_.station->stati;
     if (button == 1 && l.code == QLatin1String("1C")) {
         if (!unseal(QStringLiteral("Spiombare levetta TlD?"))) return QStringLiteral("sigillo mantenuto");
         show(l, QStringLiteral("TlD1sx"));
@@ -364,7 +364,7 @@ QString SealedLevers::tlD(Lever& l, int button) {
 // ---- Tz: the signal shown at call-on -------------------------------------------------
 
 QString SealedLevers::tz(Lever& l, int button) {
-    Stati& s = *env_.stati;
+    Stati& s = *env_.station->stati;
     const int sg = l.numero;
     if (button == 1 && l.code == QLatin1String("1C")) {
         if (!unseal(QStringLiteral("Spiombare levetta Tz n° %1?").arg(sg))) return QStringLiteral("sigillo mantenuto");
@@ -388,7 +388,7 @@ QString SealedLevers::tz(Lever& l, int button) {
 // ---- TcD, TbD, TcPL, TIll: their codes stay, their flags say where they are ----------
 
 QString SealedLevers::overrideLever(Lever& l, int button) {
-    Stati& s = *env_.stati;
+    Stati& s = *env_.station->stati;
     bool* flag = nullptr;
     QString question;
     if (is(l.tipo, "TcD")) {
@@ -425,8 +425,8 @@ QString SealedLevers::overrideLever(Lever& l, int button) {
 
 QString SealedLevers::position(int id) const {
     Lever l;
-    if (!env_.stati || !env_.station || !read(id, &l) || !missingData(l).isEmpty()) return {};
-    const Stati& s = *env_.stati;
+    if (!env_.station->stati || !env_.station->stationDb || !read(id, &l) || !missingData(l).isEmpty()) return {};
+    const Stati& s = *env_.station->stati;
     auto flagged = [](bool on) { return on ? QStringLiteral("sx") : QStringLiteral("C"); };
     if (is(l.tipo, "TcD")) return flagged(s.TcDAttivo);
     if (is(l.tipo, "TbD")) return flagged(s.TbDAttivo);

@@ -120,9 +120,10 @@ void Tabulatore::execute() {
 }
 
 bool Tabulatore::setRoute(const QString& origin, const QString& destination) {
-    Stati& s = *env_.stati;
-    const auto rs = env_.station->query(QStringLiteral("SELECT Nome FROM itinerari WHERE Scudetti = ? ORDER BY Nome"),
-                                        {origin + QLatin1Char(' ') + destination});
+    Stati& s = *env_.station->stati;
+    const auto rs =
+        env_.station->stationDb->query(QStringLiteral("SELECT Nome FROM itinerari WHERE Scudetti = ? ORDER BY Nome"),
+                                       {origin + QLatin1Char(' ') + destination});
     if (rs.empty()) {
         refuse(QStringLiteral("Tabulatore: nessun itinerario dal punto %1 al punto %2.").arg(origin, destination));
         return false;
@@ -157,10 +158,10 @@ bool Tabulatore::setRoute(const QString& origin, const QString& destination) {
 }
 
 bool Tabulatore::cancelRoute(const QString& origin) {
-    Stati& s = *env_.stati;
+    Stati& s = *env_.station->stati;
     auto originOf = [&](const QString& route) {
         const QVariant v =
-            env_.station->scalar(QStringLiteral("SELECT Scudetti FROM itinerari WHERE Nome = ?"), {route});
+            env_.station->stationDb->scalar(QStringLiteral("SELECT Scudetti FROM itinerari WHERE Nome = ?"), {route});
         return blankList(v.toString()).value(0);
     };
     // Every route timer is looked at (a free one may lie between two in use).
@@ -207,13 +208,13 @@ bool Tabulatore::cancelRoute(const QString& origin) {
 }
 
 bool Tabulatore::moveSwitch(int n, bool toNormal) {
-    Stati& s = *env_.stati;
+    Stati& s = *env_.station->stati;
     if (n > 100) {
         refuse(QStringLiteral("Tabulatore: il deviatoio %1 si manovra a mano, non dal tabulatore.").arg(n));
         return false;
     }
     if (n < 1 || !s.DevNormale.contains(n) ||
-        env_.station->query(QStringLiteral("SELECT Numero FROM deviatoi WHERE Numero = ?"), {n}).empty()) {
+        env_.station->stationDb->query(QStringLiteral("SELECT Numero FROM deviatoi WHERE Numero = ?"), {n}).empty()) {
         refuse(QStringLiteral("Tabulatore: il deviatoio %1 non esiste.").arg(n));
         return false;
     }
@@ -228,7 +229,8 @@ bool Tabulatore::moveSwitch(int n, bool toNormal) {
     // holds it where it put it until a train runs over it or a route over it
     // is destroyed.
     bool inZone = false;
-    const auto zones = env_.station->query(QStringLiteral("SELECT Numero, Dati FROM banco WHERE Tipo = 'TlTm'"));
+    const auto zones =
+        env_.station->stationDb->query(QStringLiteral("SELECT Numero, Dati FROM banco WHERE Tipo = 'TlTm'"));
     for (int r = 0; r < zones.rowCount() && !inZone; ++r) {
         const int o = static_cast<int>(zones.integer(r, 0));
         if (!s.PuntoOrigineBloccatoMan.contains(o) || !s.PuntoOrigineBloccatoMan[o]) continue;

@@ -55,19 +55,19 @@ const M40Form& M40Form::of(M40Kind k) {
 
 M40::M40(M40Kind kind, M40Context c) : form_(M40Form::of(kind)), c_(std::move(c)) {
     caption_ = form_.caption;
-    if (c_.lib && c_.ora) {
-        const QDateTime t = c_.lib->UnMkTime(c_.ora());
+    if (c_.lib && c_.station->ora) {
+        const QDateTime t = c_.lib->UnMkTime(c_.station->now());
         data_ = QStringLiteral("%1/%2/%3")
                     .arg(t.date().day())
                     .arg(t.date().month(), 2, 10, QLatin1Char('0'))
                     .arg(t.date().year(), 4, 10, QLatin1Char('0'));
     }
     // The trains standing in the station, in the order the line file gives them.
-    if (c_.line) {
+    if (c_.station->lineDb) {
         try {
-            const auto rs = c_.line->query(
+            const auto rs = c_.station->lineDb->query(
                 QStringLiteral("SELECT Numero FROM generalita_treni WHERE Posizione1 = ? AND Velocita = 0"),
-                {QStringLiteral("PdS|") + c_.NomeStazione});
+                {QStringLiteral("PdS|") + c_.station->NomeStazione});
             for (int r = 0; r < rs.rowCount(); ++r) treni_ << rs.text(r, 0);
         } catch (const std::exception&) {
             treni_.clear();
@@ -115,8 +115,9 @@ QString M40::validate(std::int32_t* numero) const {
         return QStringLiteral("Operazione annullata. \"") + treno.trimmed() +
                QStringLiteral("\" non è un numero di treno: scegliere il treno dall'elenco.");
     try {
-        if (!c_.line ||
-            c_.line->query(QStringLiteral("SELECT Numero FROM generalita_treni WHERE Numero = ?"), {*n}).empty())
+        if (!c_.station->lineDb ||
+            c_.station->lineDb->query(QStringLiteral("SELECT Numero FROM generalita_treni WHERE Numero = ?"), {*n})
+                .empty())
             return QStringLiteral("Operazione annullata. Il treno %1 non esiste.").arg(*n);
     } catch (const std::exception& e) {
         return QStringLiteral("Operazione annullata. ") + QString::fromLocal8Bit(e.what());
@@ -148,8 +149,8 @@ M40::Firma M40::FirmaEConsegna() {
     dm_ = prescrizioniDM;
     firmati_ = parametri_;
     // A step of at least 1: a drawn 0 would never deliver the order.
-    if (c_.random && c_.clock) c_.random->reseedFromClock(*c_.clock);
-    const int step = 1 + (c_.random ? c_.random->below(49) : 24);
+    if (c_.station->random && c_.clock) c_.station->random->reseedFromClock(*c_.clock);
+    const int step = 1 + (c_.station->random ? c_.station->random->below(49) : 24);
     if (tmrConsegna_) {
         tmrConsegna_->tag = QString::number(step);
         tmrConsegna_->start();
@@ -171,16 +172,16 @@ void M40::tickConsegna() {
 }
 
 void M40::consegna() {
-    const QString S = c_.NomeStazione;
+    const QString S = c_.station->NomeStazione;
     auto signedText = [this](int which, int row) {
         auto it = firmati_.find({which, row});
         return it == firmati_.end() ? QString() : it->second;
     };
     const QString numero = QString::number(numero_);
     try {
-        if (!c_.line) throw std::runtime_error("file di linea non aperto");
+        if (!c_.station->lineDb) throw std::runtime_error("file di linea non aperto");
         const auto rs =
-            c_.line->query(QStringLiteral("SELECT Stato FROM generalita_treni WHERE Numero = ?"), {numero_});
+            c_.station->lineDb->query(QStringLiteral("SELECT Stato FROM generalita_treni WHERE Numero = ?"), {numero_});
         if (rs.empty()) {
             if (c_.MostraAvviso)
                 c_.MostraAvviso(QStringLiteral("Modulo M40 non consegnato: il treno ") + numero +
@@ -196,7 +197,7 @@ void M40::consegna() {
                           (ticked(dm_, 3) && sameStation(signedText(2, 3), S)) || ticked(dm_, 10);
         const bool pass = ticked(dm_, 4) && sameStation(signedText(2, 4), S) && w0 == QLatin1String("10") &&
                           signedText(1, 4).trimmed() == w2;
-        db::Transaction tr(c_.line);
+        db::Transaction tr(c_.station->lineDb);
         if (hold) {
             // The signal the train stands at: third word of a waiting state,
             // second of an order already given ("12 s", "13 s"), none for a
@@ -210,14 +211,14 @@ void M40::consegna() {
                     c_.avvisa(QStringLiteral("Il treno ") + numero +
                               QStringLiteral(" non è fermo a un segnale: la prescrizione di arresto non ha effetto."));
             } else {
-                c_.line->exec(QStringLiteral("UPDATE generalita_treni SET Stato = ? WHERE Numero = ?"),
-                              {form_.holdCode + signal, numero_});
+                c_.station->lineDb->exec(QStringLiteral("UPDATE generalita_treni SET Stato = ? WHERE Numero = ?"),
+                                         {form_.holdCode + signal, numero_});
             }
         }
         if (pass)
-            c_.line->exec(QStringLiteral("UPDATE generalita_treni SET Stato = '0 PASS', Velocita = ?, "
-                                         "Velocita_max = ? WHERE Numero = ?"),
-                          {30, 30, numero_});
+            c_.station->lineDb->exec(QStringLiteral("UPDATE generalita_treni SET Stato = '0 PASS', Velocita = ?, "
+                                                    "Velocita_max = ? WHERE Numero = ?"),
+                                     {30, 30, numero_});
         tr.commit();
     } catch (const std::exception& e) {
         if (c_.avvisa)

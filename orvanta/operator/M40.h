@@ -16,6 +16,7 @@
 #include <set>
 
 #include "db/Database.h"
+#include "common/StationContext.h"
 
 namespace corvel {
 class cmdl1;
@@ -23,7 +24,6 @@ class cmdl1;
 
 namespace orv {
 
-class Random;
 class SimTimer;
 class TimerHost;
 class WallClock;
@@ -45,13 +45,10 @@ struct M40Form {
 };
 
 struct M40Context {
-    db::ConnectionPtr line;
+    const StationContext* station = nullptr;
     std::shared_ptr<corvel::cmdl1> lib;  // UnMkTime
-    QString NomeStazione;
-    std::function<std::int32_t()> ora;  // OraSimulazione
-    TimerHost* timers = nullptr;        // tmrConsegna
-    Random* random = nullptr;
-    const WallClock* clock = nullptr;  // reseeding
+    TimerHost* timers = nullptr;         // tmrConsegna
+    const WallClock* clock = nullptr;    // reseeding
     std::function<void(const QString&)> MostraAvviso;
     // A refusal or a remark for the DM (message box).
     std::function<void(const QString&)> avvisa;
@@ -69,7 +66,7 @@ public:
     const M40Form& form() const { return form_; }
     QString caption() const { return caption_; }
     QString data() const { return data_; }  // "d/mm/yyyy"
-    QString NomeStazione() const { return c_.NomeStazione; }
+    QString NomeStazione() const { return c_.station->NomeStazione; }
     const QStringList& treni() const { return treni_; }  // standing in the station
     bool firmaAbilitata() const { return firmaAbilitata_; }
 

@@ -23,13 +23,13 @@ void M53::ElaborazioneContenuti() {
     lastError_.clear();
     try {
         corvel::cmdl1& lib = *c_.lib;
-        const std::int32_t T = c_.ora ? c_.ora() : 0;
+        const std::int32_t T = c_.station->now();
         const QTime t = lib.UnMkTime(T).time();
         const std::int32_t M = T - (t.hour() * 3600 + t.minute() * 60 + t.second());
         dayStart_ = M;
         const qint64 from = M, to = qint64(M) + 86400;
         // Both bounds exclusive: a train passing exactly at midnight belongs to no day.
-        const auto rs = c_.line->query(
+        const auto rs = c_.station->lineDb->query(
             QStringLiteral(
                 "SELECT c.Numero, g.Classificazione, g.\"IF\", c.Orario_arrivo, c.Orario_partenza, c.Binario, g.Note "
                 "FROM generalita_treni g INNER JOIN circolazione c ON g.Numero = c.Numero WHERE c.Stazione = ? AND "
@@ -37,7 +37,7 @@ void M53::ElaborazioneContenuti() {
                 "OR (c.Orario_partenza < ? AND c.Orario_partenza > ?) "
                 "OR (c.Effettiva_partenza < ? AND c.Effettiva_partenza > ?)) "
                 "ORDER BY CASE WHEN c.Orario_arrivo IS NULL THEN c.Orario_partenza ELSE c.Orario_arrivo END, c.Numero"),
-            {c_.NomeStazione, to, from, to, from, to, from, to, from});
+            {c_.station->NomeStazione, to, from, to, from, to, from, to, from});
         auto hm = [&lib](const QVariant& v) {
             return v.isNull() ? QString()
                               : vb::FormatDate(lib.UnMkTime(static_cast<std::int32_t>(v.toLongLong())),

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "db/Database.h"
+#include "common/StationContext.h"
 
 namespace corvel {
 class cmdl1;
@@ -21,10 +22,8 @@ class cmdl1;
 namespace orv {
 
 struct M53Context {
-    db::ConnectionPtr line;
+    const StationContext* station = nullptr;
     std::shared_ptr<corvel::cmdl1> lib;  // the register's own library object
-    QString NomeStazione;
-    std::function<std::int32_t()> ora;  // OraSimulazione
 };
 
 struct M53Row {

@@ -119,13 +119,13 @@ Manutenzione::Found Manutenzione::trova(const QString& tipo, const QString& nume
                         .arg(tipo.left(40));
         return f;
     }
-    if (!c_.station) {
+    if (!c_.station->stationDb) {
         f.error = QStringLiteral("file della stazione non aperto");
         return f;
     }
     // The kind is a prefix of Tipo_ente; the first matching row is taken.
     try {
-        const auto rs = c_.station->query(
+        const auto rs = c_.station->stationDb->query(
             QStringLiteral("SELECT ID, Stato_manutenzione, Tipo_ente, Numero FROM enti WHERE Tipo_ente LIKE ? "
                            "AND Numero = ? ORDER BY ID LIMIT 1"),
             {prefisso(tipo) + QLatin1Char('%'), vb::Val(numero)});
@@ -166,10 +166,11 @@ QString Manutenzione::EffettuaManutenzione(const QString& tipo, const QString& n
 }
 
 QString Manutenzione::EffettuaManutenzioneId(int id) {
-    if (!c_.station) return kNessunEnte;
+    if (!c_.station->stationDb) return kNessunEnte;
     QString nome;
     try {
-        const auto rs = c_.station->query(QStringLiteral("SELECT Tipo_ente, Numero FROM enti WHERE ID = ?"), {id});
+        const auto rs =
+            c_.station->stationDb->query(QStringLiteral("SELECT Tipo_ente, Numero FROM enti WHERE ID = ?"), {id});
         if (rs.empty()) return kNessunEnte;
         nome = nomeEnte(rs.text(0, 0), static_cast<int>(rs.integer(0, 1)));
     } catch (const std::exception& e) {
@@ -188,7 +189,7 @@ QString Manutenzione::avvia(int id, const QString& nome) {
     EnteManutenzione = id;
     nomeManutenzione_ = nome;
     const int massima = c_.DurataGuasti ? c_.DurataGuasti() : 0;
-    const double r = c_.random ? c_.random->next() : 0.0;
+    const double r = c_.station->random ? c_.station->random->next() : 0.0;
     const int T = static_cast<int>(vb::Int(r * massima));
     c_.tmrManutenzione->tag = QString::number(T);
     c_.tmrManutenzione->start();
@@ -203,8 +204,9 @@ void Manutenzione::tick() {
     t->tag = QString::number(left);
     if (left > 0) return;
     try {
-        if (!c_.station) throw std::runtime_error("file della stazione non aperto");
-        c_.station->exec(QStringLiteral("UPDATE enti SET Stato_manutenzione = 1 WHERE ID = ?"), {EnteManutenzione});
+        if (!c_.station->stationDb) throw std::runtime_error("file della stazione non aperto");
+        c_.station->stationDb->exec(QStringLiteral("UPDATE enti SET Stato_manutenzione = 1 WHERE ID = ?"),
+                                    {EnteManutenzione});
     } catch (const std::exception& e) {
         // The work is not lost: the next tick tries again.
         if (c_.notice)

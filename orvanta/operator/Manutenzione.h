@@ -12,17 +12,16 @@
 #include <functional>
 
 #include "db/Database.h"
+#include "common/StationContext.h"
 
 namespace orv {
 
-class Random;
 class SimTimer;
 
 struct ManutenzioneContext {
-    db::ConnectionPtr station;
+    const StationContext* station = nullptr;
     SimTimer* tmrManutenzione = nullptr;  // the main window's; its handler is set by Manutenzione
-    Random* random = nullptr;
-    std::function<int()> DurataGuasti;  // seconds, 1 to 7200
+    std::function<int()> DurataGuasti;    // seconds, 1 to 7200
     // The worker's call when the intervention ends.
     std::function<void(const QString& Chiamante, const QString& Testo, const QString& Tipo_messaggio)>
         RiceviComunicazione;

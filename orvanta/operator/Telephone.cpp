@@ -65,7 +65,7 @@ QStringList Telephone::risposteDi(const QString& tipo) {
     return {};
 }
 
-Telephone::Telephone(MainProgram& main) {
+Telephone::Telephone(MainProgram& main, const StationContext& station) {
     MainProgram* m = &main;
     outOfOrder = [m] { return !m->links().telephoneWorking(); };
     ring = [m] {
@@ -73,12 +73,8 @@ Telephone::Telephone(MainProgram& main) {
         m->incomingCallWaiting();
     };
     notice = [m](const QString& t) { m->MostraAvviso(t, 10); };
-    ctx_.station = main.stationConnection;
-    ctx_.line = main.lineConnection;
-    ctx_.random = &main.random();
+    ctx_.station = &station;
     ctx_.op = &main.op();
-    ctx_.NomeStazione = main.NomeStazione;
-    ctx_.ora = [m] { return m->OraSimulazione; };
     ctx_.AttesaSgn = [m] { return int(m->AttesaSgn); };
     ctx_.MostraAvviso = [m](const QString& t) { m->MostraAvviso(t, 0); };
     if (main.stationConnection && main.lineConnection) {
@@ -158,10 +154,10 @@ void Telephone::applyAnswer(const PhoneMessage& m, const QString& risposta) {
         if (risposta != QLatin1String(w.risposta)) continue;
         bool ok = false;
         const qlonglong n = lastWord(m.Chiamante).toLongLong(&ok);
-        if (!ok || !ctx_.line) return;
+        if (!ok || !ctx_.open().lineDb) return;
         try {
             const QVariant v =
-                ctx_.line->scalar(QStringLiteral("SELECT Stato FROM generalita_treni WHERE Numero = ?"), {n});
+                ctx_.open().lineDb->scalar(QStringLiteral("SELECT Stato FROM generalita_treni WHERE Numero = ?"), {n});
             if (!v.isValid()) return;  // no such train
             const QStringList words = v.toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
             if (words.isEmpty()) return;
@@ -173,7 +169,8 @@ void Telephone::applyAnswer(const PhoneMessage& m, const QString& risposta) {
             QString stato = words.at(0) + QLatin1Char(' ') + QString::number(w.secondi);
             // The third word (the signal) is kept when there is one.
             if (!w.dueParole && words.size() > 2) stato += QLatin1Char(' ') + words.at(2);
-            ctx_.line->exec(QStringLiteral("UPDATE generalita_treni SET Stato = ? WHERE Numero = ?"), {stato, n});
+            ctx_.open().lineDb->exec(QStringLiteral("UPDATE generalita_treni SET Stato = ? WHERE Numero = ?"),
+                                     {stato, n});
         } catch (const db::DbError&) {
         }
         return;
@@ -181,12 +178,12 @@ void Telephone::applyAnswer(const PhoneMessage& m, const QString& risposta) {
     if (risposta == QLatin1String("Via libera treno")) {
         // "CS <station>": the whole rest is the station, so that a name with
         // blanks is found too.
-        if (!ctx_.stati || !m.Chiamante.startsWith(QLatin1String("CS "))) return;
+        if (!ctx_.open().stati || !m.Chiamante.startsWith(QLatin1String("CS "))) return;
         const QString station = m.Chiamante.mid(3).trimmed();
         bool ok = false;
         const int n = lastWord(m.Testo).toInt(&ok);
         if (!ok) return;
-        Stati& s = *ctx_.stati;
+        Stati& s = *ctx_.open().stati;
         for (int a = 1; a <= s.numeroAccessi(); ++a) {
             if (!s.BloccoTelefonico.contains(a) || !s.TrenoViaLiberaBT.contains(a)) break;
             if (s.BloccoTelefonico[a] && s.AccessoPdsAdiacente[a].compare(station, Qt::CaseInsensitive) == 0) {

@@ -20,6 +20,7 @@
 
 #include "common/PhoneLine.h"
 #include "db/Database.h"
+#include "common/StationContext.h"
 
 namespace corvel {
 class cmdl1;
@@ -30,7 +31,6 @@ namespace orv {
 class MainProgram;
 class Operator;
 class Random;
-struct Stati;
 
 struct PhoneMessage {
     QString Chiamante;
@@ -42,18 +42,21 @@ struct PhoneMessage {
 // What both sides of the telephone work on. Every member is optional: a
 // missing one makes the actions that need it fail cleanly.
 struct TelephoneContext {
-    db::ConnectionPtr station, line;
-    Stati* stati = nullptr;        // BloccoTelefonico, AccessoPdsAdiacente, TrenoViaLiberaBT
+    // Its stati: BloccoTelefonico, AccessoPdsAdiacente, TrenoViaLiberaBT.
+    const StationContext* station = nullptr;
     corvel::cmdl1* lib = nullptr;  // delays, precedence, train position
-    Random* random = nullptr;
-    Operator* op = nullptr;  // input boxes and error messages of the outgoing side
-    QString NomeStazione;
-    std::function<std::int32_t()> ora;  // OraSimulazione
+    Operator* op = nullptr;        // input boxes and error messages of the outgoing side
     std::function<int()> AttesaSgn;
     // Notice line (MostraAvviso with the default duration).
     std::function<void(const QString&)> MostraAvviso;
     // "Richiesta riparazione ente": the maintenance window.
     std::function<void()> mostraManutenzione;
+
+    // The open station, or an empty one (no files, no tables) when none is set.
+    const StationContext& open() const {
+        static const StationContext none;
+        return station ? *station : none;
+    }
 };
 
 class Telephone : public PhoneLine {
@@ -63,10 +66,9 @@ public:
     Telephone() = default;
     // Rings through the main program: TEL panel, telephone bell, notice;
     // the telephone is out of order while mnuTelefono is disabled. The
-    // context is filled from the main program and the telephone gets its own
-    // library object; the state tables are set by whoever builds them
-    // (context().stati).
-    explicit Telephone(MainProgram& main);
+    // context is filled from the main program over the open station, and
+    // the telephone gets its own library object.
+    Telephone(MainProgram& main, const StationContext& station);
     ~Telephone();
     Telephone(const Telephone&) = delete;
     Telephone& operator=(const Telephone&) = delete;

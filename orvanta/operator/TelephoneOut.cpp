@@ -119,28 +119,29 @@ public:
             throw Refusal{
                 QStringLiteral("Operazione annullata. Non è stata indicata la stazione destinataria del messaggio.")};
         QStringList neighbours;
-        if (c_.stati) {
-            for (int a = 1; a <= c_.stati->numeroAccessi(); ++a) neighbours << c_.stati->AccessoPdsAdiacente[a];
+        if (c_.open().stati) {
+            for (int a = 1; a <= c_.open().stati->numeroAccessi(); ++a)
+                neighbours << c_.open().stati->AccessoPdsAdiacente[a];
         } else {
-            for (const corvel::LineSection& sec : corvel::LineSection::allOf(line(), c_.NomeStazione))
+            for (const corvel::LineSection& sec : corvel::LineSection::allOf(line(), c_.open().NomeStazione))
                 neighbours << sec.neighbour();
         }
         for (const QString& n : neighbours)
             if (!n.isEmpty() && n.compare(typed, Qt::CaseInsensitive) == 0) return n;
-        throw Refusal{
-            QStringLiteral("Operazione annullata. La stazione %1 non è adiacente a %2.").arg(typed, c_.NomeStazione)};
+        throw Refusal{QStringLiteral("Operazione annullata. La stazione %1 non è adiacente a %2.")
+                          .arg(typed, c_.open().NomeStazione)};
     }
 
     const db::Connection& line() const {
-        if (!c_.line) throw SendError{91, QStringLiteral("Database della linea non aperto")};
-        return *c_.line;
+        if (!c_.open().lineDb) throw SendError{91, QStringLiteral("Database della linea non aperto")};
+        return *c_.open().lineDb;
     }
     corvel::cmdl1& lib() const {
         if (!c_.lib) throw SendError{91, QStringLiteral("Servizi della stazione non disponibili")};
         return *c_.lib;
     }
-    std::int32_t ora() const { return c_.ora ? c_.ora() : 0; }
-    QString qui() const { return QStringLiteral("PdS|") + c_.NomeStazione; }
+    std::int32_t ora() const { return c_.open().now(); }
+    QString qui() const { return QStringLiteral("PdS|") + c_.open().NomeStazione; }
     void rispondi(const QString& chi, const QString& testo, const QString& tipo) {
         reply = PhoneMessage{chi, testo, tipo};
     }
@@ -175,7 +176,7 @@ void Send::dirigenteCentrale(const QString& m) {
     } else if (m == kDCIncrocio) {
         const std::int32_t a = askTrain(TelephoneOut::kChiediPrimoTreno);
         const std::int32_t b = askTrain(TelephoneOut::kChiediSecondoTreno);
-        const bool r = lib().AnalisiPrecedenza(a, b, c_.NomeStazione);
+        const bool r = lib().AnalisiPrecedenza(a, b, c_.open().NomeStazione);
         rispondi(kDC,
                  r ? QStringLiteral("A prescindere dalla classificazione dei treni, si consiglia di effettuare "
                                     "incrocio/precedenza indicato")
@@ -184,8 +185,8 @@ void Send::dirigenteCentrale(const QString& m) {
                  QStringLiteral("Incrocio/precedenza"));
     } else if (m == kDCSoccorso) {
         const std::int32_t n = askTrain(TelephoneOut::kChiediTreno);
-        if (!c_.random) throw SendError{91, QStringLiteral("Generatore di numeri casuali non disponibile")};
-        esito.righe += richiestaSoccorso(c_.line, *c_.random, n);
+        if (!c_.open().random) throw SendError{91, QStringLiteral("Generatore di numeri casuali non disponibile")};
+        esito.righe += richiestaSoccorso(c_.open().lineDb, *c_.open().random, n);
         rispondi(kDC, richiestaSoccorsoRisposta(n), kRitardo);
     } else {
         return;
@@ -225,7 +226,8 @@ void Send::ct(const QString& m) {
 void Send::pdm(const QString& m) {
     if (m == kAvanzamento) {
         const std::int32_t n = askTrain(TelephoneOut::kChiediTreno);
-        esito.righe += ordineAvanzamentoMarcia(c_.line, c_.NomeStazione, n, c_.AttesaSgn ? c_.AttesaSgn() : 0);
+        esito.righe +=
+            ordineAvanzamentoMarcia(c_.open().lineDb, c_.open().NomeStazione, n, c_.AttesaSgn ? c_.AttesaSgn() : 0);
     } else if (m == kArresto) {
         const std::int32_t n = askTrain(TelephoneOut::kChiediTreno);
         const int attesa = c_.AttesaSgn ? c_.AttesaSgn() : 0;
@@ -241,13 +243,13 @@ void Send::pdm(const QString& m) {
         bool single = false;
         const int cdb = c.toInt(&single);
         db::Recordset ends;
-        if (single && c_.station)
-            ends = c_.station->query(QStringLiteral("SELECT CDB_precedente, CDB_successivo FROM enti "
-                                                    "WHERE Tipo_ente LIKE 'cdb%' AND Numero = ?"),
-                                     {cdb});
+        if (single && c_.open().stationDb)
+            ends = c_.open().stationDb->query(QStringLiteral("SELECT CDB_precedente, CDB_successivo FROM enti "
+                                                             "WHERE Tipo_ente LIKE 'cdb%' AND Numero = ?"),
+                                              {cdb});
         if (ends.empty()) throw StaysOpen{TelephoneOut::kUnSoloCdb};
         const QString x = senso ? ends.text(0, 0) : ends.text(0, 1);
-        const QVariant g = c_.station->scalar(
+        const QVariant g = c_.open().stationDb->scalar(
             QStringLiteral("SELECT Numero FROM enti WHERE (Tipo_ente LIKE 'sgn1%' OR Tipo_ente LIKE 'sgn2%' OR "
                            "Tipo_ente LIKE 'sgn3%') AND Tipo_CDB = ?"),
             {x + QLatin1Char(' ') + QString::number(cdb)});
@@ -328,7 +330,7 @@ void Send::inibizione(const QString& s) {
                          {n});
         int at = 0;
         while (at < run.rowCount() && run.text(at, 0).compare(s, Qt::CaseInsensitive) != 0) ++at;
-        if (at + 1 >= run.rowCount() || run.text(at + 1, 0).compare(c_.NomeStazione, Qt::CaseInsensitive) != 0)
+        if (at + 1 >= run.rowCount() || run.text(at + 1, 0).compare(c_.open().NomeStazione, Qt::CaseInsensitive) != 0)
             continue;
         exec(QStringLiteral("UPDATE circolazione SET Effettiva_partenza = Effettiva_partenza + ? WHERE Numero = ? AND "
                             "Stazione = ?"),
@@ -345,7 +347,7 @@ void Send::inibizione(const QString& s) {
 void Send::bloccoTelefonico(const QString& s) {
     const std::int32_t n = askTrain(TelephoneOut::kChiediTreno);
     int access = 0;
-    if (Stati* st = c_.stati)
+    if (Stati* st = c_.open().stati)
         for (int a = 1; a <= st->numeroAccessi() && access == 0; ++a)
             if (st->BloccoTelefonico.contains(a) && st->TrenoViaLiberaBT.contains(a) && st->BloccoTelefonico[a] &&
                 st->AccessoPdsAdiacente[a].compare(s, Qt::CaseInsensitive) == 0)
@@ -353,12 +355,12 @@ void Send::bloccoTelefonico(const QString& s) {
     bool consenso = false;
     if (access > 0) {
         // Line clear only once the train cleared last has left the section.
-        const QString p = lib().RicavaPosizioneTreno(c_.stati->TrenoViaLiberaBT[access], ora());
-        consenso = p.compare(s + QLatin1Char('|') + c_.NomeStazione, Qt::CaseInsensitive) != 0 &&
-                   p.compare(c_.NomeStazione + QLatin1Char('|') + s, Qt::CaseInsensitive) != 0;
+        const QString p = lib().RicavaPosizioneTreno(c_.open().stati->TrenoViaLiberaBT[access], ora());
+        consenso = p.compare(s + QLatin1Char('|') + c_.open().NomeStazione, Qt::CaseInsensitive) != 0 &&
+                   p.compare(c_.open().NomeStazione + QLatin1Char('|') + s, Qt::CaseInsensitive) != 0;
     }
     if (consenso) {
-        Stati* st = c_.stati;
+        Stati* st = c_.open().stati;
         afterCommit = [st, access, n] { st->TrenoViaLiberaBT[access] = n; };
         rispondi(QStringLiteral("CS ") + s, QStringLiteral("Via libera treno %1").arg(n), kInformazione);
     } else {
@@ -435,7 +437,7 @@ TelephoneOut::Esito TelephoneOut::Invia(const QString& destinatario, const QStri
         // Everything the message writes is kept together: a failure half-way
         // leaves both databases as they were.
         std::optional<db::Transaction> tx;
-        if (c.line) tx.emplace(c.line);
+        if (c.open().lineDb) tx.emplace(c.open().lineDb);
         if (destinatario == kDC) send.dirigenteCentrale(messaggio);
         else if (destinatario == kCT) send.ct(messaggio);
         else if (destinatario == kPdM) send.pdm(messaggio);

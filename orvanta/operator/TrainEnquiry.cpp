@@ -59,9 +59,10 @@ InfoCircolazione::Answer InfoCircolazione::invia(const QString& typed) {
     const std::int32_t n = a.numero;
     try {
         corvel::cmdl1& lib = *c_.lib;
-        const QString& N = c_.NomeStazione;
-        const std::int32_t T = c_.ora ? c_.ora() : 0;
-        if (!c_.line->scalar(QStringLiteral("SELECT Numero FROM generalita_treni WHERE Numero = ?"), {n}).isValid()) {
+        const QString& N = c_.station->NomeStazione;
+        const std::int32_t T = c_.station->now();
+        if (!c_.station->lineDb->scalar(QStringLiteral("SELECT Numero FROM generalita_treni WHERE Numero = ?"), {n})
+                 .isValid()) {
             a.esito = Esito::TrenoSconosciuto;
             a.messaggio = unknownTrain(n);
             return a;
@@ -69,7 +70,7 @@ InfoCircolazione::Answer InfoCircolazione::invia(const QString& typed) {
         lib.Nome_PdS = N;
         a.info = lib.RicavaInfoCircolazione(n, T);
 
-        const auto rs = c_.line->query(
+        const auto rs = c_.station->lineDb->query(
             QStringLiteral("SELECT Stazione, Orario_arrivo, Orario_partenza, Effettivo_arrivo, Effettiva_partenza "
                            "FROM circolazione WHERE Numero = ?") +
                 kRunOrder,
@@ -141,7 +142,7 @@ InfoConvogli::Answer InfoConvogli::invia(const QString& typed) {
     const std::int32_t n = a.numero;
     try {
         corvel::cmdl1& lib = *c_.lib;
-        const auto g = c_.line->query(
+        const auto g = c_.station->lineDb->query(
             QStringLiteral("SELECT Numero, Classificazione, \"IF\", Composizione, Giorni, Note, Marcia_prioritaria, "
                            "Lunghezza, Rango FROM generalita_treni WHERE Numero = ?"),
             {n});
@@ -165,7 +166,7 @@ InfoConvogli::Answer InfoConvogli::invia(const QString& typed) {
                                 : QStringLiteral("Al treno NON VIENE applicata marcia prioritaria");
         a.info[7] = g.text(0, 7) + QStringLiteral(" metri");
 
-        const auto rs = c_.line->query(
+        const auto rs = c_.station->lineDb->query(
             QStringLiteral("SELECT Stazione, Orario_arrivo, Orario_partenza FROM circolazione WHERE Numero = ?") +
                 kRunOrder,
             {n});
@@ -178,12 +179,12 @@ InfoConvogli::Answer InfoConvogli::invia(const QString& typed) {
         for (int r = 0; r < rs.rowCount(); ++r) {
             EnquiryStop s;
             s.stazione = rs.text(r, 0);
-            callsHere = callsHere || sameStation(s.stazione, c_.NomeStazione);
+            callsHere = callsHere || sameStation(s.stazione, c_.station->NomeStazione);
             if (r > 0) s.arrivoPrevisto = hm(lib, rs.at(r, 1));
             s.partenzaPrevista = hm(lib, rs.at(r, 2));
             a.fermate.push_back(s);
         }
-        if (!callsHere) a.messaggio = notHere(n, c_.NomeStazione);
+        if (!callsHere) a.messaggio = notHere(n, c_.station->NomeStazione);
     } catch (const std::exception& e) {
         a = Answer();
         a.numero = n;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "db/Database.h"
+#include "common/StationContext.h"
 
 namespace corvel {
 class cmdl1;
@@ -21,11 +22,9 @@ class cmdl1;
 namespace orv {
 
 struct TrainEnquiryContext {
-    db::ConnectionPtr line;
+    const StationContext* station = nullptr;
     // The enquiry's own library object (its StartTime is the session start).
     std::shared_ptr<corvel::cmdl1> lib;
-    QString NomeStazione;
-    std::function<std::int32_t()> ora;  // OraSimulazione
 };
 
 // One station of the run; empty texts are blank labels.

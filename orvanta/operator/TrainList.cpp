@@ -105,7 +105,7 @@ void TrainList::ElaborazioneContenuti() {
 }
 
 QString TrainList::approachText(std::int32_t numero) const {
-    const Stati* s = c_.stati;
+    const Stati* s = c_.station->stati;
     if (s) {
         const QString train = QString::number(numero);
         for (int j = 1; j <= s->numeroAccessi(); ++j) {
@@ -119,9 +119,9 @@ QString TrainList::approachText(std::int32_t numero) const {
 
 void TrainList::rebuild() {
     corvel::cmdl1& lib = *c_.lib;
-    const db::Connection& line = *c_.line;
-    const std::int32_t T = c_.ora ? c_.ora() : 0;
-    const QString& N = c_.NomeStazione;
+    const db::Connection& line = *c_.station->lineDb;
+    const std::int32_t T = c_.station->now();
+    const QString& N = c_.station->NomeStazione;
     const bool enquiry = c_.informazioniCircolazione && c_.informazioniCircolazione();
 
     // The stops within the hour around T; about sixteen of them are shown,

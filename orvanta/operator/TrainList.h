@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "db/Database.h"
+#include "common/StationContext.h"
 
 namespace corvel {
 class cmdl1;
@@ -21,19 +22,13 @@ class cmdl1;
 
 namespace orv {
 
-struct Stati;
 class SimTimer;
 class TimerHost;
 
 struct TrainListContext {
-    db::ConnectionPtr line;
+    const StationContext* station = nullptr;
     // The list's own library object, connected to the station and its line.
     std::shared_ptr<corvel::cmdl1> lib;
-    // The line accesses: which train is approaching through which one.
-    // None: a train on the line is never shown as approaching.
-    const Stati* stati = nullptr;
-    QString NomeStazione;
-    std::function<std::int32_t()> ora;  // OraSimulazione
     // The train running enquiry is available (its menu entry is enabled):
     // exact delays and the position of trains outside the station. Unset:
     // not available.

@@ -106,23 +106,23 @@ void Blinking::tickDeviatoi(const QString& list) {
 
 void Blinking::tickFrecce() {
     const bool on = phase_[Frecce];
-    Stati& s = *ctx_.stati;
+    Stati& s = *ctx_.station->stati;
     for (int k = 1; k <= s.numeroAccessi(); ++k) {
         try {
             // The request of the access's own track: on a double line each
             // track has its own columns ("12_" or "21_", as for its
             // occupation and direction); a single line writes both.
-            if (!sections_ || sections_->connection() != ctx_.line)
-                sections_ = std::make_unique<corvel::LineSectionTable>(ctx_.line);
+            if (!sections_ || sections_->connection() != ctx_.station->lineDb)
+                sections_ = std::make_unique<corvel::LineSectionTable>(ctx_.station->lineDb);
             sections_->refresh();
             // 1: a request away from the station, 2: towards it, 0: none.
             int kind = 0;
-            if (const auto sec = sections_->find(ctx_.NomeStazione, s.AccessoPdsAdiacente[k])) {
+            if (const auto sec = sections_->find(ctx_.station->NomeStazione, s.AccessoPdsAdiacente[k])) {
                 const QString r = sec->statoRichieste(sec->trackGroup(s.AccessoBinario[k]));
                 kind = r == sec->awayDirection() ? 1 : r == sec->towardsDirection() ? 2 : 0;
             }
             if (kind != 0 || blinkingArrows_.contains(k)) {
-                const auto arrow = ctx_.station->query(
+                const auto arrow = ctx_.station->stationDb->query(
                     QStringLiteral("SELECT * FROM enti WHERE Tipo_ente LIKE 'IG%' AND Numero = ?"), {k});
                 if (!arrow.empty()) {
                     const int id = static_cast<int>(arrow.integer(0, 0));

@@ -20,19 +20,16 @@
 #include "corvel/LineSection.h"
 #include "db/Database.h"
 #include "db/TableCache.h"
+#include "common/StationContext.h"
 
 namespace orv {
 
-struct Stati;
 class PanelView;
 class PanelTimers;
 
 struct BlinkingContext {
-    Stati* stati = nullptr;
-    db::ConnectionPtr station;  // enti: the arrows
-    db::ConnectionPtr line;     // linea: pending requests
-    QString NomeStazione;
-    QString panelFolder;  // from pictureFolder(): ends with "/"
+    const StationContext* station = nullptr;  // enti: the arrows; linea: pending requests
+    QString panelFolder;                      // from pictureFolder(): ends with "/"
     PanelView* panel = nullptr;
     // The desk's direction-request procedure, run after each access.
     std::function<void(int access)> PSenBA;

@@ -81,7 +81,7 @@ void VerificationCycle::tick() {
     staged_.clear();
     stagedOrder_.clear();
     try {
-        db::Transaction tx(ctx_.station);
+        db::Transaction tx(ctx_.station->stationDb);
         readRows();
         stepTrackCircuits();
         stepArrows();
@@ -138,7 +138,7 @@ bool VerificationCycle::fillRow(const db::Recordset& rs, int i, Row& r) {
 // known row by row.
 void VerificationCycle::readRows() {
     const QString enti = QStringLiteral("enti");
-    const quint64 g = ctx_.station->generation(enti);
+    const quint64 g = ctx_.station->stationDb->generation(enti);
     if (g == rowsGeneration_) {
         if (!rowsFlushed_)  // the last tick stopped half-way
             for (Row& r : rows_) r.sub = r.stored;
@@ -146,7 +146,7 @@ void VerificationCycle::readRows() {
         return;
     }
     std::vector<qint64> changed;
-    if (rowsGeneration_ != 0 && ctx_.station->changedRows(enti, rowsGeneration_, &changed)) {
+    if (rowsGeneration_ != 0 && ctx_.station->stationDb->changedRows(enti, rowsGeneration_, &changed)) {
         if (!rowsFlushed_)
             for (Row& r : rows_) r.sub = r.stored;
         rowsFlushed_ = false;
@@ -157,8 +157,8 @@ void VerificationCycle::readRows() {
     }
     rowsGeneration_ = g;
     rowsFlushed_ = false;
-    const auto rs =
-        ctx_.station->query(QStringLiteral("SELECT ") + kRowColumns + QStringLiteral(" FROM enti ORDER BY ID"));
+    const auto rs = ctx_.station->stationDb->query(QStringLiteral("SELECT ") + kRowColumns +
+                                                   QStringLiteral(" FROM enti ORDER BY ID"));
     rows_.clear();
     rows_.reserve(static_cast<size_t>(rs.rowCount()));
     for (auto& v : byKind_) v.clear();
@@ -181,7 +181,7 @@ void VerificationCycle::readRows() {
 bool VerificationCycle::readChangedRows(const std::vector<qint64>& ids) {
     const QString sql = QStringLiteral("SELECT ") + kRowColumns + QStringLiteral(" FROM enti WHERE ID = ?");
     for (qint64 id : ids) {
-        const auto rs = ctx_.station->query(sql, {id});
+        const auto rs = ctx_.station->stationDb->query(sql, {id});
         const auto at = rowById_.constFind(static_cast<int>(id));
         Row r;
         const bool kept = !rs.empty() && fillRow(rs, 0, r);
@@ -208,15 +208,16 @@ void VerificationCycle::repaint(Row& r, const QString& suffix) {
 
 void VerificationCycle::flushRows() {
     const QString enti = QStringLiteral("enti");
-    const bool current = ctx_.station->generation(enti) == rowsGeneration_;
+    const bool current = ctx_.station->stationDb->generation(enti) == rowsGeneration_;
     for (Row& r : rows_)
         if (r.sub != r.stored) {
-            ctx_.station->exec(QStringLiteral("UPDATE enti SET Sottotipo_ente = ? WHERE ID = ?"), {r.sub, r.id});
+            ctx_.station->stationDb->exec(QStringLiteral("UPDATE enti SET Sottotipo_ente = ? WHERE ID = ?"),
+                                          {r.sub, r.id});
             r.stored = r.sub;
         }
     // Unless another writer came in between, the rows now hold what the
     // table holds; otherwise the next tick reads the changed rows again.
-    if (current) rowsGeneration_ = ctx_.station->generation(enti);
+    if (current) rowsGeneration_ = ctx_.station->stationDb->generation(enti);
     rowsFlushed_ = true;
 }
 
@@ -226,28 +227,28 @@ void VerificationCycle::flushPictures() {
 }
 
 void VerificationCycle::repaintDesk(int id, const QString& tipo, const QString& sottotipo, double heightTwips) {
-    ctx_.station->exec(QStringLiteral("UPDATE banco SET Sottotipo = ? WHERE ID = ?"), {sottotipo, id});
+    ctx_.station->stationDb->exec(QStringLiteral("UPDATE banco SET Sottotipo = ? WHERE ID = ?"), {sottotipo, id});
     if (ctx_.desk) ctx_.desk->setPicture(id, deskFile(tipo + sottotipo), heightTwips);
 }
 
 bool VerificationCycle::cdbLocked(const QString& n) const {
     bool ok = false;
     const int c = toInt(n, &ok);
-    return ok && ctx_.stati->CdbBloccato.contains(c) && ctx_.stati->CdbBloccato[c];
+    return ok && ctx_.station->stati->CdbBloccato.contains(c) && ctx_.station->stati->CdbBloccato[c];
 }
 
 bool VerificationCycle::cdbFree(const QString& n, bool* ok) const {
     const int c = toInt(n, ok);
-    if (!*ok || !ctx_.stati->CdbLibero.contains(c)) {
+    if (!*ok || !ctx_.station->stati->CdbLibero.contains(c)) {
         *ok = false;
         return true;
     }
-    return ctx_.stati->CdbLibero[c];
+    return ctx_.station->stati->CdbLibero[c];
 }
 
 // Rule W: white, locked in a route; the picture shows the switch position.
 void VerificationCycle::ruleW(Row& r, bool* pictureChanged) {
-    Stati& s = *ctx_.stati;
+    Stati& s = *ctx_.station->stati;
     r.sub = kB;
     *pictureChanged = true;
     if (r.numDev.isEmpty()) {
@@ -272,7 +273,7 @@ void VerificationCycle::ruleW(Row& r, bool* pictureChanged) {
 // ------------------------------------------------------------------ steps
 
 void VerificationCycle::stepTrackCircuits() {
-    Stati& s = *ctx_.stati;
+    Stati& s = *ctx_.station->stati;
     int interval = 0;
     bool changed = false;
     for (int i : byKind_[static_cast<int>(Kind::Cdb)]) {
@@ -305,7 +306,7 @@ void VerificationCycle::stepTrackCircuits() {
 }
 
 void VerificationCycle::stepArrows() {
-    Stati& s = *ctx_.stati;
+    Stati& s = *ctx_.station->stati;
     std::vector<int> arrows = byKind_[static_cast<int>(Kind::Arrow)];
     std::stable_sort(arrows.begin(), arrows.end(), [&](int a, int b) {
         return rows_[static_cast<size_t>(a)].numero < rows_[static_cast<size_t>(b)].numero;
@@ -336,7 +337,7 @@ void VerificationCycle::stepArrows() {
 }
 
 void VerificationCycle::stepApproachLamps() {
-    Stati& s = *ctx_.stati;
+    Stati& s = *ctx_.station->stati;
     for (int i : byKind_[static_cast<int>(Kind::AT)]) {
         Row& r = rows_[static_cast<size_t>(i)];
         if (!s.ATAcceso.contains(r.numero)) continue;
@@ -346,7 +347,7 @@ void VerificationCycle::stepApproachLamps() {
 }
 
 void VerificationCycle::stepMainSignals() {
-    Stati& s = *ctx_.stati;
+    Stati& s = *ctx_.station->stati;
     SimTimer* luci = ctx_.tmrIntermittenzaLuci;
     for (int i : byKind_[static_cast<int>(Kind::Main)]) {
         Row& r = rows_[static_cast<size_t>(i)];
@@ -380,7 +381,7 @@ void VerificationCycle::stepMainSignals() {
 }
 
 void VerificationCycle::stepTz() {
-    Stati& s = *ctx_.stati;
+    Stati& s = *ctx_.station->stati;
     for (int i : byKind_[static_cast<int>(Kind::Main)]) {
         Row& r = rows_[static_cast<size_t>(i)];
         if (!s.SgnTz.contains(r.numero) || !s.SgnTz[r.numero]) continue;
@@ -392,7 +393,7 @@ void VerificationCycle::stepTz() {
 }
 
 void VerificationCycle::stepLowSignals() {
-    Stati& s = *ctx_.stati;
+    Stati& s = *ctx_.station->stati;
     SimTimer* sgnB = ctx_.tmrIntermittenzaSgnB;
     for (int i : byKind_[static_cast<int>(Kind::Low)]) {
         Row& r = rows_[static_cast<size_t>(i)];
@@ -412,7 +413,7 @@ void VerificationCycle::stepLowSignals() {
 }
 
 void VerificationCycle::stepSwitchMovements() {
-    Stati& s = *ctx_.stati;
+    Stati& s = *ctx_.station->stati;
     const bool keypad = ctx_.keypadMode && ctx_.keypadMode();
     for (int i : byKind_[static_cast<int>(Kind::Cdb)]) {
         Row& r = rows_[static_cast<size_t>(i)];
@@ -440,7 +441,7 @@ void VerificationCycle::stepSwitchMovements() {
 }
 
 void VerificationCycle::stepLevelCrossings() {
-    Stati& s = *ctx_.stati;
+    Stati& s = *ctx_.station->stati;
     for (int i : byKind_[static_cast<int>(Kind::PL)]) {
         Row& r = rows_[static_cast<size_t>(i)];
         const int n = r.numero;
@@ -457,7 +458,7 @@ void VerificationCycle::stepLevelCrossings() {
 }
 
 void VerificationCycle::stepLevelCrossingSignals() {
-    Stati& s = *ctx_.stati;
+    Stati& s = *ctx_.station->stati;
     for (int i : byKind_[static_cast<int>(Kind::SgnPL)]) {
         Row& r = rows_[static_cast<size_t>(i)];
         const int n = r.numero;
@@ -469,7 +470,7 @@ void VerificationCycle::stepLevelCrossingSignals() {
 }
 
 void VerificationCycle::stepShields() {
-    Stati& s = *ctx_.stati;
+    Stati& s = *ctx_.station->stati;
     for (int i : byKind_[static_cast<int>(Kind::Shield)]) {
         Row& r = rows_[static_cast<size_t>(i)];
         const int n = r.numero;
@@ -492,7 +493,7 @@ void VerificationCycle::stepShields() {
 }
 
 void VerificationCycle::stepIndicators() {
-    Stati& s = *ctx_.stati;
+    Stati& s = *ctx_.station->stati;
     for (int i : byKind_[static_cast<int>(Kind::Int)]) {
         Row& r = rows_[static_cast<size_t>(i)];
         if (!(r.manut > 0) || !s.IntallonabilitaAttiva.contains(r.numero)) continue;
@@ -503,11 +504,11 @@ void VerificationCycle::stepIndicators() {
 }
 
 void VerificationCycle::stepLineDirection() {
-    Stati& s = *ctx_.stati;
-    const QString& me = ctx_.NomeStazione;
+    Stati& s = *ctx_.station->stati;
+    const QString& me = ctx_.station->NomeStazione;
     if (s.numeroAccessi() < 1) return;
-    if (!sections_ || sections_->connection() != ctx_.line)
-        sections_ = std::make_unique<corvel::LineSectionTable>(ctx_.line);
+    if (!sections_ || sections_->connection() != ctx_.station->lineDb)
+        sections_ = std::make_unique<corvel::LineSectionTable>(ctx_.station->lineDb);
     sections_->refresh();
     for (int k = 1; k <= s.numeroAccessi(); ++k) {
         const QString& other = s.AccessoPdsAdiacente[k];

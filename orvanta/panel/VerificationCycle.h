@@ -17,6 +17,7 @@
 #include "db/TableCache.h"
 #include "common/DeskView.h"
 #include "common/Stati.h"
+#include "common/StationContext.h"
 
 namespace orv {
 
@@ -25,10 +26,7 @@ class DeskView;
 class SimTimer;
 
 struct VerificationContext {
-    Stati* stati = nullptr;
-    db::ConnectionPtr station;
-    db::ConnectionPtr line;
-    QString NomeStazione;
+    const StationContext* station = nullptr;
     QString panelFolder;  // from pictureFolder(): ends with "/"
     QString deskFolder;
     PanelView* panel = nullptr;
@@ -57,7 +55,7 @@ public:
 
     int FaseLampeggioDeviatoi() const { return fase_; }
     VerificationContext& context() { return ctx_; }
-    Stati& stati() { return *ctx_.stati; }
+    Stati& stati() { return *ctx_.station->stati; }
 
     // For the occupation step: a desk picture change, its state code stored
     // in banco within the tick's transaction.

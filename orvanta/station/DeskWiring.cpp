@@ -17,12 +17,8 @@ namespace orv {
 DeskEnvironment deskEnvironmentFor(StationSimulation& sim, MainProgram& main, DeskView* desk, PanelView* panel) {
     DeskEnvironment e;
     MainProgram* m = &main;
-    e.stati = sim.stati();
-    e.station = main.stationConnection;
-    e.line = main.lineConnection;
+    e.station = &sim.context();
     e.lib = sim.deskLibrary();
-    e.random = &main.random();
-    e.NomeStazione = main.NomeStazione;
     e.appPath = main.appPath();
     e.deskFolder = sim.deskFolder();
     e.panelFolder = sim.panelFolder();
@@ -36,7 +32,6 @@ DeskEnvironment deskEnvironmentFor(StationSimulation& sim, MainProgram& main, De
     e.Cicalino = [m](bool tacita) { m->suonerie().Cicalino(tacita); };
     e.SuoneriaAT = [m](bool tacita) { m->suonerie().SuoneriaAT(tacita); };
     e.ProbabilitaGuasti = [m] { return static_cast<int>(m->ProbabilitaGuasti); };
-    e.OraSimulazione = [m] { return m->OraSimulazione; };
     e.keypadMode = [m] { return m->links().keypadMode(); };
     e.journal = &main.journal();
     return e;
@@ -79,13 +74,10 @@ std::unique_ptr<DeskDevices> attachDeskDevices(StationSimulation& sim, MainProgr
     if (sim.stati() && sim.stati()->modoTabulatore) d->keypad = std::make_unique<Tabulatore>(env, &logic.routes());
 
     BanalizzazioneContext bc;
-    bc.stati = sim.stati();
-    bc.line = main.lineConnection;
-    bc.NomeStazione = main.NomeStazione;
+    bc.station = &sim.context();
     bc.TipoStazione = main.TipoStazione;
     bc.deskFolder = sim.deskFolder();
     bc.menus = &main.menus();
-    bc.random = &main.random();
     bc.Randomize = [m] { m->random().reseedFromClock(m->wallClock()); };
     bc.tmrInvBAB = sim.panelTimers() ? sim.panelTimers()->tmrInvBAB : nullptr;
     bc.tmrFS = sim.panelTimers() ? sim.panelTimers()->tmrFS : nullptr;

@@ -57,7 +57,7 @@ void OrderWindows::showM40(M40Kind kind) {
         bringUp(slot);
         return;
     }
-    if (!open()) return;
+    if (!open() || !c_.station) return;
     MainProgram* m = c_.main;
     M40Context mc;
     try {
@@ -73,11 +73,8 @@ void OrderWindows::showM40(M40Kind kind) {
         report(QStringLiteral("Modulo M 40 non disponibile: %1").arg(QString::fromLocal8Bit(e.what())));
         return;
     }
-    mc.line = m->lineConnection;
-    mc.NomeStazione = m->NomeStazione;
-    mc.ora = [m] { return m->OraSimulazione; };
+    mc.station = &c_.station();
     mc.timers = c_.timers;
-    mc.random = &m->random();
     mc.clock = &m->wallClock();
     mc.MostraAvviso = [m](const QString& t) { m->MostraAvviso(t, 0); };
     mc.avvisa = [m](const QString& t) {

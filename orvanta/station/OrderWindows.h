@@ -13,6 +13,7 @@ class QWidget;
 namespace orv {
 
 class MainProgram;
+struct StationContext;
 class TimerHost;
 class Manutenzione;
 class frmManutenzione;
@@ -23,8 +24,9 @@ class OrderWindows {
 public:
     struct Context {
         MainProgram* main = nullptr;
-        QWidget* host = nullptr;      // the main window
-        TimerHost* timers = nullptr;  // tmrConsegna
+        std::function<const StationContext&()> station;  // the open station the orders are written at
+        QWidget* host = nullptr;                         // the main window
+        TimerHost* timers = nullptr;                     // tmrConsegna
         std::function<Manutenzione*()> manutenzione;
     };
 

@@ -50,6 +50,10 @@ public:
     StationSimulation& simulation() { return sim_; }
     Random& random() { return random_; }
     TimerHost& timers() { return timers_; }
+    // What the rooms of the open station share: name, files, state tables
+    // (once the simulation is built), random numbers and clock. The
+    // address stays the same for the session's life.
+    const StationContext& stationContext() { return sim_.contextFor(program_); }
 
     // Builds the simulation of the opened station (the session's start does
     // it by itself); false, with buildError() saying why, when the station

@@ -70,6 +70,23 @@ QString StationSimulation::probe(const db::ConnectionPtr& station, const db::Con
     return {};
 }
 
+StationContext StationSimulation::contextOf(MainProgram& main) {
+    StationContext c;
+    MainProgram* m = &main;
+    c.NomeStazione = main.NomeStazione;
+    c.stationDb = main.stationConnection;
+    c.lineDb = main.lineConnection;
+    c.random = &main.random();
+    c.ora = [m] { return m->OraSimulazione; };
+    c.inizio = [m] { return m->InizioSimulazione; };
+    return c;
+}
+
+const StationContext& StationSimulation::contextFor(MainProgram& main) {
+    if (!loaded()) context_ = contextOf(main);
+    return context_;
+}
+
 void StationSimulation::guardOpening(MainProgram& main) { main.hooks.probeStation = &StationSimulation::probe; }
 
 bool StationSimulation::load(MainProgram& main, TimerHost& timers, QString* error) {
@@ -84,7 +101,6 @@ bool StationSimulation::load(MainProgram& main, TimerHost& timers, QString* erro
     if (!main.stationConnection || !main.lineConnection) return fail(QStringLiteral("Nessun PdS aperto."));
     main_ = &main;
     const auto& st = main.stationConnection;
-    const auto& ln = main.lineConnection;
 
     QString why;
     panelModel_ = PanelModel::load(st, &why);
@@ -97,10 +113,10 @@ bool StationSimulation::load(MainProgram& main, TimerHost& timers, QString* erro
     }
     timers_ = std::make_unique<PanelTimers>(timers, main.tmrAutIt(), main.tmrAutAs());
     stati_ = std::make_unique<Stati>();
+    context_ = contextOf(main);
+    context_.stati = stati_.get();
     InizializzaStatiContext ic;
-    ic.station = st;
-    ic.line = ln;
-    ic.NomeStazione = main.NomeStazione;
+    ic.station = &context_;
     ic.timers = &timers;
     ic.tmrIntallDeviatoi = timers_->tmrIntallDeviatoi;
     ic.stationPath = main.stationPath;
@@ -155,13 +171,8 @@ void StationSimulation::wireLineTraffic(MainProgram& main) {
     MainProgram* m = &main;
     corvel::cmdl1* lib = panelLib_.get();
     ArrivalsContext ac;
-    ac.stati = stati_.get();
-    ac.station = main.stationConnection;
-    ac.line = main.lineConnection;
-    ac.NomeStazione = main.NomeStazione;
+    ac.station = &context_;
     ac.lib = lib;
-    ac.ora = [m] { return m->OraSimulazione; };
-    ac.inizio = [m] { return m->InizioSimulazione; };
     ac.log = [m](const QString& t) { m->ScriviLog(t); };
     ac.notice = [this, m](const QString& t) {
         m->MostraAvviso(t);
@@ -200,10 +211,7 @@ void StationSimulation::wireLineTraffic(MainProgram& main) {
     };
 
     BlockProgressionContext bc;
-    bc.stati = stati_.get();
-    bc.station = main.stationConnection;
-    bc.line = main.lineConnection;
-    bc.NomeStazione = main.NomeStazione;
+    bc.station = &context_;
     bc.TipoStazione = main.TipoStazione;
     bc.panelFolder = panelFolder_;
     bc.deskFolder = deskFolder_;
@@ -237,10 +245,7 @@ void StationSimulation::startCycle(PanelView* panel, DeskView* desk) {
     if (!stati_ || !main_) return;
     MainProgram* mainPtr = main_;
     VerificationContext vc;
-    vc.stati = stati_.get();
-    vc.station = main_->stationConnection;
-    vc.line = main_->lineConnection;
-    vc.NomeStazione = main_->NomeStazione;
+    vc.station = &context_;
     vc.panelFolder = panelFolder_;
     vc.deskFolder = deskFolder_;
     vc.panel = panel;
@@ -266,26 +271,17 @@ void StationSimulation::attachField(MainProgram& main, TimerHost& timers, PanelV
     if (!stati_) return;
     host_ = &timers;
     MainProgram* mainPtr = &main;
-    const db::ConnectionPtr st = main.stationConnection;
-    const db::ConnectionPtr ln = main.lineConnection;
     // Line-block commands and the panel's blinking ticks.
     LineBlockContext lc;
-    lc.stati = stati();
-    lc.station = st;
-    lc.line = ln;
-    lc.NomeStazione = main.NomeStazione;
+    lc.station = &context_;
     lc.deskFolder = deskFolder();
     lc.desk = desk;
     lc.op = &main.op();
-    lc.random = &main.random();
     lc.timers = &timers;
     lc.MostraAvviso = [mainPtr](const QString& text, int seconds) { mainPtr->MostraAvviso(text, seconds); };
     lineBlock_ = std::make_unique<LineBlock>(lc);
     BlinkingContext bc;
-    bc.stati = stati();
-    bc.station = st;
-    bc.line = ln;
-    bc.NomeStazione = main.NomeStazione;
+    bc.station = &context_;
     bc.panelFolder = panelFolder();
     bc.panel = panel;
     bc.PSenBA = [this](int a) {
@@ -306,8 +302,7 @@ void StationSimulation::attachField(MainProgram& main, TimerHost& timers, PanelV
                                        },
                                        {}});
     // The trains: occupation by trains in the cycle, the movement tick, the drivers' calls.
-    telephone_ = std::make_unique<Telephone>(main);
-    telephone_->context().stati = stati_.get();
+    telephone_ = std::make_unique<Telephone>(main, context_);
     // The line's messages to the DM: the central controller's refusal to
     // take a line track out of service, a neighbour asking for a track's
     // block back.
@@ -321,9 +316,8 @@ void StationSimulation::attachField(MainProgram& main, TimerHost& timers, PanelV
         if (m->hooks.showManutenzione) m->hooks.showManutenzione();
     };
     ManutenzioneContext mc;
-    mc.station = main.stationConnection;
+    mc.station = &context_;
     mc.tmrManutenzione = main.tmrManutenzione();
-    mc.random = &main.random();
     mc.DurataGuasti = [m = &main] { return static_cast<int>(m->DurataGuasti); };
     mc.RiceviComunicazione = [t = telephone_.get()](const QString& c, const QString& x, const QString& k) {
         t->RiceviComunicazione(c, x, k);
@@ -371,17 +365,12 @@ void StationSimulation::attachField(MainProgram& main, TimerHost& timers, PanelV
 void StationSimulation::attachEventiRari(MainProgram& main) {
     MainProgram* m = &main;
     EventiRariContext ec;
-    ec.station = main.stationConnection;
-    ec.line = main.lineConnection;
-    ec.stati = stati_.get();
+    ec.station = &context_;
     ec.lib = &main.library();
     ec.links = &main.links();
     ec.tmrEventiRari = main.tmrEventiRari();
-    ec.random = &main.random();
     ec.clock = &main.wallClock();
-    ec.NomeStazione = main.NomeStazione;
     ec.ProbabilitaGuasti = [m] { return static_cast<int>(m->ProbabilitaGuasti); };
-    ec.ora = [m] { return m->OraSimulazione; };
     // Shown on the notice line; a headless run also lists them.
     ec.MostraAvviso = [this, m](const QString& text, int durata) {
         m->MostraAvviso(text, durata);
@@ -474,6 +463,7 @@ void StationSimulation::unload() {
     autIt_.reset();
     arrivals_.reset();
     block_.reset();
+    context_ = StationContext{};
     stati_.reset();  // destroys the route timers
     timers_.reset();
     panelLib_.reset();

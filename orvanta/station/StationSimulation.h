@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "common/StationContext.h"
 #include "interlocking/DeskModel.h"
 #include "panel/PanelModel.h"
 #include "station/ViewRelays.h"
@@ -89,6 +90,14 @@ public:
     std::function<void(const QString&)> onNotice;
 
     MainProgram* main() const { return main_; }
+    // What every room of the station shares (name, files, state tables,
+    // random numbers, clock): filled by load(), emptied by unload(). The
+    // rooms hold its address, which stays the same for the simulation's life.
+    const StationContext& context() const { return context_; }
+    // The same for the station open in main: before load() (a window opened
+    // ahead of the session's start) it holds the station's name, files and
+    // clock, and no state tables yet.
+    const StationContext& contextFor(MainProgram& main);
     Stati* stati() const { return stati_.get(); }
     VerificationCycle* cycle() const { return cycle_.get(); }
     PanelTimers* panelTimers() const { return timers_.get(); }
@@ -146,11 +155,13 @@ private:
     const DeskKindHandlers* deskKind(int id) const;
     void wireLineTraffic(MainProgram& main);
     void attachEventiRari(MainProgram& main);
+    static StationContext contextOf(MainProgram& main);
 
     MainProgram* main_ = nullptr;
     std::optional<PanelModel> panelModel_;
     std::optional<DeskModel> deskModel_;
     QString panelFolder_, deskFolder_;
+    StationContext context_;
     PanelViewRelay panelRelay_;
     DeskViewRelay deskRelay_;
     std::unique_ptr<Stati> stati_;

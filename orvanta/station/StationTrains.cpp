@@ -11,25 +11,16 @@ namespace orv {
 StationTrains::StationTrains(StationSimulation& sim, MainProgram& main, PhoneLine* telephone) : sim_(sim) {
     MainProgram* m = &main;
     OccupationContext oc;
-    oc.stati = sim.stati();
-    oc.station = main.stationConnection;
-    oc.line = main.lineConnection;
-    oc.NomeStazione = main.NomeStazione;
-    oc.random = &main.random();
+    oc.station = &sim.context();
     oc.tmrBlocco = sim.panelTimers() ? sim.panelTimers()->tmrBlocco : nullptr;
     oc.SuonaCambioAspetto = [m] { m->suonerie().SuonaCambioAspetto(); };
     oc.Cicalino = [m](bool tacita) { m->suonerie().Cicalino(tacita); };
     occupation_ = std::make_unique<Occupation>(oc);
 
     FieldContext fc;
-    fc.stati = sim.stati();
-    fc.station = main.stationConnection;
-    fc.line = main.lineConnection;
+    fc.station = &sim.context();
     fc.lib = sim.panelLibrary();
-    fc.random = &main.random();
     fc.telephone = telephone;
-    fc.NomeStazione = main.NomeStazione;
-    fc.ora = [m] { return m->OraSimulazione; };
     fc.chiusura = [m] { return m->ChiusuraPdS; };
     fc.AttesaSgn = main.AttesaSgn;
     fc.TempoMedioPreparazionePartenza = main.TempoMedioPreparazionePartenza;

@@ -281,7 +281,7 @@ void StationWindows::attachTo(frmPrincipale& window, std::function<void(const QS
     tc.mdi = w->mdiArea();
     tc.host = w;
     tc.timers = t;
-    tc.stati = [this]() -> const Stati* { return stati(); };
+    tc.station = [this, m]() -> const StationContext& { return sim_.contextFor(*m); };
     tc.keypadKey = [this, m](int key) {
         if (m->links().keypadMode() && onPanelKey) onPanelKey(key);
     };
@@ -295,6 +295,7 @@ void StationWindows::attachTo(frmPrincipale& window, std::function<void(const QS
     main.hooks.showTrainGraph = [this] { showTrainGraph(); };
     OrderWindows::Context oc;
     oc.main = m;
+    oc.station = [this, m]() -> const StationContext& { return sim_.contextFor(*m); };
     oc.host = w;
     oc.timers = t;
     oc.manutenzione = [this] { return sim_.manutenzione(); };
@@ -315,7 +316,7 @@ void StationWindows::showTrainGraph() {
         return;
     }
     MainProgram* m = main_;
-    auto* w = new frmTrainGraph(std::make_unique<TrainGraphLogic>(*m), *timers_, m->op());
+    auto* w = new frmTrainGraph(std::make_unique<TrainGraphLogic>(*m, sim_.contextFor(*m)), *timers_, m->op());
     trainGraph_ = w;
     w->onKeyReleased = [this](int key) {
         if (main_ && main_->links().keypadMode() && onPanelKey) onPanelKey(key);

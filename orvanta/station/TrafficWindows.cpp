@@ -32,7 +32,7 @@ frmM53* TrafficWindows::m53() const { return m53_; }
 frmInfoCircolazione* TrafficWindows::infoCircolazione() const { return infoCircolazione_; }
 frmInfoConvogli* TrafficWindows::infoConvogli() const { return infoConvogli_; }
 
-bool TrafficWindows::open() const { return c_.main && c_.main->lineConnection && !c_.main->ChiusuraPdS; }
+bool TrafficWindows::open() const { return c_.main && c_.main->lineConnection && c_.station && !c_.main->ChiusuraPdS; }
 
 void TrafficWindows::report(const QString& text) {
     if (c_.main) c_.main->MostraAvviso(text);
@@ -94,10 +94,7 @@ void TrafficWindows::showTrainList() {
         report(QStringLiteral("Lista treni non disponibile: %1").arg(QString::fromStdString(e.what())));
         return;
     }
-    tc.line = m->lineConnection;
-    tc.stati = c_.stati ? c_.stati() : nullptr;
-    tc.NomeStazione = m->NomeStazione;
-    tc.ora = [m] { return m->OraSimulazione; };
+    tc.station = &c_.station();
     tc.informazioniCircolazione = [m] { return m->informationFlag(1); };
     // A grown delay is announced to the public (when announcements are on).
     tc.annunciaRitardo = [m](std::int32_t numero, std::int32_t ora) {
@@ -125,9 +122,7 @@ void TrafficWindows::showM53() {
         report(QStringLiteral("Registro M-53 non disponibile: %1").arg(QString::fromStdString(e.what())));
         return;
     }
-    mc.line = m->lineConnection;
-    mc.NomeStazione = m->NomeStazione;
-    mc.ora = [m] { return m->OraSimulazione; };
+    mc.station = &c_.station();
     m53_ = new frmM53(std::make_unique<M53>(std::move(mc)));
     m53_->onKeyReleased = c_.keypadKey;
     addChild(m53_, QStringLiteral("frmM53"), true);
@@ -147,13 +142,10 @@ void placeEnquiry(W* w, MainProgram& main, QWidget* host, const QString& name) {
     w->searchField()->setFocus();
 }
 
-TrainEnquiryContext enquiryContext(MainProgram& main) {
+TrainEnquiryContext enquiryContext(MainProgram& main, const StationContext* station) {
     TrainEnquiryContext ec;
     ec.lib = libraryFor(main);
-    ec.line = main.lineConnection;
-    ec.NomeStazione = main.NomeStazione;
-    MainProgram* m = &main;
-    ec.ora = [m] { return m->OraSimulazione; };
+    ec.station = station;
     return ec;
 }
 }  // namespace
@@ -166,7 +158,8 @@ void TrafficWindows::showInfoCircolazione() {
     }
     if (!open()) return;
     try {
-        infoCircolazione_ = new frmInfoCircolazione(InfoCircolazione(enquiryContext(*c_.main)), c_.main->op(), c_.host);
+        infoCircolazione_ =
+            new frmInfoCircolazione(InfoCircolazione(enquiryContext(*c_.main, &c_.station())), c_.main->op(), c_.host);
     } catch (const std::exception& e) {
         report(QStringLiteral("Informazioni circolazione non disponibili: %1").arg(QString::fromStdString(e.what())));
         return;
@@ -182,7 +175,8 @@ void TrafficWindows::showInfoConvogli() {
     }
     if (!open()) return;
     try {
-        infoConvogli_ = new frmInfoConvogli(InfoConvogli(enquiryContext(*c_.main)), c_.main->op(), c_.host);
+        infoConvogli_ =
+            new frmInfoConvogli(InfoConvogli(enquiryContext(*c_.main, &c_.station())), c_.main->op(), c_.host);
     } catch (const std::exception& e) {
         report(QStringLiteral("Informazioni convogli non disponibili: %1").arg(QString::fromStdString(e.what())));
         return;

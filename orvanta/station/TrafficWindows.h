@@ -17,12 +17,12 @@ class QWidget;
 namespace orv {
 
 class MainProgram;
+struct StationContext;
 class TimerHost;
 class frmTrainList;
 class frmM53;
 class frmInfoCircolazione;
 class frmInfoConvogli;
-struct Stati;
 
 class TrafficWindows {
 public:
@@ -31,8 +31,9 @@ public:
         QMdiArea* mdi = nullptr;      // none: the list and the register are windows of their own
         QWidget* host = nullptr;      // the main window
         TimerHost* timers = nullptr;  // the train list's tmrUpdate
-        // The state tables of the open station (line accesses), or none.
-        std::function<const Stati*()> stati;
+        // The open station the windows work on (its state tables, once
+        // built, give the line accesses).
+        std::function<const StationContext&()> station;
         // A key released over a grid: the route keypad takes it.
         std::function<void(int key)> keypadKey;
     };

@@ -35,10 +35,11 @@ DemoLine::DemoLine(const std::function<void(MainProgram&)>& beforeStates, int ho
         if (t) t->stop();
 
     if (beforeStates) beforeStates(*prog);
+    // The session's station with the rig's own state tables.
+    station = ts.stationContext();
+    station.stati = &stati;
     InizializzaStatiContext ic;
-    ic.station = prog->stationConnection;
-    ic.line = prog->lineConnection;
-    ic.NomeStazione = prog->NomeStazione;
+    ic.station = &station;
     const StatiResult r = InizializzaStati(stati, ic);
     EXPECT_TRUE(r.ok) << r.error.toStdString();
 
@@ -51,13 +52,8 @@ DemoLine::DemoLine(const std::function<void(MainProgram&)>& beforeStates, int ho
 
     MainProgram* p = prog;
     ArrivalsContext ac;
-    ac.stati = &stati;
-    ac.station = p->stationConnection;
-    ac.line = p->lineConnection;
-    ac.NomeStazione = p->NomeStazione;
+    ac.station = &station;
     ac.lib = &p->library();
-    ac.ora = [p] { return p->OraSimulazione; };
-    ac.inizio = [p] { return p->InizioSimulazione; };
     ac.log = [this](const QString& t) { log << t; };
     ac.notice = [this, p](const QString& t) {
         notices << t;
@@ -71,10 +67,7 @@ DemoLine::DemoLine(const std::function<void(MainProgram&)>& beforeStates, int ho
     arrivals = std::make_unique<Arrivals>(ac);
 
     BlockProgressionContext bc;
-    bc.stati = &stati;
-    bc.station = p->stationConnection;
-    bc.line = p->lineConnection;
-    bc.NomeStazione = p->NomeStazione;
+    bc.station = &station;
     bc.TipoStazione = p->TipoStazione;
     bc.panelFolder = QStringLiteral("/ql/");
     bc.deskFolder = QStringLiteral("/banco/");

@@ -57,6 +57,7 @@ struct DemoLine {
     orv::MainProgram* prog = &ts.prog;
     corvel::RecordingCallWindow calls;
     orv::Stati stati;
+    orv::StationContext station;  // the session's, over `stati`
 
     QStringList log, notices;
     orv::RecordingPanelView panel;

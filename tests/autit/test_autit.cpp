@@ -94,9 +94,7 @@ struct Demo {
         prog->openStationFile(dir.filePath("Roccaverde.sqlite"));
         EXPECT_EQ(prog->state(), SessionState::Opened);
         InizializzaStatiContext ic;
-        ic.station = prog->stationConnection;
-        ic.line = prog->lineConnection;
-        ic.NomeStazione = prog->NomeStazione;
+        ic.station = &ts.stationContext();
         ic.timers = &timers;
         const StatiResult r = InizializzaStati(stati, ic);
         EXPECT_TRUE(r) << r.error.toStdString();

@@ -17,6 +17,7 @@
 #include "session/StationLinks.h"
 #include "session/MenuModel.h"
 #include "support/Fixtures.h"
+#include "support/TestSession.h"
 #include "time/Timers.h"
 #include "util/Random.h"
 
@@ -43,6 +44,7 @@ struct EventsRig {
     Random random;
     corvel::cmdl1 lib;
     Stati s;
+    StationContext station;
     MenuModel menus = MenuModel::mainMenu();
     StationLinks links{menus};
     std::int32_t now = 25000;
@@ -84,19 +86,15 @@ struct EventsRig {
         s.AccessoPdsAdiacente[2] = QStringLiteral("Piana");
         tmr = timers.createTimer(QStringLiteral("tmrEventiRari"), 50000);
         tmr->tag = QStringLiteral("0 1");
+        // Without the databases the disturbances work on the tables alone.
+        station = stationOver(QStringLiteral("Borgo Tino"), db ? st : nullptr, db ? ln : nullptr, &s, &random,
+                              [this] { return now; });
         EventiRariContext c;
-        if (db) {
-            c.station = st;
-            c.line = ln;
-            c.lib = &lib;
-        }
-        c.stati = &s;
+        c.station = &station;
+        if (db) c.lib = &lib;
         c.links = &links;
         c.tmrEventiRari = tmr;
-        c.random = &random;
-        c.NomeStazione = QStringLiteral("Borgo Tino");
         c.ProbabilitaGuasti = [this] { return probabilita; };
-        c.ora = [this] { return now; };
         c.MostraAvviso = [this](const QString& t, int durata) {
             EXPECT_EQ(durata, 0);
             notices << t;

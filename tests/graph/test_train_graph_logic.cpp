@@ -12,6 +12,7 @@
 #include "graph/TrainGraphLogic.h"
 #include "graph/TrainGraphView.h"
 #include "support/Fixtures.h"
+#include "support/TestSession.h"
 
 using namespace orv;
 using namespace orv::test;
@@ -29,6 +30,7 @@ struct GraphRig {
     db::ConnectionPtr st, ln;
     corvel::cmdl1 lib;
     std::int32_t now = 26700;  // 7:25 of the fixture's day
+    StationContext station;
     QStringList avvisi;
     std::unique_ptr<TrainGraphLogic> logic;
     TrainGraphLayout g;
@@ -44,15 +46,13 @@ struct GraphRig {
         lib.Connetti_DBlinea_DLL();
         lib.Nome_PdS = QStringLiteral("Borgo Tino");
         lib.StartTime = now;  // the session started now: what was due before counts as seen
+        station = stationOver(QStringLiteral("Borgo Tino"), st, ln, nullptr, nullptr, [this] { return now; });
         logic = make();
     }
     std::unique_ptr<TrainGraphLogic> make() {
         TrainGraphContext c;
-        c.station = st;
-        c.line = ln;
+        c.station = &station;
         c.lib = &lib;
-        c.NomeStazione = QStringLiteral("Borgo Tino");
-        c.ora = [this] { return now; };
         c.MostraAvviso = [this](const QString& t) { avvisi << t; };
         return std::make_unique<TrainGraphLogic>(std::move(c));
     }
@@ -293,12 +293,12 @@ TEST(TrainGraphLogic, RunColoursByClassificationAndNotes) {
 
 TEST(TrainGraphLogic, AChoiceTheStationFileCannotKeepIsSaid) {
     GraphRig r;
+    // No properties row of that name.
+    const StationContext altrove =
+        stationOver(QStringLiteral("Altrove"), r.st, r.ln, nullptr, nullptr, [&r] { return r.now; });
     TrainGraphContext c;
-    c.station = r.st;
-    c.line = r.ln;
+    c.station = &altrove;
     c.lib = &r.lib;
-    c.NomeStazione = QStringLiteral("Altrove");  // no properties row of that name
-    c.ora = [&r] { return r.now; };
     TrainGraphLogic logic(std::move(c));
     logic.load(r.g);
     ASSERT_TRUE(logic.impostaPdS(combo({"Piana", "Monte Alto"}), r.g));

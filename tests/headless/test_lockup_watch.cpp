@@ -4,6 +4,7 @@
 
 #include "app/LockupWatch.h"
 #include "support/Fixtures.h"
+#include "support/TestSession.h"
 
 using namespace orv;
 
@@ -12,6 +13,7 @@ namespace {
 struct Line {
     QTemporaryDir dir;
     db::ConnectionPtr c;
+    StationContext station;
     QStringList logged;
     std::unique_ptr<LockupWatch> watch;
 
@@ -22,7 +24,8 @@ struct Line {
         put(2111, "PdS|Roccaverde", "15 0|0", "10 60 3");
         put(60505, "PdS|Roccaverde", "19 0|0", "10 60 5");
         put(90201, "L", "S", "0");
-        watch = std::make_unique<LockupWatch>(LockupWatch::Context{c, QStringLiteral("Roccaverde"),
+        station = test::stationOver(QStringLiteral("Roccaverde"), nullptr, c, nullptr);
+        watch = std::make_unique<LockupWatch>(LockupWatch::Context{&station,
                                                                    [](std::int32_t t) { return QString::number(t); },
                                                                    [this](const QString& text) { logged << text; }});
     }

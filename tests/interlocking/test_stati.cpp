@@ -3,6 +3,7 @@
 
 #include "db/Database.h"
 #include "interlocking/InizializzaStati.h"
+#include "support/TestSession.h"
 #include "support/Fixtures.h"
 #include "time/Timers.h"
 
@@ -15,6 +16,7 @@ struct Opened {
     db::ConnectionPtr st, ln;
     VirtualTimerHost host;
     Stati s;
+    StationContext station;
     StatiResult result;
 
     explicit Opened(const QString& stationSql = {}, const QString& lineSql = {}) {
@@ -22,9 +24,8 @@ struct Opened {
         st = db::Connection::open(f.station);
         ln = db::Connection::open(f.line);
         InizializzaStatiContext ctx;
-        ctx.station = st;
-        ctx.line = ln;
-        ctx.NomeStazione = QStringLiteral("Borgo Tino");
+        station = test::stationOver(QStringLiteral("Borgo Tino"), st, ln, &s);
+        ctx.station = &station;
         ctx.timers = &host;
         result = InizializzaStati(s, ctx);
     }
@@ -149,9 +150,9 @@ TEST(InizializzaStati, FailedTrailableIndicatorsJoinThePanelsBlinkList) {
     SimTimer* blink = host.createTimer(QStringLiteral("tmrIntallDeviatoi"), 650);
     Stati s;
     InizializzaStatiContext ctx;
-    ctx.station = db::Connection::open(f.station);
-    ctx.line = db::Connection::open(f.line);
-    ctx.NomeStazione = QStringLiteral("Borgo Tino");
+    const StationContext station = test::stationOver(QStringLiteral("Borgo Tino"), db::Connection::open(f.station),
+                                                     db::Connection::open(f.line), &s);
+    ctx.station = &station;
     ctx.timers = &host;
     ctx.tmrIntallDeviatoi = blink;
     ASSERT_TRUE(InizializzaStati(s, ctx));

@@ -17,6 +17,7 @@
 #include "pictures/PictureNames.h"
 #include "panel/VerificationCycle.h"
 #include "support/Fixtures.h"
+#include "support/TestSession.h"
 #include "time/Timers.h"
 #include "util/Operator.h"
 #include "util/Random.h"
@@ -41,6 +42,7 @@ struct Rig {
     Stati s;
     RecordingOperator op;
     Random random{20240611};
+    StationContext station;
     RecordingDeskView desk;
     RecordingPanelView panel;
     QStringList avvisi;
@@ -54,33 +56,25 @@ struct Rig {
         st = db::Connection::open(f.station);
         ln = db::Connection::open(f.line);
         timers = std::make_unique<PanelTimers>(host, nullptr, nullptr);
+        station = test::stationOver(kStation, st, ln, &s, &random);
         InizializzaStatiContext ic;
-        ic.station = st;
-        ic.line = ln;
-        ic.NomeStazione = kStation;
+        ic.station = &station;
         ic.timers = &host;
         ic.tmrIntallDeviatoi = timers->tmrIntallDeviatoi;
         const StatiResult r = InizializzaStati(s, ic);
         if (!r) throw std::runtime_error(r.error.toStdString());
 
         LineBlockContext lc;
-        lc.stati = &s;
-        lc.station = st;
-        lc.line = ln;
-        lc.NomeStazione = kStation;
+        lc.station = &station;
         lc.deskFolder = pictureFolder(QStringLiteral("/run"), QStringLiteral("\\ImmaginiBanco\\"));
         lc.desk = &desk;
         lc.op = &op;
-        lc.random = &random;
         lc.timers = &host;
         lc.MostraAvviso = [this](const QString& t, int) { avvisi << t; };
         lb = std::make_unique<LineBlock>(lc);
 
         BlinkingContext bc;
-        bc.stati = &s;
-        bc.station = st;
-        bc.line = ln;
-        bc.NomeStazione = kStation;
+        bc.station = &station;
         bc.panelFolder = pictureFolder(QStringLiteral("/run"), QStringLiteral("\\ImmaginiQL\\"));
         bc.panel = &panel;
         bc.PSenBA = [this](int a) { lb->PSenBA(a); };
@@ -89,10 +83,7 @@ struct Rig {
 
         if (withCycle) {
             VerificationContext vc;
-            vc.stati = &s;
-            vc.station = st;
-            vc.line = ln;
-            vc.NomeStazione = kStation;
+            vc.station = &station;
             vc.panelFolder = bc.panelFolder;
             vc.panel = &panel;
             vc.tmrVerifica = timers->tmrVerifica;

@@ -20,14 +20,9 @@ struct PhoneRig : TrainRig {
 
     PhoneRig() {
         TelephoneContext& c = phone.context();
-        c.station = st;
-        c.line = ln;
-        c.stati = &s;
+        c.station = &station;
         c.lib = &lib;
-        c.random = &random;
         c.op = &op;
-        c.NomeStazione = QStringLiteral("Roccaverde");
-        c.ora = [this] { return now; };
         c.AttesaSgn = [] { return 180; };
         c.MostraAvviso = [this](const QString& t) { avvisi << t; };
         c.mostraManutenzione = [this] { ++finestreManutenzione; };

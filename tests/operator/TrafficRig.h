@@ -49,11 +49,8 @@ struct TrafficRig : TrainRig {
 
     TrainListContext listContext(bool enquiry = true) {
         TrainListContext c;
-        c.line = ln;
+        c.station = &station;
         c.lib = borrowed(lib);
-        c.stati = &s;
-        c.NomeStazione = QStringLiteral("Roccaverde");
-        c.ora = [this] { return now; };
         c.informazioniCircolazione = [enquiry] { return enquiry; };
         c.annunciaRitardo = [this](std::int32_t n, std::int32_t t) {
             announced << QStringLiteral("%1@%2").arg(n).arg(t);
@@ -62,10 +59,8 @@ struct TrafficRig : TrainRig {
     }
     TrainEnquiryContext enquiryContext() {
         TrainEnquiryContext c;
-        c.line = ln;
+        c.station = &station;
         c.lib = borrowed(lib);
-        c.NomeStazione = QStringLiteral("Roccaverde");
-        c.ora = [this] { return now; };
         return c;
     }
     // The train late by `seconds` from its origin on (every row but the
@@ -88,6 +83,7 @@ struct SyntheticLine {
     QTemporaryDir dir;
     db::ConnectionPtr ln;
     corvel::cmdl1 lib;
+    StationContext station;  // Borgo, without a station file or tables
 
     SyntheticLine() {
         QFile schema(QStringLiteral(ORVANTA_SOURCE_DIR "/corvel/schema/line.sql"));
@@ -98,6 +94,7 @@ struct SyntheticLine {
         lib.DB_linea = QStringLiteral("Linea.sqlite");
         lib.Connetti_DBlinea_DLL();
         lib.Nome_PdS = QStringLiteral("Borgo");
+        station = stationOver(QStringLiteral("Borgo"), nullptr, ln, nullptr, nullptr, [] { return T; });
     }
     // Train n arrives at Borgo at `arrival` (its run starts 30 minutes earlier).
     void addTrain(int n, std::int32_t arrival) {
@@ -126,10 +123,8 @@ struct SyntheticLine {
 
     TrainListContext listContext(bool enquiry, QStringList* announced) {
         TrainListContext c;
-        c.line = ln;
+        c.station = &station;
         c.lib = borrowed(lib);
-        c.NomeStazione = QStringLiteral("Borgo");
-        c.ora = [] { return T; };
         c.informazioniCircolazione = [enquiry] { return enquiry; };
         c.annunciaRitardo = [announced](std::int32_t n, std::int32_t t) {
             *announced << QStringLiteral("%1@%2").arg(n).arg(t);

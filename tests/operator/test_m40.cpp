@@ -7,6 +7,7 @@
 #include "db/Database.h"
 #include "operator/M40.h"
 #include "support/Fixtures.h"
+#include "support/TestSession.h"
 #include "time/Timers.h"
 #include "time/WallClock.h"
 #include "util/Random.h"
@@ -25,6 +26,7 @@ struct OrderRig {
     ManualWallClock clock;
     QStringList notices, warnings;
     std::int32_t now = 8 * 3600;
+    StationContext station;
 
     explicit OrderRig(const QString& stato = QStringLiteral("10 60 5")) {
         buildTiny(f, {},
@@ -32,15 +34,13 @@ struct OrderRig {
                                  "Stato = '%1' WHERE Numero = 2101;")
                       .arg(stato));
         ln = db::Connection::open(f.line);
+        station = stationOver(kStazione, nullptr, ln, nullptr, &random, [this] { return now; });
     }
     std::unique_ptr<M40> order(M40Kind kind) {
         M40Context c;
-        c.line = ln;
+        c.station = &station;
         c.lib = std::make_shared<corvel::cmdl1>();
-        c.NomeStazione = kStazione;
-        c.ora = [this] { return now; };
         c.timers = &timers;
-        c.random = &random;
         c.clock = &clock;
         c.MostraAvviso = [this](const QString& t) { notices << t; };
         c.avvisa = [this](const QString& t) { warnings << t; };

@@ -12,12 +12,9 @@ namespace {
 
 std::unique_ptr<M40> orderFor(TrainRig& r, M40Kind kind, QStringList* notices) {
     M40Context c;
-    c.line = r.ln;
+    c.station = &r.station;
     c.lib = std::shared_ptr<corvel::cmdl1>(std::shared_ptr<void>(), &r.lib);
-    c.NomeStazione = QStringLiteral("Roccaverde");
-    c.ora = [&r] { return r.now; };
     c.timers = &r.host;
-    c.random = &r.random;
     c.MostraAvviso = [notices](const QString& t) { *notices << t; };
     auto o = std::make_unique<M40>(kind, std::move(c));
     o->treno = QStringLiteral("2103");

@@ -7,6 +7,7 @@
 #include "db/Database.h"
 #include "operator/Manutenzione.h"
 #include "support/Fixtures.h"
+#include "support/TestSession.h"
 #include "time/Timers.h"
 #include "util/Random.h"
 
@@ -25,6 +26,7 @@ struct MaintenanceRig {
     VirtualTimerHost timers;
     SimTimer* tmr = nullptr;
     Random random{11};
+    StationContext station;
     int durata = 3600;
     std::vector<Call> calls;
     QStringList notices;
@@ -37,10 +39,10 @@ struct MaintenanceRig {
                               "(23, 'cdbO', 'L', 13, 0.9025), (24, 'cdbO', 'L', 14, 0);"));
         st = db::Connection::open(f.station);
         tmr = timers.createTimer(QStringLiteral("tmrManutenzione"), 1000);
+        station = stationOver(QStringLiteral("Borgo Tino"), st, nullptr, nullptr, &random);
         ManutenzioneContext c;
-        c.station = st;
+        c.station = &station;
         c.tmrManutenzione = tmr;
-        c.random = &random;
         c.DurataGuasti = [this] { return durata; };
         c.RiceviComunicazione = [this](const QString& a, const QString& b, const QString& t) {
             calls.push_back({a, b, t});

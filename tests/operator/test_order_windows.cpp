@@ -154,21 +154,20 @@ struct FormRig {
     Random random{3};
     ManualWallClock clock;
     QStringList notices, warnings;
+    StationContext station;  // at 08:00
 
     FormRig() {
         buildTiny(f, {},
                   QStringLiteral("UPDATE generalita_treni SET Posizione1 = 'PdS|Borgo Tino', Velocita = 0, "
                                  "Stato = '10 60 5' WHERE Numero = 2101;"));
         ln = db::Connection::open(f.line);
+        station = stationOver(QStringLiteral("Borgo Tino"), nullptr, ln, nullptr, &random, [] { return 8 * 3600; });
     }
     frmM40* open(M40Kind k) {
         M40Context c;
-        c.line = ln;
+        c.station = &station;
         c.lib = std::make_shared<corvel::cmdl1>();
-        c.NomeStazione = QStringLiteral("Borgo Tino");
-        c.ora = [] { return 8 * 3600; };
         c.timers = &timers;
-        c.random = &random;
         c.clock = &clock;
         c.MostraAvviso = [this](const QString& t) { notices << t; };
         c.avvisa = [this](const QString& t) { warnings << t; };
@@ -236,10 +235,11 @@ TEST(OrderWindows, AMissingFormPictureIsReportedAndTheFormStillWorks) {
     FormRig r;
     QStringList said;
     M40Context c;
-    c.line = r.ln;
+    // The form without the session's random numbers.
+    const StationContext station =
+        stationOver(QStringLiteral("Borgo Tino"), nullptr, r.ln, nullptr, nullptr, [] { return 8 * 3600; });
+    c.station = &station;
     c.lib = std::make_shared<corvel::cmdl1>();
-    c.NomeStazione = QStringLiteral("Borgo Tino");
-    c.ora = [] { return 8 * 3600; };
     c.timers = &r.timers;
     std::unique_ptr<frmM40> w(makeM40Window(std::make_unique<M40>(M40Kind::DLdbBA, std::move(c)),
                                             r.f.dir.filePath(QStringLiteral("Moduli/M40DLdbBA.gif")), nullptr,

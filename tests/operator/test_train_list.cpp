@@ -267,10 +267,8 @@ namespace {
 
 M53Context m53Context(TrafficRig& r) {
     M53Context c;
-    c.line = r.ln;
+    c.station = &r.station;
     c.lib = orv::test::borrowed(r.lib);
-    c.NomeStazione = QStringLiteral("Roccaverde");
-    c.ora = [&r] { return r.now; };
     return c;
 }
 

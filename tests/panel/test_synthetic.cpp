@@ -9,6 +9,7 @@
 #include "panel/PanelModel.h"
 #include "common/PanelView.h"
 #include "panel/VerificationCycle.h"
+#include "support/TestSession.h"
 #include "support/Fixtures.h"
 
 using namespace orv;
@@ -24,19 +25,15 @@ TEST(SyntheticStation, LargeStationOpensAndEveryTrackCircuitFollowsOccupation) {
     ASSERT_TRUE(PanelModel::load(st, &error)) << error.toStdString();
     Stati s;
     InizializzaStatiContext ic;
-    ic.station = st;
-    ic.line = ln;
-    ic.NomeStazione = big.name;
+    const StationContext station = test::stationOver(big.name, st, ln, &s);
+    ic.station = &station;
     const StatiResult r = InizializzaStati(s, ic);
     ASSERT_TRUE(r) << r.error.toStdString();
 
     RecordingPanelView view;
     QStringList problems;
     VerificationContext vc;
-    vc.stati = &s;
-    vc.station = st;
-    vc.line = ln;
-    vc.NomeStazione = big.name;
+    vc.station = &station;
     vc.panel = &view;
     vc.onProblem = [&](const QString& p) { problems << p; };
     VerificationCycle cycle(vc);
@@ -82,9 +79,8 @@ TEST(SyntheticStation, StationsOfEverySizeOpenWithSwitchLeversWithinTheirLimits)
         }
         Stati s;
         InizializzaStatiContext ic;
-        ic.station = st;
-        ic.line = ln;
-        ic.NomeStazione = g.name;
+        const StationContext station = test::stationOver(g.name, st, ln, &s);
+        ic.station = &station;
         const StatiResult r = InizializzaStati(s, ic);
         ASSERT_TRUE(r) << r.error.toStdString();
         EXPECT_EQ(s.CdbLibero.ubound(),

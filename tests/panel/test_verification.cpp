@@ -10,6 +10,7 @@
 #include "common/PanelView.h"
 #include "pictures/PictureNames.h"
 #include "panel/VerificationCycle.h"
+#include "support/TestSession.h"
 #include "support/Fixtures.h"
 #include "time/Timers.h"
 
@@ -23,6 +24,7 @@ struct Rig {
     VirtualTimerHost host;
     std::unique_ptr<PanelTimers> timers;
     Stati s;
+    StationContext station;
     RecordingPanelView view;
     std::unique_ptr<VerificationCycle> cycle;
     QStringList problems;
@@ -39,17 +41,13 @@ struct Rig {
         ln = db::Connection::open(f.line);
         timers = std::make_unique<PanelTimers>(host, nullptr, nullptr);
         InizializzaStatiContext ic;
-        ic.station = st;
-        ic.line = ln;
-        ic.NomeStazione = QStringLiteral("Borgo Tino");
+        station = test::stationOver(QStringLiteral("Borgo Tino"), st, ln, &s);
+        ic.station = &station;
         ic.timers = &host;
         const StatiResult r = InizializzaStati(s, ic);
         if (!r) throw std::runtime_error(r.error.toStdString());
         VerificationContext vc;
-        vc.stati = &s;
-        vc.station = st;
-        vc.line = ln;
-        vc.NomeStazione = QStringLiteral("Borgo Tino");
+        vc.station = &station;
         vc.panelFolder = pictureFolder(QStringLiteral("/run"), QStringLiteral("\\ImmaginiQL\\"));
         vc.panel = &view;
         vc.tmrVerifica = timers->tmrVerifica;
@@ -276,17 +274,13 @@ TEST(VerificationCycle, StationWithoutOptionalKindsRuns) {
     auto st = db::Connection::open(f.station), ln = db::Connection::open(f.line);
     Stati s;
     InizializzaStatiContext ic;
-    ic.station = st;
-    ic.line = ln;
-    ic.NomeStazione = QStringLiteral("Borgo Tino");
+    const StationContext station = test::stationOver(QStringLiteral("Borgo Tino"), st, ln, &s);
+    ic.station = &station;
     ASSERT_TRUE(InizializzaStati(s, ic));
     RecordingPanelView view;
     QStringList problems;
     VerificationContext vc;
-    vc.stati = &s;
-    vc.station = st;
-    vc.line = ln;
-    vc.NomeStazione = QStringLiteral("Borgo Tino");
+    vc.station = &station;
     vc.panel = &view;
     vc.onProblem = [&](const QString& p) { problems << p; };
     VerificationCycle cycle(vc);

@@ -70,14 +70,10 @@ struct DemoSession {
         if (!loaded) return;
         sim.startCycle(&panel, &desk);
         LineBlockContext lc;
-        lc.stati = sim.stati();
-        lc.station = prog.stationConnection;
-        lc.line = prog.lineConnection;
-        lc.NomeStazione = prog.NomeStazione;
+        lc.station = &sim.context();
         lc.deskFolder = sim.deskFolder();
         lc.desk = &desk;
         lc.op = &op;
-        lc.random = &random;
         lc.timers = &timers;
         lineBlock = std::make_unique<LineBlock>(lc);
         DeskEnvironment env = deskEnvironmentFor(sim, prog, &desk, &panel);

@@ -434,10 +434,7 @@ TEST(Routes, ADepartureOnTheDTrackLeavesTheSTrackArrowAlone) {
     const QString shownD = d.panel.shown(arrowD);
 
     BlinkingContext bc;
-    bc.stati = d.sim.stati();
-    bc.station = d.prog.stationConnection;
-    bc.line = d.prog.lineConnection;
-    bc.NomeStazione = d.prog.NomeStazione;
+    bc.station = &d.sim.context();
     bc.panelFolder = d.sim.panelFolder();
     bc.panel = &d.panel;
     bc.PSenBA = [&d](int a) { d.lineBlock->PSenBA(a); };

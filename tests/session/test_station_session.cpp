@@ -108,3 +108,53 @@ TEST(StationSession, TwoStationsRunSideBySideAsEachRunsAlone) {
     EXPECT_EQ(firstDifference(a.state(), roccaverde), "");
     EXPECT_EQ(firstDifference(b.state(), borgo), "");
 }
+
+// The rooms keep the address of the session's StationContext for their whole
+// life: it must show the station open at the time, and let go of a closed
+// station's files, so that a second station opened in the same session is
+// never worked on with the first one's files or tables.
+TEST(StationSession, TheRoomsSeeTheStationOpenAtTheTime) {
+    QTemporaryDir dir;
+    const QDir built(QStringLiteral(ORVANTA_DATA_DB_DIR));
+    for (const char* f : {"Roccaverde.sqlite", "Linea_Demo.sqlite", "Borgo_Minimo.sqlite", "Linea_Minima.sqlite"})
+        ASSERT_TRUE(QFile::copy(built.filePath(QLatin1String(f)), dir.filePath(QLatin1String(f)))) << f;
+    test::TestSession ts(3, test::kDefaultClock, dir.path());
+    const StationContext& c = ts.stationContext();
+
+    auto open = [&](const char* file) {
+        ts.prog.openStationFile(dir.filePath(QLatin1String(file)));
+        ASSERT_EQ(ts.prog.state(), SessionState::Opened);
+        // Before the session starts (a window opened over the startup
+        // dialog): the station's name, files and clock, no tables yet.
+        EXPECT_EQ(&ts.stationContext(), &c);
+        EXPECT_EQ(c.NomeStazione, ts.prog.NomeStazione);
+        EXPECT_EQ(c.lineDb, ts.prog.lineConnection);
+        EXPECT_EQ(c.stati, nullptr);
+        const auto settings = ts.session.startupSettings();
+        settings->presetDeferred(2026, 1, 5, 6, 0);
+        QString why;
+        ASSERT_EQ(settings->ok(&why), StartupSettings::Outcome::Started) << why.toStdString();
+        ASSERT_TRUE(ts.sim.loaded()) << ts.session.buildError().toStdString();
+    };
+
+    open("Roccaverde.sqlite");
+    EXPECT_EQ(c.NomeStazione, QStringLiteral("Roccaverde"));
+    EXPECT_EQ(c.stationDb, ts.prog.stationConnection);
+    EXPECT_EQ(c.stati, ts.sim.stati());
+    ts.timers.advance(5000);
+    EXPECT_EQ(c.now(), ts.prog.OraSimulazione);
+    EXPECT_EQ(c.start(), ts.prog.InizioSimulazione);
+    EXPECT_LT(c.start(), c.now());
+
+    const std::weak_ptr<db::Connection> roccaverde = c.stationDb;
+    ts.prog.closeStation();
+    EXPECT_TRUE(roccaverde.expired()) << "the closed station's file is still held";
+    EXPECT_EQ(c.lineDb, nullptr);
+    EXPECT_EQ(c.stati, nullptr);
+
+    open("Borgo_Minimo.sqlite");
+    EXPECT_EQ(c.NomeStazione, QStringLiteral("Borgo Minimo"));
+    EXPECT_EQ(c.stationDb, ts.prog.stationConnection);
+    EXPECT_EQ(c.stati, ts.sim.stati());
+    ts.prog.closeStation();
+}

@@ -565,12 +565,9 @@ TEST(Paletta, ATrainWaitingForItsOperationsGoesOnWithThePaddleOrTheTelephone) {
         if (c.entry == Entry::WrittenOrder) {
             rig.place(2103, "15 2|308", "10 600 9");
             M40Context mc;
-            mc.line = rig.ln;
+            mc.station = &rig.station;
             mc.lib = std::shared_ptr<corvel::cmdl1>(std::shared_ptr<void>(), &rig.lib);
-            mc.NomeStazione = QStringLiteral("Roccaverde");
-            mc.ora = [&rig] { return rig.now; };
             mc.timers = &rig.host;
-            mc.random = &rig.random;
             M40 order(M40Kind::DLBANBA, std::move(mc));
             order.treno = QStringLiteral("2103");
             order.prescrizioniDM[10] = true;
@@ -596,8 +593,10 @@ TEST(Paletta, ATrainWaitingForItsOperationsGoesOnWithThePaddleOrTheTelephone) {
             prog.menuCommand("mnuStrumentiPaletta");
             EXPECT_EQ(prog.traffic().ordinePaletta(15), 1);
         } else {
-            Telephone phone(prog);
-            phone.context().stati = &rig.s;
+            // The session's station over the rig's state tables.
+            StationContext station = ts.stationContext();
+            station.stati = &rig.s;
+            Telephone phone(prog, station);
             const auto esito = TelephoneOut(phone).Invia(QStringLiteral("PdM Treno <Numero Treno>"),
                                                          QStringLiteral("Ordine di avanzamento marcia"),
                                                          QStringList{QStringLiteral("2103")});

@@ -9,8 +9,10 @@
 #include <QString>
 #include <QTime>
 #include <cstdint>
+#include <functional>
 
 #include "audio/Audio.h"
+#include "common/StationContext.h"
 #include "session/MainProgram.h"
 #include "station/StationSession.h"
 #include "time/Timers.h"
@@ -52,10 +54,28 @@ struct TestSessionOf {
           sim(session.simulation()) {
         if (build == SessionBuild::ProgramOnly) prog.buildStation = nullptr;
     }
+    // What the rooms of the open station share: the simulation's once it is
+    // built; before that (or in a session that builds none) the open
+    // station's name, files, random numbers and clock.
+    const StationContext& stationContext() { return session.stationContext(); }
     TestSessionOf(const TestSessionOf&) = delete;
     TestSessionOf& operator=(const TestSessionOf&) = delete;
 };
 
 using TestSession = TestSessionOf<>;
+
+// The shared station of a rig that builds its rooms by hand over its own
+// files, without a session: the clock is the rig's (unset: always 0).
+inline StationContext stationOver(const QString& name, db::ConnectionPtr station, db::ConnectionPtr line, Stati* stati,
+                                  Random* random = nullptr, std::function<std::int32_t()> ora = {}) {
+    StationContext c;
+    c.NomeStazione = name;
+    c.stationDb = std::move(station);
+    c.lineDb = std::move(line);
+    c.stati = stati;
+    c.random = random;
+    c.ora = std::move(ora);
+    return c;
+}
 
 }  // namespace orv::test

@@ -22,6 +22,7 @@
 #include "panel/VerificationCycle.h"
 #include "time/Timers.h"
 #include "util/Random.h"
+#include "support/TestSession.h"
 
 namespace orv::test {
 
@@ -32,6 +33,9 @@ struct TrainRig {
     SimTimer* clock = nullptr;
     std::unique_ptr<PanelTimers> timers;
     Stati s;
+    // The station the rooms share: Roccaverde's files, the tables s, the
+    // rig's random numbers and its clock `now`.
+    StationContext station;
     RecordingPanelView panel;
     std::unique_ptr<VerificationCycle> cycle;
     corvel::cmdl1 lib;
@@ -48,21 +52,20 @@ struct TrainRig {
         const QDir run(QStringLiteral(ORVANTA_DATA_DB_DIR));
         for (const char* f : {"Roccaverde.sqlite", "Linea_Demo.sqlite"})
             QFile::copy(run.filePath(QLatin1String(f)), dir.filePath(QLatin1String(f)));
-        const QString station = dir.filePath(QStringLiteral("Roccaverde.sqlite"));
-        st = db::Connection::open(station);
+        const QString stationFile = dir.filePath(QStringLiteral("Roccaverde.sqlite"));
+        st = db::Connection::open(stationFile);
         ln = db::Connection::open(dir.filePath(QStringLiteral("Linea_Demo.sqlite")));
         clock = host.createTimer(QStringLiteral("tmrOra"), 1000, [this](SimTimer&) { ++now; });
         clock->start();
         timers = std::make_unique<PanelTimers>(host, nullptr, nullptr);
+        station = stationOver(QStringLiteral("Roccaverde"), st, ln, &s, &random, [this] { return now; });
         InizializzaStatiContext ic;
-        ic.station = st;
-        ic.line = ln;
-        ic.NomeStazione = QStringLiteral("Roccaverde");
+        ic.station = &station;
         ic.timers = &host;
         const StatiResult r = InizializzaStati(s, ic);
         if (!r) throw std::runtime_error(r.error.toStdString());
 
-        lib.DB_stazione = station;
+        lib.DB_stazione = stationFile;
         lib.App_path = dir.path();
         lib.Connetti_DBstazione_DLL();
         lib.Imposta_proprieta_pds();
@@ -72,21 +75,14 @@ struct TrainRig {
         lib.setRandom(&random);
 
         OccupationContext oc;
-        oc.stati = &s;
-        oc.station = st;
-        oc.line = ln;
-        oc.NomeStazione = QStringLiteral("Roccaverde");
-        oc.random = &random;
+        oc.station = &station;
         oc.tmrBlocco = timers->tmrBlocco;
         oc.SuonaCambioAspetto = [this] { ++aspectSounds; };
         oc.Cicalino = [this](bool tacita) { buzzerStarts += tacita ? 0 : 1; };
         occupation = std::make_unique<Occupation>(oc);
 
         VerificationContext vc;
-        vc.stati = &s;
-        vc.station = st;
-        vc.line = ln;
-        vc.NomeStazione = QStringLiteral("Roccaverde");
+        vc.station = &station;
         vc.panelFolder = pictureFolder(QStringLiteral("/run"), QStringLiteral("ImmaginiQL"));
         vc.deskFolder = pictureFolder(QStringLiteral("/run"), QStringLiteral("ImmaginiBanco"));
         vc.panel = &panel;
@@ -98,14 +94,9 @@ struct TrainRig {
         timers->tmrVerifica->setHandler([this](SimTimer&) { cycle->tick(); });
 
         FieldContext fc;
-        fc.stati = &s;
-        fc.station = st;
-        fc.line = ln;
+        fc.station = &station;
         fc.lib = &lib;
-        fc.random = &random;
         fc.telephone = &phone;
-        fc.NomeStazione = QStringLiteral("Roccaverde");
-        fc.ora = [this] { return now; };
         fc.AttesaSgn = 20;
         fc.TempoMedioPreparazionePartenza = 5;
         fc.ScriviLog = [this](const QString& l) { log << l; };
