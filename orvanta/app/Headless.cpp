@@ -404,8 +404,8 @@ int HeadlessSession::open() {
     if (EventiRari* ev = sim_.eventiRari())
         ev->onDisturbo = [this](const EventiRari::Disturbo& d) {
             // Started and ended disturbances are both logged with the time.
-            program_.ScriviLog(d.fine == 0 ? QStringLiteral("Disturbo: %1").arg(EventiRari::nome(d.tipo))
-                                           : QStringLiteral("Fine disturbo: %1").arg(EventiRari::nome(d.tipo)));
+            program_.ScriviLog(d.fine == 0 ? QStringLiteral("Disturbo: %1").arg(EventiRari::kindName(d.tipo))
+                                           : QStringLiteral("Fine disturbo: %1").arg(EventiRari::kindName(d.tipo)));
         };
     if (!sim_.loaded())
         return refuse(session_.buildError().isEmpty() ? QStringLiteral("the panel cannot be built")
@@ -413,7 +413,7 @@ int HeadlessSession::open() {
     // A graph that cannot be drawn is refused before the day is run.
     if (!o_.graph.isEmpty()) {
         TrainGraphLogic graph(program_, sim_.context());
-        if (!graph.leggiScelta()) {
+        if (!graph.loadChoice()) {
             err_ << "orvanta: --graph: " << graph.messaggio() << "\n";
             return kHeadlessBadInput;
         }
@@ -591,9 +591,9 @@ QJsonArray HeadlessSession::disturbances() {
     QJsonArray out;
     EventiRari* ev = sim_.eventiRari();
     if (!ev) return out;
-    for (const EventiRari::Disturbo& d : ev->registro()) {
+    for (const EventiRari::Disturbo& d : ev->records()) {
         QJsonObject o{{QStringLiteral("tipo"), d.tipo},
-                      {QStringLiteral("nome"), EventiRari::nome(d.tipo)},
+                      {QStringLiteral("nome"), EventiRari::kindName(d.tipo)},
                       {QStringLiteral("inizio"), timeOf(d.inizio)},
                       {QStringLiteral("fine"), d.fine == 0 ? QJsonValue::Null : QJsonValue(timeOf(d.fine))},
                       {QStringLiteral("durata_tick"), d.durataTick},

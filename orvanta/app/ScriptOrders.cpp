@@ -29,8 +29,8 @@ QString ScriptOrders::run(const ScriptAction& a) {
         if (!e) return QStringLiteral("eventi rari non disponibili");
         const int k = a.values.value(0).toInt();
         QString why;
-        if (!e->avvia(k, a.values.value(1).toInt(), &why)) return QStringLiteral("rifiutato: ") + why;
-        return QStringLiteral("avviato: ") + EventiRari::nome(k);
+        if (!e->launch(k, a.values.value(1).toInt(), &why)) return QStringLiteral("rifiutato: ") + why;
+        return QStringLiteral("avviato: ") + EventiRari::kindName(k);
     }
     Manutenzione* m = manutenzione_ ? manutenzione_() : nullptr;
     if (!m) return QStringLiteral("manutenzione non disponibile");

@@ -35,7 +35,7 @@ EventiRari::EventiRari(EventiRariContext c) : c_(std::move(c)) {
 }
 
 EventiRari::~EventiRari() {
-    ripristinaAllaChiusura();
+    restoreOnClose();
     // The timer belongs to the main window and outlives this object.
     if (c_.tmrEventiRari) c_.tmrEventiRari->setHandler({});
 }
@@ -46,7 +46,7 @@ int EventiRari::N(int ProbabilitaGuasti) {
     return static_cast<int>(15 + b * b * b);
 }
 
-QString EventiRari::nome(int tipo) {
+QString EventiRari::kindName(int tipo) {
     switch (tipo) {
         case kBlocco:
             return QStringLiteral("guasto blocco");
@@ -83,23 +83,23 @@ EventiRari::Stato EventiRari::leggi() const {
     return s;
 }
 
-void EventiRari::scrivi(int tipo, int conto, const QString& parametro) {
+void EventiRari::writeState(int tipo, int conto, const QString& parametro) {
     if (c_.tmrEventiRari)
         c_.tmrEventiRari->tag =
             QString::number(tipo) + QLatin1Char(' ') + QString::number(conto) + QLatin1Char(' ') + parametro;
 }
 
-void EventiRari::scriviAttesa() { scrivi(0, static_cast<int>(vb::Int(rnd() * 10)), QString()); }
+void EventiRari::writeWait() { writeState(0, static_cast<int>(vb::Int(rnd() * 10)), QString()); }
 
 double EventiRari::rnd() { return c_.station->random ? c_.station->random->next() : 0.0; }
 
-int EventiRari::tra(int a, int b) { return a + static_cast<int>(vb::Int(rnd() * (b - a + 1))); }
+int EventiRari::between(int a, int b) { return a + static_cast<int>(vb::Int(rnd() * (b - a + 1))); }
 
 int EventiRari::numeroAccessi() const {
     return c_.station->stati ? std::max(0, c_.station->stati->LineaOccupata.ubound()) : 0;
 }
 
-int EventiRari::accessoACaso() {
+int EventiRari::randomAccess() {
     const int n = numeroAccessi();
     if (n <= 0) return 0;
     return std::min(n, static_cast<int>(vb::Int(rnd() * n)) + 1);
@@ -122,11 +122,11 @@ QString EventiRari::tipoBlocco(int accesso) const {
     }
 }
 
-void EventiRari::avviso(const QString& t) {
+void EventiRari::showNotice(const QString& t) {
     if (c_.MostraAvviso) c_.MostraAvviso(t, 0);
 }
 
-void EventiRari::telefonata(const QString& chi, const QString& testo, const QString& tipo) {
+void EventiRari::phoneCall(const QString& chi, const QString& testo, const QString& tipo) {
     if (c_.RiceviComunicazione) c_.RiceviComunicazione(chi, testo, tipo);
 }
 
@@ -149,7 +149,7 @@ EventiRari::Disturbo* EventiRari::inCorso() {
     return const_cast<Disturbo*>(static_cast<const EventiRari*>(this)->inCorso());
 }
 
-void EventiRari::chiudiRegistro(int tipo) {
+void EventiRari::closeRecord(int tipo) {
     for (auto it = registro_.rbegin(); it != registro_.rend(); ++it)
         if (it->tipo == tipo && it->fine == 0 && !it->interrotto) {
             it->fine = c_.station->now();
@@ -165,15 +165,15 @@ void EventiRari::tick() {
     Stato s = leggi();
     s.conto -= 1;
     if (s.conto > 0) {
-        scrivi(s.tipo, s.conto, s.parametro);
+        writeState(s.tipo, s.conto, s.parametro);
         return;
     }
     if (s.tipo == kNessuno) {
         draw();
         return;
     }
-    termina(s);
-    scriviAttesa();
+    endDisturbance(s);
+    writeWait();
 }
 
 // The order of the random numbers: the chance, then the kind, then for
@@ -183,18 +183,18 @@ void EventiRari::draw() {
     if (c_.station->random && c_.clock) c_.station->random->reseedFromClock(*c_.clock);
     const int n = N(c_.ProbabilitaGuasti ? c_.ProbabilitaGuasti() : 0);
     if (static_cast<long long>(vb::Int(rnd() * n)) != 7) {
-        scriviAttesa();
+        writeWait();
         return;
     }
     const int k = static_cast<int>(vb::Int(rnd() * 10));
-    const Esito e = k == kNessuno ? Esito::Nessuno : inizia(k, 0, nullptr);
+    const Esito e = k == kNessuno ? Esito::Nessuno : beginKind(k, 0, nullptr);
     // Works asked for a line without automatic block: the state stays
     // expired, so the draw comes again at the next tick.
-    if (e == Esito::Ripeti) scrivi(kNessuno, 0, QString());
-    else if (e == Esito::Nessuno) scriviAttesa();
+    if (e == Esito::Ripeti) writeState(kNessuno, 0, QString());
+    else if (e == Esito::Nessuno) writeWait();
 }
 
-bool EventiRari::avvia(int tipo, int accesso, QString* why) {
+bool EventiRari::launch(int tipo, int accesso, QString* why) {
     auto refuse = [why](const QString& t) {
         if (why) *why = t;
         return false;
@@ -206,17 +206,17 @@ bool EventiRari::avvia(int tipo, int accesso, QString* why) {
         return refuse(conAccesso ? QStringLiteral("accesso %1 inesistente (1-%2)").arg(accesso).arg(numeroAccessi())
                                  : QStringLiteral("l'evento %1 non riguarda un accesso").arg(tipo));
     const Stato s = leggi();
-    if (s.tipo != kNessuno) termina(s);
-    scrivi(0, 0, QString());
+    if (s.tipo != kNessuno) endDisturbance(s);
+    writeState(0, 0, QString());
     QString no;
-    if (inizia(tipo, accesso, &no) != Esito::Avviato) {
-        scriviAttesa();
+    if (beginKind(tipo, accesso, &no) != Esito::Avviato) {
+        writeWait();
         return refuse(no);
     }
     return true;
 }
 
-EventiRari::Esito EventiRari::inizia(int k, int accesso, QString* why) {
+EventiRari::Esito EventiRari::beginKind(int k, int accesso, QString* why) {
     Stati* st = c_.station->stati;
     const std::int32_t T = c_.station->now();
     Disturbo d;
@@ -225,7 +225,7 @@ EventiRari::Esito EventiRari::inizia(int k, int accesso, QString* why) {
     auto start = [&](int conto, int x) {
         d.accesso = x;
         d.durataTick = conto;
-        scrivi(k, conto, x > 0 ? QString::number(x) : QString());
+        writeState(k, conto, x > 0 ? QString::number(x) : QString());
         if (x > 0) d.parametri.insert(QStringLiteral("stazione_vicina"), vicino(x));
         registro_.push_back(d);
         if (onDisturbo) onDisturbo(registro_.back());
@@ -236,29 +236,30 @@ EventiRari::Esito EventiRari::inizia(int k, int accesso, QString* why) {
     };
     switch (k) {
         case kBlocco: {
-            const int x = accesso ? accesso : accessoACaso();
+            const int x = accesso ? accesso : randomAccess();
             if (x == 0) return none(QStringLiteral("nessun accesso di linea"));
-            const int conto = tra(36, 143);
+            const int conto = between(36, 143);
             const QString b = tipoBlocco(x);
             d.parametri.insert(QStringLiteral("blocco"), b);
             if (st && st->BloccoGuasto.contains(x)) {
                 if (b == QLatin1String("BEM") || b == QLatin1String("BAc")) {
                     st->BloccoGuasto[x] = true;
                     st->BloccoTelefonico[x] = true;
-                    avviso(QStringLiteral("Blocco ") + QString::number(x) +
-                           QStringLiteral(" guasto. Istituito blocco telefonico. Avvisata squadra operai."));
+                    showNotice(QStringLiteral("Blocco ") + QString::number(x) +
+                               QStringLiteral(" guasto. Istituito blocco telefonico. Avvisata squadra operai."));
                 } else if (b == QLatin1String("BAB") || b == QLatin1String("BCA")) {
                     st->BloccoGuasto[x] = true;
-                    avviso(QStringLiteral("Blocco ") + QString::number(x) +
-                           QStringLiteral(" guasto. Utilizzare dispositivi di emergenza per gestire la circolazione. "
-                                          "Avvisata squadra operai."));
+                    showNotice(
+                        QStringLiteral("Blocco ") + QString::number(x) +
+                        QStringLiteral(" guasto. Utilizzare dispositivi di emergenza per gestire la circolazione. "
+                                       "Avvisata squadra operai."));
                 }
             }
             start(conto, x);
             return Esito::Avviato;
         }
         case k48V: {
-            const int conto = tra(0, 11);
+            const int conto = between(0, 11);
             if (c_.mancanza48V) {
                 c_.mancanza48V();
             } else {
@@ -267,27 +268,27 @@ EventiRari::Esito EventiRari::inizia(int k, int accesso, QString* why) {
                     st->Mancanza48V = true;
                     st->Alimentazione48VRipristinata = false;
                 }
-                avviso(kAllarme48V);
+                showNotice(kAllarme48V);
             }
             start(conto, 0);
             return Esito::Avviato;
         }
         case kDati: {
-            const int conto = tra(12, 35);
+            const int conto = between(12, 35);
             if (c_.links) c_.links->setDataLink(false, kMotivoSI);
-            avviso(QStringLiteral("Connessione telefonica dati temporaneamente non disponibile causa guasto."));
+            showNotice(QStringLiteral("Connessione telefonica dati temporaneamente non disponibile causa guasto."));
             start(conto, 0);
             return Esito::Avviato;
         }
         case kTelefono: {
-            const int conto = tra(12, 35);
+            const int conto = between(12, 35);
             if (c_.links) c_.links->setTelephone(false, kMotivoTelefono);
-            avviso(QStringLiteral("Guasto all'apparato telefonico di stazione."));
+            showNotice(QStringLiteral("Guasto all'apparato telefonico di stazione."));
             start(conto, 0);
             return Esito::Avviato;
         }
         case kDirigente: {
-            const int conto = tra(12, 35);
+            const int conto = between(12, 35);
             // "A <station> treno <class> <number> di <company> licenziato dal
             // DM.": a train that stops here, due within the hour either side;
             // the row is taken at random with the session's generator.
@@ -311,7 +312,7 @@ EventiRari::Esito EventiRari::inizia(int k, int accesso, QString* why) {
                                                   rs.text(i, 0) + QStringLiteral(" di ") + rs.text(i, 2) +
                                                   QStringLiteral(" licenziato dal DM.");
                             d.parametri.insert(QStringLiteral("treno"), rs.integer(i, 0));
-                            telefonata(QStringLiteral("Dirigente Centrale"), testo, kInformazione);
+                            phoneCall(QStringLiteral("Dirigente Centrale"), testo, kInformazione);
                         }
                     }
                 } catch (const std::exception& e) {
@@ -329,39 +330,39 @@ EventiRari::Esito EventiRari::inizia(int k, int accesso, QString* why) {
                 for (int a = 1; a <= numeroAccessi() && st; ++a)
                     any = any || (st->SensoVersoLinea.contains(a) && !st->SensoVersoLinea[a]);
                 if (!any) return none(QStringLiteral("nessun accesso con senso non disposto verso la linea"));
-                do x = accessoACaso();
+                do x = randomAccess();
                 while (st->SensoVersoLinea[x]);
             }
             if (tipoBlocco(x) != QLatin1String("BAB"))
                 return none(QStringLiteral("la linea dell'accesso %1 non ha blocco automatico banalizzato").arg(x),
                             Esito::Ripeti);
-            const int conto = tra(36, 107);
+            const int conto = between(36, 107);
             const int minuti = (conto * 50 / 60) / 15 * 15;
             d.parametri.insert(QStringLiteral("minuti"), minuti);
             start(conto, x);
-            telefonata(kTroncoLavori,
-                       QStringLiteral("Disporre fuori servizio al binario di linea tra le stazioni di ") + vicino(x) +
-                           QStringLiteral(" e ") + c_.station->NomeStazione +
-                           QStringLiteral(" sul binario disposto normalmente per le partenze da ") +
-                           c_.station->NomeStazione + QStringLiteral(" (scudetto n° ") + QString::number(x) +
-                           QStringLiteral("). Durata prevista interruzione: circa ") + QString::number(minuti) +
-                           QStringLiteral(" minuti."),
-                       kInformazione);
+            phoneCall(kTroncoLavori,
+                      QStringLiteral("Disporre fuori servizio al binario di linea tra le stazioni di ") + vicino(x) +
+                          QStringLiteral(" e ") + c_.station->NomeStazione +
+                          QStringLiteral(" sul binario disposto normalmente per le partenze da ") +
+                          c_.station->NomeStazione + QStringLiteral(" (scudetto n° ") + QString::number(x) +
+                          QStringLiteral("). Durata prevista interruzione: circa ") + QString::number(minuti) +
+                          QStringLiteral(" minuti."),
+                      kInformazione);
             return Esito::Avviato;
         }
         case kInibizione: {
-            const int x = accesso ? accesso : accessoACaso();
-            const int conto = tra(18, 53);
+            const int x = accesso ? accesso : randomAccess();
+            const int conto = between(18, 53);
             start(conto, x);
-            telefonata(QStringLiteral("CS ") + vicino(x),
-                       QStringLiteral("Causa guasto tecnico divieto invio treni a ") + vicino(x) +
-                           QStringLiteral(" fino a nuovo ordine."),
-                       kTipoInibizione);
+            phoneCall(QStringLiteral("CS ") + vicino(x),
+                      QStringLiteral("Causa guasto tecnico divieto invio treni a ") + vicino(x) +
+                          QStringLiteral(" fino a nuovo ordine."),
+                      kTipoInibizione);
             return Esito::Avviato;
         }
         case kPerturbazione: {
-            const int conto = tra(12, 71);
-            const int x = accesso ? accesso : accessoACaso();
+            const int conto = between(12, 71);
+            const int x = accesso ? accesso : randomAccess();
             const QString v = vicino(x);
             QVariantList ritardi;
             if (c_.station->lineDb && c_.lib) {
@@ -389,11 +390,12 @@ EventiRari::Esito EventiRari::inizia(int k, int accesso, QString* why) {
             start(conto, 0);
             registro_.back().accesso = x;
             registro_.back().parametri.insert(QStringLiteral("stazione_vicina"), v);
-            avviso(QStringLiteral("Perturbazione di esercizio nei pressi della stazione di ") + v + QLatin1Char('.'));
+            showNotice(QStringLiteral("Perturbazione di esercizio nei pressi della stazione di ") + v +
+                       QLatin1Char('.'));
             return Esito::Avviato;
         }
         case kUsura: {
-            const int conto = tra(18, 53);
+            const int conto = between(18, 53);
             int enti = 0;
             if (c_.station->stationDb) {
                 try {
@@ -421,7 +423,7 @@ EventiRari::Esito EventiRari::inizia(int k, int accesso, QString* why) {
     }
 }
 
-void EventiRari::termina(const Stato& s) {
+void EventiRari::endDisturbance(const Stato& s) {
     Stati* st = c_.station->stati;
     const int x = s.parametro.toInt();
     switch (s.tipo) {
@@ -434,8 +436,8 @@ void EventiRari::termina(const Stato& s) {
                 st->BloccoTelefonico[x] = false;
                 fine = QStringLiteral(" riparato. Circolazione riattivata senza Blocco Telefonico.");
             }
-            telefonata(QStringLiteral("Dirigente centrale"),
-                       QStringLiteral("Dispisitivo di blocco ") + s.parametro + fine, kInformazione);
+            phoneCall(QStringLiteral("Dirigente centrale"),
+                      QStringLiteral("Dispisitivo di blocco ") + s.parametro + fine, kInformazione);
             break;
         }
         case k48V:
@@ -446,38 +448,37 @@ void EventiRari::termina(const Stato& s) {
                     st->Mancanza48V = false;
                     st->Alimentazione48VRipristinata = true;
                 }
-                avviso(kRipristino48V);
+                showNotice(kRipristino48V);
             }
             break;
         case kDati:
             if (c_.links) c_.links->setDataLink(true);
-            avviso(QStringLiteral("Connessione telefonica dati ristabilita."));
+            showNotice(QStringLiteral("Connessione telefonica dati ristabilita."));
             break;
         case kTelefono:
             if (c_.links) c_.links->setTelephone(true);
-            avviso(QStringLiteral("Guasto all'apparato telefonico di stazione risolto."));
+            showNotice(QStringLiteral("Guasto all'apparato telefonico di stazione risolto."));
             if (c_.telefonoRipristinato) c_.telefonoRipristinato();
             break;
         case kLavori:
-            telefonata(kTroncoLavori,
-                       QStringLiteral("Rimuovere fuori servizio al binario di linea tra le stazioni di ") + vicino(x) +
-                           QStringLiteral(" e ") + c_.station->NomeStazione +
-                           QStringLiteral(" sul binario che giunge a ") + c_.station->NomeStazione +
-                           QStringLiteral(" dalla direzione indicata dallo scudetto n° ") + s.parametro +
-                           QStringLiteral(". Lavori conclusi."),
-                       QStringLiteral("Riparazione/manutenzione"));
+            phoneCall(kTroncoLavori,
+                      QStringLiteral("Rimuovere fuori servizio al binario di linea tra le stazioni di ") + vicino(x) +
+                          QStringLiteral(" e ") + c_.station->NomeStazione +
+                          QStringLiteral(" sul binario che giunge a ") + c_.station->NomeStazione +
+                          QStringLiteral(" dalla direzione indicata dallo scudetto n° ") + s.parametro +
+                          QStringLiteral(". Lavori conclusi."),
+                      QStringLiteral("Riparazione/manutenzione"));
             break;
         case kInibizione:
-            telefonata(QStringLiteral("CS ") + vicino(x), QStringLiteral("Inviare liberamente treni."),
-                       kTipoInibizione);
+            phoneCall(QStringLiteral("CS ") + vicino(x), QStringLiteral("Inviare liberamente treni."), kTipoInibizione);
             break;
         default:
             break;
     }
-    chiudiRegistro(s.tipo);
+    closeRecord(s.tipo);
 }
 
-void EventiRari::ripristinaAllaChiusura() {
+void EventiRari::restoreOnClose() {
     Disturbo* d = inCorso();
     if (!d) return;
     d->interrotto = true;

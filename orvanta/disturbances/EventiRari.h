@@ -78,7 +78,7 @@ public:
     // The 1 in N chance of a disturbance at each expired wait.
     static int N(int ProbabilitaGuasti);
     // Short Italian name of a kind ("guasto blocco", ...).
-    static QString nome(int tipo);
+    static QString kindName(int tipo);
 
     // tmrEventiRari's tick.
     void tick();
@@ -87,13 +87,13 @@ public:
     // if any, ends first. False, with *why, when the kind cannot happen here
     // (no such kind, no access, a works message on a line without
     // automatic block).
-    bool avvia(int tipo, int accesso = 0, QString* why = nullptr);
+    bool launch(int tipo, int accesso = 0, QString* why = nullptr);
     // The station closes: what the disturbance in progress took away (the
     // menus, the 48 V supply, the block flags) is given back silently.
-    void ripristinaAllaChiusura();
+    void restoreOnClose();
 
     int tipoInCorso() const;
-    const std::vector<Disturbo>& registro() const { return registro_; }
+    const std::vector<Disturbo>& records() const { return registro_; }
     // Told of every disturbance started and ended (the second call has fine set).
     std::function<void(const Disturbo&)> onDisturbo;
 
@@ -103,28 +103,28 @@ private:
         QString parametro;
     };
     Stato leggi() const;
-    void scrivi(int tipo, int conto, const QString& parametro);
-    void scriviAttesa();
+    void writeState(int tipo, int conto, const QString& parametro);
+    void writeWait();
     double rnd();
-    int tra(int a, int b);
+    int between(int a, int b);
     int numeroAccessi() const;
-    int accessoACaso();
+    int randomAccess();
     // The block type (first three characters of Tipo_Blocco) of the access's line; empty when unknown.
     QString tipoBlocco(int accesso) const;
     QString vicino(int accesso) const;
-    void avviso(const QString& t);
-    void telefonata(const QString& chi, const QString& testo, const QString& tipo);
+    void showNotice(const QString& t);
+    void phoneCall(const QString& chi, const QString& testo, const QString& tipo);
     void problema(const QString& what, const std::exception& e) const;
 
     void draw();
     enum class Esito { Avviato, Nessuno, Ripeti };
     // Starts kind k. Ripeti: works on a line without automatic block, the
     // draw is to be repeated at the next tick.
-    Esito inizia(int k, int accesso, QString* why);
+    Esito beginKind(int k, int accesso, QString* why);
     const Disturbo* inCorso() const;
     Disturbo* inCorso();
-    void termina(const Stato& s);
-    void chiudiRegistro(int tipo);
+    void endDisturbance(const Stato& s);
+    void closeRecord(int tipo);
 
     EventiRariContext c_;
     std::vector<Disturbo> registro_;

@@ -149,7 +149,7 @@ void TrainGraphLogic::applyChoice(TrainGraphLayout& g) {
     g.ImpostaNumeroPdS(static_cast<int>(elenco_.size()), elenco_.join(QLatin1Char('|')));
 }
 
-bool TrainGraphLogic::leggiScelta() {
+bool TrainGraphLogic::loadChoice() {
     readChoice();
     elenco_ = stored_.isEmpty() ? QStringList() : stored_.split(QLatin1Char('|'));
     readLineStations();
@@ -159,7 +159,7 @@ bool TrainGraphLogic::leggiScelta() {
 
 void TrainGraphLogic::load(TrainGraphLayout& g) {
     g.CancellaTracciati();
-    leggiScelta();
+    loadChoice();
     applyChoice(g);
     setHours(g, now());
     DisegnaGrafico(g);
@@ -214,7 +214,7 @@ bool TrainGraphLogic::impostaPdS(const QStringList& scelte, TrainGraphLayout& g)
 
 // ------------------------------------------------------------------ drawing
 
-QString TrainGraphLogic::oraTesto(std::int64_t t) {
+QString TrainGraphLogic::timeText(std::int64_t t) {
     return vb::FormatDate(QDateTime::fromSecsSinceEpoch(t, Qt::UTC), QStringLiteral("h:nn"));
 }
 
@@ -222,7 +222,7 @@ void TrainGraphLogic::setHours(TrainGraphLayout& g, std::int32_t T) {
     auto text = [&](std::int64_t t) {
         if (ctx_.lib && t >= INT32_MIN && t <= INT32_MAX)
             return vb::FormatDate(ctx_.lib->UnMkTime(static_cast<std::int32_t>(t)), QStringLiteral("h:nn"));
-        return oraTesto(t);
+        return timeText(t);
     };
     const std::int64_t t = T;
     g.ImpostaOra(T, text(t - 3600), text(t - 1800), text(t), text(t + 1800), text(t + 3600));
@@ -256,7 +256,7 @@ void TrainGraphLogic::traccia(TrainGraphLayout& g, const std::vector<TrainGraphR
 
 bool TrainGraphLogic::drawPeriod(TrainGraphLayout& g, std::int32_t from, std::int32_t to) {
     g.CancellaTracciati();
-    leggiScelta();
+    loadChoice();
     applyChoice(g);
     if (!ok_) return false;
     // Open bounds, as around the simulated time: a margin of one second

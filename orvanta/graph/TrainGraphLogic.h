@@ -97,7 +97,7 @@ public:
 
     // Reads the stored stations and the line's stations; true when the
     // stored stations can be drawn (messaggio() says why not).
-    bool leggiScelta();
+    bool loadChoice();
 
     const QStringList& ElencoPdSGrafico() const { return elenco_; }
     // The combos' entries: the line's stations alphabetically, then "--".
@@ -118,7 +118,7 @@ public:
     // (0 = none): 20 numbers separated by single blanks.
     static QString plotText(std::array<std::int64_t, kRows> arrivo, std::array<std::int64_t, kRows> partenza);
     // "h:nn" of a time stamp.
-    static QString oraTesto(std::int64_t t);
+    static QString timeText(std::int64_t t);
 
 private:
     void readChoice();

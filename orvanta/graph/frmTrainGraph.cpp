@@ -117,7 +117,7 @@ frmTrainGraph::frmTrainGraph(std::unique_ptr<TrainGraphLogic> logic, TimerHost& 
     h->addWidget(panel_);
     resize(kWidthTwips / kTwipsPerPixel, kHeightTwips / kTwipsPerPixel);
 
-    connect(cmdEspandi_, &QToolButton::clicked, this, &frmTrainGraph::espandi);
+    connect(cmdEspandi_, &QToolButton::clicked, this, &frmTrainGraph::toggleExpanded);
     connect(cmdImposta_, &QPushButton::clicked, this, &frmTrainGraph::impostaPdS);
     connect(cmdAggiorna_, &QPushButton::clicked, this, &frmTrainGraph::aggiorna);
     connect(cmdPng_, &QPushButton::clicked, this, [this] { esporta(QStringLiteral("png")); });
@@ -305,7 +305,7 @@ void frmTrainGraph::esporta(const QString& format) {
         return;
     }
     const QString upper = format.toUpper();
-    QString at = TrainGraphLogic::oraTesto(graph_->layout().origin());
+    QString at = TrainGraphLogic::timeText(graph_->layout().origin());
     at.replace(QLatin1Char(':'), QLatin1Char('.'));
     const QString suggested = QDir::home().filePath(QStringLiteral("TrainGraph_%1.%2").arg(at, format));
     QString path = chooseSaveFile ? chooseSaveFile(QStringLiteral("Esporta il grafico (%1)").arg(upper), suggested,
@@ -320,20 +320,20 @@ void frmTrainGraph::esporta(const QString& format) {
     if (onNotice) onNotice(QStringLiteral("Grafico esportato nel file %1").arg(QDir::toNativeSeparators(path)));
 }
 
-bool frmTrainGraph::espanso() const { return !panel_->isHidden(); }
+bool frmTrainGraph::expanded() const { return !panel_->isHidden(); }
 
-void frmTrainGraph::espandi() {
+void frmTrainGraph::toggleExpanded() {
     QWidget* f = frame();
-    const bool open = !espanso();
+    const bool open = !expanded();
     panel_->setVisible(open);
     cmdEspandi_->setText(open ? QStringLiteral("<") : QStringLiteral(">"));
     // The graph keeps its width: the window grows or shrinks by the panel.
     const int delta = panel_->maximumWidth();
     f->resize(f->width() + (open ? delta : -delta), f->height());
-    centra(true);
+    centreInArea(true);
 }
 
-void frmTrainGraph::centra(bool acrossOnly) {
+void frmTrainGraph::centreInArea(bool acrossOnly) {
     QWidget* f = frame();
     const QWidget* area = f->parentWidget();
     if (!area) return;

@@ -61,10 +61,10 @@ public:
     bool esportaIn(const QString& path, QString* why);
     // ">" / "<": shows or hides the station choice, widening or narrowing
     // the window by the panel's width and centring it across again.
-    void espandi();
-    bool espanso() const;
+    void toggleExpanded();
+    bool expanded() const;
     // Centres the window in the area that holds it.
-    void centra(bool acrossOnly = false);
+    void centreInArea(bool acrossOnly = false);
     // The window's message line (empty when hidden).
     QString messaggio() const;
 

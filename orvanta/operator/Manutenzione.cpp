@@ -162,7 +162,7 @@ QString Manutenzione::EffettuaManutenzione(const QString& tipo, const QString& n
     if (!f.refused.isEmpty()) return f.refused;
     if (!f.error.isEmpty()) return QStringLiteral("Manutenzione non avviata: ") + f.error;
     if (!f.ok) return kNessunEnte;
-    return avvia(f.id, f.nome);
+    return launch(f.id, f.nome);
 }
 
 QString Manutenzione::EffettuaManutenzioneId(int id) {
@@ -176,10 +176,10 @@ QString Manutenzione::EffettuaManutenzioneId(int id) {
     } catch (const std::exception& e) {
         return QStringLiteral("Manutenzione non avviata: ") + QString::fromLocal8Bit(e.what());
     }
-    return avvia(id, nome);
+    return launch(id, nome);
 }
 
-QString Manutenzione::avvia(int id, const QString& nome) {
+QString Manutenzione::launch(int id, const QString& nome) {
     if (inCorso())
         return QStringLiteral(
                    "Impossibile eseguire manutenzione. E' già in corso un intervento di manutenzione "

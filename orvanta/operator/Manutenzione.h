@@ -77,7 +77,7 @@ private:
         QString refused;  // the kind is not one of the list
     };
     Found trova(const QString& tipo, const QString& numero) const;
-    QString avvia(int id, const QString& nome);
+    QString launch(int id, const QString& nome);
     // "48 (PL 1)": the ID the station file gives and the name the DM knows.
     static QString ente(int id, const QString& nome);
     QString nomeManutenzione_;

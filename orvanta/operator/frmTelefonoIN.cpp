@@ -77,7 +77,7 @@ void frmTelefonoIN::centreOver(const QWidget* main) {
     move(area.center() - QPoint(width() / 2, height() / 2));
 }
 
-void frmTelefonoIN::mostra() {
+void frmTelefonoIN::showWithFocus() {
     refresh();
     const bool placing = placement && !(placed_ && pos() != placedAt_);
     if (placing) move(placement(frameGeometry().size()));

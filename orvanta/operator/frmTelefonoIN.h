@@ -27,7 +27,7 @@ public:
     // Centred over the main window (or the screen without one).
     void centreOver(const QWidget* main);
     // Shows the window with the focus ("Rispondi..." and the TEL panel).
-    void mostra();
+    void showWithFocus();
     // Where the window opens, given its size: the caller's choice of a
     // place that hides nothing the DM needs. Once the user has moved the
     // window it stays where they put it. Unset: where it is.

@@ -336,7 +336,7 @@ void StationWindows::showTrainGraph() {
     }
     trainGraphPlace_ = new WindowPlaceKeeper(frame, store);
     if (remembered) trainGraphPlace_->apply();
-    else w->centra();
+    else w->centreInArea();
     frame->show();
     w->show();
     if (mainWindow_) mainWindow_->bringBack(w);
@@ -350,7 +350,7 @@ void StationWindows::showIncomingCall() {
         phoneIn_->centreOver(host_);
         phoneIn_->placement = [this](const QSize& size) { return callWindowPlace(size); };
     }
-    phoneIn_->mostra();
+    phoneIn_->showWithFocus();
 }
 
 QPoint StationWindows::callWindowPlace(const QSize& size) const {

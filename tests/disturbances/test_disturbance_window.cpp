@@ -40,7 +40,7 @@ TEST(DisturbanceWindow, TheTimerTicksOnTheOpenStation) {
 
 TEST(DisturbanceWindow, BreakdownsTakeTheirMenuAwayAndTheStationClosingGivesItBack) {
     QuietRig r;
-    ASSERT_TRUE(r.ev()->avvia(EventiRari::kDati));
+    ASSERT_TRUE(r.ev()->launch(EventiRari::kDati));
     QAction* si = r.win.action(QStringLiteral("mnuSI"));
     ASSERT_TRUE(si);
     EXPECT_FALSE(si->isEnabled());
@@ -50,14 +50,14 @@ TEST(DisturbanceWindow, BreakdownsTakeTheirMenuAwayAndTheStationClosingGivesItBa
               QStringLiteral("Connessione telefonica dati temporaneamente non disponibile causa guasto."));
 
     // The telephone breaks down: calls wait and come once it works again.
-    ASSERT_TRUE(r.ev()->avvia(EventiRari::kTelefono));
+    ASSERT_TRUE(r.ev()->launch(EventiRari::kTelefono));
     EXPECT_TRUE(si->isEnabled());
     EXPECT_FALSE(r.win.action(QStringLiteral("mnuTelefono"))->isEnabled());
     Telephone* phone = r.station.telephone();
     ASSERT_TRUE(phone);
     phone->RiceviComunicazione(QStringLiteral("CS Valderio"), QStringLiteral("Prova"), QStringLiteral("Informazione"));
     EXPECT_FALSE(phone->current().has_value());
-    ASSERT_TRUE(r.ev()->avvia(EventiRari::k48V));  // ends the telephone breakdown
+    ASSERT_TRUE(r.ev()->launch(EventiRari::k48V));  // ends the telephone breakdown
     ASSERT_TRUE(phone->current().has_value());
     EXPECT_EQ(phone->current()->Testo, QStringLiteral("Prova"));
 
@@ -66,7 +66,7 @@ TEST(DisturbanceWindow, BreakdownsTakeTheirMenuAwayAndTheStationClosingGivesItBa
     ASSERT_TRUE(s);
     EXPECT_TRUE(s->Mancanza48V);
     EXPECT_EQ(r.prog.panel(2).text, DeskSupply::kAllarme48V);
-    ASSERT_TRUE(r.ev()->avvia(EventiRari::kDati));  // the supply comes back, the data link goes
+    ASSERT_TRUE(r.ev()->launch(EventiRari::kDati));  // the supply comes back, the data link goes
     EXPECT_FALSE(s->Mancanza48V);
     r.prog.closeStation();
     EXPECT_TRUE(r.prog.menus().enabled(QStringLiteral("mnuSI")));

@@ -154,7 +154,7 @@ TEST(EventiRari, DisturbancesComeOnceInNDrawsOverManyDraws) {
         const double p = 0.8 / c.n;
         const double mean = draws * p;
         const double sd = std::sqrt(draws * p * (1 - p));
-        const auto got = static_cast<double>(r.ev->registro().size());
+        const auto got = static_cast<double>(r.ev->records().size());
         EXPECT_NEAR(got, mean, std::max(5 * sd, 0.5)) << "probabilita " << c.probabilita;
     }
 }
@@ -174,7 +174,7 @@ TEST(EventiRari, WaitingCountsDownAndAnExpiredWaitDrawsAgain) {
         waits.insert(r.countdown());
     }
     EXPECT_EQ(waits, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
-    EXPECT_TRUE(r.ev->registro().empty());
+    EXPECT_TRUE(r.ev->records().empty());
 }
 
 struct BlockCase {
@@ -200,7 +200,7 @@ TEST(EventiRari, BlockFailureByBlockTypeAndItsRepair) {
     for (const BlockCase& c : cases) {
         SCOPED_TRACE(c.piana);
         EventsRig r(7, QString::fromLatin1(c.piana));
-        ASSERT_TRUE(r.ev->avvia(EventiRari::kBlocco, 2));
+        ASSERT_TRUE(r.ev->launch(EventiRari::kBlocco, 2));
         EXPECT_EQ(r.kind(), 1);
         EXPECT_EQ(r.tmr->tag.section(QLatin1Char(' '), 2), QStringLiteral("2"));
         EXPECT_GE(r.countdown(), 36);
@@ -214,13 +214,13 @@ TEST(EventiRari, BlockFailureByBlockTypeAndItsRepair) {
         EXPECT_FALSE(r.s.BloccoTelefonico[2]);
         EXPECT_EQ(r.calls, (std::vector<Call>{{"Dirigente centrale", QString::fromUtf8(c.fine), "Informazione"}}));
         EXPECT_EQ(r.kind(), 0);
-        ASSERT_EQ(r.ev->registro().size(), 1u);
-        EXPECT_EQ(r.ev->registro()[0].accesso, 2);
-        EXPECT_NE(r.ev->registro()[0].fine, 0);
+        ASSERT_EQ(r.ev->records().size(), 1u);
+        EXPECT_EQ(r.ev->records()[0].accesso, 2);
+        EXPECT_NE(r.ev->records()[0].fine, 0);
     }
     // Any other block: no flag, no notice, and no repair to announce.
     EventsRig r(7, QStringLiteral("XYZ"));
-    ASSERT_TRUE(r.ev->avvia(EventiRari::kBlocco, 2));
+    ASSERT_TRUE(r.ev->launch(EventiRari::kBlocco, 2));
     EXPECT_FALSE(r.s.BloccoGuasto[2]);
     EXPECT_TRUE(r.notices.isEmpty());
     r.endNow();
@@ -229,7 +229,7 @@ TEST(EventiRari, BlockFailureByBlockTypeAndItsRepair) {
 
 TEST(EventiRari, SupplyFailureDrawnWithCountdownZeroEndsAtTheNextTick) {
     EventsRig r;
-    ASSERT_TRUE(r.ev->avvia(EventiRari::k48V));
+    ASSERT_TRUE(r.ev->launch(EventiRari::k48V));
     EXPECT_GE(r.countdown(), 0);
     EXPECT_LE(r.countdown(), 11);
     EXPECT_TRUE(r.s.Mancanza48V);
@@ -258,7 +258,7 @@ TEST(EventiRari, DataLinkAndTelephoneBreakdownsTakeTheirMenuAwaySayingWhy) {
                "Guasto all'apparato telefonico di stazione risolto."}}) {
         EventsRig r;
         const QString menu = QString::fromLatin1(c.menu);
-        ASSERT_TRUE(r.ev->avvia(c.tipo));
+        ASSERT_TRUE(r.ev->launch(c.tipo));
         EXPECT_GE(r.countdown(), 12);
         EXPECT_LE(r.countdown(), 35);
         const bool data = c.tipo == EventiRari::kDati;
@@ -281,18 +281,18 @@ TEST(EventiRari, DataLinkAndTelephoneBreakdownsTakeTheirMenuAwaySayingWhy) {
 TEST(EventiRari, ControllerReportsATrainThatStopsHereOnly) {
     EventsRig r;
     r.now = 23000;  // only 2101 (stops) within the hour either side
-    ASSERT_TRUE(r.ev->avvia(EventiRari::kDirigente));
+    ASSERT_TRUE(r.ev->launch(EventiRari::kDirigente));
     EXPECT_EQ(r.calls, (std::vector<Call>{{"Dirigente Centrale", "A Borgo Tino treno R 2101 di FS licenziato dal DM.",
                                            "Informazione"}}));
-    EXPECT_EQ(r.ev->registro().back().parametri.value(QStringLiteral("treno")).toInt(), 2101);
+    EXPECT_EQ(r.ev->records().back().parametri.value(QStringLiteral("treno")).toInt(), 2101);
     r.endNow();
     EXPECT_EQ(r.calls.size(), 1u);  // no ending message
     r.calls.clear();
     r.now = 33000;  // only 50101, which passes without stopping
-    ASSERT_TRUE(r.ev->avvia(EventiRari::kDirigente));
+    ASSERT_TRUE(r.ev->launch(EventiRari::kDirigente));
     EXPECT_TRUE(r.calls.empty());
     r.now = 60000;  // no train at all
-    ASSERT_TRUE(r.ev->avvia(EventiRari::kDirigente));
+    ASSERT_TRUE(r.ev->launch(EventiRari::kDirigente));
     EXPECT_TRUE(r.calls.empty());
 }
 
@@ -302,7 +302,7 @@ TEST(EventiRari, WorksOnTheLineAnnounceTheirDurationInQuarterHours) {
     EventsRig r;
     for (int i = 0; i < 1000; ++i) {
         r.calls.clear();
-        ASSERT_TRUE(r.ev->avvia(EventiRari::kLavori, 1));
+        ASSERT_TRUE(r.ev->launch(EventiRari::kLavori, 1));
         ASSERT_FALSE(r.calls.empty());
         const auto m = minutes.match(r.calls.back().testo);
         ASSERT_TRUE(m.hasMatch()) << r.calls.back();
@@ -325,12 +325,12 @@ TEST(EventiRari, WorksOnlyOnAnAutomaticBlockLineAndTheirEnd) {
     EventsRig r;
     // Access 2 (axle counters): nothing happens.
     QString why;
-    EXPECT_FALSE(r.ev->avvia(EventiRari::kLavori, 2, &why));
+    EXPECT_FALSE(r.ev->launch(EventiRari::kLavori, 2, &why));
     EXPECT_FALSE(why.isEmpty());
     EXPECT_TRUE(r.calls.empty());
     EXPECT_EQ(r.kind(), 0);
     // Access 1 (automatic block): the works office calls at both ends.
-    ASSERT_TRUE(r.ev->avvia(EventiRari::kLavori, 1));
+    ASSERT_TRUE(r.ev->launch(EventiRari::kLavori, 1));
     ASSERT_EQ(r.calls.size(), 1u);
     EXPECT_EQ(r.calls[0].chiamante, QStringLiteral("Dirigente Tronco Lavori"));
     EXPECT_EQ(r.calls[0].tipo, QStringLiteral("Informazione"));
@@ -348,12 +348,12 @@ TEST(EventiRari, WorksOnlyOnAnAutomaticBlockLineAndTheirEnd) {
                                 "Riparazione/manutenzione"}));
     // Every access with the direction towards the line: no works at all.
     r.s.SensoVersoLinea[1] = r.s.SensoVersoLinea[2] = true;
-    EXPECT_FALSE(r.ev->avvia(EventiRari::kLavori));
+    EXPECT_FALSE(r.ev->launch(EventiRari::kLavori));
 }
 
 TEST(EventiRari, NeighbourRefusesTrainsUntilItSaysOtherwise) {
     EventsRig r;
-    ASSERT_TRUE(r.ev->avvia(EventiRari::kInibizione, 2));
+    ASSERT_TRUE(r.ev->launch(EventiRari::kInibizione, 2));
     EXPECT_GE(r.countdown(), 18);
     EXPECT_LE(r.countdown(), 53);
     EXPECT_EQ(r.calls,
@@ -367,9 +367,9 @@ TEST(EventiRari, DisturbanceNearANeighbourDelaysItsTrainsWithinTheHour) {
     EventsRig r;
     r.now = 26000;  // 2103 reaches Piana at 27000
     const std::int32_t before = r.atBorgo(2103);
-    ASSERT_TRUE(r.ev->avvia(EventiRari::kPerturbazione, 2));
+    ASSERT_TRUE(r.ev->launch(EventiRari::kPerturbazione, 2));
     EXPECT_EQ(r.notices, QStringList{"Perturbazione di esercizio nei pressi della stazione di Piana."});
-    const QVariantList ritardi = r.ev->registro().back().parametri.value(QStringLiteral("ritardi")).toList();
+    const QVariantList ritardi = r.ev->records().back().parametri.value(QStringLiteral("ritardi")).toList();
     ASSERT_EQ(ritardi.size(), 1);
     const int secondi = ritardi[0].toMap().value(QStringLiteral("secondi")).toInt();
     EXPECT_GE(secondi, 1200);
@@ -378,14 +378,14 @@ TEST(EventiRari, DisturbanceNearANeighbourDelaysItsTrainsWithinTheHour) {
     // Trains beyond the hour are left alone; the notice comes all the same.
     EventsRig late;
     late.now = 20000;
-    ASSERT_TRUE(late.ev->avvia(EventiRari::kPerturbazione, 2));
+    ASSERT_TRUE(late.ev->launch(EventiRari::kPerturbazione, 2));
     EXPECT_EQ(late.atBorgo(2103), 27600);
     EXPECT_EQ(late.notices.size(), 1);
 }
 
 TEST(EventiRari, FasterWearTakesOneTwentiethOfEveryObject) {
     EventsRig r;
-    ASSERT_TRUE(r.ev->avvia(EventiRari::kUsura));
+    ASSERT_TRUE(r.ev->launch(EventiRari::kUsura));
     EXPECT_DOUBLE_EQ(r.stato(20), 0.475);
     EXPECT_DOUBLE_EQ(r.stato(21), 0.8574);  // 0.857375, four decimals
     EXPECT_DOUBLE_EQ(r.stato(24), 0.95);
@@ -404,10 +404,10 @@ TEST(EventiRari, ClosingTheStationGivesBackWhatTheDisturbanceTook) {
     for (const Case c : {Case{EventiRari::kBlocco, 2}, Case{EventiRari::k48V, 0}, Case{EventiRari::kDati, 0},
                          Case{EventiRari::kTelefono, 0}}) {
         EventsRig r;
-        ASSERT_TRUE(r.ev->avvia(c.tipo, c.accesso));
+        ASSERT_TRUE(r.ev->launch(c.tipo, c.accesso));
         const size_t calls = r.calls.size();
         const int notices = static_cast<int>(r.notices.size());
-        r.ev->ripristinaAllaChiusura();
+        r.ev->restoreOnClose();
         EXPECT_FALSE(r.s.BloccoGuasto[2]);
         EXPECT_FALSE(r.s.Mancanza48V);
         EXPECT_TRUE(r.s.Alimentazione48VRipristinata);
@@ -417,7 +417,7 @@ TEST(EventiRari, ClosingTheStationGivesBackWhatTheDisturbanceTook) {
         // Silently: the ending's message and notice do not come.
         EXPECT_EQ(r.calls.size(), calls);
         EXPECT_EQ(r.notices.size(), notices);
-        EXPECT_TRUE(r.ev->registro().back().interrotto);
+        EXPECT_TRUE(r.ev->records().back().interrotto);
         EXPECT_EQ(r.ev->tipoInCorso(), 0);
     }
 }
@@ -425,19 +425,19 @@ TEST(EventiRari, ClosingTheStationGivesBackWhatTheDisturbanceTook) {
 TEST(EventiRari, AForcedKindIsCheckedAndEndsTheOneInProgress) {
     EventsRig r;
     QString why;
-    EXPECT_FALSE(r.ev->avvia(0, 0, &why));
-    EXPECT_FALSE(r.ev->avvia(10, 0, &why));
-    EXPECT_FALSE(r.ev->avvia(EventiRari::kBlocco, 3, &why));
-    EXPECT_FALSE(r.ev->avvia(EventiRari::k48V, 1, &why));
-    EXPECT_TRUE(r.ev->registro().empty());
-    ASSERT_TRUE(r.ev->avvia(EventiRari::kDati));
-    ASSERT_TRUE(r.ev->avvia(EventiRari::kTelefono));
+    EXPECT_FALSE(r.ev->launch(0, 0, &why));
+    EXPECT_FALSE(r.ev->launch(10, 0, &why));
+    EXPECT_FALSE(r.ev->launch(EventiRari::kBlocco, 3, &why));
+    EXPECT_FALSE(r.ev->launch(EventiRari::k48V, 1, &why));
+    EXPECT_TRUE(r.ev->records().empty());
+    ASSERT_TRUE(r.ev->launch(EventiRari::kDati));
+    ASSERT_TRUE(r.ev->launch(EventiRari::kTelefono));
     // The data link came back before the telephone broke.
     EXPECT_TRUE(r.menus.enabled(QStringLiteral("mnuSI")));
     EXPECT_FALSE(r.menus.enabled(QStringLiteral("mnuTelefono")));
     EXPECT_EQ(r.ev->tipoInCorso(), EventiRari::kTelefono);
-    ASSERT_EQ(r.ev->registro().size(), 2u);
-    EXPECT_NE(r.ev->registro()[0].fine, 0);
+    ASSERT_EQ(r.ev->records().size(), 2u);
+    EXPECT_NE(r.ev->records()[0].fine, 0);
 }
 
 // The same seed brings the same disturbances on the same ticks.
@@ -449,7 +449,7 @@ TEST(EventiRari, AFixedSeedRepeatsTheDisturbances) {
             r.now += 50;
             r.ev->tick();
         }
-        for (const auto& d : r.ev->registro()) seen.emplace_back(d.tipo, d.accesso, d.durataTick, d.inizio);
+        for (const auto& d : r.ev->records()) seen.emplace_back(d.tipo, d.accesso, d.durataTick, d.inizio);
         return seen;
     };
     const auto a = day(3);

@@ -140,7 +140,7 @@ TEST(TrainGraphWindow, ChoosingStationsRedrawingAndTheDataLink) {
     GraphSession r;
     frmTrainGraph* w = r.open();
     ASSERT_TRUE(w);
-    w->espandi();
+    w->toggleExpanded();
     const QStringList picks{"Castelmarzo", "--", "Roccaverde", "Valderio"};
     for (int k = 0; k < 10; ++k) {
         auto* c = GraphSession::child<QComboBox>(w, QStringLiteral("cmbPds%1").arg(k).toLatin1().constData());
@@ -182,7 +182,7 @@ TEST(TrainGraphWindow, ExportsTheGraphAsPngAndSvg) {
     GraphSession r;
     frmTrainGraph* w = r.open();
     ASSERT_TRUE(w);
-    w->espandi();
+    w->toggleExpanded();
     QString asked;
     QString answer = r.out.filePath(QStringLiteral("grafico"));  // no extension: the button's is added
     w->chooseSaveFile = [&](const QString& title, const QString&, const QString&) {
@@ -236,7 +236,7 @@ TEST(TrainGraphWindow, StationsThatNoLongerExistAreExplainedAndNothingIsExported
         ++asked;
         return r.out.filePath(QStringLiteral("x.png"));
     };
-    w->espandi();
+    w->toggleExpanded();
     QTest::mouseClick(GraphSession::child<QPushButton>(w, "cmdEsportaPNG"), Qt::LeftButton);
     EXPECT_EQ(asked, 0);
     ASSERT_EQ(r.op.messages().size(), 1);

@@ -44,7 +44,7 @@ TEST(TelephoneWindows, AnswerAWaitingDriverThenOrderATrainOn) {
     EXPECT_EQ(risposte->placeholderText(), s("Selezionare risposta"));
 
     r.phone.RiceviComunicazione(s("PdM 2101"), s("Treno 2101 fermo al segnale 9"), s("Attesa segnale"));
-    in.mostra();
+    in.showWithFocus();
     EXPECT_TRUE(in.isVisible());
     EXPECT_EQ(in.size(), QSize(345, 247));
     EXPECT_EQ(in.findChild<QLabel*>(s("lblChiamante"))->text(), s("PdM 2101"));
@@ -119,7 +119,7 @@ TEST(TelephoneWindows, TheIncomingWindowOutlivesItsTelephoneSafely) {
     phone.reset();  // the station closes first
     EXPECT_FALSE(invia->isEnabled());
     QTest::mouseClick(invia, Qt::LeftButton);
-    in.mostra();
+    in.showWithFocus();
 }
 
 TEST(TelephoneWindows, TheChosenOutgoingMessageShowsWhole) {

@@ -289,7 +289,7 @@ TEST(TrafficWindows, ADataLinkBreakdownTakesOnlyTheInformationMenu) {
     ASSERT_TRUE(list && info);
     EventiRari* ev = r.station.simulation().eventiRari();
     ASSERT_TRUE(ev);
-    ASSERT_TRUE(ev->avvia(EventiRari::kDati));
+    ASSERT_TRUE(ev->launch(EventiRari::kDati));
     QCoreApplication::processEvents();
 
     QAction* si = r.win.action(s("mnuSI"));
