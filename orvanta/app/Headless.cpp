@@ -446,7 +446,7 @@ void HeadlessSession::startStandardDm() {
     dc.manutenzione = [this] { return sim_.manutenzione(); };
     dm_ = std::make_unique<HeadlessDm>(std::move(dc));
     // Routes onto a line the DM keeps trains off wait in the automation's queue.
-    if (AutIt* aut = sim_.autIt()) aut->uscitaTrattenuta = [dm = dm_.get()](int k) { return dm->uscitaTrattenuta(k); };
+    if (AutIt* aut = sim_.autIt()) aut->exitHeld = [dm = dm_.get()](int k) { return dm->exitHeld(k); };
 }
 
 int HeadlessSession::bindScript() {

@@ -103,7 +103,7 @@ void HeadlessDm::disturbo(std::int32_t now, const PhoneMessageView& m) {
     }
 }
 
-bool HeadlessDm::uscitaTrattenuta(int accesso) const {
+bool HeadlessDm::exitHeld(int accesso) const {
     if (lavori_.contains(accesso)) return true;
     const Stati* s = ctx_.station->stati;
     if (!s || !s->AccessoPdsAdiacente.contains(accesso)) return false;

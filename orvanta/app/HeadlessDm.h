@@ -57,7 +57,7 @@ public:
     // Departures held back from a line access: its track is out of service
     // for works, or the neighbour refuses trains, until told otherwise; a
     // failed block holds its access too (nothing can be sent over it).
-    bool uscitaTrattenuta(int accesso) const;
+    bool exitHeld(int accesso) const;
     int ordiniPaletta() const { return paddles_; }
     int riparazioni() const { return repairs_; }
 

@@ -70,8 +70,8 @@ bool AutIt::TrenoEsclusoAutIt(const QString& t) const {
 }
 
 void AutIt::RimuoviAutIt(const QString& t, const QString& lista) {
-    if (lista == QLatin1String("Attesa")) main_.ListaAttesaAutIt = senzaTreno(main_.ListaAttesaAutIt, t);
-    else if (lista == QLatin1String("Esclusione")) main_.EsclusioniAutIt = senzaTreno(main_.EsclusioniAutIt, t);
+    if (lista == QLatin1String("Attesa")) main_.ListaAttesaAutIt = withoutTrain(main_.ListaAttesaAutIt, t);
+    else if (lista == QLatin1String("Esclusione")) main_.EsclusioniAutIt = withoutTrain(main_.EsclusioniAutIt, t);
 }
 
 void AutIt::report(const QString& t, const QString& text) {
@@ -95,7 +95,7 @@ void AutIt::queue(const QString& t, const QString& route) {
     // or its track changed) replaces the older ones, which would otherwise
     // be set after the train had gone and leave a route, and on a single
     // line its direction, with no train to use them.
-    main_.ListaAttesaAutIt = senzaTreno(main_.ListaAttesaAutIt, t) + QLatin1Char('|') + t + QLatin1Char('@') + route;
+    main_.ListaAttesaAutIt = withoutTrain(main_.ListaAttesaAutIt, t) + QLatin1Char('|') + t + QLatin1Char('@') + route;
     SimTimer* own = main_.tmrAutIt();
     if (own && !own->tag.isEmpty()) {
         const QStringList p = own->tag.split(QLatin1Char('|'));
@@ -611,13 +611,13 @@ bool AutIt::accettaArrivo(int k, const QString& t) const {
     }
 }
 
-bool AutIt::uscitaLibera(const QString& route) const {
-    if (!uscitaTrattenuta) return true;
+bool AutIt::exitClear(const QString& route) const {
+    if (!exitHeld) return true;
     const QString last = route.section(QLatin1Char('-'), -1);
     bool ok = false;
     const int k = last.toInt(&ok);
     if (!ok || last.size() != 2 || k < 1 || k > stati_.numeroAccessi()) return true;
-    return !uscitaTrattenuta(k);
+    return !exitHeld(k);
 }
 
 bool AutIt::avvioSicuro(const QString& t, const QString& route) const {
@@ -859,7 +859,7 @@ void AutIt::tick() {
         // from the queue once the way is clear (a registration started on
         // an occupied way would sit retrying, holding a route timer and,
         // towards a line, its direction request).
-        if (!wayClear(route) || !avvioSicuro(train, route) || !uscitaLibera(route)) {
+        if (!wayClear(route) || !avvioSicuro(train, route) || !exitClear(route)) {
             own->tag.clear();
             main_.setRouteAutomationPanel(kPanelIdle, kTooltipActive);
             return;
@@ -895,7 +895,7 @@ void AutIt::tick() {
         }
         if (!wayClear(r)) continue;        // stays queued until its way is clear
         if (!avvioSicuro(t, r)) continue;  // and until the single line allows it
-        if (!uscitaLibera(r)) continue;    // and until the DM sends trains that way again
+        if (!exitClear(r)) continue;       // and until the DM sends trains that way again
         if (!own->tag.endsWith(r)) {
             own->tag = QString::number(kProposalTicks) + QLatin1Char('|') + t + QLatin1Char('|') + r;
             main_.setRouteAutomationPanel(

@@ -100,7 +100,7 @@ public:
     static QString dueCifre(int n) { return orv::dueCifre(n); }
     // A "|"-separated list without the entries of train t; entries of the
     // waiting list are "train@route", those of the exclusion list "train".
-    static QString senzaTreno(const QString& list, const QString& t) { return orv::senzaTreno(list, t); }
+    static QString withoutTrain(const QString& list, const QString& t) { return orv::withoutTrain(list, t); }
     // The highest line access towards the station the train reaches after
     // this one, with track letter "D" or "U"; 0 when there is none.
     int accessoUscita(const QString& t) const;
@@ -113,7 +113,7 @@ public:
     // The DM holds trains back from this line access (its track out of
     // service, the neighbour refusing trains): a route onto it stays
     // queued until the access is free again. Unset: never held.
-    std::function<bool(int accesso)> uscitaTrattenuta;
+    std::function<bool(int accesso)> exitHeld;
 
     // A later day of a long session: these trains run again under their
     // numbers, and what was noted about their last run no longer holds.
@@ -135,7 +135,7 @@ public:
     // order of the trains committed there.
     bool avvioSicuro(const QString& t, const QString& route) const;
     // The route's exit access is not held back by the DM.
-    bool uscitaLibera(const QString& route) const;
+    bool exitClear(const QString& route) const;
     // Whether train t may be put on station track `cdb` (its track circuit):
     // true unless it leaves over a single-track line and, standing there, it
     // would leave a train committed to come in over that line without a track.

@@ -165,7 +165,7 @@ void TrainGraphLogic::load(TrainGraphLayout& g) {
     DisegnaGrafico(g);
 }
 
-bool TrainGraphLogic::impostaPdS(const QStringList& scelte, TrainGraphLayout& g) {
+bool TrainGraphLogic::setStation(const QStringList& scelte, TrainGraphLayout& g) {
     QStringList names;
     for (const QString& s : scelte)
         if (s != kNessuno && !s.isEmpty()) names << s;
@@ -236,7 +236,7 @@ void TrainGraphLogic::aggiorna(TrainGraphLayout& g) {
     DisegnaGrafico(g);
 }
 
-void TrainGraphLogic::disegnaFinestra(TrainGraphLayout& g, std::int32_t from, std::int32_t to) {
+void TrainGraphLogic::drawWindow(TrainGraphLayout& g, std::int32_t from, std::int32_t to) {
     const std::int32_t T = now();
     g.ImpostaFinestra(from, to, T);
     traccia(g, runs(T, std::int64_t(from) - 1, std::int64_t(to) + 1, std::int64_t(from) - 1));
@@ -265,7 +265,7 @@ bool TrainGraphLogic::drawPeriod(TrainGraphLayout& g, std::int32_t from, std::in
     return true;
 }
 
-VbColour TrainGraphLogic::colorePrevisto(const QString& classificazione, const QString& note) {
+VbColour TrainGraphLogic::plannedColour(const QString& classificazione, const QString& note) {
     if (note.startsWith(QLatin1String("TMP"))) return vbRGB(128, 128, 0);
     static const QSet<QString> passeggeri{QStringLiteral("ES*"), QStringLiteral("IC"), QStringLiteral("ICp"),
                                           QStringLiteral("EXP"), QStringLiteral("D"),  QStringLiteral("IR"),
@@ -277,7 +277,7 @@ VbColour TrainGraphLogic::colorePrevisto(const QString& classificazione, const Q
     return vbRGB(0, 0, 255);  // EC, EN and every other
 }
 
-VbColour TrainGraphLogic::coloreEffettivo(const QString& classificazione, const QString& note) {
+VbColour TrainGraphLogic::actualColour(const QString& classificazione, const QString& note) {
     if (note.startsWith(QLatin1String("TMP"))) return vbRGB(255, 255, 0);
     static const QSet<QString> verdi{QStringLiteral("ES*"), QStringLiteral("IC"),  QStringLiteral("ICp"),
                                      QStringLiteral("EXP"), QStringLiteral("D"),   QStringLiteral("IR"),
@@ -389,7 +389,7 @@ std::vector<TrainGraphRun> TrainGraphLogic::runs(std::int32_t T, std::int64_t pl
     // The planned runs thin, then the actual ones over them, labelled with
     // the train's number and its delay now.
     out.reserve(planned.size() + actual.size());
-    for (const Run& run : planned) out.push_back({run.plots, colorePrevisto(run.cls, run.note), 1, QString()});
+    for (const Run& run : planned) out.push_back({run.plots, plannedColour(run.cls, run.note), 1, QString()});
     for (const Run& run : actual) {
         QString ritardo = kNessuno;
         if (ctx_.lib) {
@@ -398,7 +398,7 @@ std::vector<TrainGraphRun> TrainGraphLogic::runs(std::int32_t T, std::int64_t pl
             } catch (const std::exception&) {
             }
         }
-        out.push_back({run.plots, coloreEffettivo(run.cls, run.note), 3,
+        out.push_back({run.plots, actualColour(run.cls, run.note), 3,
                        QString::number(run.numero) + QStringLiteral(" (") + ritardo + QLatin1Char(')')});
     }
     return out;

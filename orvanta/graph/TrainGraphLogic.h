@@ -68,14 +68,14 @@ public:
     // (false, a notice and messaggio() say why) for fewer than two stations,
     // a station twice or a station the line does not have; the previous
     // choice stays then.
-    bool impostaPdS(const QStringList& scelte, TrainGraphLayout& g);
+    bool setStation(const QStringList& scelte, TrainGraphLayout& g);
     // The graph over the times [from, to] instead of the hours around now
     // (the window scrolled or zoomed): every planned run with a time in
     // it, and every actual run so far with a time in it, labelled with its
     // delay now.
-    void disegnaFinestra(TrainGraphLayout& g, std::int32_t from, std::int32_t to);
+    void drawWindow(TrainGraphLayout& g, std::int32_t from, std::int32_t to);
     // A refused choice was said: the next redraw speaks of the stations shown.
-    void dimenticaRifiuto() {
+    void forgetRefusal() {
         if (ok_) messaggio_.clear();
     }
     std::int32_t ora() const { return now(); }
@@ -106,14 +106,14 @@ public:
     // line has it, "--" otherwise.
     QString sceltaIniziale(int k) const;
     // Whether the stored stations can be drawn.
-    bool disegnabile() const { return ok_; }
+    bool drawable() const { return ok_; }
     // The window's message line: what is wrong with the stored stations or
     // with the last choice, or empty.
     const QString& messaggio() const { return messaggio_; }
 
     // Run colours by classification and notes.
-    static VbColour colorePrevisto(const QString& classificazione, const QString& note);
-    static VbColour coloreEffettivo(const QString& classificazione, const QString& note);
+    static VbColour plannedColour(const QString& classificazione, const QString& note);
+    static VbColour actualColour(const QString& classificazione, const QString& note);
     // The plot text of one train from its arrivals and departures by row
     // (0 = none): 20 numbers separated by single blanks.
     static QString plotText(std::array<std::int64_t, kRows> arrivo, std::array<std::int64_t, kRows> partenza);

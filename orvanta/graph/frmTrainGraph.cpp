@@ -118,7 +118,7 @@ frmTrainGraph::frmTrainGraph(std::unique_ptr<TrainGraphLogic> logic, TimerHost& 
     resize(kWidthTwips / kTwipsPerPixel, kHeightTwips / kTwipsPerPixel);
 
     connect(cmdEspandi_, &QToolButton::clicked, this, &frmTrainGraph::toggleExpanded);
-    connect(cmdImposta_, &QPushButton::clicked, this, &frmTrainGraph::impostaPdS);
+    connect(cmdImposta_, &QPushButton::clicked, this, &frmTrainGraph::setStation);
     connect(cmdAggiorna_, &QPushButton::clicked, this, &frmTrainGraph::aggiorna);
     connect(cmdPng_, &QPushButton::clicked, this, [this] { esporta(QStringLiteral("png")); });
     connect(cmdSvg_, &QPushButton::clicked, this, [this] { esporta(QStringLiteral("svg")); });
@@ -183,9 +183,9 @@ void frmTrainGraph::draw() {
     if (view_.designed()) {
         logic_->aggiorna(graph_->layout());
     } else {
-        logic_->dimenticaRifiuto();
+        logic_->forgetRefusal();
         const auto [from, to] = view_.shown(logic_->ora());
-        logic_->disegnaFinestra(graph_->layout(), from, to);
+        logic_->drawWindow(graph_->layout(), from, to);
     }
     syncTimeBar();
     graph_->Refresh();
@@ -276,10 +276,10 @@ void frmTrainGraph::wheel(int delta, int shift, double x) {
     }
 }
 
-void frmTrainGraph::impostaPdS() {
+void frmTrainGraph::setStation() {
     QStringList scelte;
     for (QComboBox* c : cmbPds_) scelte << c->currentText();
-    logic_->impostaPdS(scelte, graph_->layout());
+    logic_->setStation(scelte, graph_->layout());
     // The choice drew the hours around now: a scrolled view draws its own.
     if (view_.designed()) graph_->Refresh();
     else draw();
@@ -287,7 +287,7 @@ void frmTrainGraph::impostaPdS() {
 }
 
 bool frmTrainGraph::esportaIn(const QString& path, QString* why) {
-    if (!logic_->disegnabile()) {
+    if (!logic_->drawable()) {
         if (why) *why = QStringLiteral("Nessun grafico da esportare. ") + logic_->messaggio();
         return false;
     }
@@ -299,7 +299,7 @@ bool frmTrainGraph::esportaIn(const QString& path, QString* why) {
 
 void frmTrainGraph::esporta(const QString& format) {
     QString why;
-    if (!logic_->disegnabile()) {
+    if (!logic_->drawable()) {
         esportaIn(QString(), &why);
         op_.error(why);
         return;

@@ -85,7 +85,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    void impostaPdS();
+    void setStation();
     void esporta(const QString& format);
     void fillCombos();
     void showMessage();

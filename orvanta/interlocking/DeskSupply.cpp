@@ -73,7 +73,7 @@ bool DeskSupply::accendi() {
     return sequence(true);
 }
 
-bool DeskSupply::spegni() {
+bool DeskSupply::switchOff() {
     const Stati& s = *env_.station->stati;
     if (!s.BancoAcceso && !s.AccensioneInCorso) return false;  // already off
     if (const QString why = held(); !why.isEmpty()) {
@@ -240,7 +240,7 @@ bool DeskSupply::mouseDown(int id, int button, int) {
         if (tipo.compare(QLatin1String("Te"), Qt::CaseInsensitive) == 0) {
             result = te(button, true);
         } else if (button == 1) {
-            result = spegni() ? QStringLiteral("banco spento") : QStringLiteral("nessun effetto");
+            result = switchOff() ? QStringLiteral("banco spento") : QStringLiteral("nessun effetto");
         } else if (button == 2) {
             result = accendi() ? QStringLiteral("banco acceso") : QStringLiteral("nessun effetto");
         }

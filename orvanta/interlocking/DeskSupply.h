@@ -39,7 +39,7 @@ public:
     // Switching on and off, as the key's right and left presses do; false
     // (with a notice saying why) when the desk cannot be switched.
     bool accendi();
-    bool spegni();
+    bool switchOff();
 
     // "dx" (switched on) or "C" (off) for the Tacc key, "C" for Te; empty
     // for other controls.

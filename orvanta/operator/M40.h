@@ -68,7 +68,7 @@ public:
     QString data() const { return data_; }  // "d/mm/yyyy"
     QString NomeStazione() const { return c_.station->NomeStazione; }
     const QStringList& treni() const { return treni_; }  // standing in the station
-    bool firmaAbilitata() const { return firmaAbilitata_; }
+    bool signingEnabled() const { return firmaAbilitata_; }
 
     // The form's contents, as the window edits them.
     QString treno = kNumeroTreno;

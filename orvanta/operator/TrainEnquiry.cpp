@@ -131,7 +131,7 @@ const std::array<QString, InfoConvogli::kCharacteristics>& InfoConvogli::labels(
     return l;
 }
 
-QString InfoConvogli::giorniTooltip() {
+QString InfoConvogli::daysTooltip() {
     return QStringLiteral(
         "* Si faccia riferimento al manuale del simulatore per la spiegazione di questa caratteristica");
 }

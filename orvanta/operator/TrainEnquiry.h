@@ -71,7 +71,7 @@ public:
     static constexpr int kCharacteristics = 9;
     // The captions of the characteristics, in order.
     static const std::array<QString, kCharacteristics>& labels();
-    static QString giorniTooltip();
+    static QString daysTooltip();
     struct Answer : EnquiryAnswer {
         std::array<QString, kCharacteristics> info;
         QString noteTooltip;  // the whole note when it was cut

@@ -41,7 +41,7 @@ frmInfoConvogli::frmInfoConvogli(InfoConvogli enquiry, Operator& op, QWidget* pa
         auto* value = new QLabel(this);
         value->setObjectName(QStringLiteral("lblInfo_%1").arg(i));
         value->setGeometry(valueLeft, y, kWidthTwips / 15 - valueLeft - 8, 18);
-        if (i == 4) caption->setToolTip(InfoConvogli::giorniTooltip());
+        if (i == 4) caption->setToolTip(InfoConvogli::daysTooltip());
         lblInfo_[static_cast<size_t>(i)] = value;
     }
 }

@@ -171,9 +171,9 @@ QLineEdit* frmM40::txtParametro(int which, int row) const {
 void frmM40::sync() {
     setWindowTitle(logic_->caption());
     pbConsegna_->setValue(logic_->progresso());
-    const bool can = logic_->firmaAbilitata() && !(logic_->firmato() && logic_->form().kind == M40Kind::DLdbBA);
+    const bool can = logic_->signingEnabled() && !(logic_->firmato() && logic_->form().kind == M40Kind::DLdbBA);
     cmdFirma_->setEnabled(can);
-    if (!logic_->firmaAbilitata())
+    if (!logic_->signingEnabled())
         cmdFirma_->setToolTip(QStringLiteral("Nessun treno fermo in stazione: non c'è a chi consegnare il modulo."));
     else if (logic_->firmato()) cmdFirma_->setToolTip(QStringLiteral("Modulo firmato: consegna in corso."));
     else cmdFirma_->setToolTip(QStringLiteral("Firma il modulo e lo consegna al personale del treno scelto."));

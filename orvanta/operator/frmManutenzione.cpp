@@ -76,7 +76,7 @@ frmManutenzione::frmManutenzione(Manutenzione& logic, QWidget* parent) : QDialog
     connect(cmbTipo_, &QComboBox::editTextChanged, this, [this, kindTouched](const QString& t) {
         if (t != kTipoEnte) kindTouched();
     });
-    connect(txtNumero_, &QLineEdit::textChanged, this, &frmManutenzione::numeroCambiato);
+    connect(txtNumero_, &QLineEdit::textChanged, this, &frmManutenzione::numberChanged);
     connect(txtNumero_, &QLineEdit::returnPressed, this, &frmManutenzione::visualizza);
     connect(cmdInfo_, &QPushButton::clicked, this, &frmManutenzione::visualizza);
     connect(cmdEffettua_, &QPushButton::clicked, this, &frmManutenzione::effettua);
@@ -85,11 +85,11 @@ frmManutenzione::frmManutenzione(Manutenzione& logic, QWidget* parent) : QDialog
 bool frmManutenzione::eventFilter(QObject* o, QEvent* e) {
     // A click in the number field (or reaching it with the keyboard) clears
     // the "Numero" hint and makes both buttons available.
-    if (o == txtNumero_ && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::FocusIn)) numeroToccato();
+    if (o == txtNumero_ && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::FocusIn)) numberTouched();
     return QDialog::eventFilter(o, e);
 }
 
-void frmManutenzione::numeroToccato() {
+void frmManutenzione::numberTouched() {
     if (!txtNumero_->isEnabled()) return;
     if (txtNumero_->text() == kNumero) txtNumero_->clear();
     for (QPushButton* b : {cmdInfo_, cmdEffettua_}) {
@@ -98,14 +98,14 @@ void frmManutenzione::numeroToccato() {
     }
 }
 
-void frmManutenzione::numeroCambiato(const QString& t) {
+void frmManutenzione::numberChanged(const QString& t) {
     if (t.isEmpty()) {
         for (QPushButton* b : {cmdInfo_, cmdEffettua_}) {
             b->setEnabled(false);
             b->setToolTip(kScegliNumero);
         }
     } else if (t != kNumero && txtNumero_->hasFocus()) {
-        numeroToccato();
+        numberTouched();
     }
 }
 

@@ -38,8 +38,8 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
-    void numeroToccato();
-    void numeroCambiato(const QString& t);
+    void numberTouched();
+    void numberChanged(const QString& t);
     void rispondi(const QString& text);
 
     Manutenzione& logic_;

@@ -76,11 +76,11 @@ frmTelefonoOUT::frmTelefonoOUT(Telephone& phone, QWidget* parent) : QWidget(pare
     connect(cmbDestinatario_, &QComboBox::activated, this, &frmTelefonoOUT::destinatarioScelto);
     // Picking a message from the list (click or scroll) enables "Invia".
     connect(cmbMessaggio_, &QComboBox::activated, this, [this](int) { cmdInvia_->setEnabled(true); });
-    connect(cmbMessaggio_, &QComboBox::currentIndexChanged, this, &frmTelefonoOUT::mostraMessaggio);
+    connect(cmbMessaggio_, &QComboBox::currentIndexChanged, this, &frmTelefonoOUT::showMessageLine);
     connect(cmdInvia_, &QPushButton::clicked, this, &frmTelefonoOUT::invia);
 }
 
-void frmTelefonoOUT::mostraMessaggio(int index) {
+void frmTelefonoOUT::showMessageLine(int index) {
     const QString text = index >= 0 ? cmbMessaggio_->itemText(index) : QString();
     lblMessaggioScelto_->setText(text);
     lblMessaggioScelto_->setToolTip(text);

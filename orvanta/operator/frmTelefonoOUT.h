@@ -33,7 +33,7 @@ signals:
 
 private:
     void destinatarioScelto(int index);
-    void mostraMessaggio(int index);
+    void showMessageLine(int index);
     void invia();
 
     Telephone& phone_;

@@ -609,7 +609,7 @@ void MainProgram::togliEsclusioneAutIt() {
         return;
     }
     const QString t = QString::number(*train);
-    EsclusioniAutIt = senzaTreno(EsclusioniAutIt, t);
+    EsclusioniAutIt = withoutTrain(EsclusioniAutIt, t);
     MostraAvviso(QStringLiteral("Riattivata automazione registrazione itinerari per il treno ") + t + QLatin1Char('.'),
                  0);
 }

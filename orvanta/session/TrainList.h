@@ -9,7 +9,7 @@
 namespace orv {
 
 // The list without the entries of train t.
-inline QString senzaTreno(const QString& list, const QString& t) {
+inline QString withoutTrain(const QString& list, const QString& t) {
     const QString train = t.trimmed();
     QString out;
     for (const QString& entry : list.split(QLatin1Char('|'))) {

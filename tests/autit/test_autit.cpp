@@ -66,8 +66,8 @@ TEST(AutItNames, RomanNumeralsOfPlatformTracks) {
 
     EXPECT_EQ(AutIt::dueCifre(1), "01");
     EXPECT_EQ(AutIt::dueCifre(12), "12");
-    EXPECT_EQ(AutIt::senzaTreno("|2345@01-I|700@03-02|2345@I-03", "2345"), "|700@03-02");
-    EXPECT_EQ(AutIt::senzaTreno("|2345|2345|88", "2345"), "|88");
+    EXPECT_EQ(AutIt::withoutTrain("|2345@01-I|700@03-02|2345@I-03", "2345"), "|700@03-02");
+    EXPECT_EQ(AutIt::withoutTrain("|2345|2345|88", "2345"), "|88");
 }
 
 namespace {

@@ -77,7 +77,7 @@ QStringList combo(std::initializer_list<const char*> picked) {
 TEST(TrainGraphLogic, LoadDrawsThePlannedAndActualRunsOfTheStoredStations) {
     GraphRig r;
     r.logic->load(r.g);
-    EXPECT_TRUE(r.logic->disegnabile());
+    EXPECT_TRUE(r.logic->drawable());
     EXPECT_TRUE(r.logic->messaggio().isEmpty());
     EXPECT_EQ(r.logic->ElencoPdSGrafico(), (QStringList{"Monte Alto", "Borgo Tino", "Piana"}));
     EXPECT_EQ(r.logic->voci(), (QStringList{"Borgo Tino", "Monte Alto", "Piana", "--"}));
@@ -140,7 +140,7 @@ TEST(TrainGraphLogic, TheStationChoiceIsStoredAndReadBack) {
     GraphRig r;
     r.logic->load(r.g);
     // Rows 0, 2 and 5 chosen, the others "--": three rows in that order.
-    ASSERT_TRUE(r.logic->impostaPdS(combo({"Piana", "--", "Borgo Tino", "--", "--", "Monte Alto"}), r.g));
+    ASSERT_TRUE(r.logic->setStation(combo({"Piana", "--", "Borgo Tino", "--", "--", "Monte Alto"}), r.g));
     EXPECT_EQ(r.stored(), "Piana|Borgo Tino|Monte Alto");
     EXPECT_EQ(r.g.rows().size(), 3u);
     EXPECT_EQ(r.g.nameLabels()[0].text, "Piana");
@@ -180,7 +180,7 @@ TEST(TrainGraphLogic, RefusedChoicesKeepThePreviousOne) {
         r.logic->load(r.g);
         const auto before = r.g.segments();
         const QByteArray file = fileBytes(r.f.station);
-        EXPECT_FALSE(r.logic->impostaPdS(c.scelte, r.g));
+        EXPECT_FALSE(r.logic->setStation(c.scelte, r.g));
         EXPECT_EQ(r.avvisi, QStringList{c.why});
         EXPECT_EQ(r.logic->messaggio(), c.why);
         EXPECT_EQ(r.stored(), "Monte Alto|Borgo Tino|Piana");
@@ -212,7 +212,7 @@ TEST(TrainGraphLogic, StoredStationsThatCannotBeDrawnAreExplainedAndNothingIsDra
         GraphRig r;
         r.st->exec(QStringLiteral("UPDATE proprieta SET TrainGraph = ?"), {QString::fromUtf8(c.stored)});
         r.logic->load(r.g);
-        EXPECT_FALSE(r.logic->disegnabile());
+        EXPECT_FALSE(r.logic->drawable());
         EXPECT_TRUE(r.logic->messaggio().contains(QString::fromUtf8(c.says))) << r.logic->messaggio().toStdString();
         EXPECT_TRUE(r.logic->messaggio().contains("Imposta PdS"));
         EXPECT_TRUE(r.g.rows().empty());
@@ -286,8 +286,8 @@ TEST(TrainGraphLogic, RunColoursByClassificationAndNotes) {
         {"LIS", "TMP", vbRGB(128, 128, 0), vbRGB(255, 255, 0)},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(TrainGraphLogic::colorePrevisto(c.cls, c.note), c.planned) << c.cls << " " << c.note;
-        EXPECT_EQ(TrainGraphLogic::coloreEffettivo(c.cls, c.note), c.actual) << c.cls << " " << c.note;
+        EXPECT_EQ(TrainGraphLogic::plannedColour(c.cls, c.note), c.planned) << c.cls << " " << c.note;
+        EXPECT_EQ(TrainGraphLogic::actualColour(c.cls, c.note), c.actual) << c.cls << " " << c.note;
     }
 }
 
@@ -301,7 +301,7 @@ TEST(TrainGraphLogic, AChoiceTheStationFileCannotKeepIsSaid) {
     c.lib = &r.lib;
     TrainGraphLogic logic(std::move(c));
     logic.load(r.g);
-    ASSERT_TRUE(logic.impostaPdS(combo({"Piana", "Monte Alto"}), r.g));
+    ASSERT_TRUE(logic.setStation(combo({"Piana", "Monte Alto"}), r.g));
     EXPECT_EQ(r.g.rows().size(), 2u);  // shown all the same
     EXPECT_TRUE(logic.messaggio().contains("non ha potuto memorizzarla")) << logic.messaggio().toStdString();
     EXPECT_EQ(r.stored(), "Monte Alto|Borgo Tino|Piana");

@@ -64,7 +64,7 @@ TEST(M40, OffersTheTrainsStandingInTheStation) {
     OrderRig r;
     auto o = r.order(M40Kind::DLdbBA);
     EXPECT_EQ(o->treni(), QStringList{"2101"});
-    EXPECT_TRUE(o->firmaAbilitata());
+    EXPECT_TRUE(o->signingEnabled());
     EXPECT_EQ(o->caption(), QStringLiteral("M 40 D.L./d.b. (B.A.)"));
     EXPECT_EQ(o->treno, QStringLiteral("Numero Treno"));
     EXPECT_FALSE(o->inConsegna());
@@ -75,7 +75,7 @@ TEST(M40, OffersTheTrainsStandingInTheStation) {
     r.ln->exec(QStringLiteral("UPDATE generalita_treni SET Velocita = 40 WHERE Numero = 2101"));
     auto none = r.order(M40Kind::DLBANBA);
     EXPECT_TRUE(none->treni().isEmpty());
-    EXPECT_FALSE(none->firmaAbilitata());
+    EXPECT_FALSE(none->signingEnabled());
 }
 
 TEST(M40, FormsHaveTheirRowsAndBlanks) {
