@@ -11,7 +11,7 @@ void joinSession(corvel::cmdl1& lib, MainProgram& main) {
     lib.setSeenLists(&main.seenLists());
 }
 
-std::unique_ptr<corvel::cmdl1> sessionLibrary(MainProgram& main) {
+std::unique_ptr<corvel::cmdl1> connectedLibrary(MainProgram& main) {
     auto lib = std::make_unique<corvel::cmdl1>();
     lib->DB_stazione = main.stationPath;
     lib->App_path = main.appPath();
@@ -19,8 +19,13 @@ std::unique_ptr<corvel::cmdl1> sessionLibrary(MainProgram& main) {
     lib->Imposta_proprieta_pds();
     lib->Connetti_DBlinea_DLL();
     lib->Nome_PdS = main.NomeStazione;
-    lib->StartTime = main.InizioSimulazione;
     joinSession(*lib, main);
+    return lib;
+}
+
+std::unique_ptr<corvel::cmdl1> sessionLibrary(MainProgram& main) {
+    auto lib = connectedLibrary(main);
+    lib->StartTime = main.InizioSimulazione;
     return lib;
 }
 

@@ -20,5 +20,8 @@ void joinSession(corvel::cmdl1& lib, MainProgram& main);
 // connected to the station and its line, its StartTime the session's start
 // (an event due before it counts as having happened), joined to the session.
 std::unique_ptr<corvel::cmdl1> sessionLibrary(MainProgram& main);
+// The same without the session's start (StartTime left 0), as the panel
+// and the desk of the simulation keep theirs.
+std::unique_ptr<corvel::cmdl1> connectedLibrary(MainProgram& main);
 
 }  // namespace orv

@@ -38,20 +38,6 @@ void StationSimulation::setOccupationHook(std::function<void(VerificationCycle&)
     if (cycle_) cycle_->context().occupazione = occupation_;
 }
 
-namespace {
-std::unique_ptr<corvel::cmdl1> connectedLibrary(MainProgram& main) {
-    auto lib = std::make_unique<corvel::cmdl1>();
-    lib->DB_stazione = main.stationPath;
-    lib->App_path = main.appPath();
-    lib->Connetti_DBstazione_DLL();
-    lib->Imposta_proprieta_pds();
-    lib->Connetti_DBlinea_DLL();
-    lib->Nome_PdS = main.NomeStazione;
-    joinSession(*lib, main);
-    return lib;
-}
-}  // namespace
-
 QString StationSimulation::probe(const db::ConnectionPtr& station, const db::ConnectionPtr& line, const QString& nome) {
     try {
         QString why;
