@@ -23,8 +23,6 @@ namespace {
 const QString kComeScegliere =
     QStringLiteral(" Scegliere i PdS nella «Selezione PdS» (pulsante >) e premere «Imposta PdS».");
 
-std::unique_ptr<corvel::cmdl1> connectedLibrary(MainProgram& main) { return sessionLibrary(main); }
-
 QString key(const QString& name) { return name.trimmed().toLower(); }
 
 // "?, ?, ?" for n values.
@@ -51,7 +49,7 @@ TrainGraphLogic::TrainGraphLogic(MainProgram& main, const StationContext& statio
     ctx_.MostraAvviso = [m](const QString& t) { m->MostraAvviso(t, 0); };
     if (main.stationConnection && main.lineConnection) {
         try {
-            ownLib_ = connectedLibrary(main);
+            ownLib_ = sessionLibrary(main);
             ctx_.lib = ownLib_.get();
         } catch (const std::exception&) {
             // Without the library the labels carry no delay.

@@ -38,8 +38,6 @@ QString lastWord(const QString& s) {
     return w.isEmpty() ? QString() : w.constLast();
 }
 
-std::unique_ptr<corvel::cmdl1> connectedLibrary(MainProgram& main) { return sessionLibrary(main); }
-
 }  // namespace
 
 QStringList Telephone::risposteDi(const QString& tipo) {
@@ -79,7 +77,7 @@ Telephone::Telephone(MainProgram& main, const StationContext& station) {
     ctx_.MostraAvviso = [m](const QString& t) { m->MostraAvviso(t, 0); };
     if (main.stationConnection && main.lineConnection) {
         try {
-            ownLib_ = connectedLibrary(main);
+            ownLib_ = sessionLibrary(main);
             ctx_.lib = ownLib_.get();
         } catch (const std::exception&) {
             // Without the library the messages that need it end with an error.
